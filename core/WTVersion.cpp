@@ -1,0 +1,10 @@
+#include "core/WTVersion.h"
+
+namespace ovk {
+
+const char* GetProgramVersion()
+{
+    return kProgramVersion;
+}
+
+} // namespace ovk
