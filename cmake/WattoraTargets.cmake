@@ -71,8 +71,8 @@ endfunction()
 
 # wt_test(<name> LABEL unit|gui|e2e SOURCES ... [LIBS ...] [GUI] [MAIN base|none])
 # Each test runs through tests/isolate, which gives it its own HOME, TMPDIR and IPC prefix.
-# MAIN base (the default) links a main that initialises wxBase before GoogleTest; MAIN none
-# means the sources bring their own main (GUI tests do).
+# MAIN base (the default) links a main that initialises wxBase before GoogleTest; MAIN gui a
+# main that creates a wxApp (run under Xvfb); MAIN none means the sources bring their own.
 function(wt_test name)
     cmake_parse_arguments(A "GUI;NOPCH" "LABEL;MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT A_LABEL)
@@ -93,6 +93,8 @@ function(wt_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
     if(A_MAIN STREQUAL "base")
         target_link_libraries(${name} PRIVATE wt_test_main_base)
+    elseif(A_MAIN STREQUAL "gui")
+        target_link_libraries(${name} PRIVATE wt_test_main_gui)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name}
