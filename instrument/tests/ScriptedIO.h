@@ -1,0 +1,121 @@
+#pragma once
+
+// An in-memory instrument link for driver tests: every line written is recorded, and a line
+// with a scripted answer puts that answer's bytes on the input at once. Lines without one
+// stay unanswered (a silent instrument), so tests shorten the link limits.
+#include "instrument/KMXIOBase.h"
+#include "instrument/KMXLinkLimits.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wttest {
+
+class ScriptedIO : public ovk::KMXIOBase
+{
+public:
+    ScriptedIO() { Shorten(); }
+    ~ScriptedIO() override { ovk::KMXLinkLimits::Restore(); }
+
+    static void Shorten()
+    {
+        ovk::KMXLinkLimits limits;
+        limits.writeMs = limits.answerMs = limits.opcMs = limits.blockReadMs = 20;
+        limits.serialSettleMs = 0;
+        limits.flushMs = 5;
+        ovk::KMXLinkLimits::Set(limits);
+    }
+
+    static std::string Text(const std::string& s) { return s + "\n"; }
+    static std::string Int(int32_t v)
+    {
+        std::string b = "#14";
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+        return b + "\n";
+    }
+    static std::string Float(float f)
+    {
+        int32_t v;
+        std::memcpy(&v, &f, 4);
+        return Int(v);
+    }
+
+    // The answer to a line (without its line feed).
+    void Answer(const std::string& line, const std::string& bytes) { m_answers[line] = bytes; }
+    void Silence(const std::string& line) { m_answers.erase(line); }
+    // Bytes on the input now, whatever was asked.
+    void Push(const std::string& bytes) { m_input += bytes; }
+
+    // Every line received, "*CLS" left out (the link sends it after every failure).
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : m_lines) {
+            if (l != "*CLS")
+                out.push_back(l);
+        }
+        return out;
+    }
+    const std::string& Written() const { return m_written; }
+    void ClearTranscript()
+    {
+        m_lines.clear();
+        m_written.clear();
+    }
+    // Lines that set something rather than ask.
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : Lines()) {
+            if (l.find('?') == std::string::npos)
+                out.push_back(l);
+        }
+        return out;
+    }
+
+    int Close() override
+    {
+        m_open = false;
+        return 0;
+    }
+    bool IsOpen() const override { return m_open; }
+
+protected:
+    int RawRead(char* buffer, size_t length) override
+    {
+        size_t n = std::min(length, m_input.size());
+        std::memcpy(buffer, m_input.data(), n);
+        m_input.erase(0, n);
+        return static_cast<int>(n);
+    }
+    int RawWrite(const char* buffer, size_t length, int) override
+    {
+        m_written.append(buffer, length);
+        m_partial.append(buffer, length);
+        size_t end;
+        while ((end = m_partial.find('\n')) != std::string::npos) {
+            std::string line = m_partial.substr(0, end);
+            m_partial.erase(0, end + 1);
+            m_lines.push_back(line);
+            auto it = m_answers.find(line);
+            if (it != m_answers.end())
+                m_input += it->second;
+        }
+        return static_cast<int>(length);
+    }
+    int WaitReadable(int) override { return m_input.empty() ? 0 : 1; }
+
+private:
+    bool m_open = true;
+    std::map<std::string, std::string> m_answers;
+    std::string m_input;
+    std::string m_partial;
+    std::string m_written;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace wttest
