@@ -1,0 +1,329 @@
+#include "core/WTMessage.h"
+
+#include "core/WTRequest.h"
+#include "core/WTSocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace ovk {
+
+namespace {
+
+std::atomic<WTSecondsClock> g_clock{nullptr};
+
+int64_t Now()
+{
+    const WTSecondsClock clock = g_clock.load(std::memory_order_relaxed);
+    return clock ? clock() : static_cast<int64_t>(std::time(nullptr));
+}
+
+// The "sleep 50 ms" after a would-block report, as a wait for readiness that ends early when
+// the socket can go on: the same bound, without holding back a connection that is ready.
+void WaitRetry(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    poll(&p, 1, WTTransferRetryMs);
+}
+
+bool WouldBlock(int err)
+{
+    return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+void PutLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetLE32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool SendFrameLocked(WTSocket& socket, const WTMessage& message)
+{
+    uint8_t head[12];
+    PutLE32(head, WTFRAME_START_MARKER);
+    PutLE32(head + 4, static_cast<uint32_t>(message.GetType()));
+    PutLE32(head + 8, static_cast<uint32_t>(message.GetLength()));
+    uint8_t tail[4];
+    PutLE32(tail, WTFRAME_END_MARKER);
+    // Each part with its own loop and clock.
+    return WTWriteAll(socket, head, 4) && WTWriteAll(socket, head + 4, 4) &&
+           WTWriteAll(socket, head + 8, 4) &&
+           WTWriteAll(socket, message.GetData(), static_cast<size_t>(message.GetLength())) &&
+           WTWriteAll(socket, tail, 4);
+}
+
+} // namespace
+
+void WTSetFramingClock(WTSecondsClock clock)
+{
+    g_clock.store(clock);
+}
+
+WTMessage::WTMessage(int32_t type, const void* payload, size_t length) : m_type(type)
+{
+    SetPayload(payload, length);
+}
+
+WTMessage::WTMessage(const WTMessage& other) : m_type(other.m_type)
+{
+    SetPayload(other.m_data, static_cast<size_t>(other.m_length));
+}
+
+WTMessage& WTMessage::operator=(const WTMessage& other)
+{
+    if (this != &other) {
+        m_type = other.m_type;
+        SetPayload(other.m_data, static_cast<size_t>(other.m_length));
+    }
+    return *this;
+}
+
+WTMessage::WTMessage(WTMessage&& other) noexcept
+    : m_type(other.m_type), m_length(other.m_length), m_data(other.m_data),
+      m_capacity(other.m_capacity)
+{
+    other.m_length = 0;
+    other.m_data = nullptr;
+    other.m_capacity = 0;
+}
+
+WTMessage& WTMessage::operator=(WTMessage&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_type = other.m_type;
+        m_length = other.m_length;
+        m_data = other.m_data;
+        m_capacity = other.m_capacity;
+        other.m_length = 0;
+        other.m_data = nullptr;
+        other.m_capacity = 0;
+    }
+    return *this;
+}
+
+void WTMessage::Release()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    m_length = 0;
+    m_capacity = 0;
+}
+
+void WTMessage::Reserve(size_t total)
+{
+    if (total > static_cast<size_t>(WTMaxPayloadLength))
+        throw std::length_error("plug-in message payload too large");
+    if (total <= m_capacity)
+        return;
+    const size_t capacity = std::max(total, std::min<size_t>(m_capacity * 2, WTMaxPayloadLength));
+    auto* bigger = new uint8_t[capacity];
+    if (m_length > 0)
+        std::memcpy(bigger, m_data, static_cast<size_t>(m_length));
+    delete[] m_data;
+    m_data = bigger;
+    m_capacity = capacity;
+}
+
+void WTMessage::SetPayload(const void* payload, size_t length)
+{
+    if (payload == m_data && length == static_cast<size_t>(m_length))
+        return;
+    Release();
+    AppendBytes(payload, length);
+}
+
+void WTMessage::AppendBytes(const void* bytes, size_t n)
+{
+    if (n == 0)
+        return;
+    Reserve(static_cast<size_t>(m_length) + n);
+    std::memcpy(m_data + m_length, bytes, n);
+    m_length += static_cast<int32_t>(n);
+}
+
+void WTMessage::AppendInt32(int32_t value)
+{
+    uint8_t b[4];
+    PutLE32(b, static_cast<uint32_t>(value));
+    AppendBytes(b, 4);
+}
+
+void WTMessage::AppendText(std::string_view text)
+{
+    // A NUL inside would end the text early on the other side; the text ends there here too.
+    const size_t n = std::min(text.size(), text.find('\0'));
+    AppendBytes(text.data(), n);
+    const char nul = '\0';
+    AppendBytes(&nul, 1);
+}
+
+void WTMessage::AppendRecord(const WTRequest& request)
+{
+    WTRequestRecord record;
+    request.ToRecord(record);
+    AppendBytes(&record, sizeof record);
+}
+
+bool WTMessage::ReadInt32(size_t offset, int32_t& value) const
+{
+    if (offset > static_cast<size_t>(m_length) || static_cast<size_t>(m_length) - offset < 4)
+        return false;
+    value = static_cast<int32_t>(GetLE32(m_data + offset));
+    return true;
+}
+
+bool WTMessage::ReadText(size_t& offset, std::string& text) const
+{
+    if (offset >= static_cast<size_t>(m_length))
+        return false;
+    const auto* begin = m_data + offset;
+    const auto* nul = static_cast<const uint8_t*>(
+        std::memchr(begin, '\0', static_cast<size_t>(m_length) - offset));
+    if (!nul)
+        return false;
+    text.assign(reinterpret_cast<const char*>(begin), static_cast<size_t>(nul - begin));
+    offset += static_cast<size_t>(nul - begin) + 1;
+    return true;
+}
+
+bool WTMessage::ReadRecord(size_t offset, WTRequest& request) const
+{
+    if (offset > static_cast<size_t>(m_length) ||
+        static_cast<size_t>(m_length) - offset < sizeof(WTRequestRecord))
+        return false;
+    WTRequestRecord record;
+    std::memcpy(&record, m_data + offset, sizeof record);
+    request.FromRecord(record);
+    return true;
+}
+
+bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n)
+{
+    int64_t start = Now();
+    size_t written = 0;
+    if (n == 0)
+        return true;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (written < n) {
+        if (!socket.IsConnected())
+            return false;
+        if (Now() - start > WTWriteSeconds)
+            return false;
+        const ssize_t k =
+            ::send(socket.GetFd(), p + written, n - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (k > 0) {
+            if (written == 0)
+                start = Now();
+            written += static_cast<size_t>(k);
+            continue;
+        }
+        const int err = errno;
+        if (k < 0 && WouldBlock(err)) {
+            WaitRetry(socket.GetFd(), POLLOUT);
+            continue;
+        }
+        // Broken pipe, reset, a closed descriptor: the connection is gone.
+        socket.MarkDisconnected();
+        return false;
+    }
+    return true;
+}
+
+bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
+{
+    int64_t start = Now();
+    size_t got = 0;
+    if (n == 0)
+        return true;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (got < n) {
+        if (!socket.IsConnected())
+            return false;
+        const int64_t elapsed = Now() - start;
+        if (got == 0 && elapsed >= WTReadFirstByteSeconds)
+            return false;
+        if (got > 0 && elapsed > WTReadRestSeconds)
+            return false;
+        const ssize_t k = ::recv(socket.GetFd(), p + got, n - got, MSG_DONTWAIT);
+        if (k > 0) {
+            if (got == 0)
+                start = Now();
+            got += static_cast<size_t>(k);
+            continue;
+        }
+        if (k == 0) { // orderly shut-down by the peer
+            socket.MarkDisconnected();
+            return false;
+        }
+        const int err = errno;
+        if (WouldBlock(err)) {
+            WaitRetry(socket.GetFd(), POLLIN);
+            continue;
+        }
+        socket.MarkDisconnected();
+        return false;
+    }
+    return true;
+}
+
+bool WTSendMessage(WTSocket& socket, const WTMessage& message)
+{
+    std::lock_guard<std::mutex> lock(socket.GetSendLock());
+    return SendFrameLocked(socket, message);
+}
+
+bool WTSendMessageType(WTSocket& socket, int32_t type)
+{
+    return WTSendMessage(socket, WTMessage(type));
+}
+
+bool WTReceiveMessage(WTSocket& socket, WTMessage& message)
+{
+    message.Release();
+    message.m_type = 0;
+    uint8_t word[4];
+    if (!WTReadAll(socket, word, 4)) // start marker, not compared
+        return false;
+    if (!WTReadAll(socket, word, 4))
+        return false;
+    const auto type = static_cast<int32_t>(GetLE32(word));
+    if (!WTReadAll(socket, word, 4))
+        return false;
+    const auto length = static_cast<int32_t>(GetLE32(word));
+    if (length < 0 || length > WTMaxPayloadLength)
+        return false;
+    if (length > 0) {
+        auto* buffer = new uint8_t[static_cast<size_t>(length)];
+        if (!WTReadAll(socket, buffer, static_cast<size_t>(length))) {
+            delete[] buffer;
+            return false;
+        }
+        message.m_data = buffer;
+        message.m_length = length;
+        message.m_capacity = static_cast<size_t>(length);
+    }
+    if (!WTReadAll(socket, word, 4)) { // end marker, not compared
+        message.Release();
+        return false;
+    }
+    message.m_type = type;
+    return true;
+}
+
+} // namespace ovk
