@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ovk {
+
+// Cuts the instrument's continuous output (definite-length blocks "#<n><length><data>",
+// each line closed by "\n") into 4-byte little-endian items, one byte at a time, so the
+// stream may arrive in pieces cut anywhere.
+//
+// Memory stays bounded over a run: every Parse call first drops the items of the previous
+// call (they have been handed on by then) and reuses their storage.
+class KMXBlockParser
+{
+public:
+    static constexpr size_t kGrowStep = 1020;
+
+    enum State { EXPECT_HASH = 0, EXPECT_DIGITS = 1, LENGTH = 2, DATA = 3, ERROR = 5 };
+
+    KMXBlockParser();
+
+    void Reset();
+    void Feed(unsigned char c);
+    // Feeds the bytes; stops after blockLimit closed blocks (0: no limit). Returns the index
+    // of the first item this call added; items run from there to GetItemCount().
+    size_t Parse(const unsigned char* bytes, size_t length, int blockLimit = 0);
+    bool Grow(size_t count);
+
+    const uint32_t* GetItems() const { return m_items.data(); }
+    size_t GetItemCount() const { return m_items.size(); }
+    uint32_t GetItem(size_t i) const { return m_items[i]; }
+    static float AsFloat(uint32_t item);
+    static int32_t AsInt(uint32_t item) { return static_cast<int32_t>(item); }
+
+    int GetState() const { return m_state; }
+    bool IsError() const { return m_state == ERROR; }
+    int GetCompleteBlocks() const { return m_completeBlocks; }
+    size_t GetInputPosition() const { return m_inputPosition; }
+    // The text of the last stream error ("error read beginning with: 'X'").
+    const std::string& GetErrorText() const { return m_errorText; }
+
+private:
+    void AppendItem();
+    void TakeData(const unsigned char* bytes, size_t length);
+    void Fail(unsigned char c);
+
+    std::vector<uint32_t> m_items;
+    unsigned char m_scratch[12] = {};
+    size_t m_scratchPos = 0;
+    int m_state = EXPECT_HASH;
+    long m_number = 0;
+    long m_dataCount = 0;
+    size_t m_inputPosition = 0;
+    int m_completeBlocks = 0;
+    std::string m_errorText;
+};
+
+} // namespace ovk

@@ -1,0 +1,124 @@
+#include "instrument/KMXIOBase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace ovk {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+} // namespace
+
+int KMXIOBase::Read(char* buffer, size_t length)
+{
+    if (!IsOpen())
+        return -1;
+    size_t served = std::min(length, m_pending.size());
+    if (served) {
+        std::memcpy(buffer, m_pending.data(), served);
+        m_pending.erase(0, served);
+        m_searchFrom = 0;
+        m_quotes = 0;
+        if (served == length)
+            return static_cast<int>(served);
+    }
+    int n = RawRead(buffer + served, length - served);
+    if (n < 0)
+        return served ? static_cast<int>(served) : n;
+    return static_cast<int>(served) + n;
+}
+
+int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
+{
+    if (!IsOpen())
+        return -1;
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    size_t got = 0;
+    while (got < length) {
+        int n = Read(buffer + got, length - got);
+        if (n < 0)
+            return got ? static_cast<int>(got) : n;
+        got += static_cast<size_t>(n);
+        if (got == length)
+            break;
+        int left = RemainingMs(deadline);
+        if (left == 0)
+            break;
+        if (n == 0 && WaitReadable(std::min(left, 50)) < 0)
+            break;
+    }
+    return static_cast<int>(got);
+}
+
+int KMXIOBase::Writev(const char* buffer, size_t length, int timeoutMs)
+{
+    if (!IsOpen())
+        return -1;
+    return RawWrite(buffer, length, timeoutMs);
+}
+
+int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int timeoutMs, char quote)
+{
+    result.clear();
+    if (!IsOpen())
+        return -1;
+    if (eos.empty())
+        return -1;
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    char chunk[1024];
+    for (bool first = true;; first = false) {
+        if (!first || m_pending.empty()) {
+            int n = RawRead(chunk, sizeof chunk);
+            if (n < 0) {
+                if (!KeepsPartialAnswer()) {
+                    result.swap(m_pending);
+                    DropPending();
+                }
+                return n;
+            }
+            if (n > 0)
+                m_pending.append(chunk, static_cast<size_t>(n));
+            else if (RemainingMs(deadline) > 0)
+                WaitReadable(std::min(RemainingMs(deadline), 50));
+        }
+        // Search on from where the last round stopped; the quote count of the bytes before
+        // that point is kept, so a long answer is not scanned again every round.
+        while (m_searchFrom + eos.size() <= m_pending.size()) {
+            size_t pos = m_pending.find(eos, m_searchFrom);
+            size_t scanTo = pos == std::string::npos ? m_pending.size() - (eos.size() - 1) : pos;
+            if (quote)
+                m_quotes += static_cast<size_t>(std::count(m_pending.begin() + static_cast<long>(m_searchFrom),
+                                                           m_pending.begin() + static_cast<long>(scanTo), quote));
+            m_searchFrom = scanTo;
+            if (pos == std::string::npos)
+                break;
+            if (m_quotes % 2 == 0) {
+                result.assign(m_pending, 0, pos);
+                m_pending.erase(0, pos + eos.size());
+                m_searchFrom = 0;
+                m_quotes = 0;
+                return 1;
+            }
+            // The end string lies inside quotes: it is data, and it may hold quote characters.
+            if (quote)
+                m_quotes += static_cast<size_t>(std::count(eos.begin(), eos.end(), quote));
+            m_searchFrom = pos + eos.size();
+        }
+        if (RemainingMs(deadline) == 0) {
+            if (!KeepsPartialAnswer()) {
+                result.swap(m_pending);
+                DropPending();
+            }
+            return 0;
+        }
+    }
+}
+
+} // namespace ovk

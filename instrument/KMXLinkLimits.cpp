@@ -1,0 +1,28 @@
+#include "instrument/KMXLinkLimits.h"
+
+#include <mutex>
+
+namespace ovk {
+
+namespace {
+KMXLinkLimits g_limits;
+std::mutex g_mutex;
+} // namespace
+
+const KMXLinkLimits& KMXLinkLimits::Get()
+{
+    return g_limits;
+}
+
+void KMXLinkLimits::Set(const KMXLinkLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_limits = limits;
+}
+
+void KMXLinkLimits::Restore()
+{
+    Set(KMXLinkLimits());
+}
+
+} // namespace ovk

@@ -1,0 +1,32 @@
+#pragma once
+
+// Time limits of the instrument link in milliseconds, kept in one place. The defaults are
+// the instrument's documented needs; tests install shorter ones so that no test waits for a
+// real time-out.
+namespace ovk {
+
+struct KMXLinkLimits
+{
+    static constexpr int kWriteMs = 3000;
+    static constexpr int kAnswerMs = 10000;
+    static constexpr int kOpcMs = 25000;
+    static constexpr int kBlockReadMs = 5000;
+    static constexpr int kSerialSettleMs = 500;
+    // Discarding pending input ends after this long even while the instrument keeps sending
+    // (continuous output would otherwise keep the flush going for ever).
+    static constexpr int kFlushMs = 250;
+
+    int writeMs = kWriteMs;
+    int answerMs = kAnswerMs;
+    int opcMs = kOpcMs;
+    int blockReadMs = kBlockReadMs;
+    int serialSettleMs = kSerialSettleMs;
+    int flushMs = kFlushMs;
+
+    // The limits every connection uses; Set replaces them process-wide (tests).
+    static const KMXLinkLimits& Get();
+    static void Set(const KMXLinkLimits& limits);
+    static void Restore();
+};
+
+} // namespace ovk

@@ -1,0 +1,157 @@
+#include "SimLink.h"
+
+#include "instrument/KMXBlockParser.h"
+
+#include <cstring>
+#include <random>
+
+using ovk::KMXBlockParser;
+
+namespace {
+std::vector<unsigned char> Bytes(const std::string& s)
+{
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+std::string Float(float f)
+{
+    std::string s(4, '\0');
+    std::memcpy(s.data(), &f, 4);
+    return s;
+}
+// Feeds the bytes in pieces cut at the given points and collects every item handed out.
+std::vector<uint32_t> ParseInPieces(const std::string& stream, const std::vector<size_t>& cuts, KMXBlockParser& p)
+{
+    std::vector<uint32_t> items;
+    size_t at = 0;
+    std::vector<size_t> all = cuts;
+    all.push_back(stream.size());
+    for (size_t cut : all) {
+        auto b = Bytes(stream.substr(at, cut - at));
+        size_t first = p.Parse(b.data(), b.size());
+        items.insert(items.end(), p.GetItems() + first, p.GetItems() + p.GetItemCount());
+        at = cut;
+    }
+    return items;
+}
+} // namespace
+
+TEST(KMXBlockParser, ItemsOfBlocksAndLines)
+{
+    struct Case
+    {
+        std::string stream;
+        size_t items;
+        int complete;
+        bool error;
+    };
+    const Case cases[] = {
+        {"#18" + Float(1.5f) + Float(-2.0f) + "\n", 2, 1, false},
+        {"#14abcd#14efgh\n", 2, 1, false},
+        {"\n#14abcd\n", 1, 1, false},                // stray line feed before the first block
+        {"#16abcdef\n", 1, 1, false},                // two bytes short of an item are dropped
+        {"#14abcdX", 1, 0, true},
+        {"#04abcd\n", 0, 0, true},
+        {"#1xabcd\n", 0, 0, true},
+        {"#10\n#14abcd\n", 1, 2, false},             // a block without data
+        {"#3004abcd\n", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        KMXBlockParser p;
+        auto b = Bytes(c.stream);
+        p.Parse(b.data(), b.size());
+        EXPECT_EQ(p.GetItemCount(), c.items) << c.stream;
+        EXPECT_EQ(p.GetCompleteBlocks(), c.complete) << c.stream;
+        EXPECT_EQ(p.IsError(), c.error) << c.stream;
+    }
+    KMXBlockParser p;
+    auto b = Bytes("#18" + Float(1.5f) + Float(-2.0f) + "\n");
+    p.Parse(b.data(), b.size());
+    EXPECT_EQ(KMXBlockParser::AsFloat(p.GetItem(0)), 1.5f);
+    EXPECT_EQ(KMXBlockParser::AsFloat(p.GetItem(1)), -2.0f);
+
+    KMXBlockParser bad;
+    auto x = Bytes("#14abcdX");
+    bad.Parse(x.data(), x.size());
+    EXPECT_EQ(bad.GetErrorText(), "error read beginning with: 'X'");
+    bad.Reset();
+    EXPECT_FALSE(bad.IsError());
+}
+
+TEST(KMXBlockParser, BlockLimitStopsAfterTheLineEnd)
+{
+    KMXBlockParser p;
+    auto b = Bytes("#14abcd\n#14efgh\n");
+    size_t first = p.Parse(b.data(), b.size(), 1);
+    EXPECT_EQ(p.GetItemCount() - first, 1u);
+    EXPECT_EQ(p.GetInputPosition(), 8u);
+}
+
+TEST(KMXBlockParser, RandomCutsGiveTheSameItems)
+{
+    std::string stream;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        stream += "#14" + Float(static_cast<float>(cycle)) + "#18" + Float(1.0f) + Float(2.0f * cycle);
+        stream += "#212" + Float(3.0f) + Float(4.0f) + Float(5.0f) + "\n";
+    }
+    KMXBlockParser whole;
+    std::vector<uint32_t> expected = ParseInPieces(stream, {}, whole);
+    ASSERT_EQ(expected.size(), 1200u);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<size_t> cuts;
+        for (size_t at = 0;;) {
+            at += std::uniform_int_distribution<size_t>(1, 40)(rng);
+            if (at >= stream.size())
+                break;
+            cuts.push_back(at);
+        }
+        KMXBlockParser p;
+        EXPECT_EQ(ParseInPieces(stream, cuts, p), expected) << "round " << round;
+        // Items are handed on per call: the storage never grows beyond one step here.
+        EXPECT_LE(p.GetItemCount(), KMXBlockParser::kGrowStep);
+    }
+}
+
+// The simulator's continuous output over the terminal, written in random fragments and
+// with a stray byte, parsed as the acquisition thread does.
+using linktest::SimLink;
+
+TEST_F(SimLink, ContinuousStreamOverTheTerminal)
+{
+    ShortBinary();
+    core->SetFragmentedOutput(true, 3);
+    core->SetCyclePeriodMs(20); // slow enough for fragments not to fall behind
+    ASSERT_GT(device->Write("ACTN;*TST? 20;*TST? 21;UTRMS1?;UTRMS2? (0:9)"), 0);
+    ASSERT_GT(device->Write("CONT ON"), 0);
+    KMXBlockParser p;
+    size_t items = 0;
+    char buf[4095];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (items < 13 * 20 && std::chrono::steady_clock::now() < deadline) {
+        int n = device->GetIO()->Read(buf, sizeof buf);
+        ASSERT_GE(n, 0);
+        if (n == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        size_t first = p.Parse(reinterpret_cast<unsigned char*>(buf), static_cast<size_t>(n));
+        items += p.GetItemCount() - first;
+        ASSERT_FALSE(p.IsError());
+    }
+    EXPECT_GE(items, 13u * 20);
+    EXPECT_EQ(p.GetItemCount() <= KMXBlockParser::kGrowStep, true);
+
+    // Data running past its length, where the line end or the next block is due, ends the
+    // stream as malformed.
+    ovk::KMXSimFault longer;
+    longer.kind = ovk::KMXSimFault::LONG_DATA;
+    core->SetFault("UTRMS1?", longer);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!p.IsError() && std::chrono::steady_clock::now() < deadline) {
+        int n = device->GetIO()->Read(buf, sizeof buf);
+        if (n > 0)
+            p.Parse(reinterpret_cast<unsigned char*>(buf), static_cast<size_t>(n));
+    }
+    EXPECT_TRUE(p.IsError());
+    device->Write("CONT OFF");
+}

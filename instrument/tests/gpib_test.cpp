@@ -1,0 +1,99 @@
+#include "instrument/GPIBLibrary.h"
+#include "instrument/KMXDevice.h"
+#include "instrument/KMXLinkLimits.h"
+#include "tools/kmxsim/KMXSimGpib.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ovk;
+
+namespace {
+struct Limits
+{
+    Limits()
+    {
+        KMXLinkLimits l;
+        l.answerMs = 400;
+        l.opcMs = 400;
+        l.blockReadMs = 300;
+        l.flushMs = 50;
+        KMXLinkLimits::Set(l);
+    }
+    ~Limits() { KMXLinkLimits::Restore(); }
+};
+} // namespace
+
+TEST(GPIB, WithoutALibraryOpenFailsWithAClearMessage)
+{
+    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    KMXDevice device(DeviceData(KMX_IF_GPIB, "gpib0", 5));
+    EXPECT_EQ(device.Open(), -1);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(device.GetLastError().StartsWith("GPIB is not available")) << device.GetLastError();
+}
+
+TEST(GPIB, ThroughTheStandInLibrary)
+{
+    Limits limits;
+    GPIBLibrary::Instance().SetLibraryPath(KMXSimGpib::StandInPath());
+    KMXSimCore::Options o;
+    o.model = "KMX6";
+    o.serial = "4711";
+    KMXSimCore core(o);
+    KMXSimGpib listener(core, 0, 5);
+    ASSERT_TRUE(listener.IsAttached()) << listener.GetError();
+
+    for (int type : {KMX_IF_GPIB, KMX_IF_GPIB_BUFFERED}) {
+        KMXDevice device(DeviceData(type, "gpib0", 5));
+        ASSERT_EQ(device.Open(), 0) << device.GetLastError();
+        EXPECT_EQ(device.GetModel(), "KMX6");
+        EXPECT_EQ(device.GetSerial(), "4711");
+        EXPECT_EQ(device.GetDescription(), "KMX6, Serial 4711 at GPIB interface gpib0 with primary address 5");
+        device.Close();
+        EXPECT_TRUE(core.IsLocal()); // closing returns the instrument to local
+    }
+
+    // Buffered: two answers that arrive in one piece come out one by one.
+    KMXDevice buffered(DeviceData(KMX_IF_GPIB_BUFFERED, "gpib0", 5));
+    ASSERT_EQ(buffered.Open(), 0);
+    core.InjectOutput("1\n2\n");
+    wxString a;
+    EXPECT_EQ(buffered.ReadLine(a), 1);
+    EXPECT_EQ(a, "1");
+    EXPECT_EQ(buffered.ReadLine(a), 1);
+    EXPECT_EQ(a, "2");
+    // A partial answer stays in the buffer at the time limit and is completed later.
+    core.InjectOutput("\"ab");
+    EXPECT_EQ(buffered.ReadLine(a), -2);
+    core.InjectOutput("c\"\n");
+    EXPECT_EQ(buffered.ReadLine(a), 5);
+    EXPECT_EQ(a, "\"abc\"");
+
+    // No listener at the address: nothing answers.
+    KMXDevice nobody(DeviceData(KMX_IF_GPIB, "gpib0", 9));
+    ASSERT_EQ(nobody.Open(), 0);
+    EXPECT_EQ(nobody.GetModel(), "invalid");
+    KMXDevice badBoard(DeviceData(KMX_IF_GPIB, "com1", 5));
+    EXPECT_EQ(badBoard.Open(), -1);
+}
+
+TEST(GPIB, StandInListsListeners)
+{
+    GPIBLibrary::Instance().SetLibraryPath(KMXSimGpib::StandInPath());
+    const GPIBLibrary::Calls* gpib = GPIBLibrary::Instance().Get();
+    ASSERT_NE(gpib, nullptr);
+    KMXSimCore a, b;
+    KMXSimGpib la(a, 0, 5), lb(b, 0, 12);
+    unsigned short pads[31], found[31] = {};
+    for (int i = 0; i < 30; ++i)
+        pads[i] = static_cast<unsigned short>(i + 1);
+    pads[30] = GPIBLibrary::kNoAddr;
+    gpib->SendIFC(0);
+    EXPECT_EQ(gpib->ThreadIbsta() & GPIBLibrary::kERR, 0);
+    gpib->FindLstn(0, pads, found, 31);
+    ASSERT_EQ(gpib->ThreadIbcntl(), 2);
+    EXPECT_EQ(found[0], 5);
+    EXPECT_EQ(found[1], 12);
+}

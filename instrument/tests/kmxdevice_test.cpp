@@ -1,0 +1,259 @@
+#include "SimLink.h"
+
+#include "instrument/KMXSerialPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using linktest::SimLink;
+using ovk::KMXSimFault;
+
+namespace {
+KMXSimFault Fault(KMXSimFault::Kind kind)
+{
+    KMXSimFault f;
+    f.kind = kind;
+    return f;
+}
+} // namespace
+
+TEST_F(SimLink, IdentifiesAndWritesLineEnds)
+{
+    EXPECT_EQ(device->GetModel(), "KMX8");
+    EXPECT_EQ(device->GetSerial(), "12345");
+    EXPECT_EQ(device->GetFirmware(), "4.066");
+    Quiet();
+    EXPECT_EQ(device->Write("*CLS"), 5);
+    EXPECT_EQ(device->Write("*CLS\n"), 5);
+    EXPECT_EQ(device->Write(""), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(core->GetReceived(), "*CLS\n*CLS\n\n");
+}
+
+TEST_F(SimLink, TextAnswerKeepsLineFeedInsideQuotes)
+{
+    core->InjectOutput("\"a\nb\"\n");
+    wxString answer;
+    EXPECT_EQ(device->ReadLine(answer), 5);
+    EXPECT_EQ(answer, "\"a\nb\"");
+}
+
+TEST_F(SimLink, FailedQueryReadsErrorListAndClearsStatus)
+{
+    Quiet();
+    wxString answer;
+    EXPECT_EQ(device->Query("NOSUCH?", answer), -1);
+    EXPECT_EQ(answer, "-113,\"Undefined header\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(core->GetReceived(), "NOSUCH?\n:syst:err:all?\n*CLS\n");
+    EXPECT_EQ(device->Query("*IDN?", answer), 0);
+
+    // In the short command set the error list is asked with its short form.
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    Quiet();
+    core->PushError(-222, "Data out of range");
+    EXPECT_EQ(device->ReadErrorQueue(answer), 0);
+    EXPECT_EQ(answer, "-222,\"Data out of range\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(core->GetReceived(), "ERRALL?\n*CLS\n");
+    EXPECT_EQ(device->ReadErrorQueue(answer), 0);
+    EXPECT_EQ(answer, "0,\"No error\"");
+}
+
+TEST_F(SimLink, SendWithOpcWaitsForCompletion)
+{
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    wxString errors;
+    Quiet();
+    EXPECT_EQ(device->SendWithOpc("MODE 1", errors), 0);
+    // A command that already ends in a line feed still gets its completion query.
+    EXPECT_EQ(device->SendWithOpc("MODE 2\n", errors), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(core->GetReceived(), "MODE 1;*opc?\n*CLS\nMODE 2;*opc?\n*CLS\n");
+
+    core->SetFault("*OPC?", Fault(KMXSimFault::SILENCE));
+    Quiet();
+    core->PushError(-222, "Data out of range");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(device->SendWithOpc("MODE 9", errors), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(errors, "-222,\"Data out of range\",-222,\"Data out of range\"");
+}
+
+TEST_F(SimLink, TimeLimitsEndWithFailure)
+{
+    // Silence: the answer limit ends the query, and the error list is read in its place.
+    core->SetFault("*IDN?", Fault(KMXSimFault::SILENCE));
+    wxString answer;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(device->Query("*IDN?", answer), -1);
+    EXPECT_EQ(answer, "0,\"No error\"");
+    EXPECT_EQ(device->ReadLine(answer), -2);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+
+    // A delay beyond the limit is a failure too; one within it is an answer.
+    KMXSimFault delay = Fault(KMXSimFault::DELAY);
+    delay.delayMs = 100;
+    core->SetFault("*IDN?", delay);
+    EXPECT_EQ(device->Query("*IDN?", answer), 0);
+    EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
+    delay.delayMs = 900;
+    core->SetFault("*IDN?", delay);
+    EXPECT_EQ(device->Query("*IDN?", answer), -1);
+}
+
+TEST_F(SimLink, ReadsDefiniteLengthBlocks)
+{
+    ShortBinary();
+    std::vector<unsigned char> bytes;
+    core->SetValue("MODE?", 0);
+    ASSERT_GT(device->SendCommand("MODE 3"), 0);
+    ASSERT_GT(device->Write("MODE?"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 4), 4);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 3);
+
+    // "#516000": 4000 floats in one block.
+    bytes.clear();
+    ASSERT_GT(device->Write("UTRMS1? (0:3999)"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 16000), 16000);
+
+    // Two blocks on one line, then the line end (expected count 0).
+    bytes.clear();
+    ASSERT_GT(device->Write("MODE?;MODE?"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 0), 8);
+}
+
+TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
+{
+    ShortBinary();
+    struct Case
+    {
+        KMXSimFault::Kind kind;
+        size_t expected;
+        int code;
+    };
+    const Case cases[] = {
+        {KMXSimFault::NO_HASH, 4, ovk::KMX_BLOCK_NO_HASH},
+        {KMXSimFault::DIGIT_ZERO, 4, ovk::KMX_BLOCK_BAD_DIGIT},
+        {KMXSimFault::BAD_LENGTH, 4, ovk::KMX_BLOCK_BAD_LENGTH},
+        {KMXSimFault::SHORT_DATA, 4, ovk::KMX_BLOCK_SHORT},
+        {KMXSimFault::LONG_DATA, 4, ovk::KMX_BLOCK_NO_LINE_END},
+        {KMXSimFault::NO_LINE_END, 4, ovk::KMX_BLOCK_TIMEOUT},
+        {KMXSimFault::SILENCE, 4, ovk::KMX_BLOCK_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        core->SetFault("MODE?", Fault(c.kind));
+        std::vector<unsigned char> bytes;
+        ASSERT_GT(device->Write("MODE?"), 0);
+        EXPECT_EQ(device->ReadBlock(bytes, c.expected), c.code) << c.kind;
+    }
+    core->ClearFaults();
+
+    // A length beyond what the caller expects is refused before anything is allocated.
+    std::vector<unsigned char> bytes;
+    ASSERT_GT(device->Write("UTRMS1? (0:3999)"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 4), ovk::KMX_BLOCK_TOO_LONG);
+    EXPECT_TRUE(bytes.empty());
+
+    struct Raw
+    {
+        const char* bytes;
+        size_t expected;
+        int code;
+        size_t data;
+    };
+    const Raw raws[] = {
+        {"#14abcd\n", 0, 4, 4},     {"#14abcd#12ef\n", 0, 6, 6}, {"\n", 0, 0, 0},
+        {"#14abcdX", 4, -5, 4},     {"#04", 4, -3, 0},           {"#1x", 4, -4, 0},
+        {"X", 4, -2, 0},            {"#9999999999", 0, -6, 0},
+    };
+    for (const Raw& r : raws) {
+        Quiet();
+        core->InjectOutput(r.bytes);
+        bytes.clear();
+        EXPECT_EQ(device->ReadBlock(bytes, r.expected), r.code) << r.bytes;
+        EXPECT_EQ(bytes.size(), r.data) << r.bytes;
+    }
+}
+
+TEST_F(SimLink, FlushEndsWhileTheInstrumentKeepsSending)
+{
+    ShortBinary();
+    core->SetCyclePeriodMs(1);
+    ASSERT_GT(device->Write("ACTN;*TST? 20;*TST? 21"), 0);
+    ASSERT_GT(device->Write("CONT ON"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(device->FlushInput(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_GT(device->SendCommand("CONT OFF"), 0);
+}
+
+TEST_F(SimLink, SecondOpenOfThePortFailsCleanly)
+{
+    ovk::KMXDevice second(ovk::DeviceData(ovk::KMX_IF_SERIAL, link, 38400));
+    EXPECT_EQ(second.Open(), -1);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(second.GetLastError().Contains("in use")) << second.GetLastError();
+    // The first connection still works, and after it closes the port opens again.
+    wxString answer;
+    EXPECT_EQ(device->Query("*IDN?", answer), 0);
+    device->Close();
+    EXPECT_EQ(second.Open(), 0);
+}
+
+TEST_F(SimLink, OpenRefusesBadDescriptions)
+{
+    device->Close();
+    ovk::KMXDevice none(ovk::DeviceData(ovk::KMX_IF_NONE, link, 38400));
+    EXPECT_EQ(none.Open(), -5);
+    EXPECT_FALSE(none.IsOpen());
+    ovk::KMXDevice baud(ovk::DeviceData(ovk::KMX_IF_SERIAL, link, 1000));
+    EXPECT_EQ(baud.Open(), -2);
+    EXPECT_FALSE(baud.IsOpen());
+    ovk::KMXDevice missing(ovk::DeviceData(ovk::KMX_IF_SERIAL, link + "-none", 38400));
+    EXPECT_EQ(missing.Open(), -1);
+    EXPECT_FALSE(missing.GetLastError().empty());
+    wxString answer;
+    EXPECT_EQ(missing.Query("*IDN?", answer), -1);
+    EXPECT_EQ(missing.GetModel(), "invalid");
+    // The simulator only hears the rate it was started with.
+    ovk::KMXDevice wrongRate(ovk::DeviceData(ovk::KMX_IF_SERIAL, link, 115200));
+    ASSERT_EQ(wrongRate.Open(), 0);
+    EXPECT_EQ(wrongRate.GetModel(), "invalid");
+}
+
+TEST_F(SimLink, DescriptionAndDateTime)
+{
+    device->SetDeviceData(ovk::DeviceData("M,KMX8,777,4.066", link, 38400, ovk::KMX_IF_SERIAL));
+    EXPECT_EQ(device->GetDescription(), wxString::Format("KMX8, Serial 777 at %s with 38400 baud", link));
+    core->SetClock([] { return int64_t(1765792800) * 1000000; }); // 2025-12-15 10:00:00
+    EXPECT_FALSE(device->GetDate().empty());
+    EXPECT_FALSE(device->GetTime().empty());
+    EXPECT_NE(device->GetTime(), "10,00,00"); // formatted, not the raw answer
+}
+
+TEST_F(SimLink, ExternalIOIsIdentifiedButNeverClosed)
+{
+    device->Close();
+    ovk::KMXSerialPort port;
+    ASSERT_EQ(port.Open(link), 0);
+    ASSERT_EQ(port.SetBaudRate(38400), 0);
+    ovk::KMXDevice external(ovk::DeviceData(ovk::KMX_IF_EXTERNAL, wxString(), -1));
+    external.SetExternalIO(&port);
+    EXPECT_EQ(external.Open(), 0);
+    EXPECT_TRUE(external.GetDeviceData().IsValid());
+    EXPECT_EQ(external.GetDeviceData().GetInterfaceType(), ovk::KMX_IF_EXTERNAL);
+    EXPECT_EQ(external.GetModel(), "KMX8");
+    EXPECT_EQ(external.Close(), 1);
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST(KMXSerialPort, ListsExtraPortsOnce)
+{
+    auto ports = ovk::KMXSerialPort::ListPorts({"/tmp/ttyKMX0", "/tmp/ttyKMX0", ""});
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), wxString("/tmp/ttyKMX0")), 1);
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), wxString()), 0);
+}
