@@ -1,0 +1,155 @@
+// Recording append and read against the plain limit of the same bytes: a raw fwrite with the
+// same flush and sync per 30000 bytes, and a raw fread of the whole file.
+#include "core/WTRecordFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <wx/init.h>
+
+using namespace ovk;
+
+namespace {
+
+constexpr int kColumns = 12;
+constexpr int kRowSize = 8 + 4 * kColumns;
+
+std::string TempPath(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/" + name + std::to_string(getpid());
+}
+
+std::vector<WTRequest> Requests()
+{
+    WTRequest a, b;
+    a.Set("DATE_MS", "*TST? 20", KMXModeSet::FromMask(31), 6, "", -1, -1, -1);
+    b.Set("UHAR", "UHAR", KMXModeSet::FromMask(31), 2, "V", 1, 0, kColumns - 2);
+    return {a, b};
+}
+
+void WriteFile(const std::string& path, int rows)
+{
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+    if (!f.Create(path))
+        std::abort();
+    std::vector<double> v(kColumns);
+    for (int i = 0; i < rows; ++i) {
+        for (int c = 0; c < kColumns; ++c)
+            v[size_t(c)] = i * 0.25 + c;
+        f.AppendRow(i, v);
+    }
+    f.Save();
+}
+
+void BM_AppendRow(benchmark::State& state)
+{
+    const std::string path = TempPath("bench_append.wtr");
+    const int rows = int(state.range(0));
+    for (auto _ : state)
+        WriteFile(path, rows);
+    state.SetBytesProcessed(state.iterations() * int64_t(rows) * kRowSize);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_AppendRow)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_RawFwrite(benchmark::State& state)
+{
+    const std::string path = TempPath("bench_raw.bin");
+    const int rows = int(state.range(0));
+    const int perChunk = 30000 / kRowSize - 1; // the rows one buffer write-out holds
+    std::vector<char> chunk(size_t(perChunk) * kRowSize, 1);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "w+b");
+        std::vector<char> header(30000, 0);
+        std::fwrite(header.data(), 1, header.size(), f);
+        for (int done = 0; done < rows; done += perChunk) {
+            const int n = std::min(perChunk, rows - done);
+            std::fwrite(chunk.data(), 1, size_t(n) * kRowSize, f);
+            std::fflush(f);
+            fdatasync(fileno(f));
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(rows) * kRowSize);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_RawFwrite)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+struct ReadFixture
+{
+    ReadFixture()
+    {
+        path = TempPath("bench_read.wtr");
+        WriteFile(path, kRows);
+    }
+    ~ReadFixture() { std::remove(path.c_str()); }
+    static constexpr int kRows = 1000000;
+    std::string path;
+};
+
+ReadFixture& Fixture()
+{
+    static ReadFixture f;
+    return f;
+}
+
+void BM_ReadBulk(benchmark::State& state)
+{
+    WTRecordFile f;
+    f.Open(Fixture().path);
+    std::vector<int> columns(kColumns);
+    for (int c = 0; c < kColumns; ++c)
+        columns[size_t(c)] = c;
+    const int block = 65536;
+    std::vector<double> out(size_t(block) * kColumns);
+    for (auto _ : state) {
+        for (int first = 0; first < ReadFixture::kRows; first += block)
+            benchmark::DoNotOptimize(f.ReadRows(first, block, columns, out.data()));
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(ReadFixture::kRows) * kRowSize);
+}
+BENCHMARK(BM_ReadBulk)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGetValue(benchmark::State& state)
+{
+    WTRecordFile f;
+    f.Open(Fixture().path);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int r = 0; r < ReadFixture::kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                sum += f.GetValue(r, c);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(ReadFixture::kRows) * kRowSize);
+}
+BENCHMARK(BM_ReadGetValue)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RawFread(benchmark::State& state)
+{
+    std::vector<char> buf(size_t(65536) * kRowSize);
+    for (auto _ : state) {
+        FILE* f = std::fopen(Fixture().path.c_str(), "rb");
+        while (std::fread(buf.data(), 1, buf.size(), f) > 0) {
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(ReadFixture::kRows) * kRowSize);
+}
+BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,575 @@
+#include "core/WTRecordFile.h"
+
+#include "core/WTRecordHeader.h"
+#include "core/WTSpectrumRecordHeader.h"
+#include "core/WTWaveRecordHeader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovk {
+
+namespace {
+
+// The header text ends before the last byte of its area, so that at least one NUL follows.
+constexpr size_t kMaxHeaderText = WTRecordFile::kHeaderSize - 1;
+constexpr size_t kPadPiece = 512;
+// Bulk reads fetch this many bytes of rows per system call.
+constexpr size_t kBulkChunkBytes = 1 << 20;
+
+int32_t ToIntColumn(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 9223372036854775808.0)
+        return WTRecordFile::kNoIntegerValue;
+    // Truncated toward zero, then the low 32 bits.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+wxString Extension(const wxString& path)
+{
+    const wxString name = path.AfterLast('/');
+    const int dot = name.Find('.', true);
+    return dot == wxNOT_FOUND ? wxString() : name.Mid(size_t(dot) + 1);
+}
+
+} // namespace
+
+WTRecordFile::WTRecordFile() = default;
+
+WTRecordFile::WTRecordFile(int type, WTRecordHeaderBase* header)
+    : m_type(type)
+    , m_header(header)
+{
+}
+
+WTRecordFile::~WTRecordFile()
+{
+    // Closing syncs what was written; buffered rows and the header are the writer's to save.
+    CloseFile();
+}
+
+WTRecordHeaderBase* WTRecordFile::CreateHeader(const std::vector<WTRequest>& requests)
+{
+    return new WTRecordHeader(requests);
+}
+
+WTRecordHeaderBase* WTRecordFile::CreateWaveHeader(const std::vector<WTWaveRequest>& requests)
+{
+    return new WTWaveRecordHeader(requests);
+}
+
+WTRecordHeaderBase* WTRecordFile::CreateSpectrumHeader(const std::vector<WTHarmRequest>& requests)
+{
+    return new WTSpectrumRecordHeader(requests);
+}
+
+bool WTRecordFile::Fail(const wxString& why)
+{
+    m_error = why;
+    return false;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool WTRecordFile::Create(const wxString& path)
+{
+    if (!m_header)
+        return Fail("the recording has no header");
+    if (m_header->GetColumnCount() > kMaxColumns)
+        return Fail(wxString::Format("a row holds at most %i columns", kMaxColumns));
+    std::string text;
+    if (!m_header->ToXmlWithin(kMaxHeaderText, text))
+        return Fail("the recording header does not fit its area");
+    if (text.empty())
+        return Fail("the recording header is empty");
+    m_file = std::fopen(path.fn_str(), "w+b");
+    if (!m_file)
+        return Fail(wxString::Format("cannot create %s: %s", path, std::strerror(errno)));
+    m_writable = true;
+    if (!WriteHeaderText(text)) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        m_writable = false;
+        return false;
+    }
+    m_buffer.assign(size_t(m_bufferSize), 0);
+    m_cursor = 0;
+    m_path = path;
+    InitFormatters();
+    return true;
+}
+
+bool WTRecordFile::WriteHeaderText(const std::string& text)
+{
+    if (fseeko(m_file, 0, SEEK_SET) != 0)
+        return Fail("cannot seek to the header");
+    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        return Fail(wxString::Format("cannot write the header: %s", std::strerror(errno)));
+    static const char zeros[kPadPiece] = {};
+    for (size_t p = text.size(); p < size_t(kHeaderSize);) {
+        const size_t n = std::min(kPadPiece, size_t(kHeaderSize) - p);
+        if (std::fwrite(zeros, 1, n, m_file) != n)
+            return Fail(wxString::Format("cannot write the header: %s", std::strerror(errno)));
+        p += n;
+    }
+    if (fseeko(m_file, 0, SEEK_END) != 0 || std::fflush(m_file) != 0)
+        return Fail(wxString::Format("cannot flush the header: %s", std::strerror(errno)));
+    return Sync();
+}
+
+bool WTRecordFile::Sync()
+{
+    m_lastSync = std::chrono::steady_clock::now();
+    if (fdatasync(fileno(m_file)) != 0)
+        return Fail(wxString::Format("cannot sync %s: %s", m_path, std::strerror(errno)));
+    return true;
+}
+
+bool WTRecordFile::WriteHeader()
+{
+    if (!m_file || !m_header)
+        return Fail("the recording is not open");
+    std::string text;
+    if (!m_header->ToXmlWithin(kMaxHeaderText, text))
+        return Fail("the recording header does not fit its area");
+    return WriteHeaderText(text);
+}
+
+bool WTRecordFile::WriteOut(bool sync)
+{
+    const size_t n = m_cursor;
+    m_cursor = 0;
+    if (!m_file)
+        return Fail("the recording is not open");
+    if (n == 0)
+        return true;
+    const bool written = std::fwrite(m_buffer.data(), 1, n, m_file) == n;
+    const bool flushed = std::fflush(m_file) == 0;
+    if (!written || !flushed)
+        return Fail(wxString::Format("cannot write rows: %s", std::strerror(errno)));
+    return sync ? Sync() : true;
+}
+
+bool WTRecordFile::PlaceRowDone()
+{
+    m_header->AddRows(1);
+    const size_t r = size_t(m_header->GetRowSize());
+    m_cursor += r;
+    if (m_cursor + r < m_buffer.size())
+        return true;
+    return WriteOut(true);
+}
+
+bool WTRecordFile::AppendRow(int64_t stamp, const double* values, size_t count)
+{
+    if (!m_file || m_buffer.empty() || !m_header)
+        return Fail("the recording is not open for writing");
+    const int columns = m_header->GetColumnCount();
+    if (count != size_t(columns) || (columns > 0 && !values))
+        return Fail(wxString::Format("a row needs %i values, not %zu", columns, count));
+    uint8_t* p = m_buffer.data() + m_cursor;
+    std::memcpy(p, &stamp, 8);
+    p += 8;
+    for (int c = 0; c < columns; ++c, p += 4) {
+        if (m_floatColumn[size_t(c)]) {
+            const float f = static_cast<float>(values[c]);
+            std::memcpy(p, &f, 4);
+        } else {
+            const int32_t i = ToIntColumn(values[c]);
+            std::memcpy(p, &i, 4);
+        }
+    }
+    return PlaceRowDone();
+}
+
+bool WTRecordFile::AppendSamples(int64_t start, const std::vector<std::vector<float>>& columns)
+{
+    if (!m_file || m_buffer.empty() || !m_header)
+        return Fail("the recording is not open for writing");
+    const size_t ncols = size_t(m_header->GetColumnCount());
+    if (columns.size() != ncols)
+        return Fail(wxString::Format("the samples need %zu columns, not %zu", ncols,
+                                     columns.size()));
+    if (ncols == 0)
+        return true;
+    const size_t n = columns[0].size();
+    for (const auto& col : columns)
+        if (col.size() < n)
+            return Fail("a column holds fewer samples than the first");
+    for (size_t s = 0; s < n; ++s) {
+        uint8_t* p = m_buffer.data() + m_cursor;
+        const int64_t stamp = int64_t(uint64_t(start) + uint64_t(s));
+        std::memcpy(p, &stamp, 8);
+        p += 8;
+        for (size_t c = 0; c < ncols; ++c, p += 4)
+            std::memcpy(p, &columns[c][s], 4);
+        if (!PlaceRowDone())
+            return false;
+    }
+    return true;
+}
+
+bool WTRecordFile::Flush()
+{
+    // Called after every cycle of a live recording: readers need the rows at once, the disk
+    // only now and then.
+    const auto now = std::chrono::steady_clock::now();
+    const bool sync = now - m_lastSync >= std::chrono::milliseconds(kSyncIntervalMs);
+    return WriteOut(sync);
+}
+
+bool WTRecordFile::Save()
+{
+    if (!WriteHeader())
+        return false;
+    return WriteOut(true);
+}
+
+// ---------------------------------------------------------------- opening and checks
+
+bool WTRecordFile::Open(const wxString& path)
+{
+    m_error.clear();
+    m_file = std::fopen(path.fn_str(), "rb");
+    if (!m_file)
+        return Fail(wxString::Format("cannot open %s: %s", path, std::strerror(errno)));
+    std::vector<char> area(static_cast<size_t>(kHeaderSize));
+    if (std::fread(area.data(), 1, area.size(), m_file) != area.size()) {
+        CloseFile();
+        return Fail("the file is shorter than a recording header");
+    }
+    const void* nul = std::memchr(area.data(), '\0', area.size());
+    if (!nul) {
+        CloseFile();
+        return Fail("the recording header is not terminated");
+    }
+    const std::string text(area.data(), size_t(static_cast<const char*>(nul) - area.data()));
+
+    const wxString ext = Extension(path);
+    if (ext == "wts") {
+        m_header = std::make_unique<WTWaveRecordHeader>();
+        m_type = TypeWaveform;
+    } else if (ext == "wth") {
+        m_header = std::make_unique<WTSpectrumRecordHeader>();
+        m_type = TypeSpectrum;
+    } else {
+        m_header = std::make_unique<WTRecordHeader>();
+        m_type = TypeValues;
+    }
+    const bool ok = m_header->ReadXml(text);
+    if (!ok) {
+        CloseFile();
+        m_error = m_header->GetError();
+    }
+    m_path = path;
+    InitFormatters();
+    return ok;
+}
+
+int64_t WTRecordFile::GetRowsOnDisk() const
+{
+    struct stat st{};
+    if (!m_file || !m_header || fstat(fileno(m_file), &st) != 0 || st.st_size < kHeaderSize)
+        return 0;
+    return (int64_t(st.st_size) - kHeaderSize) / m_header->GetRowSize();
+}
+
+bool WTRecordFile::CheckRowCount()
+{
+    struct stat st{};
+    if (!m_file || !m_header || fstat(fileno(m_file), &st) != 0 || st.st_size < kHeaderSize)
+        return false;
+    return (int64_t(st.st_size) - kHeaderSize) / m_header->GetRowSize() ==
+           int64_t(m_header->GetRows());
+}
+
+bool WTRecordFile::CloseFile()
+{
+    if (!m_file)
+        return true;
+    bool ok = std::fflush(m_file) == 0;
+    if (m_writable)
+        ok = fdatasync(fileno(m_file)) == 0 && ok;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    m_writable = false;
+    if (!ok)
+        Fail(wxString::Format("cannot close %s: %s", m_path, std::strerror(errno)));
+    return ok;
+}
+
+bool WTRecordFile::ReopenFile(const char* mode)
+{
+    m_file = std::fopen(m_path.fn_str(), mode);
+    if (!m_file)
+        return Fail(wxString::Format("cannot open %s: %s", m_path, std::strerror(errno)));
+    m_writable = std::strcmp(mode, "rb") != 0;
+    return true;
+}
+
+bool WTRecordFile::Finish()
+{
+    if (!m_file || !m_header)
+        return Fail("the recording is not open");
+    const int64_t rows = GetRowsOnDisk();
+    m_header->SetRows(int(std::min<int64_t>(rows, INT32_MAX)));
+    if (!CloseFile() || !ReopenFile("r+b"))
+        return false;
+    if (!WriteHeader()) {
+        CloseFile();
+        return false;
+    }
+    return CloseFile() && ReopenFile("rb");
+}
+
+bool WTRecordFile::RepairTimeColumns()
+{
+    if (!m_file || !m_header)
+        return Fail("the recording is not open");
+    if (m_type != TypeValues || m_header->GetColumnCount() < 2)
+        return Fail("the recording has no time columns");
+    // Rows the header counts but the disk lacks are not written: that would fill the gap with
+    // made-up rows.
+    const int64_t rows = std::min<int64_t>(m_header->GetRows(), GetRowsOnDisk());
+    if (!CloseFile() || !ReopenFile("r+b"))
+        return false;
+    const int fd = fileno(m_file);
+    for (int64_t i = 0; i < rows; ++i) {
+        int64_t stamp = 0;
+        if (!ReadAt(RowOffset(i), &stamp, 8)) {
+            CloseFile();
+            return Fail("cannot read a row's stamp");
+        }
+        int32_t cols[2];
+        ComputeTimeColumns(stamp, cols[0], cols[1]);
+        if (pwrite(fd, cols, 8, RowOffset(i) + 8) != 8) {
+            CloseFile();
+            return Fail(wxString::Format("cannot write the time columns: %s",
+                                         std::strerror(errno)));
+        }
+    }
+    if (!CloseFile() || !ReopenFile("r+b"))
+        return false;
+    if (!WriteHeader()) {
+        CloseFile();
+        return false;
+    }
+    return CloseFile() && ReopenFile("rb");
+}
+
+// ---------------------------------------------------------------- reading
+
+int WTRecordFile::GetRowCount() const
+{
+    return m_header ? m_header->GetRows() : 0;
+}
+
+int WTRecordFile::GetColumnCount() const
+{
+    return m_header ? m_header->GetValueCount() : 0;
+}
+
+const std::vector<WTRequest>& WTRecordFile::GetRequests() const
+{
+    static const std::vector<WTRequest> none;
+    return m_header ? m_header->GetRequests() : none;
+}
+
+int64_t WTRecordFile::RowOffset(int64_t row) const
+{
+    return kHeaderSize + row * int64_t(m_header->GetRowSize());
+}
+
+bool WTRecordFile::ReadAt(int64_t offset, void* data, size_t size) const
+{
+    if (!m_file)
+        return false;
+    // pread keeps no position, so getters stay independent of each other and of the stream.
+    const int fd = fileno(m_file);
+    auto* p = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = pread(fd, p, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+double WTRecordFile::Convert(const uint8_t* p, int column) const
+{
+    if (m_floatColumn[size_t(column)]) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return double(f);
+    }
+    int32_t i;
+    std::memcpy(&i, p, 4);
+    return double(i);
+}
+
+double WTRecordFile::GetValue(int row, int column) const
+{
+    if (!m_header || row < 0 || column < 0 || column >= int(m_floatColumn.size()))
+        return std::numeric_limits<double>::quiet_NaN();
+    uint8_t b[4];
+    if (!ReadAt(RowOffset(row) + 8 + 4 * int64_t(column), b, 4))
+        return std::numeric_limits<double>::quiet_NaN();
+    return Convert(b, column);
+}
+
+int64_t WTRecordFile::GetStamp(int row) const
+{
+    int64_t stamp = 0;
+    if (!m_header || row < 0 || !ReadAt(RowOffset(row), &stamp, 8))
+        return 0;
+    return stamp;
+}
+
+wxDateTime WTRecordFile::GetRowTime(int row) const
+{
+    const double seconds = GetValue(row, 0);
+    if (!std::isfinite(seconds))
+        return wxDateTime();
+    const int64_t ms = int64_t(seconds) * 1000 + int64_t(uint64_t(GetStamp(row)) % 1000);
+    return wxDateTime(wxLongLong(ms));
+}
+
+wxString WTRecordFile::GetText(int row, int column) const
+{
+    if (column < 0 || size_t(column) >= m_formatters.size())
+        return wxString();
+    return m_formatters[size_t(column)].Format(GetValue(row, column));
+}
+
+bool WTRecordFile::ReadRow(int row, double* out) const
+{
+    const int columns = int(m_floatColumn.size());
+    std::vector<uint8_t> b(size_t(4 * columns));
+    const bool ok = m_header && row >= 0 && ReadAt(RowOffset(row) + 8, b.data(), b.size());
+    for (int c = 0; c < columns; ++c)
+        out[c] = ok ? Convert(b.data() + 4 * c, c) : std::numeric_limits<double>::quiet_NaN();
+    return ok;
+}
+
+int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, double* out,
+                           int64_t* stamps) const
+{
+    if (!m_header || first < 0 || count < 0)
+        return -1;
+    for (int c : columns)
+        if (c < 0 || c >= int(m_floatColumn.size()))
+            return -1;
+    const size_t r = size_t(m_header->GetRowSize());
+    const size_t chunkRows = std::max<size_t>(1, kBulkChunkBytes / r);
+    std::vector<uint8_t> chunk(std::min(chunkRows, size_t(count)) * r);
+    const size_t width = columns.size();
+    int done = 0;
+    const int fd = m_file ? fileno(m_file) : -1;
+    while (done < count && fd >= 0) {
+        const size_t want = std::min(chunkRows, size_t(count - done));
+        // Read what is there: a growing file may end inside this chunk.
+        size_t got = 0;
+        const int64_t offset = RowOffset(int64_t(first) + done);
+        while (got < want * r) {
+            const ssize_t n = pread(fd, chunk.data() + got, want * r - got, offset + int64_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        const size_t rows = got / r;
+        for (size_t i = 0; i < rows; ++i) {
+            const uint8_t* row = chunk.data() + i * r;
+            double* dst = out + (size_t(done) + i) * width;
+            for (size_t k = 0; k < width; ++k)
+                dst[k] = Convert(row + 8 + 4 * size_t(columns[k]), columns[k]);
+            if (stamps)
+                std::memcpy(&stamps[size_t(done) + i], row, 8);
+        }
+        done += int(rows);
+        if (rows < want)
+            break;
+    }
+    return done;
+}
+
+int WTRecordFile::ReadColumn(int column, int first, int count, double* out) const
+{
+    const int columns[1] = {column};
+    return ReadRows(first, count, columns, out);
+}
+
+// ---------------------------------------------------------------- formatting
+
+void WTRecordFile::InitFormatters()
+{
+    m_formatters.clear();
+    m_floatColumn.clear();
+    if (!m_header)
+        return;
+    const int columns = m_header->GetColumnCount();
+    m_formatters.reserve(size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        const WTRequest& r = m_header->GetRequest(c);
+        m_formatters.emplace_back(6, '.', r.GetDatatype(), r.GetUnit(), true);
+        m_floatColumn.push_back(m_header->GetDatatype(c) == 2);
+    }
+}
+
+void WTRecordFile::SetFormat(char separator, int digits, bool withUnit)
+{
+    for (size_t c = 0; c < m_formatters.size(); ++c) {
+        WTValueFormatter& f = m_formatters[c];
+        f.SetSeparator(separator);
+        f.SetDigits(digits);
+        f.SetUnit(withUnit ? m_header->GetRequest(int(c)).GetUnit() : wxString());
+        f.SetWithUnit(withUnit);
+    }
+}
+
+WTValueFormatter* WTRecordFile::GetFormatter(int column)
+{
+    if (column < 0 || size_t(column) >= m_formatters.size())
+        return nullptr;
+    return &m_formatters[size_t(column)];
+}
+
+void WTRecordFile::ComputeTimeColumns(int64_t stampMs, int32_t& seconds, int32_t& msOfDay)
+{
+    tzset();
+    const int64_t z = int64_t(timezone); // standard offset, seconds west of UTC
+    const time_t t = time_t(FloorDiv(stampMs, 1000));
+    tm lt{};
+    localtime_r(&t, &lt);
+    const int64_t d = lt.tm_isdst > 0 ? 1 : 0;
+    const int64_t tp = stampMs + (z - 3600 * d) * 1000;
+    const int64_t tpSeconds = FloorDiv(tp, 1000);
+    seconds = (tp >= 0 && tpSeconds < 2147483647) ? int32_t(tpSeconds) : -1;
+    const time_t local = time_t(tpSeconds);
+    tm lt2{};
+    localtime_r(&local, &lt2);
+    msOfDay = int32_t((lt2.tm_hour * 3600 + lt2.tm_min * 60 + lt2.tm_sec) * 1000 +
+                      (tp - tpSeconds * 1000));
+}
+
+} // namespace ovk

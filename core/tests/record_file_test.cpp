@@ -1,0 +1,558 @@
+#include "core/WTRecordFile.h"
+#include "core/WTRecordHeader.h"
+#include "core/WTSpectrumRecordHeader.h"
+#include "core/WTVersion.h"
+#include "core/WTWaveRecordHeader.h"
+
+#include "core/tests/time_zone_scope.h"
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace ovk;
+namespace fs = std::filesystem;
+
+namespace {
+
+WTRequest Make(const char* value, int minlist, int maxlist, int datatype = 2)
+{
+    WTRequest r;
+    r.Set(value, "Q", KMXModeSet::FromMask(31), datatype, "V", 1, minlist, maxlist);
+    return r;
+}
+
+WTRequest Time(const char* value, int datatype)
+{
+    WTRequest r;
+    r.Set(value, "*TST? 20", KMXModeSet::FromMask(31), datatype, "", -1, -1, -1);
+    return r;
+}
+
+class RecordFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        m_dir = fs::path(tmp ? tmp : "/tmp") /
+                ("wtrec-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    wxString Path(const char* name) const { return wxString((m_dir / name).string()); }
+    static int64_t Size(const wxString& p) { return int64_t(fs::file_size(p.ToStdString())); }
+
+    // A values recording: date, time, one int column, one float list of `floats` elements.
+    static std::vector<WTRequest> Requests(int floats = 2)
+    {
+        return {Time("DATE_MS", 6), Time("TIME_MS", 7), Make("CNT", -1, -1, 1),
+                Make("UHAR", 0, floats - 1, 2)};
+    }
+
+    fs::path m_dir;
+};
+
+int Reap(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST_F(RecordFileTest, TwelveColumnsMakeFiftySixByteRows)
+{
+    const wxString p = Path("twelve.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues,
+                   WTRecordFile::CreateHeader({Make("A", -1, -1), Make("B", -1, -1), Make("C", 0, 9)}));
+    ASSERT_TRUE(f.Create(p)) << f.GetLastError();
+    EXPECT_EQ(f.GetColumnCount(), 12);
+    EXPECT_EQ(f.GetHeader()->GetRowSize(), 56);
+    EXPECT_EQ(Size(p), 30000);
+    ASSERT_TRUE(f.AppendRow(1, std::vector<double>(12, 1.0)));
+    EXPECT_EQ(Size(p), 30000);
+    ASSERT_TRUE(f.Flush());
+    EXPECT_EQ(Size(p), 30056);
+    EXPECT_FALSE(f.AppendRow(2, std::vector<double>(11, 1.0))) << "one value short";
+    EXPECT_EQ(f.GetRowCount(), 1);
+}
+
+TEST_F(RecordFileTest, BufferIsWrittenOutAfterRow749At40ByteRows)
+{
+    const wxString p = Path("forty.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7)}));
+    ASSERT_TRUE(f.Create(p));
+    ASSERT_EQ(f.GetHeader()->GetRowSize(), 40);
+    const std::vector<double> row(8, 2.0);
+    for (int i = 0; i < 748; ++i)
+        ASSERT_TRUE(f.AppendRow(i, row));
+    EXPECT_EQ(Size(p), 30000);
+    ASSERT_TRUE(f.AppendRow(748, row));
+    EXPECT_EQ(Size(p), 30000 + 749 * 40);
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetRowCount(), 749);
+    EXPECT_TRUE(r.CheckRowCount());
+}
+
+TEST_F(RecordFileTest, IntegerColumnsTruncateFloatColumnsRound)
+{
+    const wxString p = Path("trunc.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues,
+                   WTRecordFile::CreateHeader({Make("I", 0, 5, 1), Make("F", 0, 1, 2)}));
+    ASSERT_TRUE(f.Create(p));
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(f.AppendRow(7, {3.7, -3.7, nan, inf, 4294967301.0, 1e300, 3.7, -3.7}));
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetValue(0, 0), 3.0);
+    EXPECT_EQ(r.GetValue(0, 1), -3.0);
+    EXPECT_EQ(r.GetValue(0, 2), double(WTRecordFile::kNoIntegerValue));
+    EXPECT_EQ(r.GetValue(0, 3), double(WTRecordFile::kNoIntegerValue));
+    EXPECT_EQ(r.GetValue(0, 4), 5.0) << "the low 32 bits";
+    EXPECT_EQ(r.GetValue(0, 5), double(WTRecordFile::kNoIntegerValue));
+    EXPECT_EQ(r.GetValue(0, 6), double(3.7f));
+    EXPECT_EQ(r.GetValue(0, 7), double(-3.7f));
+    EXPECT_EQ(r.GetStamp(0), 7);
+    EXPECT_TRUE(std::isnan(r.GetValue(0, 8))) << "no such column";
+    EXPECT_TRUE(std::isnan(r.GetValue(1, 0))) << "no such row";
+}
+
+TEST_F(RecordFileTest, ExtensionChoosesTheHeaderCaseSensitively)
+{
+    WTRecordFile v(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+    ASSERT_TRUE(v.Create(Path("a.WTS")));
+    ASSERT_TRUE(v.Save());
+    WTRecordFile w(WTRecordFile::TypeWaveform, WTRecordFile::CreateWaveHeader({{'u', 1, 0, 9}}));
+    ASSERT_TRUE(w.Create(Path("a.wts")));
+    ASSERT_TRUE(w.Save());
+    WTRecordFile s(WTRecordFile::TypeSpectrum, WTRecordFile::CreateSpectrumHeader({{'U', 'A', 1}}));
+    ASSERT_TRUE(s.Create(Path("a.wth")));
+    ASSERT_TRUE(s.Save());
+
+    WTRecordFile upper;
+    ASSERT_TRUE(upper.Open(Path("a.WTS")));
+    EXPECT_EQ(upper.GetType(), WTRecordFile::TypeValues);
+    EXPECT_NE(dynamic_cast<WTRecordHeader*>(upper.GetHeader()), nullptr);
+    WTRecordFile lower;
+    ASSERT_TRUE(lower.Open(Path("a.wts")));
+    EXPECT_EQ(lower.GetType(), WTRecordFile::TypeWaveform);
+    EXPECT_NE(dynamic_cast<WTWaveRecordHeader*>(lower.GetHeader()), nullptr);
+    WTRecordFile spectrum;
+    ASSERT_TRUE(spectrum.Open(Path("a.wth")));
+    EXPECT_EQ(spectrum.GetType(), WTRecordFile::TypeSpectrum);
+    EXPECT_EQ(spectrum.GetRequests()[0].GetName(), "HUAM1");
+
+    // A waveform header read as values has no complete request: a clear failure.
+    fs::copy_file((m_dir / "a.wts"), (m_dir / "b.WTS"));
+    WTRecordFile wrong;
+    EXPECT_FALSE(wrong.Open(Path("b.WTS")));
+    EXPECT_EQ(wrong.GetType(), WTRecordFile::TypeValues);
+    EXPECT_FALSE(wrong.GetLastError().empty());
+    EXPECT_FALSE(wrong.IsOpen());
+}
+
+TEST_F(RecordFileTest, FinishIgnoresAPartialLastRow)
+{
+    const wxString p = Path("crash.wtr");
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        ASSERT_TRUE(f.AppendRow(1000, {0, 0, 1, 2, 3}));
+        ASSERT_TRUE(f.AppendRow(2000, {0, 0, 1, 2, 3}));
+        f.GetHeader()->SetRows(5);
+        ASSERT_TRUE(f.Save());
+    }
+    const int r = 8 + 4 * 5;
+    fs::resize_file(p.ToStdString(), 30000 + 2 * r + r / 2);
+    WTRecordFile f;
+    ASSERT_TRUE(f.Open(p));
+    EXPECT_FALSE(f.CheckRowCount());
+    ASSERT_TRUE(f.Finish());
+    EXPECT_EQ(f.GetRowCount(), 2);
+    EXPECT_TRUE(f.CheckRowCount());
+    EXPECT_EQ(Size(p), 30000 + 2 * r + r / 2);
+    EXPECT_EQ(f.GetStamp(1), 2000);
+    WTRecordFile again;
+    ASSERT_TRUE(again.Open(p));
+    EXPECT_EQ(again.GetRowCount(), 2);
+    EXPECT_EQ(again.GetHeader()->GetVersion(), "1.13");
+}
+
+// Cut a saved file at every offset of its header text, a spread of its padding and every
+// offset of its last two rows: Open fails cleanly or the check and recovery make it whole.
+TEST_F(RecordFileTest, CutAtAnyOffsetNeverCrashes)
+{
+    const wxString p = Path("whole.wtr");
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(f.AppendRow(1000 * i, {0, 0, double(i), 2, 3}));
+        ASSERT_TRUE(f.Save());
+    }
+    const int64_t full = Size(p);
+    const int r = 28;
+    size_t textLength = 0;
+    {
+        std::vector<char> area(30000);
+        FILE* fp = std::fopen(p.fn_str(), "rb");
+        ASSERT_EQ(std::fread(area.data(), 1, area.size(), fp), area.size());
+        std::fclose(fp);
+        textLength = std::strlen(area.data());
+    }
+    std::vector<int64_t> cuts;
+    for (int64_t c = 0; c <= int64_t(textLength) + 1; ++c)
+        cuts.push_back(c);
+    for (int64_t c = int64_t(textLength) + 2; c <= 30000; c += 331)
+        cuts.push_back(c);
+    for (int64_t c = full - 2 * r; c <= full; ++c)
+        cuts.push_back(c);
+    const wxString cut = Path("cut.wtr");
+    for (int64_t c : cuts) {
+        fs::copy_file(p.ToStdString(), cut.ToStdString(), fs::copy_options::overwrite_existing);
+        fs::resize_file(cut.ToStdString(), uint64_t(c));
+        WTRecordFile f;
+        const bool opened = f.Open(cut);
+        if (c < 30000) {
+            EXPECT_FALSE(opened) << "cut at " << c;
+            continue;
+        }
+        ASSERT_TRUE(opened) << "cut at " << c;
+        const int64_t whole = (c - 30000) / r;
+        EXPECT_EQ(f.CheckRowCount(), whole == 4) << "cut at " << c;
+        if (!f.CheckRowCount()) {
+            ASSERT_TRUE(f.Finish()) << "cut at " << c;
+            EXPECT_TRUE(f.CheckRowCount());
+            EXPECT_EQ(f.GetRowCount(), whole);
+        }
+        for (int i = 0; i < f.GetRowCount(); ++i) {
+            EXPECT_EQ(f.GetValue(i, 2), double(i));
+        }
+    }
+}
+
+// The header text ended early at every offset (a NUL where it was cut off): each prefix is
+// refused with a reason, the whole text still opens.
+TEST_F(RecordFileTest, HeaderTextCutAtAnyOffsetIsRefused)
+{
+    const wxString p = Path("text.wtr");
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        ASSERT_TRUE(f.AppendRow(5, {0, 0, 1, 2, 3}));
+        ASSERT_TRUE(f.Save());
+    }
+    std::vector<char> original(size_t(Size(p)));
+    FILE* fp = std::fopen(p.fn_str(), "rb");
+    ASSERT_EQ(std::fread(original.data(), 1, original.size(), fp), original.size());
+    std::fclose(fp);
+    const size_t length = std::strlen(original.data());
+    const wxString cut = Path("textcut.wtr");
+    for (size_t c = 0; c <= length; ++c) {
+        std::vector<char> bytes = original;
+        std::memset(bytes.data() + c, 0, length - c);
+        fp = std::fopen(cut.fn_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), fp);
+        std::fclose(fp);
+        WTRecordFile f;
+        const bool opened = f.Open(cut);
+        // Only a cut of the final line feed leaves the root element closed.
+        if (c + 1 < length) {
+            EXPECT_FALSE(opened) << "cut at " << c;
+            EXPECT_FALSE(f.GetLastError().empty()) << "cut at " << c;
+        }
+        if (opened) {
+            EXPECT_EQ(f.GetValue(0, 2), 1.0);
+        }
+    }
+}
+
+TEST_F(RecordFileTest, ReaderProcessSeesOnlyWholeRowsOfAGrowingFile)
+{
+    const wxString p = Path("live.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests(3)));
+    ASSERT_TRUE(f.Create(p));
+    constexpr int rows = 20000;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1)
+            _exit(9);
+        WTRecordFile r;
+        if (!r.Open(p))
+            _exit(10);
+        int64_t checked = 0;
+        std::vector<double> buf(size_t(6) * 4096);
+        std::vector<int64_t> stamps(4096);
+        const int columns[] = {2, 3, 4, 5};
+        while (checked < rows) {
+            const int64_t onDisk = r.GetRowsOnDisk();
+            while (checked < onDisk) {
+                const int want = int(std::min<int64_t>(4096, onDisk - checked));
+                const int got = r.ReadRows(int(checked), want, columns, buf.data(), stamps.data());
+                if (got != want)
+                    _exit(11);
+                for (int i = 0; i < got; ++i) {
+                    const double k = double(checked + i);
+                    if (stamps[size_t(i)] != checked + i || buf[size_t(i) * 4] != k ||
+                        buf[size_t(i) * 4 + 3] != float(k * 0.5))
+                        _exit(12);
+                }
+                checked += got;
+            }
+        }
+        _exit(0);
+    }
+    close(go[0]);
+    (void)!write(go[1], "x", 1);
+    close(go[1]);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 1, 2, i * 0.5}));
+        if (i % 7 == 0) {
+            ASSERT_TRUE(f.Flush());
+        }
+    }
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(Reap(pid), 0);
+}
+
+TEST_F(RecordFileTest, TimeColumnsFollowTheLocalZone)
+{
+    const time_t winter = TimeZoneScope::Utc(2008, 1, 10, 21, 20, 0);
+    const time_t summer = TimeZoneScope::Utc(2008, 7, 10, 21, 20, 0);
+    const int32_t dayMs = (21 * 3600 + 20 * 60) * 1000 + 123;
+    struct Case
+    {
+        const char* zone;
+        time_t t;
+        int64_t shift; // seconds the stamp is moved back
+    } cases[] = {
+        {"Europe/Berlin", winter, 3600},
+        {"Europe/Berlin", summer, 7200},
+        {"UTC0", summer, 0},
+        {"America/New_York", winter, -5 * 3600},
+    };
+    for (const Case& c : cases) {
+        TimeZoneScope tz(c.zone);
+        const int64_t stamp = int64_t(c.t) * 1000 + 123;
+        int32_t seconds = 0, ms = 0;
+        WTRecordFile::ComputeTimeColumns(stamp, seconds, ms);
+        EXPECT_EQ(seconds, int64_t(c.t) - c.shift) << c.zone;
+        EXPECT_EQ(ms, dayMs) << c.zone;
+        EXPECT_EQ(ms, stamp % 86400000) << c.zone;
+    }
+    int32_t seconds = 0, ms = 0;
+    WTRecordFile::ComputeTimeColumns(-5000, seconds, ms);
+    EXPECT_EQ(seconds, -1);
+    WTRecordFile::ComputeTimeColumns(int64_t(2147483647) * 1000, seconds, ms);
+    EXPECT_EQ(seconds, -1);
+
+    TimeZoneScope tz("Europe/Berlin");
+    const wxString p = Path("time.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+    ASSERT_TRUE(f.Create(p));
+    ASSERT_TRUE(f.AppendRow(int64_t(winter) * 1000 + 123, {double(winter), 0, 0, 0, 0}));
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetRowTime(0).GetValue(), wxLongLong(int64_t(winter) * 1000 + 123));
+    EXPECT_EQ(r.GetText(0, 0), "2008/01/10");
+}
+
+TEST_F(RecordFileTest, AppendSamplesNumbersRowsFromTheStart)
+{
+    const wxString p = Path("s.wts");
+    WTRecordFile f(WTRecordFile::TypeWaveform,
+                   WTRecordFile::CreateWaveHeader({{'u', 1, 0, 3}, {'i', 1, 0, 3}, {'p', 1, 0, 3}}));
+    ASSERT_TRUE(f.Create(p));
+    const std::vector<std::vector<float>> cols = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12, 13}};
+    ASSERT_TRUE(f.AppendSamples(5000000, cols));
+    EXPECT_FALSE(f.AppendSamples(0, {{1, 2}, {3, 4}})) << "two columns for three";
+    EXPECT_FALSE(f.AppendSamples(0, {{1, 2}, {3}, {4, 5}})) << "a short column";
+    EXPECT_EQ(f.GetRowCount(), 4);
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    ASSERT_EQ(r.GetRowCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.GetStamp(i), 5000000 + i);
+        EXPECT_EQ(r.GetValue(i, 1), 5.0 + i);
+    }
+    EXPECT_TRUE(r.CheckRowCount());
+}
+
+TEST_F(RecordFileTest, BulkReadsGiveWhatGetValueGives)
+{
+    const wxString p = Path("bulk.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests(3)));
+    ASSERT_TRUE(f.Create(p));
+    constexpr int rows = 3000;
+    for (int i = 0; i < rows; ++i)
+        ASSERT_TRUE(f.AppendRow(i * 10, {double(i), -double(i), i * 1.5, i / 7.0, -i * 3.25, 1e-3 * i}));
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    const int all[] = {0, 1, 2, 3, 4, 5};
+    std::vector<double> out(size_t(rows) * 6);
+    std::vector<int64_t> stamps(rows);
+    ASSERT_EQ(r.ReadRows(0, rows, all, out.data(), stamps.data()), rows);
+    std::vector<double> row(6);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(r.ReadRow(i, row.data()));
+        for (int c = 0; c < 6; ++c) {
+            ASSERT_EQ(out[size_t(i) * 6 + size_t(c)], r.GetValue(i, c)) << i << "," << c;
+            ASSERT_EQ(row[size_t(c)], r.GetValue(i, c));
+        }
+        ASSERT_EQ(stamps[size_t(i)], r.GetStamp(i));
+    }
+    std::vector<double> col(10, -1.0);
+    EXPECT_EQ(r.ReadColumn(3, rows - 4, 10, col.data()), 4) << "the file ends earlier";
+    EXPECT_EQ(col[3], r.GetValue(rows - 1, 3));
+    EXPECT_EQ(col[4], -1.0);
+    const int bad[] = {6};
+    EXPECT_EQ(r.ReadRows(0, 1, bad, col.data()), -1);
+    EXPECT_EQ(r.ReadRows(-1, 1, all, out.data()), -1);
+    EXPECT_FALSE(r.ReadRow(rows, row.data()));
+    EXPECT_TRUE(std::isnan(row[0]));
+}
+
+TEST_F(RecordFileTest, RepairRewritesTimeColumnsAndVersion)
+{
+    TimeZoneScope tz("Europe/Berlin");
+    const wxString p = Path("old.wtr");
+    const int64_t base = int64_t(TimeZoneScope::Utc(2008, 7, 1, 12, 0, 0)) * 1000;
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(f.AppendRow(base + i * 250, {0, 0, double(i), 1, 2}));
+        ASSERT_TRUE(f.Save());
+    }
+    {
+        // Make it look written by 1.05.
+        FILE* fp = std::fopen(p.fn_str(), "r+b");
+        std::vector<char> area(30000);
+        ASSERT_EQ(std::fread(area.data(), 1, area.size(), fp), area.size());
+        char* v = std::strstr(area.data(), "version=\"1.13\"");
+        ASSERT_NE(v, nullptr);
+        std::memcpy(v + 9, "1.05", 4);
+        std::fseek(fp, 0, SEEK_SET);
+        std::fwrite(area.data(), 1, area.size(), fp);
+        std::fclose(fp);
+    }
+    WTRecordFile f;
+    ASSERT_TRUE(f.Open(p));
+    EXPECT_TRUE(IsVersionOlder(f.GetHeader()->GetVersion(), "1.06"));
+    ASSERT_TRUE(f.RepairTimeColumns()) << f.GetLastError();
+    for (int i = 0; i < 100; ++i) {
+        int32_t s = 0, ms = 0;
+        WTRecordFile::ComputeTimeColumns(base + i * 250, s, ms);
+        EXPECT_EQ(f.GetValue(i, 0), s);
+        EXPECT_EQ(f.GetValue(i, 1), ms);
+        EXPECT_EQ(f.GetValue(i, 2), i);
+    }
+    WTRecordFile again;
+    ASSERT_TRUE(again.Open(p));
+    EXPECT_EQ(again.GetHeader()->GetVersion(), "1.13");
+    EXPECT_TRUE(again.CheckRowCount());
+}
+
+TEST(WTVersion, OlderVersions)
+{
+    for (const char* old : {"1.05", "0.99", "1.6", "", "x.yz"})
+        EXPECT_TRUE(IsVersionOlder(old, "1.06")) << old;
+    for (const char* current : {"1.06", "1.13", "2.00", "1.13beta"})
+        EXPECT_FALSE(IsVersionOlder(current, "1.06")) << current;
+    EXPECT_EQ(GetVersionString(), "1.13");
+    EXPECT_TRUE(IsVersionNotNewer("1.13"));
+    EXPECT_FALSE(IsVersionNotNewer("1.14"));
+    EXPECT_TRUE(IsVersionNotNewer("junk"));
+}
+
+TEST_F(RecordFileTest, CreateRefusesWhatRowsCannotHold)
+{
+    WTRecordFile none;
+    EXPECT_FALSE(none.Create(Path("none.wtr")));
+    WTRecordFile wide(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("W", 0, 7498)}));
+    EXPECT_FALSE(wide.Create(Path("wide.wtr")));
+    EXPECT_FALSE(fs::exists(m_dir / "wide.wtr"));
+    WTRecordFile widest(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("W", 0, 7497)}));
+    ASSERT_TRUE(widest.Create(Path("widest.wtr")));
+    ASSERT_TRUE(widest.AppendRow(1, std::vector<double>(7498, 1.0)));
+    EXPECT_EQ(Size(Path("widest.wtr")), 60000) << "a full-buffer row is written out at once";
+    WTRecordFile reader;
+    EXPECT_FALSE(reader.AppendRow(1, nullptr, 0));
+    EXPECT_FALSE(reader.Open(Path("missing.wtr")));
+}
+
+// Row offsets are 64-bit: a row past 4 GiB (a sparse file) reads back.
+TEST_F(RecordFileTest, RowsBeyondFourGigabytes)
+{
+    const wxString p = Path("big.wts");
+    {
+        WTRecordFile f(WTRecordFile::TypeWaveform, WTRecordFile::CreateWaveHeader({{'u', 1, 0, 0}, {'i', 1, 0, 0}}));
+        ASSERT_TRUE(f.Create(p));
+        ASSERT_TRUE(f.Save());
+    }
+    const int64_t row = (int64_t(1) << 32) / 16 + 5;
+    ASSERT_LE(row, int64_t(INT32_MAX));
+    const int fd = open(p.fn_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    unsigned char bytes[16];
+    const int64_t stamp = 0x123456789LL;
+    const float u = 1.25f, i = -2.5f;
+    std::memcpy(bytes, &stamp, 8);
+    std::memcpy(bytes + 8, &u, 4);
+    std::memcpy(bytes + 12, &i, 4);
+    ASSERT_EQ(pwrite(fd, bytes, 16, 30000 + row * 16), 16);
+    close(fd);
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetStamp(int(row)), stamp);
+    EXPECT_EQ(r.GetValue(int(row), 1), -2.5);
+    EXPECT_EQ(r.GetRowsOnDisk(), row + 1);
+    ASSERT_TRUE(r.Finish());
+    EXPECT_EQ(r.GetRowCount(), row + 1);
+    double two[2];
+    const int cols[] = {0, 1};
+    EXPECT_EQ(r.ReadRows(int(row), 2, cols, two), 1);
+    EXPECT_EQ(two[0], 1.25);
+}
+
+TEST_F(RecordFileTest, FormatsFollowSetFormat)
+{
+    const wxString p = Path("fmt.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+    ASSERT_TRUE(f.Create(p));
+    ASSERT_TRUE(f.AppendRow(0, {0, 0, 42, 230.456789, 0.5}));
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetText(0, 3), "230.457");
+    EXPECT_EQ(r.GetText(0, 2), "42");
+    r.SetFormat(',', 4, false);
+    EXPECT_EQ(r.GetText(0, 3), "230,5");
+    r.SetFormat(',', 6, true);
+    EXPECT_EQ(r.GetText(0, 4), "500,000E-3V");
+    EXPECT_EQ(r.GetText(0, 9), "");
+}

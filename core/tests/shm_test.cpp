@@ -1,0 +1,344 @@
+#include "core/wxSHM.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using ovk::wxSHM;
+using ovk::wxSHMBase;
+using ovk::wxSHMRange;
+
+namespace {
+
+// Tests run through the isolating runner get a prefix of their own; a direct run must not
+// meet a controller of the same user either.
+class ShmTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("WATTORA_IPC_PREFIX")) {
+            const std::string p = "tdirect" + std::to_string(getpid()) + "_";
+            setenv("WATTORA_IPC_PREFIX", p.c_str(), 1);
+        }
+    }
+};
+
+// Waits for the child and returns its exit code, or -1 when it did not exit normally.
+int Reap(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool SemaphoreExists(unsigned number, char kind)
+{
+    sem_t* s = sem_open(wxSHM::MakeSemaphoreName(number, kind).c_str(), 0);
+    if (s == SEM_FAILED)
+        return false;
+    sem_close(s);
+    return true;
+}
+
+} // namespace
+
+TEST_F(ShmTest, NamesCarryThePrefix)
+{
+    const std::string saved = std::getenv("WATTORA_IPC_PREFIX");
+    setenv("WATTORA_IPC_PREFIX", "t1_", 1);
+    EXPECT_EQ(wxSHMBase::MakeIpcName(wxSHM::kBlockName), "/t1_WTCTRL_SHM");
+    EXPECT_EQ(wxSHM::MakeSemaphoreName(0, 'r'), "/t1_SEM_0_r");
+    EXPECT_EQ(wxSHM::MakeSemaphoreName(12, 'w'), "/t1_SEM_12_w");
+    setenv("WATTORA_IPC_PREFIX", "", 1);
+    EXPECT_EQ(wxSHMBase::MakeIpcName(wxSHM::kBlockName), "/WTCTRL_SHM");
+    setenv("WATTORA_IPC_PREFIX", saved.c_str(), 1);
+}
+
+TEST_F(ShmTest, SecondOwnerIsRefusedAndFirstBlockStays)
+{
+    wxSHM first(true);
+    ASSERT_TRUE(first.Create()) << first.GetLastError();
+    EXPECT_EQ(first.GetSize(), wxSHMBase::kBlockSize);
+    struct stat st{};
+    ASSERT_EQ(stat(("/dev/shm" + wxSHMBase::MakeIpcName(wxSHM::kBlockName)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, wxSHMBase::kBlockSize);
+    ASSERT_TRUE(first.InitBlocks(3));
+
+    {
+        wxSHM second(true);
+        EXPECT_FALSE(second.Create());
+        EXPECT_NE(second.GetLastError().find("another controller"), std::string::npos);
+    }
+    // The refused owner's destruction must not have removed the first one's block.
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open()) << reader.GetLastError();
+    EXPECT_EQ(reader.GetCurrentOffset(), 8u);
+    EXPECT_EQ(reader.GetNextOffset(), 16u + 24u);
+}
+
+TEST_F(ShmTest, BlockOfKilledOwnerIsTakenOver)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        wxSHM owner(true);
+        if (!owner.Create() || !owner.InitBlocks(10) || owner.CreateSemaphores(1) != 0)
+            _exit(1);
+        owner.SignalReady(0); // a stale count the next controller must not inherit
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(pid, SIGKILL);
+    Reap(pid);
+
+    wxSHM next(true);
+    ASSERT_TRUE(next.Create()) << next.GetLastError();
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(reader.GetCurrentOffset(), 0u) << "a new block reads as zero bytes";
+    ASSERT_EQ(next.CreateSemaphores(1), 0);
+    ASSERT_TRUE(reader.OpenPair(0));
+    EXPECT_FALSE(reader.WaitReadyFor(0));
+    EXPECT_TRUE(next.WaitConsumed(0));
+}
+
+TEST_F(ShmTest, SemaphorePairsAreNumberedOnwards)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    EXPECT_EQ(shm.CreateSemaphores(2), 0);
+    EXPECT_TRUE(SemaphoreExists(0, 'r') && SemaphoreExists(1, 'w'));
+    EXPECT_EQ(shm.CreateSemaphores(1), 2);
+    EXPECT_FALSE(SemaphoreExists(0, 'r'));
+    EXPECT_FALSE(SemaphoreExists(1, 'w'));
+    EXPECT_TRUE(SemaphoreExists(2, 'r'));
+    EXPECT_EQ(shm.CreateSemaphores(3), 3);
+    EXPECT_EQ(shm.GetPairCount(), 3);
+    EXPECT_FALSE(SemaphoreExists(2, 'w'));
+    for (unsigned k = 3; k <= 5; ++k)
+        EXPECT_TRUE(SemaphoreExists(k, 'r') && SemaphoreExists(k, 'w')) << k;
+    shm.CloseSemaphores();
+    EXPECT_FALSE(shm.ArePairsCreated());
+    EXPECT_FALSE(SemaphoreExists(4, 'r'));
+    EXPECT_EQ(shm.CreateSemaphores(1), 6);
+}
+
+TEST_F(ShmTest, DoubleBufferLayoutAndBounds)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    // 24 + 16n <= 262144 holds up to 16382 values.
+    EXPECT_TRUE(shm.InitBlocks(16382));
+    EXPECT_FALSE(shm.InitBlocks(16383));
+    const int n = 5;
+    ASSERT_TRUE(shm.InitBlocks(n));
+    EXPECT_EQ(shm.GetCurrentOffset(), 8u);
+    EXPECT_EQ(shm.GetNextOffset(), 16u + 8u * n);
+    std::vector<double> a{1, 2, 3, 4, 5}, b{6, 7, 8, 9, 10};
+    ASSERT_TRUE(shm.WriteCycle(100, a));
+    EXPECT_EQ(shm.GetCurrentOffset(), 16u + 8u * n);
+    EXPECT_EQ(shm.GetNextOffset(), 8u);
+    ASSERT_TRUE(shm.WriteCycle(101, b));
+    EXPECT_EQ(shm.GetCurrentOffset(), 8u);
+
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    const wxSHMRange layout[] = {{0, 2}, {4, 1}};
+    int64_t stamp = 0;
+    double out[3] = {};
+    size_t copied = 0;
+    ASSERT_TRUE(reader.ReadCycle(layout, stamp, out, &copied));
+    EXPECT_EQ(stamp, 101);
+    EXPECT_EQ(copied, 3u);
+    EXPECT_EQ(out[0], 6);
+    EXPECT_EQ(out[1], 7);
+    EXPECT_EQ(out[2], 10);
+    // The cycle written before is intact in the other block: the blocks never overlap.
+    EXPECT_EQ(static_cast<const double*>(reader.GetBase())[(16 + 8 * n + 8) / 8 + 4], 5.0);
+
+    // A writer cannot be tricked into writing past the block.
+    ASSERT_TRUE(shm.InitBlocks(16382));
+    EXPECT_FALSE(shm.WriteCycle(1, std::vector<double>(16384, 0.0)));
+    EXPECT_FALSE(reader.InitBlocks(1)) << "a reader never writes";
+}
+
+TEST_F(ShmTest, ReaderRefusesRangesAndOffsetsOutsideTheBlock)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(2));
+    ASSERT_TRUE(shm.WriteCycle(7, std::vector<double>{1.5, 2.5}));
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    int64_t stamp = -1;
+    double out[4] = {-1, -1, -1, -1};
+    const int32_t last = wxSHMBase::kBlockSize / 8;
+    const std::vector<std::vector<wxSHMRange>> bad = {
+        {{-1, 1}}, {{0, -1}}, {{last, 1}}, {{0, 1}, {last - 3, 5}}, {{0, 5}}, {{INT32_MAX, INT32_MAX}}};
+    for (const auto& layout : bad) {
+        EXPECT_FALSE(reader.ReadCycle(layout, stamp, out));
+        EXPECT_EQ(stamp, -1);
+        EXPECT_EQ(out[0], -1);
+    }
+    // A current word pointing past the end, as a torn or foreign block might hold.
+    const int fd = shm_open(wxSHMBase::MakeIpcName(wxSHM::kBlockName).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* raw = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(raw, MAP_FAILED);
+    const uint32_t outside = wxSHMBase::kBlockSize - 4;
+    std::memcpy(raw, &outside, 4);
+    const wxSHMRange none[] = {{0, 0}};
+    EXPECT_FALSE(reader.ReadCycle(none, stamp, out));
+    munmap(raw, 8);
+}
+
+TEST_F(ShmTest, RecordCounterPolling)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    shm.AttachRecordCounter();
+    shm.SetRecordCount(0);
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    reader.AttachRecordCounter();
+    EXPECT_EQ(reader.PollRecordCount(), 0);
+    shm.SetRecordCount(5);
+    EXPECT_EQ(reader.PollRecordCount(), 5);
+    EXPECT_EQ(reader.PollRecordCount(), 0);
+    shm.SetRecordCount(8);
+    EXPECT_EQ(reader.PollRecordCount(), 3);
+}
+
+TEST_F(ShmTest, StrictAlternationWithAnotherProcess)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    constexpr int n = 4;
+    constexpr int cycles = 2000;
+    ASSERT_TRUE(shm.InitBlocks(n));
+    const int first = shm.CreateSemaphores(1);
+    ASSERT_GE(first, 0);
+    shm.SetConsumedTimeout(5000);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        wxSHM reader(false);
+        if (!reader.Open() || !reader.OpenPair(unsigned(first)))
+            _exit(10);
+        const wxSHMRange layout[] = {{1, 2}, {0, 1}};
+        for (int i = 0; i < cycles; ++i) {
+            if (!reader.WaitReadyFor(5000))
+                _exit(11);
+            int64_t stamp = 0;
+            double v[3];
+            if (!reader.ReadCycle(layout, stamp, v))
+                _exit(12);
+            // Each cycle exactly once and in order, its values from the same cycle.
+            if (stamp != i || v[0] != i + 1 || v[1] != i + 2 || v[2] != i)
+                _exit(13);
+            reader.SignalConsumed();
+        }
+        _exit(0);
+    }
+    bool ok = true;
+    for (int i = 0; i < cycles && ok; ++i) {
+        ok = shm.WaitConsumed(0);
+        const double values[n] = {double(i), double(i + 1), double(i + 2), double(i + 3)};
+        ok = ok && shm.WriteCycle(i, values);
+        shm.SignalReady(0);
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Reap(pid), 0);
+}
+
+TEST_F(ShmTest, ReaderThatStopsConsumingTimesTheWriterOut)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_EQ(shm.CreateSemaphores(2), 0);
+    shm.SetConsumedTimeout(50);
+    EXPECT_TRUE(shm.WaitConsumed(0));
+    EXPECT_TRUE(shm.WaitConsumed(1));
+    shm.SignalReady(0);
+    shm.SignalReady(1);
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    ASSERT_TRUE(reader.OpenPair(1));
+    ASSERT_TRUE(reader.WaitReadyFor(1000));
+    reader.SignalConsumed();
+    // Pair 0 never consumed: the wait gives up after the (shortened) limit.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(shm.WaitConsumed(0));
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(45));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(shm.WaitConsumed(1));
+    EXPECT_FALSE(shm.WaitConsumed(2)) << "no such pair";
+}
+
+TEST_F(ShmTest, CountsNeverExceedOne)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_EQ(shm.CreateSemaphores(1), 0);
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    ASSERT_TRUE(reader.OpenPair(0));
+    shm.SignalReady(0);
+    shm.SignalReady(0);
+    EXPECT_TRUE(reader.WaitReadyFor(0));
+    EXPECT_FALSE(reader.WaitReadyFor(0));
+    reader.SignalConsumed(); // already 1 from creation
+    EXPECT_TRUE(shm.WaitConsumed(0));
+    shm.SetConsumedTimeout(1);
+    EXPECT_FALSE(shm.WaitConsumed(0));
+}
+
+TEST_F(ShmTest, WakeReaderEndsAnUnlimitedWait)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_EQ(shm.CreateSemaphores(1), 0);
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_FALSE(reader.OpenPair(9)) << "pair 9 was never created";
+    EXPECT_FALSE(reader.IsPairOpen());
+    EXPECT_FALSE(reader.WaitReady());
+    ASSERT_TRUE(reader.OpenPair(0));
+    std::thread t([&] { EXPECT_TRUE(reader.WaitReady()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reader.WakeReader();
+    t.join();
+}
+
+TEST_F(ShmTest, OpenWithoutControllerFails)
+{
+    wxSHM reader(false);
+    EXPECT_FALSE(reader.Open());
+    EXPECT_FALSE(reader.IsMapped());
+    EXPECT_EQ(reader.PollRecordCount(), 0);
+}

@@ -1,0 +1,339 @@
+#include "core/wxSHM.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovk {
+
+namespace {
+
+constexpr mode_t kObjectMode = 0600;
+
+std::string Errno(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+void CloseSem(sem_t*& s)
+{
+    if (s != SEM_FAILED)
+        sem_close(s);
+    s = SEM_FAILED;
+}
+
+// Keeps the "maximum 1" of the protocol: the count is only raised from 0. In the hand-over
+// each semaphore has a single poster, so the test and the post cannot race.
+void PostAtMostOne(sem_t* s)
+{
+    if (s == SEM_FAILED)
+        return;
+    int value = 0;
+    if (sem_getvalue(s, &value) == 0 && value >= 1)
+        return;
+    sem_post(s);
+}
+
+bool TimedWait(sem_t* s, int ms)
+{
+    if (s == SEM_FAILED)
+        return false;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += long(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        if (sem_clockwait(s, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+wxSHM::wxSHM(bool owner)
+    : wxSHMBase(owner)
+{
+}
+
+wxSHM::~wxSHM()
+{
+    CloseSemaphores();
+    ClosePair();
+    Unmap();
+    if (m_shmFd >= 0)
+        close(m_shmFd);
+    m_shmFd = -1;
+    if (m_created)
+        shm_unlink(MakeIpcName(kBlockName).c_str());
+    // The lock goes last: until the name is gone nobody may take the block over.
+    if (m_lockFd >= 0) {
+        unlink(MakeLockPath().c_str());
+        close(m_lockFd);
+    }
+    m_lockFd = -1;
+}
+
+std::string wxSHM::MakeSemaphoreName(unsigned number, char kind)
+{
+    return MakeIpcName(("SEM_" + std::to_string(number) + "_" + kind).c_str());
+}
+
+std::string wxSHM::MakeLockPath()
+{
+    return "/dev/shm" + MakeIpcName(kBlockName) + ".lock";
+}
+
+void wxSHM::SetError(const std::string& what)
+{
+    m_lastError = what;
+}
+
+void wxSHM::Unmap()
+{
+    if (m_mapped && m_base)
+        munmap(m_base, size_t(m_size));
+    m_base = nullptr;
+    m_mapped = false;
+    m_recordCounter = nullptr;
+    m_nextOffset = nullptr;
+    m_currentOffset = nullptr;
+}
+
+bool wxSHM::Create(int32_t size)
+{
+    if (!m_owner || m_mapped || size <= 0)
+        return false;
+    const std::string name = MakeIpcName(kBlockName);
+    const std::string lockPath = MakeLockPath();
+
+    // The lock file is removed by its holder on the way out; a file taken between another
+    // process's open and its lock may thus already be unlinked, so the lock only counts
+    // when the path still names the locked file.
+    for (int attempt = 0;; ++attempt) {
+        m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
+        if (m_lockFd < 0) {
+            SetError(Errno("cannot open the lock file " + lockPath));
+            return false;
+        }
+        if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            SetError(held ? "another controller holds the shared memory"
+                          : Errno("cannot lock " + lockPath));
+            close(m_lockFd);
+            m_lockFd = -1;
+            return false;
+        }
+        struct stat locked{}, named{};
+        if (fstat(m_lockFd, &locked) == 0 && stat(lockPath.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+            break;
+        close(m_lockFd);
+        m_lockFd = -1;
+        if (attempt >= 10) {
+            SetError("the lock file " + lockPath + " keeps changing");
+            return false;
+        }
+    }
+
+    // Holding the lock, any block or pair of that name is a crashed controller's leftover.
+    shm_unlink(name.c_str());
+    m_shmFd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+    if (m_shmFd < 0) {
+        SetError(Errno("cannot create " + name));
+        unlink(lockPath.c_str());
+        close(m_lockFd);
+        m_lockFd = -1;
+        return false;
+    }
+    auto giveUp = [&](const std::string& what) {
+        SetError(Errno(what));
+        close(m_shmFd);
+        m_shmFd = -1;
+        shm_unlink(name.c_str());
+        unlink(lockPath.c_str());
+        close(m_lockFd);
+        m_lockFd = -1;
+        return false;
+    };
+    if (ftruncate(m_shmFd, size) != 0)
+        return giveUp("cannot size " + name);
+    void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, m_shmFd, 0);
+    if (p == MAP_FAILED)
+        return giveUp("cannot map " + name);
+    m_created = true;
+    m_base = static_cast<uint8_t*>(p);
+    m_size = size;
+    m_mapped = true;
+    return true;
+}
+
+int wxSHM::CreateSemaphores(int n)
+{
+    CloseSemaphores();
+    if (!m_owner || n < 0)
+        return -1;
+    m_pairs.assign(size_t(n), SemaphorePair{});
+    m_pairNumbers.assign(size_t(n), 0);
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const unsigned k = unsigned(m_pairCounter++);
+        m_pairNumbers[size_t(i)] = k;
+        SemaphorePair& pair = m_pairs[size_t(i)];
+        const std::string r = MakeSemaphoreName(k, 'r');
+        const std::string w = MakeSemaphoreName(k, 'w');
+        // A leftover of the same name would carry a stale count into the protocol.
+        sem_unlink(r.c_str());
+        sem_unlink(w.c_str());
+        pair.ready = sem_open(r.c_str(), O_CREAT | O_EXCL, kObjectMode, 0u);
+        if (pair.ready == SEM_FAILED) {
+            SetError(Errno("cannot create " + r));
+            ok = false;
+        }
+        pair.consumed = sem_open(w.c_str(), O_CREAT | O_EXCL, kObjectMode, 1u);
+        if (pair.consumed == SEM_FAILED) {
+            SetError(Errno("cannot create " + w));
+            ok = false;
+        }
+    }
+    m_pairsCreated = true;
+    if (!ok) {
+        CloseSemaphores();
+        return -1;
+    }
+    return m_pairCounter - n;
+}
+
+void wxSHM::CloseSemaphores()
+{
+    if (!m_pairsCreated)
+        return;
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        CloseSem(m_pairs[i].ready);
+        CloseSem(m_pairs[i].consumed);
+        // Plug-ins that opened the pair keep it; the names only have to vanish with the run.
+        sem_unlink(MakeSemaphoreName(m_pairNumbers[i], 'r').c_str());
+        sem_unlink(MakeSemaphoreName(m_pairNumbers[i], 'w').c_str());
+    }
+    m_pairs.clear();
+    m_pairNumbers.clear();
+    m_pairsCreated = false;
+}
+
+bool wxSHM::WaitConsumed(int pair)
+{
+    if (pair < 0 || pair >= GetPairCount())
+        return false;
+    return TimedWait(m_pairs[size_t(pair)].consumed, m_consumedTimeoutMs);
+}
+
+void wxSHM::SignalReady(int pair)
+{
+    if (pair < 0 || pair >= GetPairCount())
+        return;
+    PostAtMostOne(m_pairs[size_t(pair)].ready);
+}
+
+bool wxSHM::Open()
+{
+    if (m_owner || m_mapped)
+        return false;
+    const std::string name = MakeIpcName(kBlockName);
+    const int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        SetError(Errno("cannot open " + name));
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || st.st_size < 8 || st.st_size > INT32_MAX) {
+        SetError("the shared memory " + name + " has no usable size");
+        close(fd);
+        return false;
+    }
+    void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        SetError(Errno("cannot map " + name));
+        close(fd);
+        return false;
+    }
+    m_shmFd = fd;
+    m_base = static_cast<uint8_t*>(p);
+    m_size = int32_t(st.st_size);
+    m_mapped = true;
+    m_recordCounter = reinterpret_cast<uint32_t*>(m_base);
+    return true;
+}
+
+bool wxSHM::OpenPair(unsigned n)
+{
+    ClosePair();
+    SemaphorePair pair;
+    const std::string r = MakeSemaphoreName(n, 'r');
+    const std::string w = MakeSemaphoreName(n, 'w');
+    pair.ready = sem_open(r.c_str(), 0);
+    if (pair.ready == SEM_FAILED) {
+        SetError(Errno("cannot open " + r));
+        return false;
+    }
+    pair.consumed = sem_open(w.c_str(), 0);
+    if (pair.consumed == SEM_FAILED) {
+        SetError(Errno("cannot open " + w));
+        CloseSem(pair.ready);
+        return false;
+    }
+    m_pairs.assign(1, pair);
+    m_pairOpen = true;
+    return true;
+}
+
+void wxSHM::ClosePair()
+{
+    if (!m_pairOpen)
+        return;
+    for (SemaphorePair& pair : m_pairs) {
+        CloseSem(pair.ready);
+        CloseSem(pair.consumed);
+    }
+    m_pairs.clear();
+    m_pairOpen = false;
+}
+
+bool wxSHM::WaitReady()
+{
+    if (!m_pairOpen)
+        return false;
+    while (sem_wait(m_pairs[0].ready) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool wxSHM::WaitReadyFor(int ms)
+{
+    return m_pairOpen && TimedWait(m_pairs[0].ready, ms);
+}
+
+void wxSHM::SignalConsumed()
+{
+    if (m_pairOpen)
+        PostAtMostOne(m_pairs[0].consumed);
+}
+
+void wxSHM::WakeReader()
+{
+    if (m_pairOpen)
+        PostAtMostOne(m_pairs[0].ready);
+}
+
+} // namespace ovk

@@ -1,0 +1,162 @@
+#include "core/wxSHMBase.h"
+
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace ovk {
+
+static_assert(std::endian::native == std::endian::little,
+              "the block's words and doubles are stored in host order, which must be little-endian");
+
+namespace {
+
+uint32_t LoadWord(const void* p)
+{
+    return std::atomic_ref<uint32_t>(*static_cast<uint32_t*>(const_cast<void*>(p)))
+        .load(std::memory_order_acquire);
+}
+
+void StoreWord(void* p, uint32_t v)
+{
+    std::atomic_ref<uint32_t>(*static_cast<uint32_t*>(p)).store(v, std::memory_order_release);
+}
+
+} // namespace
+
+wxSHMBase::wxSHMBase(bool owner)
+    : m_owner(owner)
+{
+}
+
+wxSHMBase::~wxSHMBase() = default;
+
+void wxSHMBase::AttachBlocks()
+{
+    if (!m_base)
+        return;
+    m_currentOffset = reinterpret_cast<int32_t*>(m_base);
+    m_nextOffset = reinterpret_cast<int32_t*>(m_base + 4);
+}
+
+bool wxSHMBase::InitBlocks(int n)
+{
+    if (!m_owner || !m_base || n < 0)
+        return false;
+    const int64_t end = 24 + 16 * static_cast<int64_t>(n);
+    if (end > m_size)
+        return false;
+    AttachBlocks();
+    StoreWord(m_nextOffset, static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n)));
+    StoreWord(m_currentOffset, 8);
+    return true;
+}
+
+void wxSHMBase::AttachRecordCounter()
+{
+    if (!m_base)
+        return;
+    m_recordCounter = reinterpret_cast<uint32_t*>(m_base);
+    m_lastCount = 0;
+}
+
+void wxSHMBase::SetRecordCount(uint32_t rows)
+{
+    if (m_owner && m_recordCounter)
+        StoreWord(m_recordCounter, rows);
+}
+
+int wxSHMBase::PollRecordCount()
+{
+    if (!m_recordCounter)
+        return 0;
+    const int32_t n = static_cast<int32_t>(LoadWord(m_recordCounter));
+    const int32_t d = n - m_lastCount;
+    m_lastCount = n;
+    return d;
+}
+
+uint32_t wxSHMBase::GetCurrentOffset() const
+{
+    return m_base ? LoadWord(m_base) : 0;
+}
+
+uint32_t wxSHMBase::GetNextOffset() const
+{
+    return m_base ? LoadWord(m_base + 4) : 0;
+}
+
+uint32_t wxSHMBase::GetRecordCount() const
+{
+    return m_base ? LoadWord(m_base) : 0;
+}
+
+bool wxSHMBase::WriteCycle(int64_t stamp, std::span<const double> values)
+{
+    if (!m_owner || !m_base || !m_nextOffset || !m_currentOffset)
+        return false;
+    const uint32_t next = LoadWord(m_nextOffset);
+    const uint64_t end = uint64_t(next) + 8 + 8 * uint64_t(values.size());
+    if (next < 8 || end > uint64_t(m_size))
+        return false;
+    const uint32_t current = LoadWord(m_currentOffset);
+    std::memcpy(m_base + next, &stamp, 8);
+    if (!values.empty())
+        std::memcpy(m_base + next + 8, values.data(), 8 * values.size());
+    StoreWord(m_nextOffset, current);
+    StoreWord(m_currentOffset, next);
+    return true;
+}
+
+bool wxSHMBase::ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp,
+                          std::span<double> out, size_t* copied) const
+{
+    if (copied)
+        *copied = 0;
+    if (!m_base)
+        return false;
+    const uint64_t off = LoadWord(m_base);
+    const uint64_t size = uint64_t(m_size);
+    if (off + 8 > size)
+        return false;
+    uint64_t total = 0;
+    for (const wxSHMRange& r : ranges) {
+        if (r.offset < 0 || r.count < 0)
+            return false;
+        const uint64_t end = off + 8 + 8 * (uint64_t(r.offset) + uint64_t(r.count));
+        if (end > size)
+            return false;
+        total += uint64_t(r.count);
+    }
+    if (total > out.size())
+        return false;
+    std::memcpy(&stamp, m_base + off, 8);
+    size_t d = 0;
+    for (const wxSHMRange& r : ranges) {
+        if (r.count > 0)
+            std::memcpy(out.data() + d, m_base + off + 8 + 8 * uint64_t(r.offset),
+                        8 * size_t(r.count));
+        d += size_t(r.count);
+    }
+    if (copied)
+        *copied = d;
+    return true;
+}
+
+std::string wxSHMBase::MakeIpcName(const char* name)
+{
+    std::string base = name ? name : "";
+    if (!base.empty() && base[0] == '/')
+        base.erase(0, 1);
+    const char* prefix = std::getenv("WATTORA_IPC_PREFIX");
+    std::string result = "/";
+    // A slash would leave the flat name space of the objects; drop it rather than fail.
+    for (const char* c = prefix; c && *c; ++c)
+        if (*c != '/')
+            result += *c;
+    result += base;
+    return result;
+}
+
+} // namespace ovk

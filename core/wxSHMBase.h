@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ovk {
+
+// One range of a plug-in's layout: `count` doubles starting `offset` doubles after the
+// cycle's stamp.
+struct wxSHMRange
+{
+    int32_t offset = 0;
+    int32_t count = 0;
+};
+
+// The mapped view of the live-value block and the words inside it. The block is written by
+// exactly one process (the controller); everything a reader takes from it (the current
+// offset, its layout's ranges) is checked against the mapped size before a byte is copied,
+// because a plug-in must survive a controller that is being torn down or a stale layout.
+class wxSHMBase
+{
+public:
+    static constexpr int32_t kBlockSize = 0x40000;
+
+    explicit wxSHMBase(bool owner);
+    virtual ~wxSHMBase();
+
+    wxSHMBase(const wxSHMBase&) = delete;
+    wxSHMBase& operator=(const wxSHMBase&) = delete;
+
+    // current -> base + 0, next -> base + 4.
+    void AttachBlocks();
+    // Lays out the double buffer for n values per cycle; false (nothing written) when the
+    // two cycle blocks would not fit the block or the caller does not own it.
+    bool InitBlocks(int n);
+    // The row-count word of a live recording at base + 0; last count := 0.
+    void AttachRecordCounter();
+    void SetRecordCount(uint32_t rows);
+    // Rows added since the previous poll (reading side).
+    int PollRecordCount();
+
+    // Writer: puts one cycle at the offset `next` names and swaps the two words, so that
+    // readers released afterwards see it as current. False when the cycle does not fit.
+    bool WriteCycle(int64_t stamp, std::span<const double> values);
+
+    // Reader: the stamp and this reader's ranges of the latest cycle, end to end into `out`.
+    // Copies nothing and returns false when the current word or any range points outside
+    // the block or the ranges hold more values than `out`. `copied` gets the value count.
+    bool ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp, std::span<double> out,
+                   size_t* copied = nullptr) const;
+
+    uint32_t GetCurrentOffset() const;
+    uint32_t GetNextOffset() const;
+    uint32_t GetRecordCount() const;
+
+    int32_t GetSize() const { return m_size; }
+    const void* GetBase() const { return m_base; }
+    bool IsMapped() const { return m_mapped; }
+    bool IsOwner() const { return m_owner; }
+    int32_t GetPairCounter() const { return m_pairCounter; }
+
+    // "/NAME" with the optional WATTORA_IPC_PREFIX put right after the slash, so that tests
+    // running side by side never meet.
+    static std::string MakeIpcName(const char* name);
+
+protected:
+    int32_t m_size = 0;
+    uint8_t* m_base = nullptr;
+    bool m_mapped = false;
+    bool m_owner = false;
+    uint32_t* m_recordCounter = nullptr;
+    int32_t m_lastCount = 0;
+    int32_t* m_nextOffset = nullptr;
+    int32_t* m_currentOffset = nullptr;
+    int32_t m_pairCounter = 0;
+};
+
+} // namespace ovk
