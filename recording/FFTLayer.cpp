@@ -1,0 +1,202 @@
+#include "recording/FFTLayer.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace fft::layer {
+
+namespace {
+
+// FFTW's planner keeps global state: every plan creation goes through this lock. Plans are
+// never destroyed, so a plan handed out stays valid for the life of the process; there is at
+// most one per order.
+std::mutex g_plannerLock;
+std::array<fftwf_plan, kMaxOrder + 1> g_plans{};
+
+} // namespace
+
+const char* StatusText(int status)
+{
+    switch (status)
+    {
+    case kOk: return "No error";
+    case kNullPointer: return "Null pointer";
+    case kBadSize: return "Vector length is not positive";
+    case kBadOrder: return "FFT order is out of range";
+    case kNoMemory: return "Not enough memory";
+    case kPlanFailed: return "The FFT plan could not be made";
+    case kBadArgument: return "Argument out of range";
+    default: return "Unknown FFT status";
+    }
+}
+
+float* AllocFloats(std::size_t count)
+{
+    return static_cast<float*>(fftwf_malloc(count * sizeof(float)));
+}
+
+void FreeFloats(float* p)
+{
+    if (p)
+        fftwf_free(p);
+}
+
+int ForwardReal::Init(int order)
+{
+    if (order < 0 || order > kMaxOrder)
+        return kBadOrder;
+    const int n = 1 << order;
+    std::lock_guard<std::mutex> lock(g_plannerLock);
+    if (!g_plans[order])
+    {
+        // FFTW_ESTIMATE neither reads nor writes the arrays, so scratch buffers of the right
+        // alignment are all the planner needs.
+        float* in = AllocFloats(n);
+        float* out = AllocFloats(static_cast<std::size_t>(n) + 2);
+        if (!in || !out)
+        {
+            FreeFloats(in);
+            FreeFloats(out);
+            return kNoMemory;
+        }
+        g_plans[order] = fftwf_plan_dft_r2c_1d(n, in, reinterpret_cast<fftwf_complex*>(out),
+                                               FFTW_ESTIMATE);
+        FreeFloats(in);
+        FreeFloats(out);
+        if (!g_plans[order])
+            return kPlanFailed;
+    }
+    m_plan = g_plans[order];
+    m_size = n;
+    return kOk;
+}
+
+int ForwardReal::Execute(const float* in, float* out) const
+{
+    if (!m_plan)
+        return kBadOrder;
+    if (!in || !out)
+        return kNullPointer;
+    auto plan = static_cast<fftwf_plan>(m_plan);
+    const std::size_t n = static_cast<std::size_t>(m_size);
+    const int align = fftwf_alignment_of(const_cast<float*>(in));
+    const bool aligned = align == fftwf_alignment_of(out) && align == 0;
+    if (aligned)
+    {
+        fftwf_execute_dft_r2c(plan, const_cast<float*>(in), reinterpret_cast<fftwf_complex*>(out));
+    }
+    else
+    {
+        // A caller's own buffer: run the plan on aligned copies rather than refuse it.
+        float* ain = AllocFloats(n);
+        float* aout = AllocFloats(n + 2);
+        if (!ain || !aout)
+        {
+            FreeFloats(ain);
+            FreeFloats(aout);
+            return kNoMemory;
+        }
+        std::memcpy(ain, in, n * sizeof(float));
+        fftwf_execute_dft_r2c(plan, ain, reinterpret_cast<fftwf_complex*>(aout));
+        std::memcpy(out, aout, (n + 2) * sizeof(float));
+        FreeFloats(ain);
+        FreeFloats(aout);
+    }
+    // FFTW leaves the transform unnormalised; N is a power of two, so the product by 1/N is
+    // exact and equals the division.
+    const float scale = 1.0f / static_cast<float>(m_size);
+    for (std::size_t k = 0; k < n + 2; ++k)
+        out[k] *= scale;
+    out[1] = 0.0f;
+    out[n + 1] = 0.0f;
+    return kOk;
+}
+
+int Phase(const float* lines, float* out, int count)
+{
+    if (!lines || !out)
+        return kNullPointer;
+    if (count <= 0)
+        return kBadSize;
+    for (int k = 0; k < count; ++k)
+        out[k] = std::atan2(lines[2 * k + 1], lines[2 * k]);
+    return kOk;
+}
+
+double BesselI0(double x)
+{
+    // Power series sum (x/2)^(2k) / (k!)^2; converges quickly for the window's arguments
+    // (beta up to a few tens) and stays accurate to double rounding.
+    const double q = x * x / 4.0;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int k = 1; k < 500; ++k)
+    {
+        term *= q / (static_cast<double>(k) * k);
+        sum += term;
+        if (term < sum * 1e-17)
+            break;
+    }
+    return sum;
+}
+
+int WindowKaiser(float* data, int len, float alpha)
+{
+    if (!data)
+        return kNullPointer;
+    if (len <= 0)
+        return kBadSize;
+    if (!(alpha >= 0.0f) || !std::isfinite(alpha))
+        return kBadArgument;
+    if (len == 1)
+        return kOk;
+    const double half = (len - 1) / 2.0;
+    const double a = alpha;
+    const double norm = BesselI0(a * half);
+    for (int n = 0; n < len; ++n)
+    {
+        const double d = n - half;
+        const double r = std::max(0.0, half * half - d * d);
+        data[n] = static_cast<float>(data[n] * (BesselI0(a * std::sqrt(r)) / norm));
+    }
+    return kOk;
+}
+
+int MulC(float* data, int count, float factor)
+{
+    if (!data)
+        return kNullPointer;
+    if (count <= 0)
+        return kBadSize;
+    for (int k = 0; k < count; ++k)
+        data[k] *= factor;
+    return kOk;
+}
+
+int Copy(const float* src, float* dst, int count)
+{
+    if (!src || !dst)
+        return kNullPointer;
+    if (count <= 0)
+        return kBadSize;
+    std::memmove(dst, src, static_cast<std::size_t>(count) * sizeof(float));
+    return kOk;
+}
+
+int Set(float value, float* dst, int count)
+{
+    if (!dst)
+        return kNullPointer;
+    if (count <= 0)
+        return kBadSize;
+    for (int k = 0; k < count; ++k)
+        dst[k] = value;
+    return kOk;
+}
+
+} // namespace fft::layer

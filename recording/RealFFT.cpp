@@ -1,0 +1,131 @@
+#include "recording/RealFFT.h"
+
+#include "recording/FFTError.h"
+#include "recording/SincResampler.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace fft {
+
+namespace {
+
+// The resampler every transform uses: 1024 fractional steps, 10 zero crossings, 120 dB.
+constexpr int kResamplerSteps = 1024;
+constexpr int kResamplerZeroCrossings = 10;
+constexpr double kResamplerAttenuation = 120.0;
+
+// Exactly the float constants the amplitudes and phases have always been computed with.
+const float kSqrt2 = 1.41421354f;      // bits 0x3FB504F3
+const float kRadToDeg = 57.29578f;     // bits 0x42652EE1
+
+} // namespace
+
+RealFFT::~RealFFT()
+{
+    Release();
+}
+
+void RealFFT::Init(int order)
+{
+    Release();
+    m_ownsResampler = true;
+    m_resampler = new SincResampler(kResamplerSteps, kResamplerZeroCrossings, kResamplerAttenuation);
+    const int status = m_transform.Init(order);
+    if (status != layer::kOk)
+    {
+        Release();
+        throw FFTError(layer::StatusText(status), status);
+    }
+    m_size = 1 << order;
+    m_input = layer::AllocFloats(static_cast<std::size_t>(m_size));
+    m_output = layer::AllocFloats(static_cast<std::size_t>(m_size) + 2);
+    if (!m_input || !m_output)
+    {
+        Release();
+        throw std::bad_alloc();
+    }
+}
+
+int RealFFT::Transform(const float* samples, int count, double rate, float* destination, double df)
+{
+    if (!m_input || !samples)
+        return layer::kNullPointer;
+    if (count != m_size)
+    {
+        if (count < 0 || m_resampler->Resample(samples, static_cast<unsigned>(count), rate,
+                                               m_input, m_size, df) != 0)
+            return layer::kBadArgument;
+    }
+    else
+    {
+        const int status = layer::Copy(samples, m_input, m_size);
+        if (status != layer::kOk)
+            return status;
+    }
+    return m_transform.Execute(m_input, destination ? destination : m_output);
+}
+
+int RealFFT::CopyLines(int first, int count, float* destination) const
+{
+    const long long available = m_size / 2 + 1;
+    if (!m_output || first < 0 || count < 0 || static_cast<long long>(first) + count > available)
+        return -1;
+    return layer::Copy(m_output + 2 * static_cast<long long>(first), destination, 2 * count);
+}
+
+void RealFFT::Release()
+{
+    layer::FreeFloats(m_output);
+    m_output = nullptr;
+    if (m_ownsResampler)
+        delete m_resampler;
+    m_resampler = nullptr;
+    m_ownsResampler = false;
+    layer::FreeFloats(m_input);
+    m_input = nullptr;
+    m_transform = layer::ForwardReal();
+    m_size = 0;
+}
+
+int Magnitudes(const float* lines, int first, int count, float* out)
+{
+    if (count <= 0)
+        return 0;
+    int k = 0;
+    if (first == 0)
+    {
+        out[0] = static_cast<float>(static_cast<long double>(lines[0]) / kSqrt2);
+        k = 1;
+    }
+    for (; k < count; ++k)
+    {
+        const long double re = lines[2 * (first + k)];
+        const long double im = lines[2 * (first + k) + 1];
+        out[k] = static_cast<float>(kSqrt2 * std::sqrt(re * re + im * im));
+    }
+    return 0;
+}
+
+int Phases(const float* lines, int first, int count, float* out, int mode)
+{
+    if (count <= 0)
+        return 0;
+    int k = 0;
+    if (first == 0)
+    {
+        out[0] = std::numeric_limits<float>::quiet_NaN();
+        k = 1;
+    }
+    if (k == count)
+        return 0;
+    int status = layer::Phase(lines + 2 * (first + k), out + k, count - k);
+    if (status != layer::kOk)
+        return status;
+    if (mode == 1)
+        status = layer::MulC(out + k, count - k, kRadToDeg);
+    return status;
+}
+
+} // namespace fft

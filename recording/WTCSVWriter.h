@@ -1,0 +1,32 @@
+#pragma once
+
+#include "recording/WTTableWriterBase.h"
+
+namespace ovk {
+
+// One line per row, cells joined by one separator character and ended by a line feed. Cells
+// are copied byte for byte: no quoting and no escaping.
+class WTCSVWriter : public WTTableWriterBase
+{
+public:
+    // The "exporttype" of the CSV writer.
+    static constexpr int kType = 1;
+
+    WTCSVWriter();
+
+    int BeginFile() override;
+    int Finish() override;
+    int WriteRow(const Row& cells, bool ignoreLimits = false) override;
+    int GetType() const override { return kType; }
+    void WriteXml(TiXmlElement& element) const override;
+    bool ReadXml(const TiXmlElement& element) override;
+
+    char GetSeparator() const { return m_separator; }
+    void SetSeparator(char c) { m_separator = c; }
+
+private:
+    char m_separator = ';';
+    std::string m_line;
+};
+
+} // namespace ovk

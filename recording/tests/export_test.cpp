@@ -1,0 +1,362 @@
+// The export engine end to end: recordings of each kind made by the project's writer, run
+// through the engine with settings as the export dialog builds them, the files read back
+// byte for byte.
+#include "recording/WTExportBase.h"
+#include "recording/WTExportContOn.h"
+#include "recording/WTExportProgress.h"
+#include "recording/WTExportWave.h"
+
+#include "RecordFixtures.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace ovk;
+using wttest::ReadFile;
+using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+class FakeProgress : public WTExportProgress
+{
+public:
+    explicit FakeProgress(int cancelAtCall = -1) : m_cancelAt(cancelAtCall) {}
+    bool Update(int percent, const wxString&) override
+    {
+        percents.push_back(percent);
+        return static_cast<int>(percents.size()) != m_cancelAt;
+    }
+    std::vector<int> percents;
+
+private:
+    int m_cancelAt;
+};
+
+const std::string kHeader = "Device: ;KMX;KMX8;SN: 12345;FW: 1.20\n"
+                            "Date: ;2026/12/15;Time: ;10:00:00\n"
+                            "Comment: test run\n";
+
+std::string ValueRow(int i, bool withTime = true)
+{
+    // U = 230.456789 + i, I0 = 1.5 + i, I1 = -0.5 + i in six significant digits.
+    static const char* u[] = {"230.457", "231.457", "232.457", "233.457", "234.457",
+                              "235.457", "236.457", "237.457", "238.457", "239.457"};
+    static const char* i0[] = {"1.50000", "2.50000", "3.50000", "4.50000", "5.50000",
+                               "6.50000", "7.50000", "8.50000", "9.50000", "10.5000"};
+    static const char* i1[] = {"-500.000E-3", "500.000E-3", "1.50000", "2.50000", "3.50000",
+                               "4.50000", "5.50000", "6.50000", "7.50000", "8.50000"};
+    std::string s = withTime ? std::to_string(100 * i) + ";" : std::string();
+    return s + u[i] + ";" + i0[i] + ";" + i1[i] + "\n";
+}
+
+const std::string kValueColumns = "TIMESTAMP (ms);U1 (V);I (:0) (A);I (:1) (A)\n";
+
+class ExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wttest::UseUtc();
+        dir = wttest::MakeTempDir();
+    }
+
+    std::unique_ptr<WTExportBase> Engine(const std::string& recording, int type)
+    {
+        std::unique_ptr<WTExportBase> e(WTExportBase::Create(type));
+        EXPECT_TRUE(e->Open(recording));
+        return e;
+    }
+
+    // Settings as the export dialog makes them: the engine's own element, then the choices.
+    std::unique_ptr<TiXmlElement> Settings(const WTExportBase& engine, const std::string& file,
+                                           const Attrs& extra)
+    {
+        auto e = std::make_unique<TiXmlElement>("exportsettings");
+        engine.WriteXml(*e);
+        e->SetAttribute("filename", file.c_str());
+        for (const auto& [k, v] : extra)
+            if (v)
+                e->SetAttribute(k, v);
+            else
+                e->RemoveAttribute(k);
+        return e;
+    }
+
+    int Run(WTExportBase& e, const Attrs& extra, const std::string& name = "out.csv",
+            int cancelAt = -1)
+    {
+        auto s = Settings(e, dir + "/" + name, extra);
+        FakeProgress p(cancelAt);
+        const int r = e.Run(*s, p);
+        percents = p.percents;
+        return r;
+    }
+
+    std::string dir;
+    std::vector<int> percents;
+};
+
+TEST_F(ExportTest, ValuesRecordingByteExact)
+{
+    auto e = Engine(wttest::MakeValuesRecording(dir + "/v.wtr", 10), 0);
+    e->SetSelectedColumns({-1, 2, 3, 4});
+    ASSERT_EQ(Run(*e, {}), WTExportBase::kOk) << e->GetError();
+    std::string want = kHeader + kValueColumns;
+    for (int i = 0; i < 10; ++i)
+        want += ValueRow(i);
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), want);
+    EXPECT_EQ(e->GetRowsWritten(), 10u);
+    EXPECT_EQ(e->GetResultMessage(WTExportBase::kOk), "Export complete");
+    EXPECT_EQ(percents, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
+    EXPECT_EQ(wttest::ListDir(dir), (std::vector<std::string>{"out.csv", "v.wtr"}));
+}
+
+TEST_F(ExportTest, SeparatorsOrderAndRepeatedColumns)
+{
+    auto e = Engine(wttest::MakeValuesRecording(dir + "/v.wtr", 2), 0);
+    e->SetSelectedColumns({4, -1, 2, 2, 0, 1});
+    ASSERT_EQ(Run(*e, {{"decimalseparator", ","}, {"csvseparator", "\t"}, {"writeheader", "0"},
+                       {"writecolumheaders", "0"}}), 0);
+    EXPECT_EQ(ReadFile(dir + "/out.csv"),
+              "-500,000E-3\t0\t230,457\t230,457\t2026/12/15\t10:00:00.000\n"
+              "500,000E-3\t100\t231,457\t231,457\t2026/12/15\t10:00:00.100\n");
+}
+
+TEST_F(ExportTest, RangesAndEveryNthRow)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 10);
+    struct Case { const char* start; const char* end; const char* nth; std::vector<int> rows; };
+    const Case cases[] = {
+        {"0", "9", "3", {0, 3, 6, 9}},
+        {"0", "9", "4", {0, 4, 8}},
+        {"5", "9", "1", {5, 6, 7, 8, 9}},          // stamps count from row 0, not row 5
+        {"7", "3", "1", {}},                       // start beyond end: header only
+        {"-1", "9", "1", {}},
+        {"8", "4000000000", "1", {8, 9}},          // an end beyond the recording stops at it
+        {"2", "9", "0", {2, 3, 4, 5, 6, 7, 8, 9}}, // a step of 0 would never advance
+        {"9", "9", "4294967295", {9}},
+    };
+    for (const Case& c : cases)
+    {
+        auto e = Engine(rec, 0);
+        e->SetSelectedColumns({-1, 2, 3, 4});
+        ASSERT_EQ(Run(*e, {{"startidx", c.start}, {"endidx", c.end}, {"nthvalue", c.nth}}), 0)
+            << c.start << ".." << c.end;
+        std::string want = kHeader + kValueColumns;
+        for (int r : c.rows)
+            want += ValueRow(r);
+        EXPECT_EQ(ReadFile(dir + "/out.csv"), want) << c.start << ".." << c.end << " / " << c.nth;
+    }
+}
+
+TEST_F(ExportTest, SetRangeAndSetTimeRange)
+{
+    auto e = Engine(wttest::MakeValuesRecording(dir + "/v.wtr", 10), 0);
+    auto& c = static_cast<WTExportContOn&>(*e);
+    EXPECT_EQ(c.GetStartIndex(), 0u);
+    EXPECT_EQ(c.GetEndIndex(), 9u);
+    EXPECT_EQ(c.SetRange(5, 3), 0u);
+    EXPECT_EQ(c.SetRange(3, 10), 0u);
+    EXPECT_EQ(c.GetEndIndex(), 9u);
+    EXPECT_EQ(c.SetRange(3, 5), 3u);
+    const wxDateTime row2(static_cast<wxLongLong>(wttest::kStartSeconds * 1000 + 200));
+    const wxDateTime between7and8(static_cast<wxLongLong>(wttest::kStartSeconds * 1000 + 750));
+    EXPECT_EQ(c.SetTimeRange(row2, between7and8), 7u);
+    EXPECT_EQ(c.GetStartIndex(), 2u);
+    EXPECT_EQ(c.GetEndIndex(), 8u);
+    EXPECT_EQ(c.SetTimeRange(between7and8, row2), 1u);    // "to" before "from"
+    EXPECT_EQ(c.GetStartIndex(), 8u);
+    EXPECT_EQ(c.GetEndIndex(), 8u);
+    const wxDateTime late(static_cast<wxLongLong>(wttest::kStartSeconds * 1000 + 99999));
+    EXPECT_EQ(c.SetTimeRange(late, late), 1u);            // the last row is taken
+    EXPECT_EQ(c.GetStartIndex(), 9u);
+}
+
+TEST_F(ExportTest, WaveAndSpectrumTimestamps)
+{
+    WTWaveformParams params;
+    params.recordrate = 10000;
+    std::vector<float> u(300), i(300);
+    for (int k = 0; k < 300; ++k)
+    {
+        u[k] = 0.5f * k;
+        i[k] = -0.25f * k;
+    }
+    auto wave = Engine(wttest::MakeWaveRecording(dir + "/w.wts", params,
+                                                 {{'u', 1, 0, 299}, {'i', 1, 0, 299}}, {u, i}), 1);
+    EXPECT_EQ(wave->SetRange(100, 102), 3u);
+    wave->SetSelectedColumns({-1, 0, 1});
+    ASSERT_EQ(Run(*wave, {{"decimalseparator", ","}}), 0) << wave->GetError();
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), kHeader + "TIMESTAMP (ms);u1 (V);i1 (A)\n"
+                                                    "0,000000;50,0000;-25,0000\n"
+                                                    "0,100000;50,5000;-25,2500\n"
+                                                    "0,200000;51,0000;-25,5000\n");
+
+    std::vector<float> f = {0, 50, 100}, a = {0.1f, 230, 2.5f};
+    auto spec = Engine(wttest::MakeSpectrumRecording(dir + "/s.wth", {{'F', 'F', 0}, {'U', 'A', 1}},
+                                                     {f, a}), 2);
+    spec->SetSelectedColumns({-1, 0, 1});
+    ASSERT_EQ(Run(*spec, {{"startidx", "1"}, {"writeheader", "0"}}), 0) << spec->GetError();
+    const std::string text = ReadFile(dir + "/out.csv");
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "1;50.0000;230.000\n2;100.000;2.50000\n");
+}
+
+TEST_F(ExportTest, SplittingKeepsEveryRowAndTheHeaderPerFile)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 10);
+    const std::string head = kHeader + kValueColumns;
+    struct Case { const char* rows; const char* size; std::vector<std::vector<int>> files; };
+    const Case cases[] = {
+        // Five lines per file, four of them header: one data row each (10 files).
+        {"5", nullptr, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}}},
+        {"7", nullptr, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
+        // A limit below the header counts the data lines: no row lost, no file per row.
+        {"3", nullptr, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
+        {"1", nullptr, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}}},
+        // Bytes: the header lines take 133 bytes, the rows 28 to 30: four rows fit 260.
+        {nullptr, "260", {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9}}},
+        // A size below the header: the data rows are measured alone (2 x 30 <= 70).
+        {nullptr, "70", {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}},
+        // Smaller than one row: each row still goes out, one per file.
+        {nullptr, "5", {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string sub = wttest::MakeTempDir();
+        auto e = Engine(rec, 0);
+        e->SetSelectedColumns({-1, 2, 3, 4});
+        auto s = Settings(*e, sub + "/part.csv", {{"maxnumrows", c.rows}, {"maxfilesize", c.size}});
+        FakeProgress p;
+        ASSERT_EQ(e->Run(*s, p), 0) << e->GetError();
+        std::vector<std::string> names;
+        for (std::size_t f = 0; f < c.files.size(); ++f)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "part_%05zu.csv", f + 1);
+            names.push_back(name);
+            std::string want = head;
+            for (int r : c.files[f])
+                want += ValueRow(r);
+            EXPECT_EQ(ReadFile(sub + "/" + name), want) << (c.rows ? c.rows : c.size) << " " << name;
+        }
+        EXPECT_EQ(wttest::ListDir(sub), names) << (c.rows ? c.rows : c.size);
+        EXPECT_EQ(e->GetRowsWritten(), 10u);
+    }
+}
+
+TEST_F(ExportTest, SettingsThatAreRefused)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 3);
+    struct Case { Attrs attrs; std::string file; bool removeColumns; int want; };
+    const std::vector<Case> cases = {
+        {{{"exporttype", nullptr}}, "a.csv", false, WTExportBase::kBadSettings},
+        {{}, "a.xml", false, WTExportBase::kBadSettings},
+        {{}, "a.dat", false, WTExportBase::kBadSettings},
+        {{}, "noextension", false, WTExportBase::kBadSettings},
+        {{{"exporttype", "2"}}, "a.csv", false, WTExportBase::kBadSettings},
+        {{}, "a.csv", true, WTExportBase::kBadSettings},
+        {{{"maxfilesize", "10240000000"}}, "a.csv", false, WTExportBase::kBadSettings},
+        {{}, "no/such/dir/a.csv", false, WTExportBase::kOpenFailed},
+        {{}, "A.CSV", false, WTExportBase::kOk},
+        {{{"exporttype", "1"}}, "a.dat", false, WTExportBase::kOk},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string sub = wttest::MakeTempDir();
+        auto e = Engine(rec, 0);
+        e->SetSelectedColumns({-1, 2});
+        auto s = Settings(*e, sub + "/" + c.file, c.attrs);
+        if (c.removeColumns)
+            s->RemoveChild(s->FirstChildElement("selectedcolumns"));
+        FakeProgress p;
+        const int r = e->Run(*s, p);
+        EXPECT_EQ(r, c.want) << c.file;
+        if (r < 0)
+        {
+            EXPECT_TRUE(wttest::ListDir(sub).empty()) << c.file;
+            EXPECT_FALSE(e->GetError().empty());
+            EXPECT_TRUE(e->GetResultMessage(r).StartsWith("Export failed")) << c.file;
+        }
+    }
+    // A column the recording does not have.
+    auto e = Engine(rec, 0);
+    e->SetSelectedColumns({-1, 5});
+    EXPECT_EQ(Run(*e, {}), WTExportBase::kBadSettings);
+}
+
+TEST_F(ExportTest, OddButValidSettings)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 3);
+    auto e = Engine(rec, 0);
+    e->SetSelectedColumns({});
+    ASSERT_EQ(Run(*e, {{"writeheader", "true"}}), 0);   // unreadable: the header is written
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), kHeader);      // no columns: empty rows are skipped
+    auto s = std::make_unique<TiXmlElement>("exportsettings");
+    e->WriteXml(*s);
+    EXPECT_STREQ(s->Attribute("exporttype"), "1");
+    EXPECT_STREQ(s->Attribute("writeheader"), "1");
+    EXPECT_STREQ(s->Attribute("maxnumrows"), "4294967295");
+}
+
+TEST_F(ExportTest, EmptyRecordingWritesTheHeaderAndSaysSo)
+{
+    for (int type : {0, 1})
+    {
+        WTWaveformParams params;
+        params.recordrate = 1000;
+        const std::string rec = type == 0 ? wttest::MakeValuesRecording(dir + "/e.wtr", 0)
+                                          : wttest::MakeWaveRecording(dir + "/e.wts", params, {{'u', 1, 0, 0}}, {});
+        auto e = Engine(rec, type);
+        e->SetSelectedColumns({-1, 0});
+        const int r = Run(*e, {});
+        EXPECT_EQ(r, WTExportBase::kNoRows);
+        EXPECT_TRUE(e->GetResultMessage(r).Contains("no rows"));
+        EXPECT_EQ(ReadFile(dir + "/out.csv").substr(0, kHeader.size()), kHeader);
+        EXPECT_TRUE(percents.empty());
+    }
+}
+
+TEST_F(ExportTest, CancelKeepsTheLinesWrittenSoFar)
+{
+    auto e = Engine(wttest::MakeValuesRecording(dir + "/v.wtr", 10), 0);
+    e->SetSelectedColumns({-1, 2, 3, 4});
+    const int r = Run(*e, {}, "out.csv", 3);
+    EXPECT_EQ(r, WTExportBase::kCancelled);
+    EXPECT_EQ(e->GetResultMessage(r), "Export aborted");
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), kHeader + kValueColumns + ValueRow(0) + ValueRow(1));
+}
+
+TEST_F(ExportTest, WaveWithoutRateRefusesTheTimeColumn)
+{
+    WTWaveformParams params;   // recordrate 0
+    const std::string rec = wttest::MakeWaveRecording(dir + "/w.wts", params, {{'u', 1, 0, 1}},
+                                                      {{1.0f, 2.0f}});
+    auto e = Engine(rec, 1);
+    e->SetSelectedColumns({-1, 0});
+    EXPECT_EQ(Run(*e, {}), WTExportBase::kReadFailed);
+    e->SetSelectedColumns({0});
+    EXPECT_EQ(Run(*e, {}), WTExportBase::kOk);
+}
+
+TEST_F(ExportTest, GermanLocaleChangesNothing)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 3);
+    auto plain = Engine(rec, 0);
+    plain->SetSelectedColumns({-1, 2, 3, 4});
+    ASSERT_EQ(Run(*plain, {}, "c.csv"), 0);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 not generated";
+    auto german = Engine(rec, 0);
+    german->SetSelectedColumns({-1, 2, 3, 4});
+    const int r = Run(*german, {}, "de.csv");
+    std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(ReadFile(dir + "/de.csv"), ReadFile(dir + "/c.csv"));
+    EXPECT_EQ(ReadFile(dir + "/de.csv"), kHeader + kValueColumns + ValueRow(0) + ValueRow(1) + ValueRow(2));
+}
+
+} // namespace
