@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/WTEvent.h"
+
+#include <wx/panel.h>
+
+#include <vector>
+
+namespace ovk {
+
+class WTMsgBubble;
+
+// The panel whose lower edge the log's message bubbles stand on: it keeps the open bubbles,
+// oldest first, places them from left to right in rows 101 pixels apart (each new row above
+// the previous one), restacks them when it is resized or its frame moves, and removes and
+// destroys a bubble that closed. The main frame's client area derives from it.
+class WTBubbleArea : public wxPanel
+{
+public:
+    static constexpr int kRowStep = 101;
+
+    WTBubbleArea(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                 const wxString& name = wxPanelNameStr);
+    ~WTBubbleArea() override;
+
+    // Appends a bubble (shown, owned as a child window) and restacks.
+    void AddBubble(WTMsgBubble* bubble);
+    void StackBubbles();
+    const std::vector<WTMsgBubble*>& GetBubbles() const { return m_bubbles; }
+
+protected:
+    void OnBubbleClosed(WTEvent& event);
+    void OnSizeOrMove(wxEvent& event);
+
+private:
+    std::vector<WTMsgBubble*> m_bubbles;
+    wxWindow* m_frame = nullptr;
+};
+
+} // namespace ovk

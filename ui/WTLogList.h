@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/font.h>
+#include <wx/vlbox.h>
+
+namespace ovk {
+
+class WTLogWnd;
+
+// The log window's list: rows of variable height, word-wrapped at blanks, ",", ";" and line
+// feeds to the list's width, in a fixed-pitch font.
+class WTLogList : public wxVListBox
+{
+public:
+    explicit WTLogList(WTLogWnd* window);
+    ~WTLogList() override;
+
+    int GetFontCharWidth() const { return m_charWidth; }
+    int GetFontCharHeight() const { return m_charHeight; }
+    const wxFont& GetLogFont() const { return m_font; }
+
+    // Wraps entry n to `width` pixels: fills its line breaks and returns its height.
+    wxCoord MeasureEntry(size_t n, int width) const;
+
+protected:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+    void OnDrawSeparator(wxDC& dc, wxRect& rect, size_t n) const override;
+
+private:
+    void OnSize(wxSizeEvent& event);
+
+    WTLogWnd* m_window;
+    wxFont m_font;
+    int m_charWidth = 1;
+    int m_charHeight = 1;
+};
+
+} // namespace ovk

@@ -1,0 +1,90 @@
+#include "ui/WTLogWnd.h"
+
+#include "ui/WTLogList.h"
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+namespace ovk {
+
+wxBEGIN_EVENT_TABLE(WTLogWnd, wxDialog) EVT_BUTTON(WTLogWnd::kClearButtonId, WTLogWnd::OnClear)
+    EVT_BUTTON(wxID_OK, WTLogWnd::OnOk) EVT_CLOSE(WTLogWnd::OnCloseWindow) wxEND_EVENT_TABLE()
+
+        WTLogWnd::WTLogWnd(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Recent log messages"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "dialog")
+{
+    // Each row carries its own light fill with dark text, so rows stay readable whatever the
+    // system's appearance; everything else (list background, buttons) follows the system.
+    const unsigned char rows[kLevelCount][3] = {{255, 175, 0},   {255, 250, 0},   {0, 225, 255},
+                                                {255, 225, 255}, {255, 225, 255}, {255, 225, 255}};
+    const unsigned char texts[kLevelCount][3] = {{0, 0, 0},    {0, 0, 0},    {0, 0, 0},
+                                                 {70, 70, 70}, {70, 70, 70}, {70, 70, 70}};
+    for (int i = 0; i < kLevelCount; ++i) {
+        m_rowColours[i] = wxColour(rows[i][0], rows[i][1], rows[i][2]);
+        m_textColours[i] = wxColour(texts[i][0], texts[i][1], texts[i][2]);
+    }
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_list = new WTLogList(this);
+    box->Add(m_list, 1, wxEXPAND | wxALL, 5);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    // The row as a whole is aligned right; inside a horizontal row the toolkit takes only
+    // vertical alignment, so the buttons themselves carry none.
+    buttons->Add(new wxButton(this, kClearButtonId, _("Clear log")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_OK, _("Ok")), 0, wxALL, 5);
+    box->Add(buttons, 0, wxALIGN_RIGHT, 0);
+    SetSizer(box);
+    box->SetSizeHints(this);
+    box->Fit(this);
+}
+
+WTLogWnd::~WTLogWnd() = default;
+
+const wxColour& WTLogWnd::GetRowColour(int level) const
+{
+    return m_rowColours[level >= 0 && level < kLevelCount ? level : kLevelCount - 1];
+}
+
+const wxColour& WTLogWnd::GetTextColour(int level) const
+{
+    return m_textColours[level >= 0 && level < kLevelCount ? level : kLevelCount - 1];
+}
+
+void WTLogWnd::AddEntry(int level, const wxString& text)
+{
+    m_entries.push_back(WTLogEntry{text, level, {}});
+    const size_t firstVisible = m_list->GetVisibleRowsBegin();
+    const bool showedEnd = m_list->GetVisibleRowsEnd() >= m_list->GetItemCount();
+    m_list->SetItemCount(m_entries.size());
+    m_list->RefreshAll();
+    if (showedEnd)
+        m_list->ScrollToRow(m_entries.size() - 1);
+    else
+        m_list->ScrollToRow(firstVisible);
+}
+
+void WTLogWnd::OnClear(wxCommandEvent&)
+{
+    m_list->SetItemCount(0);
+    m_list->RefreshAll();
+    m_entries.clear();
+}
+
+void WTLogWnd::OnOk(wxCommandEvent&)
+{
+    Hide();
+}
+
+void WTLogWnd::OnCloseWindow(wxCloseEvent& event)
+{
+    if (event.CanVeto()) {
+        event.Veto();
+        Hide();
+        return;
+    }
+    Destroy();
+}
+
+} // namespace ovk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/defs.h>
+#include <wx/string.h>
+
+class wxDialog;
+class wxFileDialog;
+class wxWindow;
+
+namespace ovk {
+
+// Every modal question the programs ask goes through these functions instead of calling the
+// toolkit directly, so that tests can answer it (WTTestHooks). Without active test hooks they
+// behave exactly like the toolkit's own calls.
+
+// Like wxMessageBox: returns wxOK, wxYES, wxNO or wxCANCEL.
+int WTMessageBox(const wxString& message, const wxString& caption, long style = wxOK | wxCENTRE,
+                 wxWindow* parent = nullptr);
+
+// Shows a file dialog the caller built; returns wxID_OK or wxID_CANCEL and, on wxID_OK, the
+// chosen paths (one unless the dialog has wxFD_MULTIPLE). Use `paths`, not the dialog's
+// GetPath, because a test's answer never reaches the dialog.
+int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths);
+
+// Builds and shows a file dialog; the chosen path, or empty when cancelled.
+wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxString& defaultDir,
+                        const wxString& defaultFile, const wxString& wildcard, long style);
+
+// ShowModal for the programs' own dialogs; a test's dialog handler may fill the dialog's
+// controls and return the id instead.
+int WTShowModal(wxDialog& dialog);
+
+} // namespace ovk

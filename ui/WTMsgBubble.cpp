@@ -1,0 +1,196 @@
+#include "ui/WTMsgBubble.h"
+
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+namespace ovk {
+
+wxDEFINE_EVENT(WTEVT_BUBBLE_CLOSED, WTEvent);
+
+namespace {
+
+int g_tickOverrideMs = 0;
+std::function<wxPoint()> g_pointerSource;
+
+wxString HexColour(const wxColour& colour)
+{
+    return wxString::Format("#%02x%02x%02x", colour.Red(), colour.Green(), colour.Blue());
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(WTMsgBubble, wxMiniFrame) EVT_TIMER(wxID_ANY, WTMsgBubble::OnTimer)
+    wxEND_EVENT_TABLE()
+
+        void WTMsgBubble::SetTickIntervalForTests(int ms)
+{
+    g_tickOverrideMs = ms;
+}
+
+void WTMsgBubble::SetPointerSourceForTests(std::function<wxPoint()> source)
+{
+    g_pointerSource = std::move(source);
+}
+
+wxString WTMsgBubble::IconForLevel(int level)
+{
+    switch (level) {
+    case 0:
+        return "memory:error.png";
+    case 1:
+        return "memory:warning.png";
+    case 2:
+        return "memory:message.png";
+    default:
+        return wxString();
+    }
+}
+
+wxString WTMsgBubble::BuildPage(const wxString& icon, const wxString& text, const wxColour& face,
+                                const wxColour& ink)
+{
+    // The text goes in as markup on purpose (bold, a help link); callers escape what came
+    // from outside. The ink colour keeps the text readable on a dark face colour.
+    return "<html><body bgcolor=\"" + HexColour(face) + "\" text=\"" + HexColour(ink) +
+           "\"><table><tr><td><img src=\"" + icon + "\"></td><td>" + text +
+           "</td></tr></table></body></html>";
+}
+
+WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
+    : wxMiniFrame(clientArea, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                  wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR, "frame"),
+      m_text(text)
+{
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+
+    m_html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO,
+                              "htmlWindow");
+    m_page = BuildPage(IconForLevel(level), m_text, face, ink);
+    m_html->SetPage(m_page);
+    // While the bubble is shorter than its view the window system cannot fit the view's
+    // scroll bars (and complains); they come back once the bubble has grown.
+    m_html->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+
+    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxDefaultPosition,
+                          wxSize(10, wxDefaultCoord), wxGA_VERTICAL, wxDefaultValidator, "gauge");
+
+    auto* box = new wxBoxSizer(wxHORIZONTAL);
+    box->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
+    box->Add(m_html, 1, wxEXPAND, 0);
+    SetSizer(box);
+
+    const wxPoint position = GetPosition();
+    m_left = position.x;
+    m_bottom = position.y;
+    SetSize(position.x, position.y, kWidth, 0);
+    m_html->SetSize(15, 0, 285, kFullHeight);
+    m_gauge->SetSize(5, 5, 10, 90);
+    m_gauge->SetBackgroundColour(face);
+    SetBackgroundColour(face);
+    m_gauge->SetValue(kLifetimeMs);
+
+    m_html->Bind(wxEVT_HTML_CELL_CLICKED, &WTMsgBubble::OnCellClicked, this);
+    m_html->Bind(wxEVT_HTML_LINK_CLICKED, &WTMsgBubble::OnLinkClicked, this);
+    m_gauge->Bind(wxEVT_LEFT_UP, &WTMsgBubble::OnClick, this);
+    Bind(wxEVT_LEFT_UP, &WTMsgBubble::OnClick, this);
+
+    m_timer = new wxTimer(this);
+    m_timer->Start(g_tickOverrideMs > 0 ? g_tickOverrideMs : kTickMs);
+    m_remaining = kLifetimeMs;
+    m_height = 0;
+    // A bubble must not take the keyboard from whatever the user is typing into.
+    ShowWithoutActivating();
+}
+
+WTMsgBubble::~WTMsgBubble()
+{
+    if (m_timer != nullptr)
+        m_timer->Stop();
+    delete m_timer;
+}
+
+void WTMsgBubble::OnTimer(wxTimerEvent&)
+{
+    if (m_closing)
+        return;
+    if (m_height < kFullHeight) {
+        const int newHeight = std::min(m_height + kGrowStep, kFullHeight);
+        m_height = newHeight;
+        SetSize(m_left, m_bottom - m_height, kWidth, std::max(m_height, 1));
+        Refresh(false);
+        Update();
+        if (m_height == kFullHeight) {
+            m_html->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
+            Layout();
+        }
+    }
+
+    const wxPoint pointer = g_pointerSource ? g_pointerSource() : wxGetMousePosition();
+    if (GetScreenRect().Contains(pointer))
+        m_remaining = std::min(m_remaining + kTickMs, kLifetimeMs);
+    else
+        m_remaining -= kTickMs;
+    m_gauge->SetValue(m_remaining < 1 ? 0 : m_remaining);
+
+    if (m_remaining < 0)
+        CloseBubble();
+}
+
+void WTMsgBubble::PlaceBottomLeft(int left, int bottom)
+{
+    m_left = left;
+    m_bottom = bottom;
+    SetSize(m_left, m_bottom - m_height, kWidth, std::max(m_height, 1));
+}
+
+void WTMsgBubble::CloseBubble()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    WTEvent closed(WTEVT_BUBBLE_CLOSED, 0);
+    closed.SetEventObject(this);
+    closed.ResumePropagation(wxEVENT_PROPAGATE_MAX);
+    wxPostEvent(this, closed);
+    m_timer->Stop();
+    Hide();
+}
+
+void WTMsgBubble::OnCellClicked(wxHtmlCellEvent& event)
+{
+    // A click on a link is the link's; anywhere else it closes the bubble.
+    const wxHtmlCell* cell = event.GetCell();
+    const wxPoint at = event.GetPoint();
+    if (cell != nullptr && cell->GetLink(at.x, at.y) != nullptr) {
+        event.Skip();
+        return;
+    }
+    CloseBubble();
+}
+
+void WTMsgBubble::OnLinkClicked(wxHtmlLinkEvent& event)
+{
+    // The view must not load the link itself (a help link is no page it can show): the
+    // main frame handles it. The bubble is a top-level window, so the event is handed to
+    // the client area explicitly, as a copy that does not refer to the page's cells.
+    wxHtmlLinkInfo link(event.GetLinkInfo().GetHref(), event.GetLinkInfo().GetTarget());
+    wxHtmlLinkEvent forwarded(GetId(), link);
+    forwarded.SetEventObject(this);
+    forwarded.ResumePropagation(wxEVENT_PROPAGATE_MAX);
+    if (GetParent() != nullptr)
+        wxQueueEvent(GetParent()->GetEventHandler(), forwarded.Clone());
+}
+
+void WTMsgBubble::OnClick(wxMouseEvent& event)
+{
+    event.Skip();
+    CloseBubble();
+}
+
+} // namespace ovk

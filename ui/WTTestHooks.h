@@ -1,0 +1,109 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <functional>
+#include <vector>
+
+class wxDialog;
+class wxWindow;
+
+namespace ovk {
+
+// The one place where tests take the place of the person in front of the program. Off unless
+// a test switches it on:
+//  - in-process GUI tests call Activate() and queue answers, read the records, post commands;
+//  - end-to-end tests start the real program with the environment variable
+//    WATTORA_TEST_HOOKS=<directory>; the program then talks to the test through files there
+//    (see ActivateFromEnvironment).
+// While active, no modal message box, file dialog or dialog shown through WTModal.h waits for
+// a person: each is recorded and answered from the queue (or with its default button), the
+// toolkit's log goes to standard error and a toolkit assertion is printed instead of opening
+// a dialog.
+class WTTestHooks
+{
+public:
+    // Name of the environment variable that switches the hooks on in a real program.
+    static constexpr const char* kEnvironmentVariable = "WATTORA_TEST_HOOKS";
+    // How often the program looks for new lines in "<directory>/commands".
+    static constexpr int kCommandPollMs = 20;
+
+    struct Record
+    {
+        wxString kind;    // "message", "file" or "dialog"
+        wxString caption; // the box's caption, the file dialog's message or the dialog's title
+        wxString message; // the box's text (empty for the others)
+        long style = 0;
+        int answer = 0; // what the hook answered
+    };
+
+    static bool IsActive();
+
+    // In-process: switch the hooks on with no directory (nothing is written to files).
+    static void Activate();
+    // Switch them off and forget queued answers, records, the dialog handler and reports.
+    static void Deactivate();
+
+    // When WATTORA_TEST_HOOKS names a directory, activate the hooks with it:
+    //  "<dir>/answers"  read line by line as boxes come: "ok", "yes", "no", "cancel",
+    //                   "file:<path>" (several paths separated by "|"), "dialog:<id>";
+    //                   a box with no line left gets its default button, a file dialog
+    //                   and a dialog are cancelled.
+    //  "<dir>/boxes"    one line per box: kind, caption, message and answer separated by tabs
+    //                   (tab, line feed and backslash written as \t, \n, \\).
+    //  "<dir>/<key>"    one file per Report(key, value), written whole (temporary file and
+    //                   rename), e.g. "appdir", "port", "started".
+    //  "<dir>/commands" polled once the main frame is up (StartCommandPolling): a number
+    //                   posts that command id to the main frame, "quit" closes the main frame,
+    //                   "dump [path]" writes "<dir>/windows" (every top-level window and its
+    //                   children: class, label, name, shown/hidden, tab-separated, indented
+    //                   by depth), "screenshot <path>" saves a PNG of the main frame's screen
+    //                   area; further commands through AddCommand.
+    // Returns whether the hooks are active.
+    static bool ActivateFromEnvironment();
+    static wxString GetDirectory();
+
+    // Answers for the next boxes, in order (wxOK, wxYES, wxNO, wxCANCEL for message boxes).
+    static void QueueAnswer(int answer);
+    // The next file dialog chooses these paths (none: cancelled).
+    static void QueueFiles(const wxArrayString& paths);
+    static void QueueFile(const wxString& path);
+    // Called for every dialog shown through WTShowModal; returns the dialog's result.
+    // Without a handler such a dialog is answered with wxID_CANCEL.
+    static void SetDialogHandler(std::function<int(wxDialog&)> handler);
+
+    // The boxes answered so far, oldest first; taking them clears the list.
+    static std::vector<Record> TakeRecords();
+    static size_t RecordCount();
+
+    // Queues a menu command event with `id` on `target` (default: the application's top
+    // window, i.e. the main frame), as if the user had chosen the menu entry.
+    static void PostCommand(int id, wxWindow* target = nullptr);
+
+    // The program tells the test something (application directory, plug-in server port).
+    static void Report(const wxString& key, const wxString& value);
+    static wxString GetReport(const wxString& key);
+
+    // Starts polling "<dir>/commands" (only with a directory); the program stops it in its
+    // exit processing, before the toolkit is torn down.
+    static void StartCommandPolling();
+    static void StopCommandPolling();
+    // Adds a command for "<dir>/commands": a line "<name> <rest>" calls handler(rest). The
+    // controller registers "log <level> <text>"; later subsystems may add their own.
+    static void AddCommand(const wxString& name, std::function<void(const wxString&)> handler);
+    // Runs one command line as if it had been read from "<dir>/commands".
+    static bool RunCommand(const wxString& line);
+
+    // Writes the window dump that "dump" produces into `path`.
+    static bool DumpWindows(const wxString& path);
+    // Saves a PNG of `window`'s screen area (default: the top window).
+    static bool SaveScreenshot(const wxString& path, wxWindow* window = nullptr);
+
+    // For WTModal.cpp.
+    static int AnswerMessageBox(const wxString& message, const wxString& caption, long style);
+    static int AnswerFileDialog(const wxString& message, long style, wxArrayString& paths);
+    static int AnswerDialog(wxDialog& dialog);
+};
+
+} // namespace ovk

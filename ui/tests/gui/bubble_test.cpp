@@ -1,0 +1,161 @@
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTBubbleArea.h"
+#include "ui/WTEmbeddedImages.h"
+#include "ui/WTMsgBubble.h"
+
+#include <gtest/gtest.h>
+#include <wx/filesys.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/image.h>
+
+#include <memory>
+
+using namespace ovk;
+using ovk::test::PumpUntil;
+
+namespace {
+
+class BubbleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterFileSystemsAndImages();
+        AddEmbeddedImages();
+        WTMsgBubble::SetTickIntervalForTests(1);
+        WTMsgBubble::SetPointerSourceForTests([this] { return m_pointer; });
+        m_frame = new wxFrame(nullptr, wxID_ANY, "bubbles", wxPoint(50, 50), wxSize(720, 500));
+        m_area = new WTBubbleArea(m_frame);
+        m_frame->Show();
+        test::PumpFor(30);
+        m_area->Bind(WTEVT_BUBBLE_CLOSED, [this](WTEvent& e) {
+            ++m_closedEvents;
+            e.Skip();
+        });
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        test::PumpFor(20);
+        WTMsgBubble::SetTickIntervalForTests(0);
+        WTMsgBubble::SetPointerSourceForTests(nullptr);
+    }
+    WTMsgBubble* Add(int level, const wxString& text)
+    {
+        auto* bubble = new WTMsgBubble(m_area, level, text);
+        m_area->AddBubble(bubble);
+        return bubble;
+    }
+
+    wxFrame* m_frame = nullptr;
+    WTBubbleArea* m_area = nullptr;
+    wxPoint m_pointer{-1000, -1000};
+    int m_closedEvents = 0;
+};
+
+} // namespace
+
+TEST_F(BubbleTest, BuiltInImagesAreRealPngs)
+{
+    wxFileSystem fs;
+    for (const char* name : {"memory:warning.png", "memory:error.png", "memory:message.png"}) {
+        std::unique_ptr<wxFSFile> file(fs.OpenFile(name));
+        ASSERT_TRUE(file) << name;
+        wxImage image(*file->GetStream(), wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(image.IsOk()) << name;
+        EXPECT_EQ(image.GetWidth(), 32);
+        EXPECT_EQ(image.GetHeight(), 32);
+        EXPECT_TRUE(image.HasAlpha());
+    }
+}
+
+TEST_F(BubbleTest, PageColourHasTwoHexDigitsPerChannelAndIconByLevel)
+{
+    const wxString page = WTMsgBubble::BuildPage("memory:error.png", "<b>x</b>",
+                                                 wxColour(0, 10, 255), wxColour(1, 2, 3));
+    EXPECT_TRUE(page.Contains("bgcolor=\"#000aff\"")) << page;
+    EXPECT_TRUE(page.Contains("text=\"#010203\""));
+    EXPECT_TRUE(page.Contains("<img src=\"memory:error.png\">"));
+    EXPECT_TRUE(page.Contains("<td><b>x</b></td>"));
+    EXPECT_EQ(WTMsgBubble::IconForLevel(0), "memory:error.png");
+    EXPECT_EQ(WTMsgBubble::IconForLevel(1), "memory:warning.png");
+    EXPECT_EQ(WTMsgBubble::IconForLevel(2), "memory:message.png");
+    EXPECT_EQ(WTMsgBubble::IconForLevel(3), "");
+}
+
+TEST_F(BubbleTest, GrowsKeepingItsBottomThenClosesByItselfAndIsRemoved)
+{
+    WTMsgBubble* bubble = Add(2, "hello");
+    const int bottom = m_area->ClientToScreen(wxPoint(0, m_area->GetClientSize().y)).y;
+    EXPECT_EQ(bubble->GetBottomLeft().y, bottom);
+    ASSERT_TRUE(PumpUntil([&] { return bubble->GetGrownHeight() == WTMsgBubble::kFullHeight; }));
+    EXPECT_EQ(bubble->GetBottomLeft().y, bottom);
+    // The window system catches up with the last move.
+    EXPECT_TRUE(PumpUntil([&] {
+        const wxRect r = bubble->GetScreenRect();
+        return r.y + r.height == bottom && r.height == WTMsgBubble::kFullHeight;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return m_closedEvents == 1; }));
+    EXPECT_TRUE(m_area->GetBubbles().empty());
+    EXPECT_LT(bubble->GetRemaining(), 0);
+}
+
+TEST_F(BubbleTest, PointerOnTheBubbleHoldsItOpenAndRefillsTheGauge)
+{
+    WTMsgBubble* bubble = Add(1, "stay");
+    ASSERT_TRUE(PumpUntil([&] { return bubble->GetRemaining() < 3000; }));
+    m_pointer = bubble->GetScreenRect().GetPosition() + wxPoint(5, 5);
+    test::PumpFor(300);
+    EXPECT_EQ(m_closedEvents, 0);
+    EXPECT_EQ(bubble->GetRemaining(), WTMsgBubble::kLifetimeMs);
+    EXPECT_EQ(bubble->GetGauge()->GetValue(), WTMsgBubble::kLifetimeMs);
+    m_pointer = wxPoint(-1000, -1000);
+    ASSERT_TRUE(PumpUntil([&] { return m_closedEvents == 1; }));
+}
+
+TEST_F(BubbleTest, ClickClosesAtOnce)
+{
+    WTMsgBubble::SetTickIntervalForTests(0);
+    WTMsgBubble* bubble = Add(0, "click me");
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    bubble->GetGauge()->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(bubble->IsClosing());
+    EXPECT_FALSE(bubble->IsShown());
+    ASSERT_TRUE(PumpUntil([&] { return m_closedEvents == 1; }));
+    EXPECT_TRUE(m_area->GetBubbles().empty());
+}
+
+TEST_F(BubbleTest, ThreeBubblesFillRowsFromTheLeftAndMoveLeftWhenTheFirstCloses)
+{
+    WTMsgBubble::SetTickIntervalForTests(0);
+    m_area->SetSize(700, 400);
+    WTMsgBubble* a = Add(0, "a");
+    WTMsgBubble* b = Add(1, "b");
+    WTMsgBubble* c = Add(2, "c");
+    const wxPoint origin = m_area->ClientToScreen(wxPoint(0, 0));
+    const int bottom = origin.y + m_area->GetClientSize().y;
+    EXPECT_EQ(a->GetBottomLeft(), wxPoint(origin.x, bottom));
+    EXPECT_EQ(b->GetBottomLeft(), wxPoint(origin.x + 301, bottom));
+    EXPECT_EQ(c->GetBottomLeft(), wxPoint(origin.x, bottom - WTBubbleArea::kRowStep));
+
+    a->CloseBubble();
+    ASSERT_TRUE(PumpUntil([&] { return m_area->GetBubbles().size() == 2; }));
+    EXPECT_EQ(b->GetBottomLeft(), wxPoint(origin.x, bottom));
+    EXPECT_EQ(c->GetBottomLeft(), wxPoint(origin.x + 301, bottom));
+}
+
+TEST_F(BubbleTest, LinkClickReachesTheAreaAndDoesNotClose)
+{
+    WTMsgBubble::SetTickIntervalForTests(0);
+    WTMsgBubble* bubble = Add(1, "see <a href=\"help://restricted\">help</a>");
+    wxString href;
+    m_area->Bind(wxEVT_HTML_LINK_CLICKED,
+                 [&](wxHtmlLinkEvent& e) { href = e.GetLinkInfo().GetHref(); });
+    wxHtmlLinkEvent click(bubble->GetHtmlView()->GetId(), wxHtmlLinkInfo("help://restricted"));
+    bubble->GetHtmlView()->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return !href.empty(); }));
+    EXPECT_EQ(href, "help://restricted");
+    EXPECT_FALSE(bubble->IsClosing());
+}

@@ -1,0 +1,197 @@
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTBubbleArea.h"
+#include "ui/WTEmbeddedImages.h"
+#include "ui/WTLog.h"
+#include "ui/WTLogList.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTMsgBubble.h"
+#include "ui/WTStartFrame.h"
+#include "ui/WTTestHooks.h"
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <thread>
+
+using namespace ovk;
+using ovk::test::PumpUntil;
+
+namespace {
+
+// A shown placeholder main frame as the application's top window, hooks on, bubbles that
+// never see the pointer.
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterFileSystemsAndImages();
+        AddEmbeddedImages();
+        WTTestHooks::Activate();
+        WTMsgBubble::SetPointerSourceForTests([] { return wxPoint(-1000, -1000); });
+        m_frame = new WTStartFrame();
+        m_frame->Show();
+        wxTheApp->SetTopWindow(m_frame);
+        test::PumpFor(20);
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        test::PumpFor(20);
+        WTMsgBubble::SetPointerSourceForTests(nullptr);
+        WTMsgBubble::SetTickIntervalForTests(0);
+        WTTestHooks::Deactivate();
+    }
+    std::deque<WTLogEntry>& Entries() { return m_frame->GetLogWindow()->GetEntries(); }
+    size_t Bubbles() { return m_frame->GetBubbleArea()->GetBubbles().size(); }
+
+    WTStartFrame* m_frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(LogTest, EntryAppearsOnlyAfterTheCurrentHandlerReturned)
+{
+    WTLog::Message("one");
+    WTLog::Debug("two");
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Bubbles(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Entries().size() == 2; }));
+    EXPECT_EQ(Entries()[0].text, "one");
+    EXPECT_EQ(Entries()[0].level, WTLog::kMessage);
+    EXPECT_EQ(Entries()[1].level, WTLog::kDebug);
+}
+
+TEST_F(LogTest, EveryLevelMakesARowOnlyZeroToTwoMakeBubblesBoxesAreAnswered)
+{
+    WTLog::Error("e");
+    WTLog::Warning("w");
+    WTLog::Message("m");
+    WTLog::ErrorBox("eb");
+    WTLog::WarningBox("wb");
+    WTLog::Debug("d");
+    ASSERT_TRUE(PumpUntil([&] { return Entries().size() == 6; }));
+    EXPECT_EQ(Bubbles(), 3u);
+    const auto records = WTTestHooks::TakeRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].caption, "Error");
+    EXPECT_EQ(records[0].message, "eb");
+    EXPECT_TRUE(records[0].style & wxICON_ERROR);
+    EXPECT_EQ(records[1].caption, "Warning");
+    EXPECT_TRUE(records[1].style & wxICON_WARNING);
+    const auto& bubbles = m_frame->GetBubbleArea()->GetBubbles();
+    EXPECT_TRUE(bubbles[0]->GetPage().Contains("memory:error.png"));
+    EXPECT_TRUE(bubbles[1]->GetPage().Contains("memory:warning.png"));
+    EXPECT_TRUE(bubbles[2]->GetPage().Contains("memory:message.png"));
+}
+
+TEST_F(LogTest, DebugIfEnabledFollowsTheSetting)
+{
+    WTLog::SetDebugEnabled(false);
+    WTLog::DebugIfEnabled("hidden");
+    WTLog::SetDebugEnabled(true);
+    WTLog::DebugIfEnabled("shown");
+    WTLog::SetDebugEnabled(false);
+    ASSERT_TRUE(PumpUntil([&] { return !Entries().empty(); }));
+    test::PumpFor(20);
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0].text, "shown");
+}
+
+TEST_F(LogTest, ThreeWorkerThreadsEveryEntryOnceInEachThreadsOrder)
+{
+    constexpr int kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kPerThread; ++i)
+                WTLog::Debug(wxString::Format("%d:%d", t, i));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(PumpUntil([&] { return Entries().size() >= 3 * kPerThread; }));
+    test::PumpFor(10);
+    ASSERT_EQ(Entries().size(), 3u * kPerThread);
+    int next[3] = {0, 0, 0};
+    for (const WTLogEntry& entry : Entries()) {
+        long t = 0, i = 0;
+        ASSERT_TRUE(entry.text.BeforeFirst(':').ToLong(&t));
+        ASSERT_TRUE(entry.text.AfterFirst(':').ToLong(&i));
+        ASSERT_LT(t, 3);
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = static_cast<int>(i) + 1;
+    }
+}
+
+TEST_F(LogTest, ErrorBoxFromAWorkerIsAnsweredOnTheGuiThread)
+{
+    std::thread([] { WTLog::ErrorBox("from worker"); }).join();
+    EXPECT_EQ(WTTestHooks::RecordCount(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return WTTestHooks::RecordCount() == 1; }));
+    EXPECT_EQ(WTTestHooks::TakeRecords()[0].message, "from worker");
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(LogTest, ListWrapsAtSeparatorsAndLineFeeds)
+{
+    WTLogWnd* window = m_frame->GetLogWindow();
+    WTLogList* list = window->GetList();
+    const int row = list->GetFontCharHeight() + 2;
+    window->AddEntry(2, "a\nb");
+    window->AddEntry(2, "ab cd");
+    window->AddEntry(2, "averyveryverylongwordwithoutanyseparator");
+    window->AddEntry(2, "");
+
+    EXPECT_EQ(list->MeasureEntry(0, 600), 2 * row + 2);
+    EXPECT_EQ(Entries()[0].breaks, std::vector<int>({2}));
+
+    // Ten pixels or less: maximum line length 0.
+    EXPECT_EQ(list->MeasureEntry(1, 10), 3 * row + 2);
+    EXPECT_EQ(Entries()[1].breaks, std::vector<int>({0, 3}));
+    EXPECT_EQ(list->MeasureEntry(1, 600), row + 2);
+
+    // A word longer than a line is not broken; the wrap gives it an empty line before it.
+    EXPECT_EQ(list->MeasureEntry(2, 10 + 5 * list->GetFontCharWidth()), 2 * row + 2);
+    EXPECT_EQ(Entries()[2].breaks, std::vector<int>({0}));
+    EXPECT_EQ(list->MeasureEntry(3, 600), row + 2);
+
+    // Wrapped to width: 6 characters per line.
+    EXPECT_EQ(list->MeasureEntry(1, 10 + 3 * list->GetFontCharWidth()), 2 * row + 2);
+    EXPECT_EQ(Entries()[1].breaks, std::vector<int>({3}));
+}
+
+TEST_F(LogTest, NewEntriesKeepTheEndInViewUnlessScrolledUpAndClearEmpties)
+{
+    WTLogWnd* window = m_frame->GetLogWindow();
+    window->Show();
+    WTLogList* list = window->GetList();
+    for (int i = 0; i < 200; ++i)
+        window->AddEntry(5, wxString::Format("entry %d", i));
+    test::PumpFor(20);
+    EXPECT_EQ(list->GetVisibleRowsEnd(), 200u);
+    list->ScrollToRow(10);
+    window->AddEntry(5, "more");
+    EXPECT_EQ(list->GetVisibleRowsBegin(), 10u);
+    EXPECT_EQ(list->GetItemCount(), 201u);
+
+    wxCommandEvent clear(wxEVT_BUTTON, WTLogWnd::kClearButtonId);
+    window->GetEventHandler()->ProcessEvent(clear);
+    EXPECT_EQ(list->GetItemCount(), 0u);
+    EXPECT_TRUE(Entries().empty());
+    window->AddEntry(0, "fresh");
+    EXPECT_EQ(list->GetItemCount(), 1u);
+    // "Ok" only hides.
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    window->GetEventHandler()->ProcessEvent(ok);
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(LogTest, ShowLogCommandShowsTheWindow)
+{
+    EXPECT_FALSE(m_frame->GetLogWindow()->IsShown());
+    WTTestHooks::PostCommand(WTStartFrame::kShowLogCommand);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetLogWindow()->IsShown(); }));
+    EXPECT_EQ(m_frame->GetLogWindow()->GetTitle(), "Recent log messages");
+}
