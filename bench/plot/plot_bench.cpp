@@ -1,0 +1,126 @@
+// Condensing a series into 1000 pixel columns (what every redraw that re-reads the data
+// does), compared with the plain limit: one min/max pass over the same doubles.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/wxPlotterSource.h"
+
+namespace {
+
+constexpr unsigned kColumns = 1000;
+// Room to append during a run before the series is rewound.
+constexpr std::size_t kSpare = 1 << 20;
+
+const std::vector<double>& Values(std::size_t n)
+{
+    static std::vector<double> v;
+    if (v.size() < n + kSpare) {
+        std::mt19937_64 rng(42);
+        std::normal_distribution<double> d(230.0, 5.0);
+        v.resize(n + kSpare);
+        for (auto& x : v)
+            x = d(rng);
+    }
+    return v;
+}
+
+class MemorySource : public wxPlotterSource
+{
+public:
+    MemorySource(const std::vector<double>& v, bool appendOnly) : values(v), appendOnly_(appendOnly) {}
+    double GetY(unsigned int i) override { return values[i]; }
+    const char* GetLabel(unsigned int) override { return "0"; }
+    bool GetYRange(unsigned int first, unsigned int n, double* out) override
+    {
+        std::copy_n(values.data() + first, n, out);
+        return true;
+    }
+    bool IsAppendOnly() const override { return appendOnly_; }
+
+    const std::vector<double>& values;
+
+private:
+    bool appendOnly_;
+};
+
+unsigned ZoomToWindow(std::size_t n)
+{
+    return static_cast<unsigned>(std::max<std::size_t>(1, (n + kColumns - 1) / kColumns));
+}
+
+void BM_PlainMinMaxPass(benchmark::State& state)
+{
+    const std::size_t n = state.range(0);
+    const auto& v = Values(n);
+    for (auto _ : state) {
+        auto mm = std::minmax_element(v.begin(), v.begin() + n);
+        benchmark::DoNotOptimize(mm);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The first read of the whole series (nothing cached yet).
+void BM_FirstRead(benchmark::State& state)
+{
+    const std::size_t n = state.range(0);
+    MemorySource src(Values(n), true);
+    src.count = static_cast<std::uint32_t>(n);
+    std::vector<wxPlotterColumn> cols(kColumns);
+    const unsigned k = ZoomToWindow(n);
+    for (auto _ : state) {
+        wxPlotterCondenser condenser;
+        benchmark::DoNotOptimize(condenser.Fill(src, 0, kColumns, k, cols.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// A live plot following a growing recording: one value more each redraw, the view slides by
+// one, so every column's range moves.
+void ReadAfterAppend(benchmark::State& state, bool appendOnly)
+{
+    const std::size_t n = state.range(0);
+    MemorySource src(Values(n), appendOnly);
+    src.count = static_cast<std::uint32_t>(n);
+    std::vector<wxPlotterColumn> cols(kColumns);
+    const unsigned k = ZoomToWindow(n);
+    const std::uint64_t fit = std::uint64_t{kColumns} * k;
+    wxPlotterCondenser condenser;
+    condenser.Fill(src, 0, kColumns, k, cols.data());
+    for (auto _ : state) {
+        if (src.count + 1 >= src.values.size()) {
+            state.PauseTiming();
+            src.count = static_cast<std::uint32_t>(n);
+            src.Changed();
+            condenser.Fill(src, 0, kColumns, k, cols.data());
+            state.ResumeTiming();
+        }
+        src.count += 1;
+        const std::uint64_t first = fit >= src.count ? 0 : src.count - fit;
+        benchmark::DoNotOptimize(condenser.Fill(src, first, kColumns, k, cols.data()));
+    }
+}
+
+void BM_ReadAfterAppend(benchmark::State& state)
+{
+    ReadAfterAppend(state, true);
+}
+
+// The same with a source that does not allow caching: the plain one-pass rule each time.
+void BM_ReadAfterAppendUncached(benchmark::State& state)
+{
+    ReadAfterAppend(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainMinMaxPass)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstRead)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAfterAppend)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAfterAppendUncached)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,351 @@
+#include <climits>
+
+#include "plugin/plotwidgets/tests/gui/PlotFixture.h"
+#include "plugin/plotwidgets/wxPlotterGraphPainter.h"
+#include "plugin/plotwidgets/wxPlotterRubberBand.h"
+
+namespace {
+
+struct Ref
+{
+    bool empty = true;
+    double min = 0, max = 0;
+    std::string first, last;
+};
+
+// The one-pass rule of the window, written out: firstIndex, columns and labels.
+std::vector<Ref> Reference(const std::vector<double>& v, int zoom, unsigned width, bool follow, unsigned& first)
+{
+    const double step = zoom < 0 ? 1.0 / -zoom : zoom;
+    unsigned n = zoom < 0 ? std::min<unsigned>(width, unsigned(std::ceil(width * step)) + 1) : width;
+    const unsigned k = zoom > 0 ? zoom : 1;
+    if (follow) {
+        const double fit = std::ceil(width * step);
+        first = fit >= v.size() ? 0 : unsigned(v.size() - fit);
+    }
+    std::vector<Ref> out;
+    for (std::size_t i = first; i < v.size() && out.size() < n;) {
+        Ref r;
+        r.first = std::to_string(i);
+        for (unsigned j = 0; j < k && i < v.size(); ++j, ++i) {
+            if (std::isnan(v[i]))
+                continue;
+            if (r.empty) {
+                r.min = r.max = v[i];
+                r.empty = false;
+            }
+            r.max = std::max(r.max, v[i]);
+            r.min = std::min(r.min, v[i]);
+        }
+        r.last = std::to_string(i - 1);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<double> Make(const std::string& kind, unsigned n)
+{
+    std::vector<double> v(n);
+    for (unsigned i = 0; i < n; ++i) {
+        if (kind == "gaps")
+            v[i] = (i % 50) < 10 ? NAN : std::sin(i * 0.1) * 30;
+        else if (kind == "constant")
+            v[i] = 7.5;
+        else if (kind == "ramp")
+            v[i] = i * 0.25 - 20;
+        else
+            v[i] = (i % 37 == 0) ? 500.0 : ((i % 53 == 0) ? -500.0 : 1.0);
+    }
+    return v;
+}
+
+} // namespace
+
+class PlotWindow : public PlotFixture
+{
+};
+
+TEST_F(PlotWindow, CondensationMatchesOnePassRule)
+{
+    Resize(100, 80);
+    ASSERT_EQ(100u, plot->allocatedColumns);
+    for (const std::string kind : {"gaps", "constant", "ramp", "spikes"}) {
+        for (bool appendOnly : {false, true}) {
+            TestSource s(Make(kind, 1000), appendOnly);
+            plot->source = &s;
+            for (int zoom : {3, 1, -4, 20, 150}) {
+                for (bool follow : {false, true}) {
+                    SCOPED_TRACE(kind + " zoom " + std::to_string(zoom) + (follow ? " follow" : "") +
+                                 (appendOnly ? " cached" : ""));
+                    plot->xZoom = zoom;
+                    plot->firstIndex = 130;
+                    if (follow)
+                        plot->SetFlags(wxPlotterWindow::OptionFollow);
+                    else
+                        plot->ClearFlags(wxPlotterWindow::OptionFollow);
+                    plot->ReadData(1);
+                    unsigned first = 130;
+                    const auto ref = Reference(s.values, zoom, 100, follow, first);
+                    EXPECT_EQ(first, plot->firstIndex);
+                    ASSERT_EQ(ref.size(), plot->usedColumns);
+                    for (unsigned c = 0; c < ref.size(); ++c) {
+                        const auto& col = plot->columns[c];
+                        ASSERT_EQ(ref[c].empty, col.empty) << c;
+                        EXPECT_EQ(ref[c].first, col.firstLabel);
+                        EXPECT_EQ(ref[c].last, col.lastLabel);
+                        if (!col.empty) {
+                            EXPECT_EQ(ref[c].min, col.min);
+                            EXPECT_EQ(ref[c].max, col.max);
+                            EXPECT_EQ(plot->ValueToPixel(ref[c].min), col.minPixel);
+                            EXPECT_EQ(plot->ValueToPixel(ref[c].max), col.maxPixel);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    plot->source = &src;
+}
+
+TEST_F(PlotWindow, FollowAndZoomGeometry)
+{
+    Resize(100, 80);
+    src.Set(Make("ramp", 1000));
+    plot->xZoom = 3;
+    plot->SetFlags(wxPlotterWindow::OptionFollow);
+    plot->ReadData(1);
+    EXPECT_EQ(700u, plot->firstIndex);
+    EXPECT_EQ(100u, plot->usedColumns);
+    plot->ClearFlags(wxPlotterWindow::OptionFollow);
+    plot->firstIndex = 0;
+    plot->xZoom = -2;
+    plot->ReadData(1);
+    EXPECT_EQ(51u, plot->usedColumns);
+    // A zoom of 0 left behind by a caller reads as 1 and is never taken by SetXZoom.
+    plot->xZoom = 0;
+    plot->ReadData(1);
+    EXPECT_EQ(100u, plot->usedColumns);
+    plot->xZoom = 2;
+    plot->SetXZoom(0);
+    EXPECT_EQ(2, plot->xZoom);
+}
+
+TEST_F(PlotWindow, AutoScaleOnNearlyConstantSeriesStaysInRange)
+{
+    Resize(200, 100);
+    src.Set({50.0, 50.0, 50.0 + 1e-12, 50.0});
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    plot->Redraw(8);
+    EXPECT_LE(std::abs(plot->zeroPixel), wxPLOTTER_PIXEL_LIMIT);
+    EXPECT_LE(std::abs(plot->maxPixel), wxPLOTTER_PIXEL_LIMIT);
+    plot->Redraw(8);  // drawing with clamped pixels neither crashes nor hangs the rulers
+    // A constant series leaves the scale as it was.
+    src.Set({5, 5, 5});
+    const double scale = plot->yScale;
+    plot->Redraw(1);
+    EXPECT_EQ(scale, plot->yScale);
+    // A y scale of 0 is never taken.
+    plot->ApplyYScale(0.0);
+    plot->SetYScale(0.0);
+    EXPECT_FALSE(plot->ZoomY(0.0f));
+    EXPECT_EQ(scale, plot->yScale);
+    EXPECT_FALSE(plot->TransformRange(3, 3));
+}
+
+TEST_F(PlotWindow, AutoRangeShiftsAndExceededFiresOncePerChange)
+{
+    int exceeded = 0;
+    frame->Bind(wxEVT_PLOTTER_EXCEEDED, [&](wxPlotterExceededEvent&) { ++exceeded; });
+    Resize(200, 100);
+    ASSERT_EQ(50, plot->zeroPixel);
+    src.Set({10, 60});
+    plot->Redraw(1);  // fixed scale: 60 is above the top
+    EXPECT_EQ(1, exceeded);
+    plot->Redraw(1);
+    EXPECT_EQ(1, exceeded);
+    src.Set({10, 70});
+    plot->Redraw(1);
+    EXPECT_EQ(2, exceeded);
+    plot->SetFlags(wxPlotterWindow::OptionAutoRange);
+    plot->Redraw(1);
+    EXPECT_EQ(70, plot->zeroPixel);  // moved so the maximum sits on row 0
+    EXPECT_EQ(1.0, plot->yScale);
+    EXPECT_EQ(2, exceeded);
+}
+
+TEST_F(PlotWindow, PaintersDrawKnownPixels)
+{
+    Resize(60, 60);
+    plot->zeroPixel = 40;
+    plot->xZoom = -10;
+    src.Set({0, 10, NAN, 20, -5});
+    plot->SetGraphPainter(0);
+    plot->Redraw(8);
+    wxImage img = Picture();
+    // Column 0 at x 0, value 0 on row 40; column 1 at x 10, row 30; the gap stops the line.
+    EXPECT_TRUE(IsDark(img, 0, 40));
+    EXPECT_TRUE(IsDark(img, 10, 30));
+    EXPECT_TRUE(IsDark(img, 5, 35));       // on the line between them
+    EXPECT_TRUE(DarkRows(img, 25).empty()); // no line across the gap
+    EXPECT_TRUE(IsDark(img, 30, 20));
+    EXPECT_TRUE(IsDark(img, 40, 45));
+
+    plot->SetGraphPainter(1);
+    auto* bars = static_cast<wxPlotterGraphBars*>(plot->FindGraphPainter(1));
+    bars->gap = 2;
+    plot->style.SetBrush(wxPlotterStyle::BrushGraphFill, *wxBLACK_BRUSH);
+    plot->Redraw(8);
+    img = Picture();
+    // Bars 8 pixels wide grow up from the zero line, and hang down below it.
+    EXPECT_TRUE(IsDark(img, 12, 35));
+    EXPECT_TRUE(IsDark(img, 17, 32));
+    EXPECT_TRUE(IsWhite(img, 19, 35));
+    EXPECT_TRUE(IsWhite(img, 12, 25));
+    EXPECT_TRUE(IsDark(img, 43, 43));
+    EXPECT_TRUE(IsWhite(img, 43, 37));
+
+    plot->SetGraphPainter(2);
+    src.Set({0, 20});
+    plot->Redraw(8);
+    img = Picture();
+    // Through two points the spline is the straight segment.
+    EXPECT_TRUE(IsDark(img, 0, 40));
+    EXPECT_TRUE(IsDark(img, 5, 30));
+    EXPECT_TRUE(IsDark(img, 10, 20));
+    std::vector<float> g(2), d(2), D(2), cx(4), cy(4);
+    std::vector<int> ox, oy;
+    const int xs[2] = {0, 12}, ys[2] = {0, 24};
+    wxPlotterGraphSpline::Curve(xs, ys, 2, g, d, D, cx, cy, ox, oy);
+    ASSERT_EQ(13u, ox.size());
+    for (int k = 0; k <= 12; ++k) {
+        EXPECT_EQ(k, ox[k]);
+        EXPECT_EQ(2 * k, oy[k]);
+    }
+}
+
+TEST_F(PlotWindow, RulersAndZeroLine)
+{
+    auto* rx = new wxPlotterRulerX(plot);
+    auto* ry = new wxPlotterRulerY(plot);
+    Resize(300, 200);
+    plot->yScale = 100;
+    plot->UpdateRulers(3);
+    EXPECT_DOUBLE_EQ(0.5, ry->step);
+    plot->style.SetMinDeltaY(0);  // ends with no ticks instead of hanging
+    EXPECT_EQ(nullptr, ry->labels);
+    plot->style.SetMinDeltaY(25);
+    ASSERT_NE(nullptr, ry->labels);
+    EXPECT_GT(plot->GetYRulerWidth(), 0);
+    EXPECT_EQ(plot->GetPlotRect().width, static_cast<int>(plot->allocatedColumns));
+
+    // The zero line: light grey, 2 pixels, on the zero row.
+    plot->Redraw(8);
+    wxImage img = Picture();
+    const int x = plot->GetYRulerWidth() + 50;
+    EXPECT_EQ(wxLIGHT_GREY->Red(), img.GetRed(x, plot->zeroPixel));
+    // Label texts are drawn only when the ruler is dirty; a new ruler brush makes it so.
+    EXPECT_FALSE(ry->dirty);
+    plot->style.SetBrush(wxPlotterStyle::BrushRuler, *wxWHITE_BRUSH);
+    EXPECT_TRUE(ry->dirty);
+    plot->Redraw(8);
+    EXPECT_TRUE(IsWhite(Picture(), 1, 1));
+
+    // Logarithmic labels; none when the visible range reaches 0.
+    plot->yMode = 2;
+    plot->yScale = 50;
+    plot->zeroPixel = 100;
+    plot->UpdateRulers(2);
+    ASSERT_NE(nullptr, ry->labels);
+    EXPECT_EQ("10.00E-2", ry->labels->text);
+    plot->yScale = 0.1;  // the visible bottom underflows to 0
+    plot->zeroPixel = 0;
+    plot->UpdateRulers(2);
+    EXPECT_EQ(nullptr, ry->labels);
+    EXPECT_EQ(0, plot->GetYRulerWidth());
+
+    // Hiding a ruler gives its room to the plot area.
+    plot->SetYScaleMode(1);
+    plot->UpdateRulers(3);
+    const int full = plot->GetPlotRect().height;
+    rx->Show(false);
+    EXPECT_EQ(full + 20, plot->GetPlotRect().height);
+    ry->Show(false);
+    EXPECT_EQ(300u, plot->allocatedColumns);
+}
+
+TEST_F(PlotWindow, RubberBandZoomWithAndWithoutVeto)
+{
+    Resize(200, 100);
+    src.Set(Make("ramp", 1000));
+    auto press = [&](wxEventType t, int x, int y) {
+        wxMouseEvent ev(t);
+        ev.SetPosition(wxPoint(x, y));
+        ev.SetEventObject(plot);
+        if (t != wxEVT_LEFT_UP)
+            ev.m_leftDown = true;
+        plot->GetEventHandler()->ProcessEvent(ev);
+    };
+    // Nobody answers the zoom-begin: no band, no zoom.
+    press(wxEVT_LEFT_DOWN, 50, 10);
+    EXPECT_FALSE(plot->rubberBand->active);
+    press(wxEVT_LEFT_UP, 100, 60);
+    EXPECT_EQ(1, plot->xZoom);
+
+    bool allow = true;
+    int what = 3;
+    frame->Bind(wxEVT_PLOTTER_ZOOM_BEGIN, [&](wxPlotterZoomBeginEvent& e) { e.veto = !allow; });
+    wxRect seen;
+    frame->Bind(wxEVT_PLOTTER_ZOOM_END, [&](wxPlotterZoomEndEvent& e) {
+        seen = e.rect;
+        e.what = what;
+    });
+    // Right to left and bottom to top gives the normalised rectangle.
+    press(wxEVT_LEFT_DOWN, 100, 60);
+    ASSERT_TRUE(plot->rubberBand->active);
+    press(wxEVT_MOTION, 70, 30);
+    press(wxEVT_LEFT_UP, 50, 10);
+    EXPECT_EQ(wxRect(50, 10, 50, 50), seen);
+    EXPECT_EQ(-4, plot->xZoom);  // a quarter of the width at xZoom 1
+    EXPECT_EQ(50u, plot->firstIndex);
+    EXPECT_EQ(0u, plot->options & wxPlotterWindow::OptionFollow);
+    // Top 10 rows and bottom 60 rows now bound the plot.
+    EXPECT_DOUBLE_EQ(2.0, plot->yScale);
+    EXPECT_EQ(40 * 2, plot->zeroPixel);
+
+    // what 4: nothing applied.
+    what = 4;
+    press(wxEVT_LEFT_DOWN, 20, 10);
+    press(wxEVT_LEFT_UP, 80, 50);
+    EXPECT_EQ(-4, plot->xZoom);
+    // A release without movement leaves no rectangle.
+    what = 3;
+    press(wxEVT_LEFT_DOWN, 20, 10);
+    press(wxEVT_LEFT_UP, 20, 10);
+    EXPECT_EQ(-4, plot->xZoom);
+    // Vetoed.
+    allow = false;
+    press(wxEVT_LEFT_DOWN, 20, 10);
+    EXPECT_FALSE(plot->rubberBand->active);
+}
+
+TEST_F(PlotWindow, ZoomToWindowAndHitTest)
+{
+    Resize(200, 100);
+    for (auto [n, zoom] : {std::pair{50u, -4}, {1000u, 5}, {200u, 1}, {0u, 1}}) {
+        src.Set(std::vector<double>(n, 1.0));
+        plot->xZoom = 7;
+        plot->firstIndex = 3;
+        plot->ZoomToWindow();
+        EXPECT_EQ(zoom, plot->xZoom) << n;
+        EXPECT_EQ(0u, plot->firstIndex);
+    }
+    src.Set({0, 10, 20, 30});
+    plot->xZoom = -4;
+    plot->Redraw(1);
+    wxPlotterColumn* col = nullptr;
+    wxPoint p;
+    ASSERT_TRUE(plot->HitTest(9, col, p));
+    EXPECT_EQ(20.0, col->max);
+    EXPECT_EQ(wxPoint(8, 50 - 20), p);
+    EXPECT_FALSE(plot->HitTest(40, col, p));
+}

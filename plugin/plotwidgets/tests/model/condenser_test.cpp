@@ -1,0 +1,239 @@
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/wxPlotterSource.h"
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A series in memory; optionally append-only (cacheable) and with a bulk read.
+class VectorSource : public wxPlotterSource
+{
+public:
+    VectorSource(std::vector<double> v, bool appendOnly, bool bulk)
+        : values(std::move(v)), appendOnly_(appendOnly), bulk_(bulk)
+    {
+        count = static_cast<std::uint32_t>(values.size());
+    }
+    double GetY(unsigned int i) override
+    {
+        ++singleReads;
+        return values.at(i);
+    }
+    const char* GetLabel(unsigned int i) override
+    {
+        label = "#" + std::to_string(i);
+        return label.c_str();
+    }
+    bool GetYRange(unsigned int first, unsigned int n, double* out) override
+    {
+        if (!bulk_)
+            return false;
+        ++bulkReads;
+        for (unsigned i = 0; i < n; ++i)
+            out[i] = values.at(first + i);
+        return true;
+    }
+    bool IsAppendOnly() const override { return appendOnly_; }
+
+    std::vector<double> values;
+    std::string label;
+    unsigned long singleReads = 0;
+    unsigned long bulkReads = 0;
+
+private:
+    bool appendOnly_;
+    bool bulk_;
+};
+
+struct RefColumn
+{
+    bool empty = true;
+    double min = 0, max = 0;
+    std::string first, last;
+};
+
+// The plain one-pass rule, written out.
+std::vector<RefColumn> Reference(const std::vector<double>& v, std::uint64_t first, unsigned n, unsigned k)
+{
+    std::vector<RefColumn> out;
+    std::uint64_t i = first;
+    while (i < v.size() && out.size() < n) {
+        RefColumn c;
+        c.first = "#" + std::to_string(i);
+        for (unsigned j = 0; j < k && i < v.size(); ++j, ++i) {
+            if (std::isnan(v[i]))
+                continue;
+            if (c.empty) {
+                c.min = c.max = v[i];
+                c.empty = false;
+            } else {
+                if (v[i] > c.max)
+                    c.max = v[i];
+                if (v[i] < c.min)
+                    c.min = v[i];
+            }
+        }
+        c.last = "#" + std::to_string(i - 1);
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<double> Series(const std::string& kind, unsigned n)
+{
+    std::vector<double> v(n);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (unsigned i = 0; i < n; ++i) {
+        if (kind == "ramp")
+            v[i] = i * 0.5 - 100;
+        else if (kind == "constant")
+            v[i] = 50.0;
+        else if (kind == "spikes")
+            v[i] = (i % 997 == 13) ? 1e6 : ((i % 1231 == 5) ? -1e6 : u(rng));
+        else if (kind == "gaps")
+            v[i] = ((i / 40) % 3 == 1) ? NaN : std::sin(i * 0.01);
+        else if (kind == "signedzero")
+            v[i] = (i % 2) ? 0.0 : -0.0;
+    }
+    return v;
+}
+
+void ExpectSame(const std::vector<RefColumn>& ref, const std::vector<wxPlotterColumn>& cols, unsigned used,
+                const std::string& what)
+{
+    ASSERT_EQ(ref.size(), used) << what;
+    for (unsigned c = 0; c < used; ++c) {
+        SCOPED_TRACE(what + " column " + std::to_string(c));
+        ASSERT_EQ(ref[c].empty, cols[c].empty);
+        EXPECT_EQ(ref[c].first, cols[c].firstLabel);
+        EXPECT_EQ(ref[c].last, cols[c].lastLabel);
+        if (!ref[c].empty) {
+            // Bitwise: the sign of a zero must come from the same value as in the plain pass.
+            EXPECT_EQ(std::signbit(ref[c].min), std::signbit(cols[c].min));
+            EXPECT_EQ(std::signbit(ref[c].max), std::signbit(cols[c].max));
+            EXPECT_EQ(ref[c].min, cols[c].min);
+            EXPECT_EQ(ref[c].max, cols[c].max);
+        }
+    }
+}
+
+} // namespace
+
+// Every series kind, column width and start, through the plain path and the cached path, with
+// and without bulk read, equals the one-pass reference.
+TEST(PlotCondenser, MatchesOnePassForEverySeriesAndWidth)
+{
+    const unsigned width = 97;
+    for (const std::string kind : {"ramp", "constant", "spikes", "gaps", "signedzero"}) {
+        const auto values = Series(kind, 50000);
+        for (unsigned k : {1u, 3u, 16u, 17u, 255u, 256u, 300u, 4099u}) {
+            for (std::uint64_t first : {0ull, 1ull, 15ull, 4097ull, 49990ull}) {
+                const auto ref = Reference(values, first, width, k);
+                for (int mode = 0; mode < 3; ++mode) {
+                    VectorSource src(values, mode != 0, mode == 2);
+                    wxPlotterCondenser condenser;
+                    std::vector<wxPlotterColumn> cols(width);
+                    // Twice: the second read comes from the filled cache.
+                    for (int pass = 0; pass < 2; ++pass) {
+                        const unsigned used = condenser.Fill(src, first, width, k, cols.data());
+                        ExpectSame(ref, cols, used,
+                                   kind + " k=" + std::to_string(k) + " first=" + std::to_string(first) +
+                                       " mode=" + std::to_string(mode) + " pass=" + std::to_string(pass));
+                        if (HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PlotCondenser, UsesBulkReadWhenOffered)
+{
+    VectorSource src(Series("ramp", 10000), false, true);
+    wxPlotterCondenser condenser;
+    std::vector<wxPlotterColumn> cols(100);
+    condenser.Fill(src, 0, 100, 100, cols.data());
+    EXPECT_EQ(0u, src.singleReads);
+    EXPECT_GT(src.bulkReads, 0u);
+}
+
+// A plain source is read once per value in view, never beyond the last column: a source
+// may count what it is asked (the harmonics chart holds the largest value it returned).
+TEST(PlotCondenser, PlainSourceReadsExactlyTheValuesInView)
+{
+    VectorSource src(Series("ramp", 1000), false, false);
+    wxPlotterCondenser condenser;
+    std::vector<wxPlotterColumn> cols(10);
+    EXPECT_EQ(10u, condenser.Fill(src, 5, 10, 7, cols.data()));
+    EXPECT_EQ(70u, src.singleReads);
+    condenser.Fill(src, 5, 10, 7, cols.data());
+    EXPECT_EQ(140u, src.singleReads);
+}
+
+// Growing the series and moving the view reads only a bounded number of values, whatever the
+// series length; the result stays exact.
+TEST(PlotCondenser, RepeatedReadsOfAGrowingSeriesStayCheap)
+{
+    auto values = Series("spikes", 2000000);
+    VectorSource src(values, true, true);
+    src.count = 1000000;
+    wxPlotterCondenser condenser;
+    const unsigned width = 1000, k = 1000;
+    std::vector<wxPlotterColumn> cols(width);
+    condenser.Fill(src, 0, width, k, cols.data());
+    EXPECT_GE(condenser.valuesRead, 1000000u);
+    for (unsigned step = 1; step <= 20; ++step) {
+        src.count += 1;  // one new value; follow moves the view by one
+        const std::uint64_t first = src.count - std::uint64_t{width} * k;
+        const std::uint64_t before = condenser.valuesRead;
+        const unsigned used = condenser.Fill(src, first, width, k, cols.data());
+        EXPECT_LT(condenser.valuesRead - before, 40000u);
+        std::vector<double> prefix(values.begin(), values.begin() + src.count);
+        ExpectSame(Reference(prefix, first, width, k), cols, used, "step " + std::to_string(step));
+    }
+}
+
+// Values that changed in place are seen after Changed(), and a shrinking count drops the cache.
+TEST(PlotCondenser, ChangedSourceIsReadAgain)
+{
+    VectorSource src(Series("ramp", 4096), true, false);
+    wxPlotterCondenser condenser;
+    std::vector<wxPlotterColumn> cols(4);
+    condenser.Fill(src, 0, 4, 1024, cols.data());
+    EXPECT_EQ(-100.0, cols[0].min);
+    for (auto& v : src.values)
+        v = 3.0;
+    src.Changed();
+    condenser.Fill(src, 0, 4, 1024, cols.data());
+    EXPECT_EQ(3.0, cols[0].min);
+
+    for (auto& v : src.values)
+        v = 4.0;
+    src.count = 2048;  // a cleared and refilled queue
+    condenser.Fill(src, 0, 4, 1024, cols.data());
+    EXPECT_EQ(4.0, cols[0].min);
+    EXPECT_EQ(4.0, cols[1].max);
+}
+
+TEST(PlotCondenser, AllNaNColumnIsEmptyAndOneNumberIsKept)
+{
+    VectorSource src({NaN, NaN, NaN, 2.0, NaN, NaN}, false, false);
+    wxPlotterCondenser condenser;
+    std::vector<wxPlotterColumn> cols(3);
+    ASSERT_EQ(2u, condenser.Fill(src, 0, 3, 3, cols.data()));
+    EXPECT_TRUE(cols[0].empty);
+    EXPECT_FALSE(cols[1].empty);
+    EXPECT_EQ(2.0, cols[1].min);
+    EXPECT_EQ(2.0, cols[1].max);
+    EXPECT_EQ("#5", cols[1].lastLabel);
+}

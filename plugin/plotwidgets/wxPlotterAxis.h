@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The arithmetic of a plot window's axes, kept free of the toolkit so that it tests without
+// a display: value <-> pixel mapping, the y ruler's tick values and the x zoom rules.
+
+// Pixel values are clamped to this magnitude. A nearly constant series scaled to the full
+// plot height asks for pixel values far beyond an int; clamping keeps every difference of two
+// pixel values (zero line minus pixel, plot height plus pixel) inside an int as well.
+constexpr int wxPLOTTER_PIXEL_LIMIT = 1 << 28;
+
+using wxPlotterTransform = double (*)(double);
+
+// Rounds to the nearest integer in the current rounding mode and clamps to the pixel limit;
+// NaN (the logarithm of a negative value) lies below everything.
+int wxPlotterClampPixel(double pixel);
+
+// A snapshot of a window's y scaling.
+struct wxPlotterYAxis
+{
+    int mode = 1;  // 1 linear, 2 logarithmic
+    double logBase = 10.0;
+    wxPlotterTransform transform = nullptr;
+    double scale = 1.0;  // pixels per unit of (transformed) value
+    int zeroPixel = 0;
+
+    // The logarithmic transform: transform(v), or log(v) / log(logBase) without one.
+    double Transform(double v) const;
+    // Pixel value of v, growing upwards from the zero line.
+    int ValueToPixel(double v) const;
+    // Value shown on client row y.
+    double PixelToValue(int y) const;
+};
+
+// The smallest 1-2-5 step whose height round(scale x step) is at least minDelta pixels, or 0
+// when there is none (a scale of 0 or not finite, a minimum distance of 0).
+double wxPlotterFindTickStep(double scale, unsigned int minDelta);
+
+struct wxPlotterTick
+{
+    double value = 0.0;
+    int pixel = 0;  // ValueToPixel(value)
+    bool major = true;
+    std::string text;  // empty for minor ticks
+};
+
+// Ticks of a linear axis from the first multiple of step at or below bottom (towards zero)
+// up to top; none when step, top or bottom are unusable or would give absurdly many ticks.
+std::vector<wxPlotterTick> wxPlotterLinearTicks(const wxPlotterYAxis& axis, double top, double bottom,
+                                                double step);
+
+// Decade ticks of a logarithmic axis, with minor ticks 2x .. (base-1)x of each labelled
+// decade at least 2 pixels apart; none when bottom is not positive.
+std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double top, double bottom,
+                                             bool minorTicks);
+
+// A zoom of 0 never occurs; callers that write xZoom directly may still leave one behind
+// (a loaded setting), so every reader goes through this.
+int wxPlotterSafeZoom(int xZoom);
+// Values per pixel column: 1/|xZoom| for a negative zoom, else xZoom.
+double wxPlotterZoomStep(int xZoom);
+// Pixels between two columns: |xZoom| for a negative zoom, else 1.
+int wxPlotterStepPixels(int xZoom);
+// The zoom that fits count values into width pixels; 1 for an empty series.
+int wxPlotterZoomToFit(double count, double width);
+// The zoom after a rubber band covering the fraction f (< 1) of the plot width.
+int wxPlotterZoomForFraction(int xZoom, double f);

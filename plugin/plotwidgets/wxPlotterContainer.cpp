@@ -1,0 +1,111 @@
+#include "plugin/plotwidgets/wxPlotterContainer.h"
+
+#include "plugin/plotwidgets/wxPlotterLabelY.h"
+#include "plugin/plotwidgets/wxPlotterWindow.h"
+
+wxBEGIN_EVENT_TABLE(wxPlotterContainer, wxPanel)
+    EVT_SCROLL(wxPlotterContainer::OnScroll)
+wxEND_EVENT_TABLE()
+
+wxPlotterContainer::wxPlotterContainer(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+{
+    gridSizer = new wxFlexGridSizer(2, 0, 0);
+    gridSizer->AddGrowableCol(1);
+    boxSizer = new wxBoxSizer(wxVERTICAL);
+    boxSizer->Add(gridSizer, 1, wxEXPAND);
+    SetSizer(boxSizer);
+}
+
+void wxPlotterContainer::AddScrollBar()
+{
+    if (scrollBar)
+        return;
+    scrollBar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL, wxDefaultValidator,
+                                "scrollBar");
+    boxSizer->Add(scrollBar, 0, wxEXPAND);
+}
+
+wxPlotterContainerEntry& wxPlotterContainer::AddPlot(wxPlotterContainerEntry& entry, int flags,
+                                                     wxPlotterWindow* plot)
+{
+    const std::size_t i = entries.size();
+    if (!plot)
+        plot = new wxPlotterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
+    wxPlotterLabelY* yLabel = nullptr;
+    if (flags & WithYLabel) {
+        yLabel = new wxPlotterLabelY(this, wxEmptyString);
+        gridSizer->Add(yLabel, 0, wxALIGN_CENTER_VERTICAL);
+    } else {
+        gridSizer->Add(0, 0);
+    }
+    wxStaticText* xLabel = nullptr;
+    if (flags & WithXLabel) {
+        xLabel = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(plot, 1, wxEXPAND);
+        column->Add(xLabel, 0, wxALIGN_CENTER_HORIZONTAL);
+        gridSizer->Add(column, 1, wxEXPAND);
+    } else {
+        gridSizer->Add(plot, 1, wxEXPAND);
+    }
+    plot->SetContainer(this);
+    gridSizer->AddGrowableRow(i);
+    entry.plot = plot;
+    entry.xLabel = xLabel;
+    entry.yLabel = yLabel;
+    entries.push_back(entry);
+    return entries.back();
+}
+
+void wxPlotterContainer::OnScroll(wxScrollEvent& event)
+{
+    if (!scrollBar || event.GetEventObject() != scrollBar)
+        return;
+    const int pos = event.GetPosition();
+    if (pos < 0)
+        return;
+    for (auto& e : entries) {
+        wxPlotterWindow* p = e.plot;
+        if (p->firstIndex == static_cast<unsigned>(pos) || !p->source ||
+            p->source->count <= static_cast<unsigned>(pos))
+            continue;
+        p->ClearFlags(wxPlotterWindow::OptionFollow);
+        p->firstIndex = static_cast<unsigned>(pos);
+        syncing = true;
+        p->Redraw(wxPlotterWindow::RedrawAll);
+        syncing = false;
+    }
+}
+
+void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
+{
+    if (!scrollBar || syncing || !window)
+        return;
+    const int stepPixels = wxPlotterStepPixels(window->xZoom);
+    const int w = window->GetClientSize().x;
+    const unsigned count = window->source ? window->source->count : 0;
+    const int range = static_cast<int>(std::min<unsigned>(count, INT32_MAX));
+    const int thumb = w / stepPixels;
+    scrollBar->SetScrollbar(static_cast<int>(std::min<unsigned>(window->firstIndex, INT32_MAX)), thumb, range, thumb,
+                            true);
+    syncing = true;
+    for (auto& e : entries) {
+        wxPlotterWindow* p = e.plot;
+        if (p == window || p->firstIndex == window->firstIndex || !p->source ||
+            p->source->count <= window->firstIndex)
+            continue;
+        p->ClearFlags(wxPlotterWindow::OptionFollow);
+        p->firstIndex = window->firstIndex;
+        p->Redraw(wxPlotterWindow::RedrawAll);
+    }
+    syncing = false;
+}
+
+wxSize wxPlotterContainer::GetPlotAreaSize() const
+{
+    wxSize s = GetClientSize();
+    if (scrollBar)
+        s.y -= scrollBar->GetSize().y;
+    return s;
+}

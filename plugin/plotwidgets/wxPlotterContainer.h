@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/scrolbar.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+class wxPlotterLabelY;
+class wxPlotterWindow;
+
+struct wxPlotterContainerEntry
+{
+    wxPlotterWindow* plot = nullptr;
+    wxStaticText* xLabel = nullptr;
+    wxPlotterLabelY* yLabel = nullptr;
+};
+
+// Holds plot windows with their captions and one horizontal scroll bar that moves the first
+// shown index of every plot at once.
+class wxPlotterContainer : public wxPanel
+{
+public:
+    enum { WithYLabel = 1, WithXLabel = 2 };
+
+    explicit wxPlotterContainer(wxWindow* parent);
+
+    void AddScrollBar();
+    // Adds plot (a new one when null) with the captions that flags ask for.
+    wxPlotterContainerEntry& AddPlot(wxPlotterContainerEntry& entry, int flags, wxPlotterWindow* plot = nullptr);
+    virtual void OnScroll(wxScrollEvent& event);
+    // Puts the scroll bar on window's view and moves the other plots along.
+    void SyncScrollBar(wxPlotterWindow* window);
+    wxSize GetPlotAreaSize() const;
+
+    std::vector<wxPlotterContainerEntry> entries;
+    wxScrollBar* scrollBar = nullptr;
+    wxFlexGridSizer* gridSizer = nullptr;
+    wxBoxSizer* boxSizer = nullptr;
+    bool syncing = false;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,211 @@
+#include "plugin/plotwidgets/wxPlotterGraphPainter.h"
+
+#include <cmath>
+
+#include <wx/dc.h>
+
+#include "plugin/plotwidgets/wxPlotterWindow.h"
+
+namespace {
+
+template <class P>
+wxPlotterGraphPainter* Make(wxPlotterWindow* w)
+{
+    return new P(w);
+}
+
+} // namespace
+
+std::vector<wxPlotterPainterFactory>& wxPlotterPainterFactories()
+{
+    static std::vector<wxPlotterPainterFactory> factories{
+        &Make<wxPlotterGraphStraightLines>, &Make<wxPlotterGraphBars>, &Make<wxPlotterGraphSpline>};
+    return factories;
+}
+
+void wxRegisterPlotterPainter(wxPlotterPainterFactory factory)
+{
+    if (factory)
+        wxPlotterPainterFactories().push_back(factory);
+}
+
+std::vector<wxPlotterGraphPainter*> CreateGraphPainters(wxPlotterWindow* window)
+{
+    std::vector<wxPlotterGraphPainter*> out;
+    for (auto f : wxPlotterPainterFactories())
+        out.push_back(f(window));
+    return out;
+}
+
+// ---- common
+
+int wxPlotterGraphPainter::StepPixels() const
+{
+    return wxPlotterStepPixels(window->xZoom);
+}
+
+int wxPlotterGraphPainter::ColumnX(unsigned int c) const
+{
+    return window->GetYRulerWidth() + static_cast<int>(c) * StepPixels();
+}
+
+void wxPlotterGraphPainter::Line(wxDC& dc, int x0, int y0, int x1, int y1) const
+{
+    // Visible pixel values run from zeroPixel - plotHeight (bottom row) to zeroPixel (top).
+    const double margin = 16.0;
+    const double hi = static_cast<double>(window->zeroPixel) + margin;
+    const double lo = static_cast<double>(window->zeroPixel) - window->height - margin;
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if ((ay < lo && by < lo) || (ay > hi && by > hi))
+        return;
+    auto clip = [&](double& px, double& py, double qx, double qy) {
+        const double limit = py < lo ? lo : (py > hi ? hi : py);
+        if (limit != py) {
+            px += (qx - px) * (limit - py) / (qy - py);
+            py = limit;
+        }
+    };
+    clip(ax, ay, bx, by);
+    clip(bx, by, ax, ay);
+    const int ix0 = static_cast<int>(std::lround(ax)), iy0 = static_cast<int>(std::lround(ay));
+    const int ix1 = static_cast<int>(std::lround(bx)), iy1 = static_cast<int>(std::lround(by));
+    if (ix0 == ix1 && iy0 == iy1)
+        dc.DrawPoint(ix0, iy0);
+    else
+        dc.DrawLine(ix0, iy0, ix1, iy1);
+}
+
+// ---- lines
+
+void wxPlotterGraphStraightLines::Paint(wxDC& dc)
+{
+    const int step = StepPixels();
+    const auto& cols = window->columns;
+    for (unsigned c = 0; c < window->usedColumns; ++c) {
+        const wxPlotterColumn& col = cols[c];
+        const int x = ColumnX(c);
+        if (!col.empty) {
+            if (col.minPixel == col.maxPixel)
+                Line(dc, x, col.minPixel, x, col.minPixel);
+            else
+                Line(dc, x, col.minPixel, x, col.maxPixel);
+        }
+        if (c > 0 && !cols[c - 1].empty && !col.empty)
+            Line(dc, x - step, cols[c - 1].minPixel, x, col.maxPixel);
+    }
+}
+
+// ---- bars
+
+void wxPlotterGraphBars::Paint(wxDC& dc)
+{
+    const int step = StepPixels();
+    // A bar is at least one pixel wide.
+    const int g = gap >= static_cast<unsigned>(step) ? step - 1 : static_cast<int>(gap);
+    const int barWidth = step - g;
+    // The bar's far end is kept within reach of the plot area, as for lines.
+    const int hi = window->zeroPixel + 16;
+    const int lo = window->zeroPixel - window->height - 16;
+    auto clamp = [&](int v) { return v < lo ? lo : (v > hi ? hi : v); };
+    const int basePixel = clamp(window->ValueToPixel(base));
+    for (unsigned c = 0; c < window->usedColumns; ++c) {
+        const wxPlotterColumn& col = window->columns[c];
+        if (col.empty)
+            continue;
+        const int top = col.minPixel == col.maxPixel ? col.minPixel : (col.minPixel + col.maxPixel) / 2;
+        const int h = clamp(top) - basePixel;
+        if (h != 0)
+            dc.DrawRectangle(ColumnX(c), basePixel, barWidth, h);
+    }
+}
+
+// ---- spline
+
+void wxPlotterGraphSpline::Curve(const int* px, const int* py, unsigned int m, std::vector<float>& g,
+                                 std::vector<float>& dl, std::vector<float>& D, std::vector<float>& cx,
+                                 std::vector<float>& cy, std::vector<int>& outX, std::vector<int>& outY)
+{
+    outX.clear();
+    outY.clear();
+    if (m < 2)
+        return;
+    const unsigned n = m - 1;
+    auto solve = [&](const int* p, std::vector<float>& coeff) {
+        g[0] = 0.5f;
+        for (unsigned i = 1; i < n; ++i)
+            g[i] = 1.0f / (4.0f - g[i - 1]);
+        g[n] = 1.0f / (2.0f - g[n - 1]);
+        dl[0] = 3.0f * static_cast<float>(p[1] - p[0]) * g[0];
+        for (unsigned i = 1; i < n; ++i)
+            dl[i] = (3.0f * static_cast<float>(p[i + 1] - p[i - 1]) - dl[i - 1]) * g[i];
+        dl[n] = (3.0f * static_cast<float>(p[n] - p[n - 1]) - dl[n - 1]) * g[n];
+        D[n] = dl[n];
+        for (unsigned i = n; i-- > 0;)
+            D[i] = dl[i] - g[i] * D[i + 1];
+        for (unsigned i = 0; i < n; ++i) {
+            const float a = static_cast<float>(p[i]);
+            const float b = D[i];
+            const float c = 3.0f * static_cast<float>(p[i + 1] - p[i]) - 2.0f * D[i] - D[i + 1];
+            const float d = 2.0f * static_cast<float>(p[i] - p[i + 1]) + D[i] + D[i + 1];
+            coeff[4 * i] = a;
+            coeff[4 * i + 1] = b;
+            coeff[4 * i + 2] = c;
+            coeff[4 * i + 3] = d;
+        }
+    };
+    solve(px, cx);
+    solve(py, cy);
+    auto at = [](const std::vector<float>& c, unsigned i, float t) {
+        return c[4 * i] + t * (c[4 * i + 1] + t * (c[4 * i + 2] + t * c[4 * i + 3]));
+    };
+    outX.push_back(static_cast<int>(std::lround(at(cx, 0, 0.0f))));
+    outY.push_back(static_cast<int>(std::lround(at(cy, 0, 0.0f))));
+    for (unsigned j = 0; j < n; ++j) {
+        for (int k = 1; k <= 12; ++k) {
+            const float t = static_cast<float>(k) / 12.0f;
+            outX.push_back(static_cast<int>(std::lround(at(cx, j, t))));
+            outY.push_back(static_cast<int>(std::lround(at(cy, j, t))));
+        }
+    }
+}
+
+void wxPlotterGraphSpline::DrawRun(wxDC& dc, unsigned int m)
+{
+    if (m < 2)
+        return;
+    Curve(xs.data(), ys.data(), m, gamma, delta, D, coeffX, coeffY, outX, outY);
+    for (std::size_t i = 1; i < outX.size(); ++i)
+        Line(dc, outX[i - 1], outY[i - 1], outX[i], outY[i]);
+}
+
+void wxPlotterGraphSpline::Paint(wxDC& dc)
+{
+    const unsigned used = window->usedColumns;
+    if (used < 2)
+        return;
+    if (used != allocated) {
+        allocated = used;
+        coeffX.assign(4 * (used - 1), 0.0f);
+        coeffY.assign(4 * (used - 1), 0.0f);
+        gamma.assign(used, 0.0f);
+        delta.assign(used, 0.0f);
+        D.assign(used, 0.0f);
+        xs.assign(used, 0);
+        ys.assign(used, 0);
+        outX.reserve(12 * used + 1);
+        outY.reserve(12 * used + 1);
+    }
+    unsigned m = 0;
+    for (unsigned c = 0; c < used; ++c) {
+        const wxPlotterColumn& col = window->columns[c];
+        if (col.empty) {
+            DrawRun(dc, m);
+            m = 0;
+            continue;
+        }
+        xs[m] = ColumnX(c);
+        ys[m] = col.maxPixel;
+        ++m;
+    }
+    DrawRun(dc, m);
+}

@@ -1,0 +1,172 @@
+#include "plugin/plotwidgets/wxPlotterRuler.h"
+
+#include <wx/dc.h>
+
+#include "plugin/plotwidgets/wxPlotterWindow.h"
+
+wxPlotterRuler::wxPlotterRuler(wxPlotterWindow* window_)
+    : window(window_)
+{
+}
+
+wxPlotterRuler::~wxPlotterRuler() = default;
+
+void wxPlotterRuler::Show(bool show)
+{
+    shown = show;
+}
+
+// ---- x ruler
+
+wxPlotterRulerX::wxPlotterRulerX(wxPlotterWindow* window_)
+    : wxPlotterRuler(window_)
+{
+    window->SetRuler(this);
+}
+
+wxPlotterRulerX::~wxPlotterRulerX()
+{
+    if (window->rulerX == this)
+        window->RemoveRuler(0);
+}
+
+void wxPlotterRulerX::Draw(wxDC& dc)
+{
+    if (!shown)
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(x, y, width, height);
+    dc.SetPen(window->style.pens[wxPlotterStyle::PenHelpLines]);
+    // A distance of 0 would never count down to the next label again.
+    const unsigned every = std::max(1u, window->style.minDeltaX);
+    const int stepPixels = wxPlotterStepPixels(window->xZoom);
+    int offset = 0;
+    unsigned countdown = 0;
+    for (unsigned c = 0; c < window->usedColumns; ++c) {
+        if (countdown == 0) {
+            const wxPlotterColumn& col = window->columns[c];
+            dc.DrawText(wxString::FromUTF8(col.lastLabel.c_str()), x + offset, y + 5);
+            dc.DrawLine(x + offset, y, x + offset, 0);
+            countdown = every;
+        }
+        --countdown;
+        offset += stepPixels;
+    }
+}
+
+// ---- y ruler
+
+wxPlotterRulerY::wxPlotterRulerY(wxPlotterWindow* window_)
+    : wxPlotterRuler(window_)
+{
+    window->SetRuler(this);
+}
+
+wxPlotterRulerY::~wxPlotterRulerY()
+{
+    ClearLabels();
+    if (window->rulerY == this)
+        window->RemoveRuler(1);
+}
+
+void wxPlotterRulerY::ClearLabels()
+{
+    while (labels) {
+        wxPlotterRulerLabel* next = labels->next;
+        delete labels;
+        labels = next;
+    }
+}
+
+void wxPlotterRulerY::Show(bool show)
+{
+    shown = show;
+    if (window->layoutState & wxPlotterWindow::LaidOut)
+        window->ReallocColumns();
+    window->UpdateRulers(3);
+}
+
+void wxPlotterRulerY::FindTickStep()
+{
+    if (!shown || window->yMode == 2)
+        return;
+    // 0 when there is no usable step; Relayout then shows no labels rather than looping.
+    step = wxPlotterFindTickStep(window->yScale, window->style.minDeltaY);
+}
+
+bool wxPlotterRulerY::Relayout()
+{
+    const int before = width;
+    if (!shown) {
+        width = 0;
+        return before != 0;
+    }
+    ClearLabels();
+    dirty = true;
+    double top = 0.0, bottom = 0.0;
+    window->GetVisibleRange(top, bottom);
+    std::vector<wxPlotterTick> ticks;
+    if (window->yMode == 1)
+        ticks = wxPlotterLinearTicks(window->Axis(), top, bottom, step);
+    else if (window->yMode == 2)
+        ticks = wxPlotterLogTicks(window->Axis(), top, bottom, minorTicks);
+    else
+        return false;
+    wxPlotterRulerLabel** tail = &labels;
+    const std::string* longest = nullptr;
+    for (const auto& t : ticks) {
+        auto* l = new wxPlotterRulerLabel;
+        l->y = t.pixel;
+        l->text = t.text;
+        l->major = t.major;
+        *tail = l;
+        tail = &l->next;
+        if (!longest || t.text.size() > longest->size())
+            longest = &l->text;
+    }
+    if (!longest || longest->empty()) {
+        textWidth = 0;
+        width = 0;
+    } else {
+        int w = 0, h = 0;
+        window->GetTextExtent(wxString::FromUTF8(longest->c_str()), &w, &h, nullptr, nullptr, wxSWISS_FONT);
+        textWidth = w;
+        width = w + 5;
+    }
+    return width != before;
+}
+
+void wxPlotterRulerY::Draw(wxDC& dc)
+{
+    if (!shown)
+        return;
+    if (dirty) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(x, y, width, height);
+    }
+    const wxPlotterStyle& style = window->style;
+    const bool linear = window->yMode == 1;
+    const int zero = window->zeroPixel;
+    // Lines are drawn with the y axis upwards from the zero line, as the label values are
+    // pixel values. Texts are placed in plain client coordinates: a mirrored axis would
+    // mirror the glyphs on some device contexts.
+    wxPlotterWindow::SetUpwardAxis(dc, zero);
+    dc.SetPen(style.pens[wxPlotterStyle::PenHelpLines]);
+    for (auto* l = labels; l; l = l->next) {
+        const bool zeroLine = linear && l->y == 0;
+        if (zeroLine)
+            dc.SetPen(style.pens[wxPlotterStyle::PenZeroLine]);
+        else if (!l->major)
+            dc.SetPen(style.pens[wxPlotterStyle::PenThinHelpLines]);
+        dc.DrawLine(width, l->y, window->width, l->y);
+        if (zeroLine || !l->major)
+            dc.SetPen(style.pens[wxPlotterStyle::PenHelpLines]);
+    }
+    wxPlotterWindow::ResetAxis(dc);
+    if (dirty) {
+        for (auto* l = labels; l; l = l->next)
+            if (!l->text.empty())
+                dc.DrawText(wxString::FromUTF8(l->text.c_str()), 2, zero - l->y + 1);
+    }
+    dirty = false;
+}

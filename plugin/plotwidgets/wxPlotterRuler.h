@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+class wxDC;
+class wxPlotterWindow;
+
+// An area of the plot window's picture along one edge. Rulers register themselves with the
+// window in their constructors; the window owns them.
+class wxPlotterRuler
+{
+public:
+    explicit wxPlotterRuler(wxPlotterWindow* window);
+    virtual ~wxPlotterRuler();
+    virtual void Show(bool show);
+    // 0 x ruler, 1 y ruler.
+    virtual int GetKind() const = 0;
+    virtual void Draw(wxDC& dc) = 0;
+
+    bool IsShown() const { return shown; }
+
+    wxPlotterWindow* window;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool shown = true;
+};
+
+// Along the bottom edge: the column labels, every minDeltaX-th column.
+class wxPlotterRulerX : public wxPlotterRuler
+{
+public:
+    explicit wxPlotterRulerX(wxPlotterWindow* window);
+    ~wxPlotterRulerX() override;
+    int GetKind() const override { return 0; }
+    void Draw(wxDC& dc) override;
+
+    static constexpr int kHeight = 20;
+};
+
+struct wxPlotterRulerLabel
+{
+    int y = 0;  // pixel value of the tick
+    std::string text;
+    bool major = true;
+    wxPlotterRulerLabel* next = nullptr;
+};
+
+// Along the left edge: ticks on a 1-2-5 grid (linear) or per decade (logarithmic); its width
+// follows the widest label.
+class wxPlotterRulerY : public wxPlotterRuler
+{
+public:
+    explicit wxPlotterRulerY(wxPlotterWindow* window);
+    ~wxPlotterRulerY() override;
+    void Show(bool show) override;
+    int GetKind() const override { return 1; }
+    void Draw(wxDC& dc) override;
+
+    void FindTickStep();
+    // Rebuilds the labels; true when the width changed.
+    bool Relayout();
+
+    wxPlotterRulerLabel* labels = nullptr;
+    int textWidth = 0;
+    bool dirty = false;
+    bool minorTicks = true;
+    double step = 1.0;
+
+private:
+    void ClearLabels();
+};

@@ -1,0 +1,388 @@
+#include "plugin/plotwidgets/wxPlotterWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "plugin/plotwidgets/wxPlotterContainer.h"
+#include "plugin/plotwidgets/wxPlotterGraphPainter.h"
+#include "plugin/plotwidgets/wxPlotterRubberBand.h"
+#include "plugin/plotwidgets/wxPlotterRuler.h"
+
+namespace {
+
+double Log10(double v)
+{
+    return std::log10(v);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(wxPlotterWindow, wxWindow)
+    EVT_ERASE_BACKGROUND(wxPlotterWindow::OnEraseBackground)
+    EVT_PAINT(wxPlotterWindow::OnPaint)
+    EVT_SIZE(wxPlotterWindow::OnSizeEvent)
+    EVT_LEFT_DOWN(wxPlotterWindow::OnMouse)
+    EVT_LEFT_UP(wxPlotterWindow::OnMouse)
+    EVT_RIGHT_DOWN(wxPlotterWindow::OnMouse)
+    EVT_MOTION(wxPlotterWindow::OnMouse)
+    EVT_MOUSE_CAPTURE_LOST(wxPlotterWindow::OnCaptureLost)
+wxEND_EVENT_TABLE()
+
+wxPlotterWindow::wxPlotterWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                 long windowStyle)
+    : wxWindow(parent, id, pos, size, windowStyle, "panel"), style(this)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const wxSize client = GetClientSize();
+    bitmap = new wxBitmap(std::max(1, client.x), std::max(1, client.y));
+    rubberBand = new wxPlotterRubberBand(this);
+    transform = Log10;
+    painters = CreateGraphPainters(this);
+    SetGraphPainter(0);
+}
+
+wxPlotterWindow::~wxPlotterWindow()
+{
+    if (HasCapture())
+        ReleaseMouse();
+    // Rulers unregister themselves; nothing is to be laid out any more.
+    layoutState = 0;
+    delete rulerX;
+    delete rulerY;
+    for (auto* p : painters)
+        delete p;
+    painters.clear();
+    painter = nullptr;
+    delete rubberBand;
+    delete bitmap;
+}
+
+wxPlotterYAxis wxPlotterWindow::Axis() const
+{
+    wxPlotterYAxis a;
+    a.mode = yMode;
+    a.logBase = logBase;
+    a.transform = transform;
+    a.scale = yScale;
+    a.zeroPixel = zeroPixel;
+    return a;
+}
+
+int wxPlotterWindow::GetYRulerWidth() const
+{
+    return rulerY && rulerY->shown ? rulerY->width : 0;
+}
+
+int wxPlotterWindow::GetXRulerHeight() const
+{
+    return rulerX && rulerX->shown ? rulerX->height : 0;
+}
+
+wxRect wxPlotterWindow::GetPlotRect() const
+{
+    const int x = GetYRulerWidth();
+    return wxRect(x, 0, width - x, height - GetXRulerHeight());
+}
+
+void wxPlotterWindow::GetVisibleRange(double& top, double& bottom) const
+{
+    top = PixelToValue(0);
+    bottom = PixelToValue(GetPlotRect().height);
+}
+
+void wxPlotterWindow::SetFlags(unsigned int bits)
+{
+    options |= bits;
+    if (bits & OptionAutoScale)
+        options &= ~static_cast<unsigned>(OptionAutoRange);
+    else if (bits & OptionAutoRange)
+        options &= ~static_cast<unsigned>(OptionAutoScale);
+}
+
+void wxPlotterWindow::ClearFlags(unsigned int bits)
+{
+    options &= ~bits;
+}
+
+void wxPlotterWindow::SetGraphPainter(int id)
+{
+    painter = FindGraphPainter(id);
+}
+
+wxPlotterGraphPainter* wxPlotterWindow::FindGraphPainter(int id) const
+{
+    for (auto* p : painters)
+        if (p->GetId() == id)
+            return p;
+    return nullptr;
+}
+
+void wxPlotterWindow::SetRuler(wxPlotterRuler* ruler)
+{
+    if (!ruler)
+        return;
+    if (ruler->GetKind() == 0) {
+        const wxRect r = GetPlotRect();
+        ruler->x = r.x;
+        ruler->y = r.height - wxPlotterRulerX::kHeight;
+        ruler->width = r.width;
+        ruler->height = wxPlotterRulerX::kHeight;
+        rulerX = static_cast<wxPlotterRulerX*>(ruler);
+        return;
+    }
+    rulerY = static_cast<wxPlotterRulerY*>(ruler);
+    rulerY->FindTickStep();
+    if (rulerY->Relayout() && rulerX) {
+        const wxRect r = GetPlotRect();
+        rulerX->x = r.x;
+        rulerX->width = r.width;
+    }
+    rulerY->x = 0;
+    rulerY->y = 0;
+    rulerY->height = height;
+    if (layoutState & LaidOut)
+        ReallocColumns();
+}
+
+void wxPlotterWindow::RemoveRuler(int kind)
+{
+    if (kind == 0) {
+        rulerX = nullptr;
+        return;
+    }
+    if (!rulerY)
+        return;
+    rulerY = nullptr;
+    if (layoutState & LaidOut)
+        ReallocColumns();
+}
+
+void wxPlotterWindow::UpdateRulers(unsigned int flags)
+{
+    if (!rulerY)
+        return;
+    if (flags & 1)
+        rulerY->FindTickStep();
+    if ((flags & 2) && rulerY->Relayout()) {
+        const wxRect r = GetPlotRect();
+        if (rulerX) {
+            rulerX->x = r.x;
+            rulerX->width = r.width;
+        }
+        // A wider or narrower label column changes the plot width: keep one column per pixel,
+        // or the newest values would land right of the visible area.
+        if ((layoutState & LaidOut) && static_cast<int>(allocatedColumns) != std::max(0, r.width)) {
+            ReallocColumns();
+            ReadData(1);
+        }
+    }
+}
+
+void wxPlotterWindow::ReallocColumns()
+{
+    max = min = 0.0;
+    maxPixel = minPixel = 0;
+    columns.clear();
+    usedColumns = 0;
+    const int w = GetPlotRect().width;
+    allocatedColumns = w > 0 ? static_cast<unsigned>(w) : 0;
+    columns.resize(allocatedColumns);
+}
+
+void wxPlotterWindow::OnSizeEvent(wxSizeEvent& event)
+{
+    GetClientSize(&width, &height);
+    AdjustToSize();
+    Redraw(RedrawBitmap | RedrawScreen);
+    event.Skip();
+}
+
+void wxPlotterWindow::AdjustToSize()
+{
+    const bool wasLaidOut = layoutState & LaidOut;
+    auto updateLaidOut = [this] {
+        const wxRect r = GetPlotRect();
+        if (r.width > 0 && r.height > 0)
+            layoutState |= LaidOut;
+        else
+            layoutState &= ~static_cast<unsigned>(LaidOut);
+    };
+    updateLaidOut();
+    if (!(layoutState & LaidOut)) {
+        lastWidth = width;
+        lastHeight = height;
+        return;
+    }
+    if (!(layoutState & FirstLayoutDone)) {
+        if (!(layoutState & ZeroLineFixed))
+            zeroPixel = height / 2;
+        if (rulerY && rulerY->Relayout() && rulerX) {
+            const wxRect r = GetPlotRect();
+            rulerX->x = r.x;
+            rulerX->width = r.width;
+        }
+        layoutState |= FirstLayoutDone;
+        updateLaidOut();
+        if (!(layoutState & LaidOut))
+            return;
+    }
+    delete bitmap;
+    bitmap = new wxBitmap(std::max(1, width), std::max(1, height));
+
+    const bool widthChanged = lastWidth != width;
+    const bool heightChanged = lastHeight != height;
+    if (widthChanged) {
+        ReallocColumns();
+        ReadData(0);
+        SyncContainer();
+    }
+    bool rescaled = false;
+    if (heightChanged) {
+        if (options & OptionAutoRange) {
+            rescaled = AutoRange() != 4;
+        } else if ((options & OptionAutoScale) && max != min) {
+            rescaled = TransformRange(max, min);
+            if (rescaled)
+                UpdateRulers(3);
+        }
+    }
+    if (rulerY && (heightChanged || !wasLaidOut)) {
+        rulerY->height = height;
+        if (!rescaled)
+            UpdateRulers(2);
+    }
+    if (rulerX && (widthChanged || heightChanged)) {
+        const wxRect r = GetPlotRect();
+        rulerX->x = r.x;
+        rulerX->y = height - wxPlotterRulerX::kHeight;
+        rulerX->width = r.width;
+    }
+    lastWidth = width;
+    lastHeight = height;
+    if (rulerY)
+        rulerY->dirty = true;
+}
+
+void wxPlotterWindow::SyncContainer()
+{
+    if (container)
+        container->SyncScrollBar(this);
+}
+
+void wxPlotterWindow::Redraw(unsigned int flags, const wxRegion* region)
+{
+    if (flags & (RedrawRead | RedrawAll)) {
+        ReadData(0);
+        SyncContainer();
+    }
+    if ((flags & (RedrawBitmap | RedrawAll)) && bitmap && bitmap->IsOk()) {
+        wxMemoryDC dc(*bitmap);
+        DrawPlot(dc, region);
+    }
+    if (flags & (RedrawScreen | RedrawAll)) {
+        // The paint handler copies the bitmap: one path to the screen, which also works where
+        // drawing outside a paint event is not possible.
+        if (!region) {
+            Refresh(false);
+        } else {
+            for (wxRegionIterator it(*region); it; ++it)
+                RefreshRect(it.GetRect(), false);
+        }
+    }
+}
+
+void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
+{
+    if (!(layoutState & LaidOut))
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
+    if (region) {
+        for (wxRegionIterator it(*region); it; ++it)
+            dc.DrawRectangle(it.GetRect());
+        dc.SetDeviceClippingRegion(*region);
+    } else {
+        dc.DrawRectangle(GetPlotRect());
+    }
+    if (rulerX || rulerY) {
+        dc.SetFont(*wxSWISS_FONT);
+        dc.SetBrush(style.brushes[wxPlotterStyle::BrushRuler]);
+        dc.SetTextForeground(style.colours[wxPlotterStyle::ColourText]);
+        if (rulerY)
+            rulerY->Draw(dc);
+        if (rulerX)
+            rulerX->Draw(dc);
+    }
+    DrawGraph(dc);
+    if (region)
+        dc.SetDeviceClippingRegion(*region);
+    if (rubberBand->active)
+        rubberBand->Draw(dc);
+    if (region)
+        dc.DestroyClippingRegion();
+}
+
+void wxPlotterWindow::DrawGraph(wxDC& dc)
+{
+    dc.SetClippingRegion(GetPlotRect());
+    SetUpwardAxis(dc, zeroPixel);
+    const wxPen pen = dc.GetPen();
+    const wxBrush brush = dc.GetBrush();
+    dc.SetPen(style.pens[wxPlotterStyle::PenGraph]);
+    dc.SetBrush(style.brushes[wxPlotterStyle::BrushGraphFill]);
+    if (painter)
+        painter->Paint(dc);
+    dc.SetPen(pen);
+    dc.SetBrush(brush);
+    ResetAxis(dc);
+    dc.DestroyClippingRegion();
+}
+
+void wxPlotterWindow::SetUpwardAxis(wxDC& dc, int zero)
+{
+    // Graphics-context device contexts shift 1-pixel lines by half a pixel in logical space to
+    // hit pixel centres; with the axis turned over that half pixel points up, which would put
+    // every line one row above the value's row. One more row of origin puts it back.
+    const int adjust = dc.GetGraphicsContext() ? 1 : 0;
+    dc.SetDeviceOrigin(0, zero + adjust);
+    dc.SetAxisOrientation(true, true);
+}
+
+void wxPlotterWindow::ResetAxis(wxDC& dc)
+{
+    dc.SetDeviceOrigin(0, 0);
+    dc.SetAxisOrientation(true, false);
+}
+
+void wxPlotterWindow::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (bitmap && bitmap->IsOk())
+        dc.DrawBitmap(*bitmap, 0, 0);
+}
+
+bool wxPlotterWindow::HitTest(int x, wxPlotterColumn*& column, wxPoint& p)
+{
+    const int rw = GetYRulerWidth();
+    if (x < rw)
+        return false;
+    const int z = wxPlotterSafeZoom(xZoom);
+    const double perPixel = z < 0 ? 1.0 / -z : 1.0;
+    const double c = std::nearbyint((x - rw) * perPixel);
+    if (c >= usedColumns)
+        return false;
+    column = &columns[static_cast<std::size_t>(c)];
+    p.x = static_cast<int>(std::nearbyint(c / perPixel)) + rw;
+    p.y = zeroPixel - (column->minPixel + column->maxPixel) / 2;
+    return true;
+}
+
+void wxPlotterWindow::SetXZoom(int zoom)
+{
+    if (zoom != 0)
+        xZoom = zoom;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/region.h>
+#include <wx/window.h>
+
+#include "plugin/plotwidgets/wxPlotterAxis.h"
+#include "plugin/plotwidgets/wxPlotterColumn.h"
+#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/wxPlotterEvents.h"
+#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/wxPlotterStyle.h"
+
+class wxDC;
+class wxPlotterContainer;
+class wxPlotterGraphPainter;
+class wxPlotterRuler;
+class wxPlotterRulerX;
+class wxPlotterRulerY;
+class wxPlotterRubberBand;
+
+// The canvas of the plot widget library: one series against its index, condensed into one
+// record per pixel column, drawn into a backing bitmap by an exchangeable painter.
+class wxPlotterWindow : public wxWindow
+{
+public:
+    // options
+    enum { OptionFollow = 1, OptionAutoRange = 2, OptionAutoScale = 4 };
+    // layoutState
+    enum { LaidOut = 1, FirstLayoutDone = 2, ZeroLineFixed = 4 };
+    // Redraw flags
+    enum { RedrawRead = 1, RedrawBitmap = 2, RedrawScreen = 4, RedrawAll = 8 };
+
+    wxPlotterWindow(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize, long style = 0);
+    ~wxPlotterWindow() override;
+
+    int GetYRulerWidth() const;
+    int GetXRulerHeight() const;
+    wxRect GetPlotRect() const;
+    int ValueToPixel(double v) const { return Axis().ValueToPixel(v); }
+    double PixelToValue(int y) const { return Axis().PixelToValue(y); }
+    void GetVisibleRange(double& top, double& bottom) const;
+    wxPlotterYAxis Axis() const;
+
+    void SetFlags(unsigned int bits);
+    void ClearFlags(unsigned int bits);
+    void SetGraphPainter(int id);
+    // The painter with that id (the bars painter's base and gap are set through it).
+    wxPlotterGraphPainter* FindGraphPainter(int id) const;
+    void SetContainer(wxPlotterContainer* c) { container = c; }
+
+    void ReadData(unsigned int flags);
+    // Refuses a scale that is not finite and positive (the axis would collapse).
+    void ApplyYScale(double scale);
+    // Maps [bottom, top] onto the plot height; false (nothing changed) when that cannot be
+    // done: top equal to bottom, or a range the transform cannot take.
+    bool TransformRange(double top, double bottom);
+    int AutoRange();
+    bool IsFitting() const;
+    void FitYRange();
+    void UpdateRulers(unsigned int flags);
+    void ReallocColumns();
+    virtual void AdjustToSize();
+    void Redraw(unsigned int flags, const wxRegion* region = nullptr);
+    virtual void DrawPlot(wxDC& dc, const wxRegion* region);
+    void DrawGraph(wxDC& dc);
+    bool HitTest(int x, wxPlotterColumn*& column, wxPoint& p);
+    using wxWindow::HitTest;
+
+    // Rulers register and unregister themselves.
+    void SetRuler(wxPlotterRuler* ruler);
+    void RemoveRuler(int kind);
+
+    // Zoom operations used by the plug-ins.
+    void ZoomToWindow();
+    bool ZoomY(float factor);
+    // The y-scale operations of the harmonics chart.
+    void SetYScaleMode(int mode);
+    void SetYScale(double scale);
+    void SetYRange(double top, double bottom);
+    // Refuses 0.
+    void SetXZoom(int zoom);
+
+    // Device origin on the zero line, y axis upwards, so that pixel values are y coordinates;
+    // and back to plain client coordinates.
+    static void SetUpwardAxis(wxDC& dc, int zeroPixel);
+    static void ResetAxis(wxDC& dc);
+
+    // Sends a plot event to the parent's event processing; true when it was handled.
+    bool SendPlotEvent(wxPlotterEvent& event);
+
+    virtual void OnPaint(wxPaintEvent& event);
+    virtual void OnMouse(wxMouseEvent& event);
+
+    std::vector<wxPlotterColumn> columns;
+    unsigned int allocatedColumns = 0;
+    unsigned int usedColumns = 0;
+    wxPlotterSource* source = nullptr;
+    wxBitmap* bitmap = nullptr;
+    wxPlotterRulerX* rulerX = nullptr;
+    wxPlotterRulerY* rulerY = nullptr;
+    wxPlotterRubberBand* rubberBand = nullptr;
+    wxPlotterStyle style;
+    std::vector<wxPlotterGraphPainter*> painters;
+    wxPlotterGraphPainter* painter = nullptr;
+    unsigned int options = 0;
+    unsigned int layoutState = 0;
+    int yMode = 1;
+    double logBase = 10.0;
+    wxPlotterTransform transform = nullptr;
+    double yScale = 1.0;
+    int xZoom = 1;
+    int lastHeight = 1;
+    int lastWidth = 1;
+    int height = 0;
+    int width = 0;
+    int maxPixel = 0;
+    int minPixel = 0;
+    double max = 0.0;
+    double min = 0.0;
+    int zeroPixel = 0;
+    unsigned int firstIndex = 0;
+    wxPlotterContainer* container = nullptr;
+
+    // Keeps block extremes of append-only sources between reads.
+    wxPlotterCondenser condenser;
+
+private:
+    void OnEraseBackground(wxEraseEvent&) {}
+    void OnSizeEvent(wxSizeEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void ApplyRubberBand(const wxRect& rect, int what);
+    void SyncContainer();
+
+    wxDECLARE_EVENT_TABLE();
+};

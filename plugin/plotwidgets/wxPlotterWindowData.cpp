@@ -1,0 +1,167 @@
+// Reading the series into pixel columns and fitting the y axis to it.
+#include <cmath>
+
+#include "plugin/plotwidgets/wxPlotterRuler.h"
+#include "plugin/plotwidgets/wxPlotterWindow.h"
+
+void wxPlotterWindow::ReadData(unsigned int flags)
+{
+    const int z = wxPlotterSafeZoom(xZoom);
+    const double step = wxPlotterZoomStep(z);
+    unsigned int n = allocatedColumns;
+    if (z < 0)
+        n = static_cast<unsigned>(std::min<double>(allocatedColumns, std::ceil(allocatedColumns * step) + 1));
+    const unsigned int k = z > 0 ? static_cast<unsigned>(z) : 1u;
+    const std::uint32_t count = source ? source->count : 0;
+
+    if (options & OptionFollow) {
+        const double fit = std::ceil(allocatedColumns * step);
+        firstIndex = fit >= count ? 0 : static_cast<unsigned>(count - fit);
+    }
+
+    const int previousMax = maxPixel;
+    const int previousMin = minPixel;
+    usedColumns = 0;
+    if (source && n > 0 && columns.size() >= n)
+        usedColumns = condenser.Fill(*source, firstIndex, n, k, columns.data());
+
+    const wxPlotterYAxis axis = Axis();
+    bool first = true;
+    for (unsigned int c = 0; c < usedColumns; ++c) {
+        wxPlotterColumn& col = columns[c];
+        if (col.empty)
+            continue;
+        col.maxPixel = axis.ValueToPixel(col.max);
+        col.minPixel = axis.ValueToPixel(col.min);
+        if (first || col.max > max) {
+            max = col.max;
+            maxPixel = col.maxPixel;
+        }
+        if (first || col.min < min) {
+            min = col.min;
+            minPixel = col.minPixel;
+        }
+        first = false;
+    }
+
+    if ((flags & 1) || !(layoutState & LaidOut))
+        return;
+    if (options & OptionAutoRange) {
+        AutoRange();
+    } else if (options & OptionAutoScale) {
+        if (max != min && !IsFitting() && TransformRange(max, min))
+            UpdateRulers(3);
+    } else {
+        const int h = GetPlotRect().height;
+        const bool aboveTop = zeroPixel - maxPixel < 0 && maxPixel != previousMax;
+        const bool belowBottom = zeroPixel - minPixel > h && minPixel != previousMin;
+        if (aboveTop || belowBottom) {
+            wxPlotterExceededEvent event(this, maxPixel, minPixel);
+            SendPlotEvent(event);
+        }
+    }
+}
+
+void wxPlotterWindow::ApplyYScale(double scale)
+{
+    // A scale of 0 (or one that is not finite) would put every value on the zero line and
+    // leave PixelToValue dividing by 0; negative scales turn the axis over. Neither is taken.
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return;
+    yScale = scale;
+    const wxPlotterYAxis axis = Axis();
+    for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c) {
+        wxPlotterColumn& col = columns[c];
+        if (col.empty)
+            continue;
+        col.maxPixel = axis.ValueToPixel(col.max);
+        col.minPixel = axis.ValueToPixel(col.min);
+    }
+    if (min != 0.0)
+        minPixel = axis.ValueToPixel(min);
+    if (max != 0.0)
+        maxPixel = axis.ValueToPixel(max);
+}
+
+bool wxPlotterWindow::TransformRange(double top, double bottom)
+{
+    double visibleTop = 0.0, visibleBottom = 0.0;
+    GetVisibleRange(visibleTop, visibleBottom);
+    const wxPlotterYAxis axis = Axis();
+    if (yMode == 2) {
+        top = axis.Transform(top);
+        bottom = axis.Transform(bottom);
+        visibleTop = axis.Transform(visibleTop);
+        visibleBottom = axis.Transform(visibleBottom);
+    }
+    const double scale = (visibleTop - visibleBottom) / (top - bottom) * yScale;
+    if (!(top > bottom) || !(scale > 0.0) || !std::isfinite(scale))
+        return false;
+    ApplyYScale(scale);
+    zeroPixel = yMode == 2 ? ValueToPixel(std::pow(logBase, top)) : ValueToPixel(top);
+    return true;
+}
+
+int wxPlotterWindow::AutoRange()
+{
+    const int h = GetPlotRect().height;
+    if (zeroPixel - maxPixel >= 0 && zeroPixel - minPixel <= h)
+        return 4;
+    if (maxPixel - minPixel > h) {
+        TransformRange(max, min);
+        UpdateRulers(3);
+        return 1;
+    }
+    if (zeroPixel - maxPixel < 0)
+        zeroPixel = maxPixel;
+    else
+        zeroPixel = minPixel + h;
+    UpdateRulers(2);
+    return 2;
+}
+
+bool wxPlotterWindow::IsFitting() const
+{
+    return zeroPixel - minPixel == GetPlotRect().height && zeroPixel == maxPixel;
+}
+
+void wxPlotterWindow::FitYRange()
+{
+    if (!(layoutState & LaidOut))
+        return;
+    if (usedColumns == 0)
+        ReadData(1);
+    if (max != min && !IsFitting() && TransformRange(max, min))
+        UpdateRulers(3);
+}
+
+void wxPlotterWindow::SetYScaleMode(int mode)
+{
+    yMode = mode;
+    if (mode == 1) {
+        UpdateRulers(3);
+    } else if (mode == 2) {
+        // Fewer than 10 pixels per decade leave no room for decade labels.
+        if (yScale < 10.0)
+            yScale = 10.0;
+        UpdateRulers(2);
+    }
+}
+
+void wxPlotterWindow::SetYScale(double scale)
+{
+    if (scale == yScale)
+        return;
+    ClearFlags(OptionAutoRange | OptionAutoScale);
+    ApplyYScale(scale);
+    UpdateRulers(3);
+}
+
+void wxPlotterWindow::SetYRange(double top, double bottom)
+{
+    ClearFlags(OptionAutoRange | OptionAutoScale);
+    if (!(layoutState & LaidOut))
+        return;
+    if (TransformRange(top, bottom))
+        UpdateRulers(3);
+}
