@@ -15,9 +15,12 @@ KMXMeasuringMode::KMXMeasuringMode(int number)
 
 wxString KMXMeasuringMode::GetRawName(int number)
 {
-    static const char* const names[Count] = {"Norm", "CEharm", "Flick", "Harm", "Trans"};
+    // Marked so that the catalogue holds them: GetName() looks them up at run time.
+    static const char* const names[Count] = {wxTRANSLATE("Norm"), wxTRANSLATE("CEharm"),
+                                             wxTRANSLATE("Flick"), wxTRANSLATE("Harm"),
+                                             wxTRANSLATE("Trans")};
     if (number < 0 || number >= Count)
-        return "Invalid";
+        return wxTRANSLATE("Invalid");
     return names[number];
 }
 
