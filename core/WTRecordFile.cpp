@@ -58,7 +58,11 @@ WTRecordFile::WTRecordFile(int type, WTRecordHeaderBase* header)
 
 WTRecordFile::~WTRecordFile()
 {
-    // Closing syncs what was written; buffered rows and the header are the writer's to save.
+    // Rows still in the buffer are measured data: put them on disk even when the writer did not
+    // close the recording itself. The row count in the header is the writer's to save; readers
+    // count whole rows on disk.
+    if (m_file && m_cursor > 0)
+        WriteOut(true);
     CloseFile();
 }
 

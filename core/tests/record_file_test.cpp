@@ -108,6 +108,23 @@ TEST_F(RecordFileTest, BufferIsWrittenOutAfterRow749At40ByteRows)
     EXPECT_TRUE(r.CheckRowCount());
 }
 
+TEST_F(RecordFileTest, RowsStillBufferedReachTheDiskWhenTheWriterGoes)
+{
+    const wxString p = Path("dropped.wtr");
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7)}));
+        ASSERT_TRUE(f.Create(p));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(f.AppendRow(i, std::vector<double>(8, 1.0 + i)));
+        EXPECT_EQ(Size(p), 30000);
+    }
+    EXPECT_EQ(Size(p), 30000 + 3 * 40);
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetRowsOnDisk(), 3);
+    EXPECT_DOUBLE_EQ(r.GetValue(2, 0), 3.0);
+}
+
 TEST_F(RecordFileTest, IntegerColumnsTruncateFloatColumnsRound)
 {
     const wxString p = Path("trunc.wtr");
