@@ -329,10 +329,23 @@ std::vector<int> KMXConfigDevice::GetPowerChannels()
     std::vector<int> power;
     if (model == "KMX8") {
         // The fitted power channels are the physical channels the instrument reports as
-        // present (asked once per connection, then cached).
-        for (int ch : GetChannels()) {
-            if (ch >= 1 && ch <= 8)
-                power.push_back(ch);
+        // present. Once the channel list is cached it answers; before that the boards are
+        // asked directly and nothing is cached: the sampling set-up asks this while the
+        // instrument answers in binary blocks, where the wiring answers of a full channel
+        // list read as no wiring, and that shortened list would stay for the connection.
+        if (!m_cachedList.IsEmpty()) {
+            for (int ch : GetChannels()) {
+                if (ch >= 1 && ch <= 8)
+                    power.push_back(ch);
+            }
+            return power;
+        }
+        for (int n = 1; n <= 8; ++n) {
+            wxString answer;
+            if (Query(wxString::Format("IDNI%i?", n), answer) != 0)
+                break;
+            if (!answer.Contains("Channel not available"))
+                power.push_back(n);
         }
     }
     return power;

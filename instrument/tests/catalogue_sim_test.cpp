@@ -120,8 +120,8 @@ TEST_P(CatalogueWithSimulator, EverySettingIsReadAndSentBack)
 TEST_P(CatalogueWithSimulator, SetupHeaderKeepsWhatTheFirmwareHas)
 {
     const std::string probe = Ask(*m_sim, "shead? 1");
-    if (!m_sim->GetErrors().empty() || probe.empty() || probe[0] != '#')
-        GTEST_SKIP() << "the simulator gives no setup header yet";
+    ASSERT_EQ(Errors(*m_sim), "");
+    ASSERT_TRUE(probe.size() > 2 && probe[0] == '#') << probe;
     // The header line gives the block length; the block holds one command per line.
     const size_t digits = static_cast<size_t>(probe[1] - '0');
     const size_t length = std::stoul(probe.substr(2, digits));

@@ -89,9 +89,17 @@ bool KMXSimCatalogue::Load(const std::string& path, const std::string& model, st
         sqlite3_close(db);
         return fail("cannot open catalogue " + path);
     }
-    std::string sql = "SELECT shortname, scpiname, type, suffix, groups, list, modes, datatype FROM \"" + model + "\"";
+    std::string sql = "SELECT shortname, scpiname, type, suffix, groups, list, modes, datatype, minfirmware FROM \"" +
+                      model + "\"";
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    // A table without the firmware column serves every command for every firmware.
+    bool hasFirmware = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    if (!hasFirmware) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        sql = "SELECT shortname, scpiname, type, suffix, groups, list, modes, datatype FROM \"" + model + "\"";
+    }
+    if (!hasFirmware && sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         std::string why = sqlite3_errmsg(db);
         sqlite3_close(db);
         return fail("catalogue has no table " + model + ": " + why);
@@ -106,6 +114,7 @@ bool KMXSimCatalogue::Load(const std::string& path, const std::string& model, st
         c.list = Column(stmt, 5);
         c.modes = Column(stmt, 6);
         c.datatype = Column(stmt, 7);
+        c.minfirmware = hasFirmware ? sqlite3_column_double(stmt, 8) : 0.0;
         if (c.shortname.empty())
             continue;
         // A command the simulator knows natively keeps its behaviour; its columns update.
@@ -153,6 +162,15 @@ std::vector<std::string> KMXSimCatalogue::GetNames() const
     std::vector<std::string> names;
     for (const auto& [k, c] : m_commands)
         names.push_back(c.shortname);
+    return names;
+}
+
+std::vector<std::string> KMXSimCatalogue::GetNamesUpTo(double firmware) const
+{
+    std::vector<std::string> names;
+    for (const auto& [k, c] : m_commands)
+        if (c.minfirmware <= firmware)
+            names.push_back(c.shortname);
     return names;
 }
 

@@ -18,6 +18,7 @@ struct KMXSimCommand
     std::string list;      // "(first:last)" or empty
     std::string modes;     // "0;1;2"
     std::string datatype;  // "float", "long", "string", ...
+    double minfirmware = 0; // the firmware version that first has the command
 };
 
 // The command table of one model: a built-in minimum, extended from the same catalogue file
@@ -38,6 +39,8 @@ public:
     const KMXSimCommand* Find(const std::string& header, bool shortForms, int& suffix) const;
     size_t GetCount() const { return m_commands.size(); }
     std::vector<std::string> GetNames() const;
+    // The names of the commands a firmware of this version has (the setup header).
+    std::vector<std::string> GetNamesUpTo(double firmware) const;
 
 private:
     const KMXSimCommand* FindExact(const std::string& header, bool shortForms) const;

@@ -111,6 +111,7 @@ KMXSimCore::KMXSimCore(const Options& options) : m_options(options), m_random(1)
 {
     if (!options.cataloguePath.empty())
         LoadCatalogue(options.cataloguePath, nullptr);
+    ResetModelLocked();
     m_streamThread = std::thread(&KMXSimCore::StreamLoop, this);
 }
 
@@ -156,6 +157,7 @@ void KMXSimCore::SetModel(const std::string& model)
         m_options.model = model;
         path = m_options.cataloguePath;
         m_catalogue = KMXSimCatalogue();
+        ResetModelLocked();
     }
     if (!path.empty())
         LoadCatalogue(path, nullptr);
@@ -509,6 +511,11 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
         }
         return {};
     }
+    {
+        std::vector<Item> items;
+        if (EvaluateModel(id, *cmd, query, args, suffix, items))
+            return items;
+    }
     if ((id == "STOP" || id == "RESET" || id == "ACTN") && !query)
         return {};
 
@@ -589,6 +596,18 @@ std::string KMXSimCore::Assemble(const std::vector<std::pair<std::string, std::v
             prefix.push_back(f->strayByte);
         for (Item item : items) {
             any = true;
+            if (item.ended) {
+                lineEnd = false;
+                // A header block without its final line feed: the block is one byte shorter.
+                size_t body = item.bytes.find('\n');
+                if (f && f->kind == KMXSimFault::NO_LINE_END && body != std::string::npos &&
+                    item.bytes.size() > body + 1 && item.bytes.back() == '\n') {
+                    std::string data = item.bytes.substr(body + 1);
+                    data.pop_back();
+                    std::string len = std::to_string(data.size());
+                    item.bytes = "#" + std::to_string(len.size()) + len + "\n" + data;
+                }
+            }
             if (item.block && f) {
                 size_t digits = item.bytes.size() > 1 ? static_cast<size_t>(item.bytes[1] - '0') : 0;
                 switch (f->kind) {

@@ -41,6 +41,26 @@ struct KMXSimFault
     int times = -1; // how often it applies; -1 for ever
 };
 
+// The waveforms the sampling memory holds, the same on every model: per channel c a voltage
+// u = U sin(wt), a current i = I_c (sin(wt - phi) + sum a_h sin(h wt - phi - p_h)) and the
+// power p = u i, with t = sample index / the sampling rate in use ("GFRQ?").
+struct KMXSimWave
+{
+    static constexpr double kFrequency = 50.0;        // Hz
+    static constexpr double kVoltagePeak = 325.0;     // V
+    static constexpr double kCurrentPeak = 10.0;      // A on channel 1; channel c: 10 (1 + (c - 1) / 10)
+    static constexpr double kPhaseDegrees = 30.0;     // the current lags the voltage
+    struct Harmonic
+    {
+        int order;
+        double ratio;        // amplitude over the fundamental's
+        double phaseDegrees; // further lag of the harmonic
+    };
+    static constexpr Harmonic kHarmonics[3] = {{3, 0.30, 0.0}, {5, 0.10, 45.0}, {7, 0.05, 90.0}};
+    // kind: 4 current, 5 voltage, 6 power (the capture's codes).
+    static double Value(int kind, int channel, long index, double sampleRate);
+};
+
 struct KMXSimTranscriptEntry
 {
     bool sent; // false: received from the host
@@ -84,6 +104,16 @@ public:
     // A fixed answer value for a measured-value query (its header, e.g. "UTRMS1?").
     void SetValue(const std::string& header, double value);
 
+    // The model's sampling memory and fitted hardware; SetModel restores the model's defaults.
+    void SetMemorySize(long values);              // "GMEM?"
+    void SetFittedChannels(std::vector<int> list); // KMX8 "IDNI<n>?"; the others have all
+    void SetOptionBits(uint32_t bits);            // "OPTN?"
+    // Seconds on the clock the sampling memory records by; the default is the steady clock.
+    void SetSamplingClock(std::function<double()> seconds);
+    bool IsFrozen() const;
+    long GetRecordedCount() const; // values per channel in the memory now
+    double GetSampleRate() const;  // "GFRQ?"
+
     void SetFault(const std::string& header, const KMXSimFault& fault);
     void ClearFaults();
     void PushError(int code, const std::string& text);
@@ -117,6 +147,24 @@ private:
     {
         bool block = false;
         std::string bytes;
+        bool ended = false; // carries its own end: no line end follows
+    };
+    // The instrument's sampling memory and the settings that shape it.
+    struct Sampling
+    {
+        long memory = 0;
+        std::vector<int> fitted;
+        uint32_t options = 0;
+        bool frozen = false;
+        double start = 0;      // sampling clock at the start of the recording
+        long frozenCount = 0;  // values recorded when it froze
+        long latchedFirst = 0, latchedLast = -1, latchedTime = 0;
+        int ssam = 24;
+        float cycle = 0.5f;
+        float multiplier = 1;
+        float base = 0.002f;
+        std::vector<int> filters; // per filter group
+        std::vector<int> wiring;  // per wiring group
     };
     struct Chunk
     {
@@ -137,6 +185,17 @@ private:
     int64_t NowMicros() const;
     KMXSimFault* ActiveFault(const std::string& header);
     void StreamLoop();
+    void ResetModelLocked();
+    bool EvaluateModel(const std::string& id, const KMXSimCommand& cmd, bool query, const std::string& args,
+                       int suffix, std::vector<Item>& out);
+    double SamplingNow() const;
+    double SampleRateLocked() const;
+    long CapacityLocked() const;
+    long RecordedLocked() const;
+    void StartRecordingLocked();
+    void FreezeLocked();
+    Item SetupHeaderLocked() const;
+    bool WaveLocked(int channel, const std::string& args, std::vector<Item>& out);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_outputCv;
@@ -164,6 +223,8 @@ private:
     bool m_streaming = false;
     bool m_streamStop = false;
     long m_cycle = 0;
+    Sampling m_sampling;
+    std::function<double()> m_samplingClock;
     std::thread m_streamThread;
 };
 

@@ -1,0 +1,220 @@
+// The simulator's model-specific commands, in process: waveforms with known harmonics, the
+// sampling memory, which commands each model has, and the setup header.
+#include "tools/kmxsim/KMXSimCore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ovk::KMXSimCore;
+using ovk::KMXSimWave;
+
+namespace {
+
+std::string CataloguePath()
+{
+    const char* app = std::getenv("WT_APP_DIR");
+    return std::string(app ? app : "build/app") + "/dist/kmxcommands.db";
+}
+
+// The answer to one line, up to its end (or what came within a short wait).
+std::string Ask(KMXSimCore& core, const std::string& line)
+{
+    const std::string bytes = line + "\n";
+    core.Receive(bytes.data(), bytes.size());
+    std::string out;
+    char buf[8192];
+    for (;;) {
+        // An answer is complete at its line end; a command without one gets a short wait.
+        size_t n = core.TakeOutput(buf, sizeof buf, !out.empty() && out.back() == '\n' ? 1 : 30);
+        if (n == 0)
+            return out;
+        out.append(buf, n);
+    }
+}
+
+std::string Errors(KMXSimCore& core)
+{
+    const std::string e = Ask(core, "ERRALL?");
+    return e == "0,\"No error\"\n" ? "" : e;
+}
+
+std::unique_ptr<KMXSimCore> Instrument(const std::string& model,
+                                       const std::string& firmware = "4.066")
+{
+    KMXSimCore::Options o;
+    o.model = model;
+    o.firmware = firmware;
+    auto core = std::make_unique<KMXSimCore>(o);
+    EXPECT_TRUE(core->LoadCatalogue(CataloguePath()));
+    Ask(*core, ":SYST:LANG OVK");
+    return core;
+}
+
+std::vector<float> Floats(const std::string& answer)
+{
+    // "#" digit length data "\n"
+    const size_t digits = static_cast<size_t>(answer.at(1) - '0');
+    const size_t length = std::stoul(answer.substr(2, digits));
+    EXPECT_EQ(answer.size(), 2 + digits + length + 1);
+    std::vector<float> values(length / 4);
+    std::memcpy(values.data(), answer.data() + 2 + digits, values.size() * 4);
+    return values;
+}
+
+} // namespace
+
+TEST(KMXSimModel, WaveformsInTextAndBinary)
+{
+    for (const char* model : {"KMX2", "KMX6", "KMX8"}) {
+        auto core = Instrument(model);
+        const double rate = core->GetSampleRate();
+        ASSERT_GT(rate, 0) << model;
+        std::string expected;
+        for (long n = 0; n < 4; ++n) {
+            char buf[32];
+            std::snprintf(
+                buf, sizeof buf, "%.7g",
+                static_cast<double>(static_cast<float>(KMXSimWave::Value(5, 1, n, rate))));
+            expected += (n ? "," : "") + std::string(buf);
+        }
+        EXPECT_EQ(Ask(*core, "WAVE1? 5,(0:3)"), expected + "\n") << model;
+
+        Ask(*core, "FRMT 1");
+        const std::vector<float> i = Floats(Ask(*core, "WAVE1? 4,(-3:996)"));
+        const std::vector<float> u = Floats(Ask(*core, "WAVE1? 5,(-3:996)"));
+        const std::vector<float> p = Floats(Ask(*core, "WAVE1? 6,(-3:996)"));
+        ASSERT_EQ(i.size(), 1000u) << model;
+        ASSERT_EQ(p.size(), 1000u) << model;
+        for (size_t k = 0; k < i.size(); k += 97) {
+            EXPECT_EQ(i[k],
+                      static_cast<float>(KMXSimWave::Value(4, 1, static_cast<long>(k) - 3, rate)))
+                << model;
+            EXPECT_NEAR(p[k], u[k] * i[k], 1e-3 * std::fabs(p[k]) + 1e-3) << model;
+        }
+        EXPECT_EQ(Errors(*core), "") << model;
+    }
+}
+
+TEST(KMXSimModel, CurrentHarmonicsAreKnown)
+{
+    auto core = Instrument("KMX8");
+    Ask(*core, "GBAS 0.002;FRMT 1"); // 100000 samples per second: one period is 2000 values
+    const std::vector<float> i = Floats(Ask(*core, "WAVE3? 4,(0:1999)"));
+    ASSERT_EQ(i.size(), 2000u);
+    auto component = [&](int order) {
+        std::complex<double> sum = 0;
+        for (size_t n = 0; n < i.size(); ++n)
+            sum += static_cast<double>(i[n]) *
+                   std::polar(1.0, -2.0 * M_PI * order * static_cast<double>(n) / 2000.0);
+        return sum * (2.0 / 2000.0);
+    };
+    const double peak = KMXSimWave::kCurrentPeak * 1.2; // channel 3
+    // sin(x - phi) has the phase -phi - 90 degrees against the cosine.
+    EXPECT_NEAR(std::abs(component(1)), peak, 1e-3);
+    EXPECT_NEAR(std::arg(component(1)) * 180 / M_PI, -KMXSimWave::kPhaseDegrees - 90, 1e-3);
+    for (const KMXSimWave::Harmonic& h : KMXSimWave::kHarmonics)
+        EXPECT_NEAR(std::abs(component(h.order)), peak * h.ratio, 1e-3) << h.order;
+    for (int order : {2, 4, 6, 8, 9})
+        EXPECT_NEAR(std::abs(component(order)), 0, 1e-3) << order;
+}
+
+TEST(KMXSimModel, WaveQueriesOutOfRange)
+{
+    auto core = Instrument("KMX8");
+    EXPECT_EQ(Ask(*core, "WAVE1? 7,(0:9)"), "");
+    EXPECT_EQ(Errors(*core), "-222,\"Data out of range\"\n");
+    EXPECT_EQ(Ask(*core, "WAVE1? 4,(0:100000)"), "");
+    EXPECT_EQ(Ask(*core, "WAVE1? 4,(9:0)"), "");
+    EXPECT_EQ(Errors(*core), "-222,\"Data out of range\",-222,\"Data out of range\"\n");
+    EXPECT_EQ(Ask(*core, "WAVE9? 4,(0:9)"), ""); // eight channels
+    EXPECT_EQ(Errors(*core), "-113,\"Undefined header\"\n");
+}
+
+TEST(KMXSimModel, MemoryRecordsAtTheRateUpToItsSize)
+{
+    auto core = Instrument("KMX2");
+    std::atomic<double> now = 0; // read under the simulator's lock
+    core->SetSamplingClock([&now] { return now.load(); });
+    core->SetMemorySize(10000);
+    Ask(*core, "SSAM 24;FRZ OFF"); // two types: 5000 values each
+    const double rate = core->GetSampleRate();
+    now = 0.05;
+    EXPECT_EQ(Ask(*core, "SACT;SBTR?;SATR?;FRZ?"),
+              "0;" + std::to_string(static_cast<long>(std::floor(0.05 * rate)) - 1) + ";0\n");
+    now = 100;
+    EXPECT_EQ(Ask(*core, "FRZ ON;SACT;SATR?;FRZ?;SCTT?"),
+              "4999;1;" + std::to_string(std::lround(5000 * 1000.0 / rate)) + "\n");
+    now = 200;
+    EXPECT_EQ(Ask(*core, "SACT;SATR?"), "4999\n");
+    EXPECT_EQ(Ask(*core, "FRZ OFF;SACT;SATR?"), "-1\n"); // a new recording starts empty
+    EXPECT_EQ(Errors(*core), "");
+}
+
+TEST(KMXSimModel, EachModelHasItsOwnCommands)
+{
+    struct Case
+    {
+        const char* model;
+        const char* line;
+        const char* answer;
+        const char* errors;
+    } cases[] = {
+        {"KMX8", "GBAS 0.004;GBAS?;GFRQ?", "0.004;50000\n", ""},
+        {"KMX8", "FILT 26 3;FILT? 3;FILT? 0", "26;0\n", ""},
+        {"KMX8", "WIRE 15 1;WIRE? 1;WIRE? 0", "15;0\n", ""},
+        {"KMX8", "TCTL 0;TSTA?;FRZ?", "2;1\n", ""},
+        {"KMX8", "IDNI8?;IDNI1?", "Power channel 8;Power channel 1\n", ""},
+        {"KMX8", "START", "", "-113,\"Undefined header\"\n"},
+        {"KMX8", "SSAM?", "", "-113,\"Undefined header\"\n"},
+        {"KMX8", "FILT? 4", "", "-222,\"Data out of range\"\n"},
+        {"KMX6", "FILT 13 1;FILT? 1;FILT 14 0", "13\n", "-222,\"Data out of range\"\n"},
+        {"KMX6", "WIRE 7;WIRE?;WIRE? 0", "7;7\n", ""},
+        {"KMX6", "GMUL 972;GMUL?;CYCL 0.05;CYCL?;SSAM?", "972;0.05;24\n", ""},
+        {"KMX6", "STOP;FRZ?;START;FRZ?", "1;0\n", ""},
+        {"KMX6", "TCTL 1", "", "-113,\"Undefined header\"\n"},
+        {"KMX6", "IDNI1?", "", "-113,\"Undefined header\"\n"},
+        {"KMX6", "SSAM 7", "", "-222,\"Data out of range\"\n"},
+        {"KMX2", "FILT 3;FILT?;GMEM?", "3;1000000\n", ""},
+        {"KMX2", "WIRE?", "", "-113,\"Undefined header\"\n"},
+        {"KMX2", "GBAS?", "", "-113,\"Undefined header\"\n"},
+    };
+    for (const Case& c : cases) {
+        auto core = Instrument(c.model);
+        EXPECT_EQ(Ask(*core, c.line), c.answer) << c.model << " " << c.line;
+        EXPECT_EQ(Errors(*core), c.errors) << c.model << " " << c.line;
+    }
+    // Fitted channels and options are the instrument's own.
+    auto k8 = Instrument("KMX8");
+    k8->SetFittedChannels({1, 2});
+    EXPECT_EQ(Ask(*k8, "IDNI3?;IDNI2?"), "Channel not available;Power channel 2\n");
+    EXPECT_EQ((std::stoul(Ask(*k8, "OPTN?")) >> 24) & 15u, 2u);
+}
+
+TEST(KMXSimModel, SetupHeaderListsWhatTheFirmwareHas)
+{
+    for (const char* firmware : {"4.066", "5.0"}) {
+        auto core = Instrument("KMX8", firmware);
+        Ask(*core, "FRMT 1"); // the header is the same in both formats
+        const std::string answer = Ask(*core, "shead? 1");
+        ASSERT_GT(answer.size(), 8u);
+        ASSERT_EQ(answer[0], '#');
+        const size_t digits = static_cast<size_t>(answer[1] - '0');
+        ASSERT_EQ(answer[2 + digits], '\n');
+        const std::string block = answer.substr(3 + digits);
+        EXPECT_EQ(block.size(), std::stoul(answer.substr(2, digits)));
+        EXPECT_EQ(block.back(), '\n');
+        EXPECT_NE(block.find("\nWAVE\n"), std::string::npos);
+        EXPECT_EQ(block.find("\n\n"), std::string::npos);
+        EXPECT_EQ(block.find("\nIRIP\n") != std::string::npos, std::string(firmware) == "5.0")
+            << firmware;
+    }
+}
