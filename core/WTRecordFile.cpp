@@ -325,12 +325,9 @@ bool WTRecordFile::ReopenFile(const char* mode)
     return true;
 }
 
-bool WTRecordFile::Finish()
+// Writes the header into the closed-and-reopened file and leaves it open for reading only.
+bool WTRecordFile::RewriteHeaderForReading()
 {
-    if (!m_file || !m_header)
-        return Fail("the recording is not open");
-    const int64_t rows = GetRowsOnDisk();
-    m_header->SetRows(int(std::min<int64_t>(rows, INT32_MAX)));
     if (!CloseFile() || !ReopenFile("r+b"))
         return false;
     if (!WriteHeader()) {
@@ -338,6 +335,15 @@ bool WTRecordFile::Finish()
         return false;
     }
     return CloseFile() && ReopenFile("rb");
+}
+
+bool WTRecordFile::Finish()
+{
+    if (!m_file || !m_header)
+        return Fail("the recording is not open");
+    const int64_t rows = GetRowsOnDisk();
+    m_header->SetRows(int(std::min<int64_t>(rows, INT32_MAX)));
+    return RewriteHeaderForReading();
 }
 
 bool WTRecordFile::RepairTimeColumns()
@@ -366,13 +372,7 @@ bool WTRecordFile::RepairTimeColumns()
                                          std::strerror(errno)));
         }
     }
-    if (!CloseFile() || !ReopenFile("r+b"))
-        return false;
-    if (!WriteHeader()) {
-        CloseFile();
-        return false;
-    }
-    return CloseFile() && ReopenFile("rb");
+    return RewriteHeaderForReading();
 }
 
 // ---------------------------------------------------------------- reading

@@ -117,6 +117,7 @@ private:
     bool WriteHeaderText(const std::string& text);
     bool Sync();
     bool CloseFile();
+    bool RewriteHeaderForReading();
     bool ReopenFile(const char* mode);
     bool ReadAt(int64_t offset, void* data, size_t size) const;
     int64_t RowOffset(int64_t row) const;
