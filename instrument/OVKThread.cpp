@@ -31,6 +31,10 @@ int Thread::SetEventTarget(wxEvtHandler* target, bool silent)
 void Thread::Run()
 {
     m_threadId = static_cast<int>(::syscall(SYS_gettid));
+    // Posted here rather than by Start, so that it carries the thread's id and always comes
+    // before anything the body posts.
+    if (m_poster)
+        m_poster->Post(0, wxString(), OVKEVT_THREAD_START, m_threadId, m_tag);
     try {
         m_self->Entry(m_argument);
     } catch (const ExitSignal&) {
@@ -46,8 +50,6 @@ int Thread::Start()
         Join();
     m_running = true;
     m_handle = std::make_unique<std::thread>(&Thread::Run, this);
-    if (m_poster)
-        m_poster->Post(0, wxString(), OVKEVT_THREAD_START, m_threadId, m_tag);
     return 0;
 }
 
