@@ -41,6 +41,8 @@ void wxPlotterCondenser::Clear()
     }
     cachedSerial = 0;
     cachedCount = 0;
+    columnsValid = false;
+    tails.clear();
 }
 
 void wxPlotterCondenser::Validate(wxPlotterSource& source)
@@ -139,6 +141,16 @@ void wxPlotterCondenser::Query(wxPlotterSource& source, int level, std::uint64_t
     Query(source, level - 1, ae, b, e);
 }
 
+wxPlotterExtremes wxPlotterCondenser::Extremes(wxPlotterSource& source, std::uint64_t a, std::uint64_t b)
+{
+    wxPlotterExtremes e;
+    int level = 0;
+    while (level < kLevels && BlockSize(level + 1) <= b - a)
+        ++level;
+    Query(source, level, a, b, e);
+    return e;
+}
+
 wxPlotterExtremes wxPlotterCondenser::Range(wxPlotterSource& source, std::uint64_t a, std::uint64_t b)
 {
     wxPlotterExtremes e;
@@ -150,11 +162,7 @@ wxPlotterExtremes wxPlotterCondenser::Range(wxPlotterSource& source, std::uint64
         return e;
     }
     Validate(source);
-    int level = 0;
-    while (level < kLevels && BlockSize(level + 1) <= b - a)
-        ++level;
-    Query(source, level, a, b, e);
-    return e;
+    return Extremes(source, a, b);
 }
 
 unsigned int wxPlotterCondenser::FillPlain(wxPlotterSource& source, std::uint64_t first, unsigned int n,
@@ -202,6 +210,132 @@ unsigned int wxPlotterCondenser::FillPlain(wxPlotterSource& source, std::uint64_
     return used;
 }
 
+unsigned int wxPlotterCondenser::FillBlocks(wxPlotterSource& source, std::uint64_t first, unsigned int n,
+                                            unsigned int k, wxPlotterColumn* columns)
+{
+    const std::uint64_t count = source.count;
+    unsigned used = 0;
+    for (std::uint64_t a = first; a < count && used < n; a += k) {
+        const std::uint64_t b = std::min<std::uint64_t>(a + k, count);
+        wxPlotterColumn& col = columns[used++];
+        Store(col, Extremes(source, a, b));
+        SetLabels(source, col, a, b - 1);
+    }
+    return used;
+}
+
+void wxPlotterCondenser::DeriveColumn(wxPlotterSource& source, unsigned c, std::uint64_t a, std::uint64_t b)
+{
+    wxPlotterColumn& col = cachedColumns[c];
+    const std::uint64_t d = a - cachedFirst;
+    const std::uint64_t j = d / cachedK;
+    const std::uint64_t r = d % cachedK;
+    if (j >= cachedUsed || r > kMaxSlide) {
+        Store(col, Extremes(source, a, b));
+        SetLabels(source, col, a, b - 1);
+        tails[c].reset();
+        return;
+    }
+    // The cached column j held [oa, ob); j >= c, so it has not been overwritten yet.
+    const std::uint64_t oa = cachedFirst + j * cachedK;
+    const std::uint64_t ob = std::min<std::uint64_t>(oa + cachedK, cachedColumnsCount);
+    wxPlotterColumn& old = cachedColumns[j];
+    wxPlotterExtremes e;
+    e.empty = old.empty;
+    e.min = old.min;
+    e.max = old.max;
+    if (r == 0) {
+        // Same start: only values appended since are new.
+        if (j != c) {
+            col = std::move(old);
+            tails[c] = std::move(tails[j]);
+        }
+        if (ob < b) {
+            e.Merge(Extremes(source, ob, b));
+            Store(col, e);
+            const char* s = source.GetLabel(static_cast<unsigned>(b - 1));
+            col.lastLabel.assign(s ? s : "");
+        }
+        return;
+    }
+    // The start moved by r values. While none of them was an extreme of the column (ties
+    // included, so that the sign of a zero comes from the same value), the rest keeps the
+    // column's extremes, taken from the same values as in one pass over it.
+    double dropped[kMaxSlide];
+    const unsigned nd = static_cast<unsigned>(std::min<std::uint64_t>(r, ob > oa ? ob - oa : 0));
+    bool fresh = ob <= a && !old.empty;
+    if (!old.empty && !fresh) {
+        if (!source.GetYRange(static_cast<unsigned>(oa), nd, dropped)) {
+            for (unsigned i = 0; i < nd; ++i)
+                dropped[i] = source.GetY(static_cast<unsigned>(oa + i));
+        }
+        valuesRead += nd;
+        for (unsigned i = 0; i < nd && !fresh; ++i)
+            fresh = dropped[i] == e.min || dropped[i] == e.max;
+    }
+    std::unique_ptr<Tail> tail = std::move(tails[j]);
+    if (fresh) {
+        e = b - a > kTail ? FromTail(source, tail, a, b) : Extremes(source, a, b);
+    } else {
+        const std::uint64_t from = std::max(ob, a);
+        if (from < b)
+            e.Merge(Extremes(source, from, b));
+    }
+    tails[c] = std::move(tail);
+    Store(col, e);
+    SetLabels(source, col, a, b - 1);
+}
+
+wxPlotterExtremes wxPlotterCondenser::FromTail(wxPlotterSource& source, std::unique_ptr<Tail>& tail,
+                                               std::uint64_t a, std::uint64_t b)
+{
+    if (tail && tail->from <= a && a < tail->to && tail->end <= b) {
+        if (tail->end < b) {
+            tail->rest.Merge(Extremes(source, tail->end, b));
+            tail->end = b;
+        }
+    } else {
+        if (!tail)
+            tail = std::make_unique<Tail>();
+        double v[kTail];
+        if (!source.GetYRange(static_cast<unsigned>(a), kTail, v)) {
+            for (unsigned i = 0; i < kTail; ++i)
+                v[i] = source.GetY(static_cast<unsigned>(a + i));
+        }
+        valuesRead += kTail;
+        // From the back, each value put before the extremes of those after it.
+        wxPlotterExtremes after;
+        for (unsigned i = kTail; i-- > 0;) {
+            wxPlotterExtremes x;
+            x.Add(v[i]);
+            x.Merge(after);
+            after = x;
+            tail->suffix[i] = x;
+        }
+        tail->from = a;
+        tail->to = a + kTail;
+        tail->rest = Extremes(source, a + kTail, b);
+        tail->end = b;
+    }
+    wxPlotterExtremes e = tail->suffix[a - tail->from];
+    e.Merge(tail->rest);
+    return e;
+}
+
+unsigned int wxPlotterCondenser::FillFromColumns(wxPlotterSource& source, std::uint64_t first, unsigned int n,
+                                                 unsigned int k)
+{
+    const std::uint64_t count = source.count;
+    if (cachedColumns.size() < n)
+        cachedColumns.resize(n);
+    if (tails.size() < n)
+        tails.resize(n);
+    unsigned used = 0;
+    for (std::uint64_t a = first; a < count && used < n; a += k, ++used)
+        DeriveColumn(source, used, a, std::min<std::uint64_t>(a + k, count));
+    return used;
+}
+
 unsigned int wxPlotterCondenser::Fill(wxPlotterSource& source, std::uint64_t first, unsigned int n,
                                       unsigned int k, wxPlotterColumn* columns)
 {
@@ -210,20 +344,35 @@ unsigned int wxPlotterCondenser::Fill(wxPlotterSource& source, std::uint64_t fir
         return 0;
     // For narrow columns one pass over the values in view (a few hundred thousand at most)
     // costs less than the look-ups at both ends of every column.
-    if (!source.IsAppendOnly() || k < kCachedFrom)
+    if (!source.IsAppendOnly()) {
+        columnsValid = false;
         return FillPlain(source, first, n, k, columns);
-    Validate(source);
-    unsigned used = 0;
-    for (std::uint64_t a = first; a < count && used < n; a += k) {
-        const std::uint64_t b = std::min<std::uint64_t>(a + k, count);
-        int level = 0;
-        while (level < kLevels && BlockSize(level + 1) <= b - a)
-            ++level;
-        wxPlotterExtremes e;
-        Query(source, level, a, b, e);
-        wxPlotterColumn& col = columns[used++];
-        Store(col, e);
-        SetLabels(source, col, a, b - 1);
     }
+    Validate(source);
+    if (!columnCache) {
+        columnsValid = false;
+        return k < kCachedFrom ? FillPlain(source, first, n, k, columns) : FillBlocks(source, first, n, k, columns);
+    }
+    unsigned used = 0;
+    // Only a view that still overlaps the cached one can take columns from it. Narrow columns
+    // that slide are read again in one pass: a handful of values each, cheaper than the reads
+    // at both ends.
+    if (columnsValid && k == cachedK && first >= cachedFirst && count >= cachedColumnsCount &&
+        first < cachedFirst + std::uint64_t{cachedUsed} * k && (k > kTail || (first - cachedFirst) % k == 0)) {
+        used = FillFromColumns(source, first, n, k);
+        std::copy_n(cachedColumns.begin(), used, columns);
+    } else {
+        used = k < kCachedFrom ? FillPlain(source, first, n, k, columns) : FillBlocks(source, first, n, k, columns);
+        if (cachedColumns.size() < used)
+            cachedColumns.resize(used);
+        std::copy_n(columns, used, cachedColumns.begin());
+        tails.clear();
+        tails.resize(used);
+    }
+    cachedUsed = used;
+    cachedK = k;
+    cachedFirst = first;
+    cachedColumnsCount = static_cast<std::uint32_t>(count);
+    columnsValid = true;
     return used;
 }

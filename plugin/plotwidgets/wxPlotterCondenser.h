@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "plugin/plotwidgets/wxPlotterColumn.h"
@@ -53,6 +54,19 @@ struct wxPlotterExtremes
 // column then costs at most 15 raw values at each end plus a few dozen block look-ups, however
 // many values it spans, so repeated reads of a long series (a growing recording, scrolling,
 // follow) do not read the series again. Other sources are read value by value, as they ask.
+//
+// For such a source it also keeps the columns it handed out last. The next Fill with the same
+// column width and a first index not before the last one takes each column from the cache:
+// a column that starts where a cached one started only reads the values appended since; one
+// whose start moved by a few values (follow slides the view by what was appended) drops them
+// and reads as many new ones, unless a dropped value was one of the column's extremes, in
+// which case that column alone is condensed again. Such a column (on a rising or falling
+// series that is every column, every time) keeps the extremes of each suffix of its first
+// few values, so the next slides take them from there. A redraw after an append so costs a
+// few reads per column, however long the series. Anything else (another width, a step back, a
+// jump past the cached view, narrow columns that slide, a changed or shrunk source) condenses
+// afresh.
+//
 // Either way the result is exactly that of the plain pass.
 class wxPlotterCondenser
 {
@@ -65,17 +79,23 @@ public:
     // The extremes of [a, b) of the source (b <= count).
     wxPlotterExtremes Range(wxPlotterSource& source, std::uint64_t a, std::uint64_t b);
 
-    // Forgets every cached block.
+    // Forgets every cached block and column.
     void Clear();
 
     // Raw values read so far (for tests and the benchmark).
     std::uint64_t valuesRead = 0;
+    // Reuse of the last columns; off only to measure what it saves.
+    bool columnCache = true;
 
 private:
     static constexpr int kLevels = 7;      // blocks of 16^1 .. 16^7 values
     static constexpr unsigned kFan = 16;
     // Columns of fewer values are read plainly.
     static constexpr unsigned kCachedFrom = 128;
+    // A cached column whose start moved by more values than this is condensed afresh.
+    static constexpr unsigned kMaxSlide = 32;
+    // Suffixes a column keeps once a slide dropped one of its extremes.
+    static constexpr unsigned kTail = 32;
 
     struct Block
     {
@@ -92,12 +112,41 @@ private:
     void ReadRaw(wxPlotterSource& source, std::uint64_t a, std::uint64_t b, wxPlotterExtremes& e);
     void Query(wxPlotterSource& source, int level, std::uint64_t a, std::uint64_t b, wxPlotterExtremes& e);
     wxPlotterExtremes GetBlock(wxPlotterSource& source, int level, std::uint64_t j);
+    wxPlotterExtremes Extremes(wxPlotterSource& source, std::uint64_t a, std::uint64_t b);
     unsigned int FillPlain(wxPlotterSource& source, std::uint64_t first, unsigned int n, unsigned int k,
                            wxPlotterColumn* columns);
+    unsigned int FillBlocks(wxPlotterSource& source, std::uint64_t first, unsigned int n, unsigned int k,
+                            wxPlotterColumn* columns);
+    unsigned int FillFromColumns(wxPlotterSource& source, std::uint64_t first, unsigned int n, unsigned int k);
+    // Column c of the cache from its cached predecessor, or afresh.
+    void DeriveColumn(wxPlotterSource& source, unsigned c, std::uint64_t a, std::uint64_t b);
+
+    // For a column [a, b) whose start slides: suffix[i] holds the extremes of [from + i, to),
+    // rest those of [to, end); both stay true while the values stay (append-only).
+    struct Tail
+    {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::uint64_t end = 0;
+        wxPlotterExtremes rest;
+        wxPlotterExtremes suffix[kTail];
+    };
+    // The extremes of [a, b) (b - a > kTail) through the column's tail, made when missing.
+    wxPlotterExtremes FromTail(wxPlotterSource& source, std::unique_ptr<Tail>& tail, std::uint64_t a,
+                               std::uint64_t b);
 
     std::uint64_t cachedSerial = 0;
     std::uint32_t cachedRevision = 0;
     std::uint32_t cachedCount = 0;
     Level levels[kLevels + 1];  // index 0 unused
     std::vector<double> buffer;
+
+    // The columns last handed out: column c holds [first + c*k, min(first + (c+1)*k, count)).
+    std::vector<wxPlotterColumn> cachedColumns;
+    std::vector<std::unique_ptr<Tail>> tails;  // beside cachedColumns, made only where needed
+    unsigned cachedUsed = 0;
+    unsigned cachedK = 0;
+    std::uint64_t cachedFirst = 0;
+    std::uint32_t cachedColumnsCount = 0;
+    bool columnsValid = false;
 };

@@ -22,10 +22,10 @@ public:
     // false and the window falls back to GetY.
     virtual bool GetYRange(unsigned int first, unsigned int n, double* out);
 
-    // True when a value, once counted, keeps its value until Changed() is called: the window
-    // may then keep the extremes of blocks it has read and skip reading them again. Sources
-    // whose values change in place (or whose GetY must see every value in view on every
-    // read) keep the default.
+    // True when a value, once counted, keeps its value and its label until Changed() is
+    // called: the window may then keep the extremes of blocks and the columns it has read and
+    // skip reading them again. Sources whose values change in place (or whose GetY must see
+    // every value in view on every read) keep the default.
     virtual bool IsAppendOnly() const;
 
     // Tells windows that cache extremes that values already counted have changed (another

@@ -107,6 +107,52 @@ TEST_F(PlotWindow, CondensationMatchesOnePassRule)
     plot->source = &src;
 }
 
+// A live recording: values appended between redraws of a cacheable source. Every redraw
+// equals the one-pass rule over what is counted, whether the columns came from the cache
+// (follow sliding the view, or the last column filling) or not.
+TEST_F(PlotWindow, RedrawAfterAppendMatchesOnePassRule)
+{
+    Resize(100, 80);
+    const auto all = Make("gaps", 5000);
+    for (int zoom : {3, -4, 20}) {
+        for (bool follow : {true, false}) {
+            TestSource s(all, true);
+            s.count = 2100;  // more than fills the view at every zoom here
+            plot->source = &s;
+            plot->xZoom = zoom;
+            plot->firstIndex = 130;
+            if (follow)
+                plot->SetFlags(wxPlotterWindow::OptionFollow);
+            else
+                plot->ClearFlags(wxPlotterWindow::OptionFollow);
+            for (unsigned step : {0u, 1u, 1u, 3u, 1u, 40u, 1u, 7u, 1000u, 1u}) {
+                s.count += step;
+                SCOPED_TRACE("zoom " + std::to_string(zoom) + (follow ? " follow" : "") + " count " +
+                             std::to_string(s.count));
+                plot->ReadData(1);
+                const std::vector<double> counted(all.begin(), all.begin() + s.count);
+                unsigned first = 130;
+                const auto ref = Reference(counted, zoom, 100, follow, first);
+                EXPECT_EQ(first, plot->firstIndex);
+                ASSERT_EQ(ref.size(), plot->usedColumns);
+                for (unsigned c = 0; c < ref.size(); ++c) {
+                    const auto& col = plot->columns[c];
+                    ASSERT_EQ(ref[c].empty, col.empty) << c;
+                    EXPECT_EQ(ref[c].first, col.firstLabel);
+                    EXPECT_EQ(ref[c].last, col.lastLabel);
+                    if (!col.empty) {
+                        EXPECT_EQ(ref[c].min, col.min);
+                        EXPECT_EQ(ref[c].max, col.max);
+                        EXPECT_EQ(plot->ValueToPixel(ref[c].min), col.minPixel);
+                        EXPECT_EQ(plot->ValueToPixel(ref[c].max), col.maxPixel);
+                    }
+                }
+            }
+        }
+    }
+    plot->source = &src;
+}
+
 TEST_F(PlotWindow, FollowAndZoomGeometry)
 {
     Resize(100, 80);

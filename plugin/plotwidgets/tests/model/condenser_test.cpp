@@ -237,3 +237,107 @@ TEST(PlotCondenser, AllNaNColumnIsEmptyAndOneNumberIsKept)
     EXPECT_EQ(2.0, cols[1].max);
     EXPECT_EQ("#5", cols[1].lastLabel);
 }
+
+// A growing series read again after each append, as a live plot does: with follow the view
+// slides by what was appended, without it the last column fills and new ones appear. The
+// columns taken from the column cache equal a fresh condensation and the one-pass rule.
+TEST(PlotCondenser, ColumnCacheAfterAppendEqualsFreshCondensation)
+{
+    const unsigned width = 40;
+    // Appended between two reads: single values, a few, more than a column slides by.
+    const unsigned steps[] = {1, 1, 2, 1, 5, 1, 17, 1, 33, 1, 3, 250, 1, 1, 4100, 1, 2};
+    for (const std::string kind : {"gaps", "signedzero", "spikes", "ramp"}) {
+        const auto values = Series(kind, 60000);
+        for (unsigned k : {1u, 3u, 16u, 17u, 300u, 1024u}) {
+            for (bool follow : {true, false}) {
+                VectorSource src(values, true, kind != "spikes");
+                // With follow the view is full and slides; without, its last columns fill.
+                src.count = follow ? width * k + 7 : 10 * k + 7;
+                wxPlotterCondenser condenser;
+                std::vector<wxPlotterColumn> cols(width), fresh(width);
+                std::uint64_t first = 5;
+                for (unsigned step : steps) {
+                    src.count = std::min<std::uint32_t>(src.count + step, static_cast<std::uint32_t>(values.size()));
+                    if (follow) {
+                        const std::uint64_t fit = std::uint64_t{width} * k;
+                        first = fit >= src.count ? 0 : src.count - fit;
+                    }
+                    const std::string what = kind + " k=" + std::to_string(k) + (follow ? " follow" : "") +
+                                             " count=" + std::to_string(src.count);
+                    const unsigned used = condenser.Fill(src, first, width, k, cols.data());
+                    std::vector<double> prefix(values.begin(), values.begin() + src.count);
+                    ExpectSame(Reference(prefix, first, width, k), cols, used, what);
+                    wxPlotterCondenser other;
+                    const unsigned freshUsed = other.Fill(src, first, width, k, fresh.data());
+                    ASSERT_EQ(freshUsed, used) << what;
+                    for (unsigned c = 0; c < used; ++c) {
+                        ASSERT_EQ(fresh[c].empty, cols[c].empty) << what << " column " << c;
+                        if (!cols[c].empty) {
+                            EXPECT_EQ(std::signbit(fresh[c].max), std::signbit(cols[c].max)) << what;
+                            EXPECT_EQ(std::signbit(fresh[c].min), std::signbit(cols[c].min)) << what;
+                        }
+                    }
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// With follow each append slides every column by one value: the cache reads about two values
+// per column, not the column's width, and the same at any series length. On a ramp every
+// slide drops a column's minimum; the column's suffixes keep that cheap on average.
+TEST(PlotCondenser, ColumnCacheReadsAFewValuesPerColumnAfterAppend)
+{
+    const unsigned width = 1000, steps = 64;
+    for (const std::string kind : {"spikes", "ramp"}) {
+        for (unsigned k : {100u, 1000u, 10000u}) {
+            auto values = Series(kind, width * k + 100);
+            VectorSource src(values, true, true);
+            src.count = width * k;
+            wxPlotterCondenser condenser;
+            std::vector<wxPlotterColumn> cols(width);
+            condenser.Fill(src, 0, width, k, cols.data());
+            std::uint64_t most = 0;
+            const std::uint64_t start = condenser.valuesRead;
+            for (unsigned step = 1; step <= steps; ++step) {
+                src.count += 1;
+                const std::uint64_t before = condenser.valuesRead;
+                condenser.Fill(src, src.count - std::uint64_t{width} * k, width, k, cols.data());
+                most = std::max<std::uint64_t>(most, condenser.valuesRead - before);
+            }
+            const std::uint64_t average = (condenser.valuesRead - start) / steps;
+            if (kind == "spikes") {
+                EXPECT_LT(most, 3u * width + 2000u) << "k=" << k;
+            }
+            EXPECT_LT(average, 6u * width) << kind << " k=" << k;
+        }
+    }
+}
+
+// A different width, a step back or a shrunk source is not taken from the cache.
+TEST(PlotCondenser, ColumnCacheIsDroppedWhenTheViewOrSourceChanges)
+{
+    auto values = Series("gaps", 20000);
+    VectorSource src(values, true, true);
+    src.count = 10000;
+    wxPlotterCondenser condenser;
+    std::vector<wxPlotterColumn> cols(50);
+    auto check = [&](std::uint64_t first, unsigned k, const std::string& what) {
+        const unsigned used = condenser.Fill(src, first, 50, k, cols.data());
+        std::vector<double> prefix(src.values.begin(), src.values.begin() + src.count);
+        ExpectSame(Reference(prefix, first, 50, k), cols, used, what);
+    };
+    check(100, 150, "first");
+    check(90, 150, "step back");
+    check(90, 151, "other width");
+    src.count = 9000;
+    check(95, 151, "shrunk");
+    for (auto& v : src.values)
+        v = -v;
+    src.Changed();
+    check(95, 151, "changed");
+    src.count = 9500;
+    check(96, 151, "grown after change");
+}
