@@ -144,6 +144,13 @@ void WTMessage::SetPayload(const void* payload, size_t length)
 {
     if (payload == m_data && length == static_cast<size_t>(m_length))
         return;
+    const auto* src = static_cast<const uint8_t*>(payload);
+    if (length > 0 && m_data && src >= m_data && src < m_data + m_length) {
+        // A part of our own payload: move it to the front instead of reading freed memory.
+        std::memmove(m_data, src, length);
+        m_length = static_cast<int32_t>(length);
+        return;
+    }
     Release();
     AppendBytes(payload, length);
 }
@@ -152,8 +159,14 @@ void WTMessage::AppendBytes(const void* bytes, size_t n)
 {
     if (n == 0)
         return;
+    const auto* src = static_cast<const uint8_t*>(bytes);
+    // Bytes from our own buffer must be found again after Reserve has moved it.
+    const bool own = m_data && src >= m_data && src < m_data + m_length;
+    const size_t ownOffset = own ? static_cast<size_t>(src - m_data) : 0;
     Reserve(static_cast<size_t>(m_length) + n);
-    std::memcpy(m_data + m_length, bytes, n);
+    if (own)
+        src = m_data + ownOffset;
+    std::memmove(m_data + m_length, src, n);
     m_length += static_cast<int32_t>(n);
 }
 
@@ -306,8 +319,13 @@ bool WTReceiveMessage(WTSocket& socket, WTMessage& message)
     if (!WTReadAll(socket, word, 4))
         return false;
     const auto length = static_cast<int32_t>(GetLE32(word));
-    if (length < 0 || length > WTMaxPayloadLength)
+    if (length < 0 || length > WTMaxPayloadLength) {
+        // The stream is no longer at a frame boundary and cannot get back to one: end the
+        // connection, so that a reader that receives while connected stops here instead of
+        // taking the payload for further frames.
+        socket.MarkDisconnected();
         return false;
+    }
     if (length > 0) {
         auto* buffer = new uint8_t[static_cast<size_t>(length)];
         if (!WTReadAll(socket, buffer, static_cast<size_t>(length))) {

@@ -116,8 +116,8 @@ bool WTSendMessageType(WTSocket& socket, int32_t type);
 
 // The markers are read and not compared. False when the connection is gone, a part does not
 // arrive in time, on an input/output error, or when the length is negative or above
-// WTMaxPayloadLength (then nothing is allocated; the stream is no longer at a frame boundary
-// and the caller drops the connection). A failed receive leaves the message empty. A false
+// WTMaxPayloadLength (then nothing is allocated; the stream is no longer at a frame boundary,
+// so the socket is marked disconnected and the caller drops the connection). A failed receive leaves the message empty. A false
 // while socket.IsConnected() still holds is a time-out: a reader on an idle connection simply
 // calls again.
 bool WTReceiveMessage(WTSocket& socket, WTMessage& message);

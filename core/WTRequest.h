@@ -62,11 +62,12 @@ public:
              int32_t datatype, const wxString& unit, int channel, int minlist, int maxlist);
 
     bool IsValid() const { return !m_modes.IsEmpty(); }
-    // A plain value (-1, -1) or a list range with 0 <= minlist <= maxlist. Records from a
-    // plug-in are checked with it before their counts size anything.
+    // A plain value (-1, -1) or a list range with 0 <= minlist <= maxlist whose count fits an
+    // int. Records from a plug-in are checked with it before their counts size anything.
     bool HasValidRange() const
     {
-        return (m_minlist == -1 && m_maxlist == -1) || (0 <= m_minlist && m_minlist <= m_maxlist);
+        return (m_minlist == -1 && m_maxlist == -1) ||
+               (0 <= m_minlist && m_minlist <= m_maxlist && m_maxlist < INT32_MAX);
     }
     int GetValueCount() const;
 

@@ -273,7 +273,35 @@ TEST_F(Framing, NegativeOrHugeLengthsAreRefused)
         ASSERT_TRUE(Ended(r)); // refused at once: the clock never moves here
         EXPECT_FALSE(r.get());
         EXPECT_EQ(m.GetData(), nullptr);
+        // The stream is off a frame boundary: a reader that receives "while connected" must
+        // stop rather than take the payload for further frames.
+        EXPECT_FALSE(b->IsConnected());
+        ASSERT_TRUE(a.ConnectLoopback(listener.GetPort()));
+        const int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        b = std::make_unique<WTSocket>(fd);
     }
+}
+
+TEST(WTMessagePayload, SettingOrAppendingFromItsOwnBufferKeepsTheBytes)
+{
+    std::vector<uint8_t> bytes(32);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i + 1);
+
+    // Dropping a leading flag by re-setting the payload from inside itself.
+    WTMessage m(WTPROTOCOL_ADDVALUES, bytes.data(), bytes.size());
+    m.SetPayload(m.GetData() + 4, size_t(m.GetLength()) - 4);
+    ASSERT_EQ(m.GetLength(), 28);
+    EXPECT_EQ(std::vector<uint8_t>(m.GetData(), m.GetData() + 28),
+              std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
+
+    // Appending its own bytes while the buffer has to grow.
+    WTMessage twice(WTPROTOCOL_ADDVALUES, bytes.data(), bytes.size());
+    twice.AppendBytes(twice.GetData(), size_t(twice.GetLength()));
+    ASSERT_EQ(twice.GetLength(), 64);
+    EXPECT_EQ(std::vector<uint8_t>(twice.GetData(), twice.GetData() + 32), bytes);
+    EXPECT_EQ(std::vector<uint8_t>(twice.GetData() + 32, twice.GetData() + 64), bytes);
 }
 
 TEST_F(Framing, LargestAllowedPayloadPasses)

@@ -81,7 +81,8 @@ TEST(WTRequest, RangeCheckForOutsideRecords)
         bool ok;
     };
     const Case cases[] = {{-1, -1, true}, {0, 0, true},    {0, 9, true},  {5, 4, false},
-                          {-1, 3, false}, {-2, -2, false}, {3, -1, false}};
+                          {-1, 3, false}, {-2, -2, false}, {3, -1, false},
+                          {0, INT32_MAX, false}, {1, INT32_MAX - 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.minlist << ":" << c.maxlist);
         EXPECT_EQ(Make("U", 1, c.minlist, c.maxlist).HasValidRange(), c.ok);
