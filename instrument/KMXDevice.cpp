@@ -362,6 +362,23 @@ int KMXDevice::ReadBlockByte(char& c, int timeoutMs)
     return m_io->Readv(&c, 1, timeoutMs) == 1 ? 1 : 0;
 }
 
+size_t KMXDevice::ReadBlockBytes(char* buffer, size_t length, int timeoutMs)
+{
+    // Each byte may take the whole limit after the one before, as with single-byte reads: a
+    // long block over a slow line is not cut off while it keeps coming. What is already
+    // there is taken in one read.
+    size_t got = 0;
+    while (got < length) {
+        if (!ReadBlockByte(buffer[got], timeoutMs))
+            break;
+        ++got;
+        int n = m_io->Read(buffer + got, length - got);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
 int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
 {
     if (!m_open || !m_io)
@@ -385,7 +402,7 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
             return KMX_BLOCK_BAD_DIGIT;
         size_t n = static_cast<size_t>(d - '0');
         char digits[9];
-        if (m_io->Readv(digits, n, limit) != static_cast<int>(n))
+        if (ReadBlockBytes(digits, n, limit) != n)
             return KMX_BLOCK_TIMEOUT;
         size_t length = 0;
         if (!ParseLength(digits, n, length))
@@ -397,8 +414,7 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
             return KMX_BLOCK_TOO_LONG;
         size_t at = bytes.size();
         bytes.resize(at + length);
-        int got = length ? m_io->Readv(reinterpret_cast<char*>(bytes.data() + at), length, limit) : 0;
-        if (got != static_cast<int>(length)) {
+        if (ReadBlockBytes(reinterpret_cast<char*>(bytes.data() + at), length, limit) != length) {
             bytes.resize(at);
             return KMX_BLOCK_SHORT;
         }

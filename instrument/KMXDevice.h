@@ -79,6 +79,7 @@ private:
     int WriteBytes(const std::string& bytes);
     int ReadText(wxString& answer, int timeoutMs, bool& error);
     int ReadBlockByte(char& c, int timeoutMs);
+    size_t ReadBlockBytes(char* buffer, size_t length, int timeoutMs);
 
     bool m_open = false;
     int m_language = 0;

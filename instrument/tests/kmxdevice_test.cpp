@@ -178,6 +178,27 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
     }
 }
 
+// The block read limit is for each read, not for the whole block: a long block over a slow
+// line takes longer than one limit while its bytes keep coming.
+TEST_F(SimLink, BlockThatKeepsComingOutlastsOneReadLimit)
+{
+    ovk::KMXLinkLimits limits = linktest::ShortLimits();
+    limits.blockReadMs = 400;
+    ovk::KMXLinkLimits::Set(limits);
+    Quiet();
+    std::thread sender([this] {
+        core->InjectOutput("#220abcd");
+        for (const char* piece : {"efgh", "ijkl", "mnop", "qrst\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            core->InjectOutput(piece);
+        }
+    });
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(device->ReadBlock(bytes, 20), 20);
+    sender.join();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abcdefghijklmnopqrst");
+}
+
 TEST_F(SimLink, FlushEndsWhileTheInstrumentKeepsSending)
 {
     ShortBinary();
