@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,24 @@ int64_t FloorDiv(int64_t a, int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
+}
+
+// How many bytes the header text can gain before its last rewrite: the row count grows to at
+// most ten digits, and a request read back for the recovery carries every mode ("-1"). Create
+// keeps this much room, so that Save, Finish and RepairTimeColumns always find the text fitting
+// instead of failing when the recording is done.
+size_t RewriteGrowth(const WTRecordHeaderBase& header)
+{
+    const size_t rowsNow = std::to_string(header.GetRows()).size();
+    size_t growth = rowsNow < 10 ? 10 - rowsNow : 0;
+    if (const auto* values = dynamic_cast<const WTRecordHeader*>(&header)) {
+        for (const WTRequest& r : values->GetRequests()) {
+            const size_t modes = std::to_string(r.GetModes().GetMaskInt()).size();
+            if (modes < 2)
+                growth += 2 - modes;
+        }
+    }
+    return growth;
 }
 
 wxString Extension(const wxString& path)
@@ -96,7 +115,7 @@ bool WTRecordFile::Create(const wxString& path)
     if (m_header->GetColumnCount() > kMaxColumns)
         return Fail(wxString::Format("a row holds at most %i columns", kMaxColumns));
     std::string text;
-    if (!m_header->ToXmlWithin(kMaxHeaderText, text))
+    if (!m_header->ToXmlWithin(kMaxHeaderText - RewriteGrowth(*m_header), text))
         return Fail("the recording header does not fit its area");
     if (text.empty())
         return Fail("the recording header is empty");
@@ -112,6 +131,7 @@ bool WTRecordFile::Create(const wxString& path)
     }
     m_buffer.assign(size_t(m_bufferSize), 0);
     m_cursor = 0;
+    m_rowsEnd = kHeaderSize;
     m_path = path;
     InitFormatters();
     return true;
@@ -163,8 +183,19 @@ bool WTRecordFile::WriteOut(bool sync)
         return true;
     const bool written = std::fwrite(m_buffer.data(), 1, n, m_file) == n;
     const bool flushed = std::fflush(m_file) == 0;
-    if (!written || !flushed)
-        return Fail(wxString::Format("cannot write rows: %s", std::strerror(errno)));
+    if (!written || !flushed) {
+        const int error = errno;
+        // The rows of this write-out are lost, but a part of them on disk would shift every row
+        // written later: cut the file back to its last whole row.
+        __fpurge(m_file);
+        std::clearerr(m_file);
+        if (m_rowsEnd >= 0 && (ftruncate(fileno(m_file), off_t(m_rowsEnd)) != 0 ||
+                               fseeko(m_file, off_t(m_rowsEnd), SEEK_SET) != 0))
+            m_rowsEnd = -1;
+        return Fail(wxString::Format("cannot write rows: %s", std::strerror(error)));
+    }
+    if (m_rowsEnd >= 0)
+        m_rowsEnd += int64_t(n);
     return sync ? Sync() : true;
 }
 

@@ -128,6 +128,8 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_cursor = 0;
     int m_bufferSize = kBufferSize;
+    // Where the whole rows written so far end (a writer's file); -1 once that is unknown.
+    int64_t m_rowsEnd = -1;
     FILE* m_file = nullptr;
     bool m_writable = false;
     wxString m_path;

@@ -7,10 +7,12 @@
 #include "core/tests/time_zone_scope.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +125,47 @@ TEST_F(RecordFileTest, RowsStillBufferedReachTheDiskWhenTheWriterGoes)
     ASSERT_TRUE(r.Open(p));
     EXPECT_EQ(r.GetRowsOnDisk(), 3);
     EXPECT_DOUBLE_EQ(r.GetValue(2, 0), 3.0);
+}
+
+// A write-out that fails half-way (here the file-size limit cuts it inside a row) loses its
+// rows, but must not leave a torn row in front of the rows written after it: every later row
+// would be read shifted, and the recovery could not mend that.
+TEST_F(RecordFileTest, FailedWriteOutLeavesNoTornRowBehind)
+{
+    const wxString p = Path("torn.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7, 1)}));
+    ASSERT_TRUE(f.Create(p));
+    auto rows = [&](int from) {
+        for (int i = from; i < from + 10; ++i)
+            if (!f.AppendRow(i, std::vector<double>(8, double(i))))
+                return false;
+        return f.Flush();
+    };
+    ASSERT_TRUE(rows(0));
+    ASSERT_EQ(Size(p), 30000 + 10 * 40);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = saved;
+    cut.rlim_cur = rlim_t(30000 + 10 * 40 + 5 * 40 + 20); // inside the sixth row of the next ten
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const bool failed = !rows(10);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(failed) << "the write-out over the limit must fail";
+
+    ASSERT_TRUE(rows(20));
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ((Size(p) - 30000) % 40, 0) << "only whole rows on disk";
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    ASSERT_EQ(r.GetRowsOnDisk(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const int written = i < 10 ? i : i + 10;
+        EXPECT_EQ(r.GetStamp(i), written) << "row " << i;
+        EXPECT_EQ(r.GetValue(i, 7), double(written)) << "row " << i;
+    }
 }
 
 TEST_F(RecordFileTest, IntegerColumnsTruncateFloatColumnsRound)
@@ -492,6 +535,41 @@ TEST_F(RecordFileTest, RepairRewritesTimeColumnsAndVersion)
     ASSERT_TRUE(again.Open(p));
     EXPECT_EQ(again.GetHeader()->GetVersion(), "1.13");
     EXPECT_TRUE(again.CheckRowCount());
+}
+
+// The header text grows while recording (the row count gains digits; a request read back for
+// the recovery carries every mode, "-1"). A header that Create accepted must still be
+// rewritable by Save and by Finish, or the recording could never be closed or recovered.
+TEST_F(RecordFileTest, HeaderAcceptedByCreateCanAlwaysBeRewritten)
+{
+    std::vector<WTRequest> requests = Requests();
+    for (WTRequest& r : requests)
+        r.SetModes(KMXModeSet::FromMask(1));
+    for (const bool withComment : {false, true}) {
+        WTRecordHeaderBase* header = WTRecordFile::CreateHeader(requests);
+        header->SetComment(withComment ? wxString('c', 60) : wxString());
+        header->SetDeviceIdn(wxString('x', 29999 - header->ToXml().size()));
+        ASSERT_EQ(header->ToXml().size(), 29999u) << "the largest text the area takes";
+        const wxString p = Path(withComment ? "full-comment.wtr" : "full.wtr");
+        WTRecordFile f(WTRecordFile::TypeValues, header);
+        if (!f.Create(p)) {
+            EXPECT_FALSE(withComment) << "shortening the comment makes room";
+            continue;
+        }
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 2, 3}));
+        f.GetHeader()->SetRows(INT32_MAX);
+        EXPECT_TRUE(f.WriteHeader()) << f.GetLastError();
+        f.GetHeader()->SetRows(12);
+        ASSERT_TRUE(f.Save()) << f.GetLastError();
+        fs::resize_file(p.ToStdString(), uint64_t(Size(p) - 3)); // the last row torn
+        WTRecordFile r;
+        ASSERT_TRUE(r.Open(p)) << r.GetLastError();
+        EXPECT_FALSE(r.CheckRowCount());
+        ASSERT_TRUE(r.Finish()) << r.GetLastError();
+        EXPECT_EQ(r.GetRowCount(), 11);
+        EXPECT_EQ(r.GetValue(10, 2), 10.0);
+    }
 }
 
 TEST(WTVersion, OlderVersions)
