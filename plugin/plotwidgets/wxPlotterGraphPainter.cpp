@@ -155,8 +155,11 @@ void wxPlotterGraphSpline::Curve(const int* px, const int* py, unsigned int m, s
     };
     solve(px, cx);
     solve(py, cy);
+    // Term by term in single precision (a nested form rounds differently and moves the odd
+    // point by a pixel).
     auto at = [](const std::vector<float>& c, unsigned i, float t) {
-        return c[4 * i] + t * (c[4 * i + 1] + t * (c[4 * i + 2] + t * c[4 * i + 3]));
+        const float t2 = t * t;
+        return c[4 * i] + c[4 * i + 1] * t + c[4 * i + 2] * t2 + c[4 * i + 3] * (t2 * t);
     };
     outX.push_back(static_cast<int>(std::lround(at(cx, 0, 0.0f))));
     outY.push_back(static_cast<int>(std::lround(at(cy, 0, 0.0f))));
