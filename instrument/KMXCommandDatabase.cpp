@@ -207,7 +207,9 @@ KMXConfigValueArray KMXCommandDatabase::LoadConfigValues(const wxString& table)
 
 void KMXCommandDatabase::ReduceCommandList()
 {
-    static wxRegEx head("^([\\*]{0,1}[a-zA-Z]+)", wxRE_EXTENDED);
+    // Not shared between instances: a match keeps its result in the expression object, and
+    // readers on the GUI thread and in a settings worker filter at the same time.
+    const wxRegEx head("^([\\*]{0,1}[a-zA-Z]+)", wxRE_EXTENDED);
     for (wxString& entry : m_commands)
         entry = head.Matches(entry) ? head.GetMatch(entry, 1) : wxString();
 }

@@ -4,9 +4,10 @@
 set(tmp "${OUTPUT}.tmp")
 file(REMOVE "${tmp}")
 execute_process(
+    # The shell splits a dot command's arguments at blanks: quote the paths.
     COMMAND ${SQLITE3} -bail "${tmp}"
-            ".read ${SOURCE_DIR}/schema.sql" ".read ${SOURCE_DIR}/commands.sql"
-            ".read ${SOURCE_DIR}/build.sql" ".read ${SOURCE_DIR}/check.sql"
+            ".read '${SOURCE_DIR}/schema.sql'" ".read '${SOURCE_DIR}/commands.sql'"
+            ".read '${SOURCE_DIR}/build.sql'" ".read '${SOURCE_DIR}/check.sql'"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     file(REMOVE "${tmp}")

@@ -5,6 +5,9 @@
 
 #include <wx/ffile.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace ovk;
 using namespace catalogue_test;
 
@@ -231,6 +234,35 @@ TEST_F(CatalogueDatabase, ScriptHelpTakesTheNewestRowAndBindsTheWord)
     EXPECT_FALSE(db.GetScriptHelp("KMX2", "x' OR '1'='1", abstract, syntax));
     EXPECT_FALSE(db.GetScriptHelp("KMX9", "wait", abstract, syntax));
     EXPECT_EQ(db.LoadScriptNames("KMX2"), wxSplit("wait,wait,wait,it's", ','));
+}
+
+// Each reader is used by one thread, but a catalogue on the GUI thread and one in a settings
+// worker filter at the same time: cutting one's command list must not see the other's.
+TEST(CatalogueDatabaseThreads, ReadersOnTwoThreadsCutTheirOwnCommandLists)
+{
+    const DeviceData device("M,KMX8,12345,4.066");
+    std::atomic<int> wrong{0};
+    auto run = [&](std::vector<const char*> lines, const wxString& expected) {
+        wxArrayString header;
+        for (const char* line : lines)
+            header.Add(line);
+        const wxArrayString heads = wxSplit(expected, ',');
+        KMXCommandDatabase db{wxString()}; // no file: SetDevice only stores the list
+        for (int i = 0; i < 3000; ++i) {
+            db.SetDevice(device, header, "en", KMXModeSet(31));
+            KMXConfigValueArray values;
+            wxArrayString removed;
+            db.FilterConfigValues(values, removed);
+            if (db.GetCommandList() != heads)
+                ++wrong;
+        }
+    };
+    std::thread a(run, std::vector<const char*>{"*IDN?", "FREQ1?", "x"}, "*IDN,FREQ,x");
+    std::thread b(run, std::vector<const char*>{"URNGABCDEFG12?", "9", "LABL 1"},
+                  "URNGABCDEFG,,LABL");
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

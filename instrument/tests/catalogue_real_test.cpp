@@ -3,6 +3,9 @@
 #include "catalogue_fixture.h"
 #include "instrument/KMXCommandDatabase.h"
 
+#include <wx/filefn.h>
+
+#include <cstdlib>
 #include <set>
 
 using namespace ovk;
@@ -157,6 +160,26 @@ TEST(RealCatalogue, ScriptHelpShowsTheNewestSyntax)
     const wxArrayString names = db.LoadScriptNames("KMX2");
     EXPECT_NE(names.Index("Utrms"), wxNOT_FOUND);
     EXPECT_NE(names.Index("wait"), wxNOT_FOUND);
+}
+
+// The build makes the catalogue with the sqlite3 tool; a checkout whose path has a blank in
+// it must build it too.
+TEST(RealCatalogue, BuildsFromASourcePathWithBlanks)
+{
+    const char* source = std::getenv("WT_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const wxString from = wxString(source) + "/data/catalogue/";
+    const wxString dir = catalogue_test::MakeTempDir("cat build") + "/source dir";
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    for (const char* file : {"schema.sql", "commands.sql", "build.sql", "check.sql",
+                             "BuildCatalogue.cmake"})
+        ASSERT_TRUE(wxCopyFile(from + file, dir + "/" + file)) << file;
+    const wxString output = dir + "/out put.db";
+    const wxString command = "cmake -DSQLITE3=sqlite3 \"-DSOURCE_DIR=" + dir + "\" \"-DOUTPUT=" +
+                             output + "\" -P \"" + dir + "/BuildCatalogue.cmake\"";
+    EXPECT_EQ(std::system(command.utf8_str()), 0) << command;
+    KMXCommandDatabase db(output);
+    EXPECT_EQ(db.CheckTable("KMX8_init"), 0);
 }
 
 } // namespace
