@@ -128,7 +128,13 @@ std::string KMXDToLatin1(const wxString& text)
 {
     const wxCSConv latin1(wxFONTENCODING_ISO8859_1);
     const wxCharBuffer buffer = text.mb_str(latin1);
-    if (!buffer.data())
-        return std::string();
-    return std::string(buffer.data(), buffer.length());
+    if (buffer.data() && (buffer.length() > 0 || text.empty()))
+        return std::string(buffer.data(), buffer.length());
+    // The converter refuses the whole text for one character beyond Latin-1 (a user may type
+    // one): only that character is lost, as '?', so the command keeps the rest.
+    std::string bytes;
+    bytes.reserve(text.length());
+    for (const wxUniChar c : text)
+        bytes.push_back(c.GetValue() <= 0xFF ? static_cast<char>(c.GetValue()) : '?');
+    return bytes;
 }

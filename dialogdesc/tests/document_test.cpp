@@ -134,6 +134,9 @@ TEST_F(DocumentTest, Latin1LabelsSurviveTheRoundTrip)
         all.push_back(static_cast<char>(c));
     EXPECT_EQ(KMXDFromLatin1(all).length(), all.size());
     EXPECT_EQ(KMXDToLatin1(KMXDFromLatin1(all)), all);
+    // A character the instrument cannot take (typed by the user) must not empty the whole
+    // command: it alone becomes '?', as the rest of the system writes it.
+    EXPECT_EQ(KMXDToLatin1(wxString::FromUTF8("UTXT Pr\u00fcf \u20ac5")), "UTXT Pr\xFC" "f ?5");
 }
 
 TEST_F(DocumentTest, TextEndsAtTheFirstNul)
