@@ -92,6 +92,8 @@ bool WTApp::OnInit()
 
     m_config = new wxFileConfig("Wattora", wxEmptyString, wxEmptyString, wxEmptyString,
                                 wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    // Stored paths are file names as the user chose them; a "$" in one is not a variable.
+    m_config->SetExpandEnvVars(false);
     wxConfigBase::Set(m_config);
     wxConfigBase::DontCreateOnDemand();
     WTAppContext::Install(this);

@@ -207,6 +207,20 @@ TEST(StartupE2E, ConfiguredDirectoryThatDoesNotExistIsReportedAndStartUpGoesOn)
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
 
+TEST(StartupE2E, ConfiguredDirectoryIsTakenLiterally)
+{
+    // A "$" in a stored path is part of the name, not a variable to expand.
+    ProgramRun run("literaldir");
+    const wxString dir = run.cwd + "/lab$HOME";
+    ASSERT_TRUE(wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    run.Configure("[paths]\nappdir=" + dir + "\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
+    EXPECT_EQ(run.Hook("appdir"), dir);
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
 TEST(StartupE2E, VersionSwitchPrintsAndEndsWithoutWindowOrLanguage)
 {
     ProgramRun run("version");
