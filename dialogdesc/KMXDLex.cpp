@@ -1,7 +1,8 @@
 #include "dialogdesc/KMXDLex.h"
 
+#include "core/WTXmlValue.h"
+
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <cstdint>
 #include <limits>
@@ -113,28 +114,16 @@ bool KMXDParseIntList(const std::string& value, std::vector<int>& list)
 
 wxString KMXDFromLatin1(const char* begin, const char* end)
 {
-    if (begin == end)
-        return wxString();
-    const wxCSConv latin1(wxFONTENCODING_ISO8859_1);
-    return wxString(begin, latin1, static_cast<std::size_t>(end - begin));
+    return begin == end ? wxString() : ovk::FromLatin1(std::string(begin, end));
 }
 
 wxString KMXDFromLatin1(const std::string& bytes)
 {
-    return KMXDFromLatin1(bytes.data(), bytes.data() + bytes.size());
+    return ovk::FromLatin1(bytes);
 }
 
+// A character beyond Latin-1 (a user may type one) becomes '?', so a command keeps the rest.
 std::string KMXDToLatin1(const wxString& text)
 {
-    const wxCSConv latin1(wxFONTENCODING_ISO8859_1);
-    const wxCharBuffer buffer = text.mb_str(latin1);
-    if (buffer.data() && (buffer.length() > 0 || text.empty()))
-        return std::string(buffer.data(), buffer.length());
-    // The converter refuses the whole text for one character beyond Latin-1 (a user may type
-    // one): only that character is lost, as '?', so the command keeps the rest.
-    std::string bytes;
-    bytes.reserve(text.length());
-    for (const wxUniChar c : text)
-        bytes.push_back(c.GetValue() <= 0xFF ? static_cast<char>(c.GetValue()) : '?');
-    return bytes;
+    return ovk::ToLatin1(text);
 }

@@ -1,5 +1,7 @@
 #include "instrument/KMXConfigDevice.h"
 
+#include "core/WTXmlValue.h"
+
 #include "instrument/DataString.h"
 #include "instrument/KMXLinkLimits.h"
 
@@ -172,8 +174,8 @@ int KMXConfigDevice::ReadSetupHeader(wxArrayString& commands)
     if (block.GetLength() == 0 || *block.ByteAt(block.GetLength() - 1) != '\n')
         return KMX_SHEAD_NO_LINE_END;
 
-    const wxString text(reinterpret_cast<const char*>(block.GetData()), wxConvISO8859_1,
-                        static_cast<size_t>(block.GetLength()));
+    const wxString text = FromLatin1(
+        std::string(reinterpret_cast<const char*>(block.GetData()), static_cast<size_t>(block.GetLength())));
     commands.Clear();
     wxStringTokenizer lines(text, "\n", wxTOKEN_STRTOK);
     while (lines.HasMoreTokens())

@@ -1,5 +1,7 @@
 #include "instrument/KMXDevice.h"
 
+#include "core/WTXmlValue.h"
+
 #include "instrument/KMXGPIB.h"
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/KMXSerialPort.h"
@@ -14,27 +16,6 @@
 namespace ovk {
 
 namespace {
-
-// Instrument texts are ISO-8859-1 on the wire; characters beyond it cannot be sent.
-std::string ToWire(const wxString& text)
-{
-    std::string bytes;
-    bytes.reserve(text.length());
-    for (wxUniChar c : text) {
-        unsigned v = c.GetValue();
-        bytes.push_back(static_cast<char>(v < 256 ? v : '?'));
-    }
-    return bytes;
-}
-
-wxString FromWire(const std::string& bytes)
-{
-    wxString text;
-    text.reserve(bytes.size());
-    for (unsigned char c : bytes)
-        text += wxUniChar(static_cast<unsigned>(c));
-    return text;
-}
 
 bool ParseLength(const char* digits, size_t n, size_t& value)
 {
@@ -186,7 +167,7 @@ int KMXDevice::Write(const wxString& command)
     if (!m_open || !m_io)
         return -1;
     FlushInput();
-    std::string bytes = ToWire(command);
+    std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');
     return WriteBytes(bytes);
@@ -206,7 +187,7 @@ int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
     std::string bytes;
     int rc = m_io->ReadUntilEOS(bytes, "\n", timeoutMs, '"');
     error = rc < 0;
-    answer = FromWire(bytes);
+    answer = FromLatin1(bytes);
     return static_cast<int>(bytes.size());
 }
 

@@ -1,5 +1,7 @@
 #include "instrument/WTKMXBase.h"
 
+#include "core/WTXmlValue.h"
+
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/WTKMX2.h"
 #include "instrument/WTKMX6.h"
@@ -8,16 +10,6 @@
 #include <cstring>
 
 namespace ovk {
-
-namespace {
-
-std::string Latin1(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.mb_str(wxConvISO8859_1);
-    return std::string(bytes.data(), bytes.length());
-}
-
-} // namespace
 
 WTKMXBase::WTKMXBase(const DeviceData& description) : KMXConfigDevice(description) {}
 
@@ -40,7 +32,7 @@ bool WTKMXBase::Write(const wxString& text, int length)
     KMXIOBase* io = GetIO();
     if (!IsOpen() || !io)
         return false;
-    std::string bytes = Latin1(text);
+    std::string bytes = ToLatin1(text);
     if (length >= 0 && static_cast<size_t>(length) < bytes.size())
         bytes.resize(static_cast<size_t>(length));
     if (bytes.empty())
@@ -95,7 +87,7 @@ bool WTKMXBase::QueryBlock(const wxString& command, wxString& answer)
     KMXIOBase* io = GetIO();
     if (!IsOpen() || !io)
         return false;
-    std::string bytes = Latin1(command);
+    std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');
     if (io->Writev(bytes.data(), bytes.size(), KMXLinkLimits::Get().writeMs) != static_cast<int>(bytes.size()))
@@ -103,7 +95,7 @@ bool WTKMXBase::QueryBlock(const wxString& command, wxString& answer)
     std::vector<unsigned char> data;
     if (ReadBlock(data, 0) < 0)
         return false;
-    answer = wxString(reinterpret_cast<const char*>(data.data()), wxConvISO8859_1, data.size());
+    answer = FromLatin1(std::string(data.begin(), data.end()));
     return true;
 }
 
