@@ -576,6 +576,13 @@ wxString WTCtrl::DescribeState() const
     }
     if (GetStatusBar())
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
+    if (m_logWindow) {
+        for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
+            wxString text = entry.text;
+            text.Replace("\n", "\\n");
+            state << "log=" << entry.level << " " << text << "\n";
+        }
+    }
     return state;
 }
 
