@@ -89,7 +89,8 @@ public:
 
     void Start(const std::vector<std::string>& args)
     {
-        const std::string program = (Env("WT_APP_DIR") + "/wattora").utf8_string();
+        const std::string program =
+            this->program.empty() ? (Env("WT_APP_DIR") + "/wattora").utf8_string() : this->program;
         const std::string out = (m_root + "/stdout").utf8_string();
         m_pid = fork();
         ASSERT_GE(m_pid, 0);
@@ -163,6 +164,8 @@ public:
     wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
 
     wxString home, hooks, cwd;
+    // Another program to run in place of the controller (such as scripts/run).
+    std::string program;
     // Further environment variables for the program.
     std::vector<std::pair<std::string, std::string>> environment;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using wttest::Env;
@@ -177,14 +178,22 @@ TEST(ControllerE2E, ASecondControllerIsRestrictedAndSaysSo)
 
 TEST(ControllerE2E, EveryPortTakenEndsTheStartUpWithTheNetworkMessage)
 {
-    // Taken by this test (or by someone else already: taken either way).
+    // The controller's range is narrowed to ports this test holds, so that controllers of
+    // other tests running meanwhile keep theirs.
     std::vector<std::unique_ptr<ovk::WTLoopbackListener>> taken;
-    for (int port = 4141; port <= 4199; ++port) {
+    taken.push_back(std::make_unique<ovk::WTLoopbackListener>());
+    ASSERT_TRUE(taken.back()->Listen(0));
+    const int first = taken.back()->GetPort();
+    int last = first;
+    for (int port = first + 1; port < first + 3 && port < 65536; ++port) {
         auto listener = std::make_unique<ovk::WTLoopbackListener>();
-        if (listener->Listen(port))
-            taken.push_back(std::move(listener));
+        if (!listener->Listen(port))
+            break;
+        taken.push_back(std::move(listener));
+        last = port;
     }
     ProgramRun run("noports");
+    run.environment.push_back({"WATTORA_PLUGIN_PORTS", std::to_string(first) + "-" + std::to_string(last)});
     run.Configure(AppDirConfig());
     run.Start({});
     EXPECT_FALSE(run.WaitStarted());
@@ -253,4 +262,19 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.066");
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("baud=115200")) << run.Config();
+}
+
+TEST(ControllerE2E, RunScriptShowsAConnectedKMX8)
+{
+    ProgramRun run("runscript");
+    run.program = (Env("WT_SOURCE_DIR") + "/scripts/run").utf8_string();
+    run.environment.push_back({"WT_RUN_NO_BUILD", "1"});
+    run.environment.push_back({"WT_BUILD", Env("WT_BUILD_DIR").utf8_string()});
+    run.environment.push_back({"WT_RUN_HOME", run.home.utf8_string()});
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = WaitFor(run, "connected", "1");
+    EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
+    EXPECT_TRUE(state["devicetext"].StartsWith("Connected to KMX8, Serial 12345 at ")) << state["devicetext"];
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }
