@@ -250,8 +250,10 @@ void WTCtrl::CreateMenuBar()
     bar->Append(file, _("File"));
     bar->Append(device, _("Device"));
     bar->Append(new wxMenu, _("Start plugin"));
-    bar->SetBackgroundColour(*wxWHITE);
     SetMenuBar(bar);
+    // White, with its own black text so that it stays readable under a dark theme.
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
 }
 
 bool WTCtrl::CreateToolBar()
