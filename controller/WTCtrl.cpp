@@ -145,6 +145,11 @@ WTCtrl::~WTCtrl()
     // that reads or writes them stops first.
     StopFetch();
     m_actionCtrl.Abort();
+    // A configuration action that was cut short still has the instrument on its own link.
+    if (m_configCore.IsLinkOpen()) {
+        m_configCore.SendCommand("GTL");
+        m_configCore.CloseLink();
+    }
     if (m_devicePanel)
         m_devicePanel->StopSearch();
     DeleteAllPlugins();
