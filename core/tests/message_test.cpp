@@ -368,6 +368,33 @@ TEST_F(Framing, NegativeOrHugeLengthsAreRefused)
     }
 }
 
+// The records of a plug-in's message 4 or 5 go through the checked conversion.
+TEST(WTMessagePayload, CheckedRecordReadingRefusesAndExplains)
+{
+    WTRequest r;
+    r.Set("UTRMS", "UTRMS", KMXModeSet(31), 2, "V", 1, -1, -1);
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(0);
+    m.AppendRecord(r);
+    WTRequestRecord bad;
+    r.ToRecord(bad);
+    std::memcpy(bad.value, "ABCDEFGHIJKLMNOP", 16); // a name that fills its field
+    m.AppendBytes(&bad, sizeof bad);
+
+    WTRequest got;
+    wxString why;
+    ASSERT_TRUE(m.ReadRecordChecked(4, got, &why)) << why;
+    EXPECT_EQ(got.GetValue(), "UTRMS");
+    EXPECT_FALSE(m.ReadRecordChecked(4 + 62, got, &why));
+    EXPECT_TRUE(why.Contains("value name")) << why;
+    EXPECT_EQ(got.GetValue(), "UTRMS") << "the refused record changed nothing";
+    EXPECT_FALSE(m.ReadRecordChecked(4 + 2 * 62 - 1, got, &why));
+    EXPECT_TRUE(why.Contains("ends inside")) << why;
+    // The unchecked reading keeps taking the full field, as the controller's own records need.
+    ASSERT_TRUE(m.ReadRecord(4 + 62, got));
+    EXPECT_EQ(got.GetValue(), "ABCDEFGHIJKLMNOP");
+}
+
 TEST(WTMessagePayload, SettingOrAppendingFromItsOwnBufferKeepsTheBytes)
 {
     std::vector<uint8_t> bytes(32);
