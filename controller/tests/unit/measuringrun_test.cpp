@@ -278,8 +278,11 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         ASSERT_TRUE(WaitForEnd());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event";
+        core->ClearFaults();
         run->StopMeasuring();
         EXPECT_FALSE(run->IsFetching());
+        // What the simulator still had queued must not reach the next case.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         driver->FlushInput();
     }
 }
