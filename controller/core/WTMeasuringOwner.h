@@ -31,7 +31,7 @@ public:
     virtual void CheckTimeTriggers(int64_t seconds, int milliseconds) = 0;
     virtual bool HasDigitalInputTriggers() const = 0;
     virtual void CheckDigitalInputsTriggers(int inputs) = 0;
-    virtual const std::vector<WTRequest>& GetMeasuringValueRequests() const = 0;
+    virtual std::vector<WTRequest> GetMeasuringValueRequests() const = 0;
     virtual void CheckMeasuringValueTriggers(const std::vector<double>& values) = 0;
 };
 

@@ -82,12 +82,17 @@ void WTMeasuringRun::StopMeasuring()
             return;
         }
     }
-    if (m_fetch) {
-        m_fetch->Stop();
-        m_fetch.reset();
-        if (wxSHM* shm = m_owner.GetSharedMemory())
-            shm->CloseSemaphores();
-    }
+    StopFetch();
+}
+
+void WTMeasuringRun::StopFetch()
+{
+    if (!m_fetch)
+        return;
+    m_fetch->Stop();
+    m_fetch.reset();
+    if (wxSHM* shm = m_owner.GetSharedMemory())
+        shm->CloseSemaphores();
 }
 
 bool WTMeasuringRun::StartFetch()
@@ -168,7 +173,7 @@ void WTMeasuringRun::EvaluateTriggers()
                                                        m_assembler.GetValueByName("DIST1"),
                                                        m_assembler.GetValueByName("DIST2")));
     }
-    const std::vector<WTRequest>& requests = triggers->GetMeasuringValueRequests();
+    const std::vector<WTRequest> requests = triggers->GetMeasuringValueRequests();
     m_triggerValues.resize(requests.size());
     for (size_t i = 0; i < requests.size(); ++i)
         m_triggerValues[i] = m_assembler.GetValueOf(requests[i]);

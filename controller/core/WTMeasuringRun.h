@@ -42,6 +42,9 @@ public:
     // Creates and runs the acquisition thread on the current driver's link (raw in
     // exclusive mode); false when there is no open link or the thread cannot run.
     bool StartFetch();
+    // Stops and joins the acquisition thread and closes the semaphore pairs, whatever the
+    // link does (closing the frame, replacing the link).
+    void StopFetch();
     bool IsFetching() const { return m_fetch != nullptr; }
     WTFetch* GetFetch() const { return m_fetch.get(); }
 

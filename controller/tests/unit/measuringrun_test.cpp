@@ -358,7 +358,7 @@ struct Triggers : WTCycleTriggers
     void CheckTimeTriggers(int64_t s, int ms) override { times.emplace_back(s, ms); }
     bool HasDigitalInputTriggers() const override { return true; }
     void CheckDigitalInputsTriggers(int w) override { words.push_back(w); }
-    const std::vector<WTRequest>& GetMeasuringValueRequests() const override { return requests; }
+    std::vector<WTRequest> GetMeasuringValueRequests() const override { return requests; }
     void CheckMeasuringValueTriggers(const std::vector<double>& v) override { values.push_back(v); }
 
     std::vector<WTRequest> requests;
