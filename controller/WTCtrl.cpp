@@ -598,6 +598,9 @@ wxString WTCtrl::DescribeState() const
     if (WTKMXBase* driver = GetCurrentDriver())
         state << "device=" << driver->GetDeviceData().GetIdnString() << "\n";
     state << "measuringmode=" << m_measuringMode.GetNumber() << "\n";
+    for (const WTRequest& request : m_dataPath->GetRequestList().GetBlockRequests())
+        state << "request=" << request.GetValue() << " " << request.GetRequestString() << " "
+              << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_devicePanel) {
         state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
         for (const DeviceData& found : m_devicePanel->GetFoundDevices())
