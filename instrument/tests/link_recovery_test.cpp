@@ -80,6 +80,7 @@ TEST_F(SimLink, HungUpLineIsAReadErrorAndNothingSpins)
     EXPECT_LT(block, 0);
     EXPECT_LT(raw, 0);
     EXPECT_TRUE(io->GetLastError().Contains("hung up")) << io->GetLastError();
+    EXPECT_EQ(device->GetLastError(), io->GetLastError());
     // Reported at once, not after a time limit, and without spinning meanwhile.
     EXPECT_LT(cost.wall, 0.4);
     EXPECT_LT(cost.cpu, 0.05 + 0.25 * cost.wall) << "wall " << cost.wall << " s";
