@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+using linktest::Fault;
 using linktest::SimLink;
 using ovk::KMXSimFault;
 
@@ -46,12 +47,6 @@ Cost Measure(F&& f)
     return {Seconds(Clock::now() - t0), ThreadCpuSeconds() - cpu0};
 }
 
-KMXSimFault Fault(KMXSimFault::Kind kind)
-{
-    KMXSimFault f;
-    f.kind = kind;
-    return f;
-}
 
 } // namespace
 

@@ -196,6 +196,7 @@ private:
     void PushErrorLocked(int code, const std::string& text);
     Item Number(long value) const;
     Item Float(float value) const;
+    Item FloatList(const std::vector<float>& values) const;
     Item Text(const std::string& text) const;
     float MeasuredValue(const std::string& header, const KMXSimCommand& command, int suffix, long index) const;
     int64_t NowMicros() const;

@@ -195,9 +195,17 @@ std::vector<KMXSimCore::Item> KMXSimCore::ScriptValuesLocked(const std::string& 
         PushErrorLocked(-222, "Data out of range");
         return {};
     }
+    std::vector<float> values;
+    for (long i = first; i <= last; ++i)
+        values.push_back(static_cast<float>(m_script[static_cast<size_t>(i)].value));
+    return {FloatList(values)};
+}
+
+KMXSimCore::Item KMXSimCore::FloatList(const std::vector<float>& values) const
+{
+    // One block of little-endian singles, or the values "%.7g" joined by ",".
     std::string data, text;
-    for (long i = first; i <= last; ++i) {
-        const float v = static_cast<float>(m_script[static_cast<size_t>(i)].value);
+    for (const float v : values) {
         if (m_format == 1) {
             uint32_t bits;
             std::memcpy(&bits, &v, 4);
@@ -208,7 +216,7 @@ std::vector<KMXSimCore::Item> KMXSimCore::ScriptValuesLocked(const std::string& 
             text += (text.empty() ? "" : ",") + std::string(buf);
         }
     }
-    return {m_format == 1 ? Item{true, Block(data)} : Text(text)};
+    return m_format == 1 ? Item{true, Block(data)} : Text(text);
 }
 
 void KMXSimCore::SetMemorySize(long values)
@@ -368,21 +376,11 @@ bool KMXSimCore::WaveLocked(int channel, const std::string& args, std::vector<It
         return true;
     }
     const double rate = SampleRateLocked();
-    std::string data, text;
-    for (long n = first; n <= last; ++n) {
-        const float v =
-            static_cast<float>(KMXSimWave::Value(static_cast<int>(kind), channel, n, rate));
-        if (m_format == 1) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            data += Le32(bits);
-        } else {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-            text += (text.empty() ? "" : ",") + std::string(buf);
-        }
-    }
-    out.push_back(m_format == 1 ? Item{true, Block(data)} : Text(text));
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>(last - first + 1));
+    for (long n = first; n <= last; ++n)
+        values.push_back(static_cast<float>(KMXSimWave::Value(static_cast<int>(kind), channel, n, rate)));
+    out.push_back(FloatList(values));
     return true;
 }
 
