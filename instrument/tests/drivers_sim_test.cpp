@@ -4,6 +4,7 @@
 #include "SimLink.h"
 #include "instrument/WTKMX2.h"
 #include "instrument/WTKMX6.h"
+#include "instrument/KMXValueCatalogue.h"
 #include "instrument/WTKMX8.h"
 
 #include <wx/tokenzr.h>
@@ -414,6 +415,39 @@ TEST_F(DriverOnSim, CaptureTransfersWhatTheWrappedRingHolds)
         EXPECT_EQ(Errors(), "") << c.model;
         TearDown();
     }
+}
+
+// The user script's variables as the controller takes them: the list from "*TST? 10" into
+// the value catalogue, then each entry's own query, alone and in the continuous output.
+TEST_F(DriverOnSim, ScriptVariablesReachTheCatalogueAndAnswer)
+{
+    Start("KMX2");
+    core->SetScriptVariables({{"U1", "V", 230.5}, {"", "", 0}, {"Eff", "%", 97.0}});
+    wxString list;
+    ASSERT_TRUE(driver->QueryBlock("*TST? 10", list));
+    KMXValueCatalogue catalogue;
+    const KMXValueEntryArray vars = catalogue.ParseScriptVariables(list);
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_EQ(vars[0].GetValue().GetName(), "U1");
+    EXPECT_EQ(vars[0].GetValue().GetUnit(), "V");
+    EXPECT_EQ(vars[1].GetValue().GetName(), "Eff");
+    EXPECT_EQ(vars[1].GetQuery(), "VAR? (2:2)");
+    const float expected[] = {230.5f, 97.0f};
+    for (size_t i = 0; i < vars.size(); ++i) {
+        float value = 0;
+        ASSERT_EQ(driver->QueryFloat(vars[i].GetQuery(), value), 0) << vars[i].GetQuery();
+        EXPECT_EQ(value, expected[i]) << vars[i].GetQuery();
+    }
+
+    ASSERT_TRUE(driver->Write("ACTN;*TST? 21;" + vars[1].GetQuery() + "\n", -1));
+    ASSERT_TRUE(driver->Write("CONT ON\n", -1));
+    std::vector<unsigned char> cycle;
+    ASSERT_EQ(driver->ReadBlock(cycle, 8), 8);
+    float value = 0;
+    std::memcpy(&value, cycle.data() + 4, 4);
+    EXPECT_EQ(value, 97.0f);
+    ASSERT_GE(driver->SendCommand("CONT OFF"), 0);
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(DriverOnSim, SetupHeader)
