@@ -125,6 +125,15 @@ bool PumpUntil(wxEvtHandler& target, const std::function<bool()>& cond)
     return cond();
 }
 
+void PumpFor(wxEvtHandler& target, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        Pump(target);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Pump(target);
+}
+
 void BindHost(FakeHostOwner& owner, WTPluginHost& host)
 {
     owner.target.Bind(WTEVT_PLUGIN_MESSAGE, &WTPluginHost::OnPluginMessage, &host);

@@ -239,6 +239,8 @@ struct FakePlugin
 // Handles the events queued at the target until cond holds or about 5 s have passed.
 bool PumpUntil(wxEvtHandler& target, const std::function<bool()>& cond);
 void Pump(wxEvtHandler& target);
+// Handles queued events for about ms milliseconds (to see that something does not happen).
+void PumpFor(wxEvtHandler& target, int ms);
 // Binds the host's handlers to the owner's target, as the frame's event table does.
 void BindHost(FakeHostOwner& owner, WTPluginHost& host);
 
