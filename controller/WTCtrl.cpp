@@ -25,6 +25,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 namespace ovk {
 
@@ -171,10 +172,28 @@ WTCtrl::~WTCtrl()
     m_busy.reset();
 }
 
+void WTCtrl::GetPluginPortRange(int& first, int& last)
+{
+    first = kFirstPluginPort;
+    last = kLastPluginPort;
+    // Tests running side by side give each controller a range of its own.
+    wxString range;
+    long a = 0;
+    long b = 0;
+    if (wxGetEnv(kPortRangeVariable, &range) && range.BeforeFirst('-').ToLong(&a) &&
+        range.AfterFirst('-').ToLong(&b) && 0 < a && a <= b && b < 65536) {
+        first = static_cast<int>(a);
+        last = static_cast<int>(b);
+    }
+}
+
 bool WTCtrl::OpenPluginServer()
 {
     // plug-in host: WTServer(this, loopback address, flags 14) takes the place of the listener.
-    for (int port = kFirstPluginPort; port <= kLastPluginPort; ++port) {
+    int first = 0;
+    int last = 0;
+    GetPluginPortRange(first, last);
+    for (int port = first; port <= last; ++port) {
         auto* server = new WTLoopbackListener;
         if (server->Listen(port)) {
             m_server = server;
@@ -579,6 +598,13 @@ wxString WTCtrl::DescribeState() const
     }
     if (GetStatusBar())
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
+    if (m_logWindow) {
+        for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
+            wxString text = entry.text;
+            text.Replace("\n", "\\n");
+            state << "log=" << entry.level << " " << text << "\n";
+        }
+    }
     return state;
 }
 
