@@ -121,6 +121,19 @@ protected:
         EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
     }
 
+    // For a person looking at the table: with WT_SCREENSHOT_DIR set, a picture of the window
+    // goes there (run once with GTK_THEME=Adwaita:dark as well).
+    void SaveScreenshot(const std::string& name)
+    {
+        const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+        if (!dir)
+            return;
+        const std::string path = std::string(dir) + "/" + name;
+        std::remove(path.c_str());
+        p->Command("screenshot " + path);
+        p->Ask("grid"); // commands run in order: the picture is there once this answers
+    }
+
     std::string TmpPath(const std::string& name) const
     {
         const char* tmp = std::getenv("TMPDIR");
@@ -205,6 +218,8 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
         for (int row : {0, 150, cycles - 1})
             EXPECT_EQ(WTPluginProcess::Cell(grid, row, k), Shown(CycleValue(row, k))) << row << "," << k;
     }
+
+    SaveScreenshot("grid_live.png");
 
     // Stop; a new list of four values, while the new layout still delivers three of them.
     ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
@@ -376,6 +391,7 @@ TEST_F(GridTest, AFinishedRecordingIsViewedWholeAndScrolledToItsEnd)
         return WTPluginProcess::Number(r, "rows") == 10000 && WTPluginProcess::Number(r, "lastvisible") == 1;
     });
     ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 10000);
+    SaveScreenshot("grid_view.png");
     EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1);
     EXPECT_EQ(WTPluginProcess::First(grid, "rowlabel", 1), "1");
     const auto last = grid.equal_range("rowlabel");
