@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <fstream>
 
 using namespace ovk;
 using ovk::test::WTPluginProcess;
@@ -82,6 +83,8 @@ protected:
         p = std::make_unique<WTPluginProcess>("grid-" + name + "-" + std::to_string(++m_runs));
         for (const auto& [k, v] : m_env)
             p->SetEnv(k, v);
+        if (!m_store.empty())
+            std::ofstream(p->Root() + "/home/.Wattora") << m_store;
         args.push_back("-p");
         args.push_back(std::to_string(c.GetPort()));
         p->Start("plugin_grid", args);
@@ -89,7 +92,7 @@ protected:
     }
 
     // The greeting, the value-source message and the plug-in's answer with its name.
-    void Greet(int32_t sourceType, const std::string& path = "")
+    void Greet(int32_t sourceType, const std::string& path = "", const std::string& name = "Table")
     {
         ASSERT_TRUE(c.SendHello(1001, 0));
         if (path.empty())
@@ -99,7 +102,7 @@ protected:
         const auto hello = c.Expect(WTPROTOCOL_HELLO);
         ASSERT_TRUE(hello) << p->Stderr();
         size_t at = 0;
-        EXPECT_EQ(TextOf(*hello, at), "Table");
+        EXPECT_EQ(TextOf(*hello, at), name);
         EXPECT_EQ(at, size_t(hello->GetLength()));
     }
 
@@ -143,6 +146,7 @@ protected:
     WTScriptedController c;
     std::unique_ptr<WTPluginProcess> p;
     std::vector<std::pair<std::string, std::string>> m_env;
+    std::string m_store; // the configuration store's file, when a case needs one
     int m_runs = 0;
 };
 
@@ -495,5 +499,65 @@ TEST_F(GridTest, TheConfigurationRoundTripsThroughASlot)
     const auto grid = p->Ask("grid");
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 500);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 350);
+    CloseFromController();
+}
+
+TEST_F(GridTest, WithoutABlockOrAPairNothingIsReadAndThePluginStaysUp)
+{
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    // A pair that does not exist: no reader thread starts, stop and start still answer.
+    ASSERT_TRUE(c.CreateBlock());
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    GiveValues(two, 0, false);
+    ASSERT_TRUE(c.GetShm().InitBlocks(4));
+    ASSERT_TRUE(c.SendLayout({{2, 2}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, 4242));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK)) << p->Stderr();
+    EXPECT_EQ(WTPluginProcess::Number(p->Ask("grid"), "rows"), 0);
+    EXPECT_NE(p->Stderr().find("cannot be opened"), std::string::npos) << p->Stderr();
+    CloseFromController();
+}
+
+TEST_F(GridTest, AGrowingRecordingWithoutABlockShowsWhatItsHeaderSays)
+{
+    const std::string path = TmpPath("noblock.wtr");
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, two, 30));
+    Start();
+    Greet(WTPROTOCOL_RECORDFILE, path);
+    GiveValues(two);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    const auto grid = p->AskUntil("grid", "last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 30; });
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 30);
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 29, 0), Shown(float(WTScriptedController::RecordedValue(29, 2))));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+TEST_F(GridTest, ALayoutWithoutSharedMemoryEndsThePluginWithItsMessage)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.SendLayout({{0, 2}}));
+    // The plug-in leaves its main loop and says goodbye as a closing plug-in does.
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE)) << p->Stderr();
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    EXPECT_EQ(p->WaitExit(), 0);
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("Memory error\tFailed to connect to shared memory!"), std::string::npos) << boxes;
+}
+
+TEST_F(GridTest, TheStoredLanguageGivesTheGermanNameAndTitle)
+{
+    m_store = "[misc]\nlanguage=87\n";
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY, "", "Tabelle");
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::First(grid, "title"), "Tabelle (ID: 1001)");
+    SaveScreenshot("grid_german.png");
     CloseFromController();
 }
