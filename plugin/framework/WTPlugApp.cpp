@@ -733,6 +733,9 @@ void WTPlugApp::OnSemaphore(const WTMessage& m)
         return Refuse(m.GetType(), why);
     if (pair < 0)
         return Refuse(m.GetType(), "a negative semaphore number");
+    // A reader still waiting on the old pair would wait on closed semaphores: a controller
+    // sends a new pair only after a stop, so this only guards against one that does not.
+    StopReader();
     m_pair = pair;
     if (!m_shm.OpenPair(unsigned(pair)))
         wxLogWarning("The semaphore pair %d cannot be opened: %s", int(pair),
