@@ -161,6 +161,21 @@ wxString WTGridFrame::Describe(const wxArrayString& rows) const
     out << "firstvisible\t" << m_grid->GetFirstFullyVisibleRow() << "\n";
     out << "editable\t" << (m_grid->IsEditable() ? 1 : 0) << "\n";
     out << "dragcols\t" << (m_grid->CanDragColSize(0) ? 1 : 0) << "\n";
+    if (const wxMenuBar* bar = GetMenuBar()) {
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+            out << "menu\t" << bar->GetMenuLabelText(i) << "\t";
+            const wxMenuItemList& items = bar->GetMenu(i)->GetMenuItems();
+            for (auto it = items.begin(); it != items.end(); ++it) {
+                const wxMenuItem* item = *it;
+                out << (it == items.begin() ? "" : "|")
+                    << (item->IsSeparator() ? wxString("-") : item->GetItemLabelText())
+                    << (item->IsCheckable() && item->IsChecked() ? "*" : "");
+            }
+            out << "\n";
+        }
+    }
+    if (const wxToolBar* tools = GetToolBar())
+        out << "followtool\t" << (tools->GetToolState(kCmdFollow) ? 1 : 0) << "\n";
     for (int c = 0; c < m; ++c)
         out << "label\t" << c << "\t" << m_grid->GetColLabelValue(c) << "\n";
     for (const wxString& r : rows) {

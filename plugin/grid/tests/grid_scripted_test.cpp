@@ -187,6 +187,12 @@ TEST_F(GridTest, GreetingAndTheDefaultConfigurationOfSlotMinusOne)
     EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "editable"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 0);
+    // The shared frame's commands above Exit, the table's own View menu, ticked at start.
+    const auto menus = grid.equal_range("menu");
+    ASSERT_EQ(std::distance(menus.first, menus.second), 2);
+    EXPECT_EQ(menus.first->second, (std::vector<std::string>{"File", "Request value|Remove value|-|Exit"}));
+    EXPECT_EQ(std::next(menus.first)->second, (std::vector<std::string>{"View", "Follow last value*"}));
+    EXPECT_EQ(WTPluginProcess::Number(grid, "followtool"), 1);
     CloseFromController();
 }
 
