@@ -257,6 +257,16 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
     ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
     ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
 
+    // A removal as the controller answers it: the old and new range of what went, and the
+    // whole list that is left.
+    ASSERT_TRUE(c.SendValuesChanged({four[1], WTRequest(), four[3], WTRequest()}, {four[0], four[2]}));
+    grid = p->AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "cols") == 2; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 2);
+    EXPECT_EQ(WTPluginProcess::First(grid, "label", 1), four[0].GetLabel(0).utf8_string());
+    const auto labels = grid.equal_range("label");
+    EXPECT_EQ(std::next(labels.first)->second[1], four[2].GetLabel(0).utf8_string());
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0) << "the live records went with the old list";
+
     // Request value and Remove value both open the controller's value selection.
     for (const char* id : {"6001", "6002"}) {
         p->Command(id);
