@@ -577,3 +577,18 @@ TEST_F(GridTest, TheStoredLanguageGivesTheGermanNameAndTitle)
     SaveScreenshot("grid_german.png");
     CloseFromController();
 }
+
+TEST_F(GridTest, InExclusiveModeStopAndStartStillAnswerWithoutASource)
+{
+    Start();
+    ASSERT_TRUE(c.SendHello(1001, 0));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1002));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_HELLO));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
+    CloseFromController();
+}
