@@ -75,6 +75,9 @@ int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
 {
     count = std::max(count, 0);
     std::lock_guard<std::mutex> lock(m_lock);
+    // Records are counted in an int, as every window addresses them.
+    if (m_count == std::numeric_limits<int>::max())
+        return -1;
     if (m_chunks.empty() || m_chunks.back().valueCount != count ||
         m_chunks.back().used == m_chunks.back().capacity) {
         Chunk c;

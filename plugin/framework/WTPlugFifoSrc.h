@@ -30,7 +30,8 @@ public:
     int64_t GetStamp(int record) const override;
     wxString GetName() const override { return "SHARED_MEMORY"; }
 
-    // Appends one record of `count` values; returns its index.
+    // Appends one record of `count` values; returns its index (-1, nothing kept, once the
+    // source holds as many records as an int counts).
     int Append(int64_t stamp, const double* values, int count);
     void Clear();
 
