@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -49,6 +50,20 @@ std::string Latin1(const wxString& text)
 
 WTPlugApp::WTPlugApp() = default;
 
+void WTPlugApp::UseOwnHookDirectory()
+{
+    // A plug-in the controller starts inherits the controller's hook directory; it takes a
+    // folder of its own there, named after the program, so that the two never read each
+    // other's commands.
+    wxString dir;
+    if (!wxGetEnv(WTTestHooks::kEnvironmentVariable, &dir) || dir.empty() || argc < 1)
+        return;
+    const wxString own = dir + "/" + wxFileName(argv[0]).GetFullName();
+    if (!wxFileName::DirExists(own))
+        wxFileName::Mkdir(own, 0700, wxPATH_MKDIR_FULL);
+    wxSetEnv(WTTestHooks::kEnvironmentVariable, own);
+}
+
 WTPlugApp::~WTPlugApp()
 {
     StopReader();
@@ -57,6 +72,7 @@ WTPlugApp::~WTPlugApp()
 
 bool WTPlugApp::Init(const wxString& name)
 {
+    UseOwnHookDirectory();
     WTTestHooks::ActivateFromEnvironment();
     WTPlugLimits::LoadFromEnvironment();
     // A plug-in has no log window: protocol faults and toolkit notes go to standard error

@@ -115,6 +115,7 @@ protected:
     void CloseHandshake();
 
 private:
+    void UseOwnHookDirectory();
     void OnLink(WTPlugLink::Notice notice);
     void HandleLink(WTPlugLink::Notice notice);
     void DispatchQueue();

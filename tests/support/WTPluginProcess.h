@@ -61,13 +61,17 @@ public:
     }
 
     const std::string& Root() const { return m_root; }
+    // The directory the program is given; it works in a folder named after itself there.
     std::string Hooks() const { return m_root + "/hooks"; }
+    std::string ProgramHooks() const { return Hooks() + "/" + m_program; }
 
     void SetEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
 
     // Starts <app dir>/plugins/<program> with `args`.
     void Start(const std::string& program, const std::vector<std::string>& args)
     {
+        m_program = program;
+        std::filesystem::create_directories(ProgramHooks());
         const std::string path = AppDir() + "/plugins/" + program;
         const std::string err = m_root + "/stderr";
         m_pid = ::fork();
@@ -125,10 +129,10 @@ public:
 
     void Command(const std::string& line)
     {
-        std::ofstream(Hooks() + "/commands", std::ios::app) << line << "\n";
+        std::ofstream(ProgramHooks() + "/commands", std::ios::app) << line << "\n";
     }
 
-    std::string ReadHook(const std::string& name) const { return ReadFile(Hooks() + "/" + name); }
+    std::string ReadHook(const std::string& name) const { return ReadFile(ProgramHooks() + "/" + name); }
     std::string Stderr() const { return ReadFile(m_root + "/stderr"); }
 
     // Runs "<command> <token> <rest>" and waits for the report file <command> that carries the
@@ -217,6 +221,7 @@ private:
     }
 
     std::string m_root;
+    std::string m_program;
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_code = -1;
