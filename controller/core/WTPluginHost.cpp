@@ -281,7 +281,8 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
     m_owner.DropPluginRequests(*plugin);
     if (m_owner.GetMode() == WTMode::Exclusive && HoldsExclusive(*plugin)) {
         m_exclusiveOwner = 0;
-        m_run.StopExclusive();
+        m_run.StopExclusive(); // the acquisition thread has stopped: now it may go
+        m_owner.OnExclusiveOwnerChanged(nullptr);
     }
     m_owner.CancelValueDialogFor(*plugin);
     plugin->Disconnect();
@@ -309,6 +310,7 @@ WTPluginConnection* WTPluginHost::FindByNumber(int32_t number) const
 void WTPluginHost::SetExclusiveOwner(WTPluginConnection* plugin)
 {
     m_exclusiveOwner = plugin ? plugin->number : 0;
+    m_owner.OnExclusiveOwnerChanged(plugin);
 }
 
 bool WTPluginHost::HoldsExclusive(const WTPluginConnection& plugin) const

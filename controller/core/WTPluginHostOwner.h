@@ -135,6 +135,10 @@ public:
     virtual bool AskYesNo(const wxString& caption, const wxString& text) = 0;
     // The list of plug-ins that do not respond; true when the user detaches them.
     virtual bool AskDetach(const std::vector<int32_t>& numbers) = 0;
+
+    // The plug-in that holds exclusive access changed (null: none). The acquisition thread
+    // sends the raw bytes to it; it is changed only while no run is active.
+    virtual void OnExclusiveOwnerChanged(WTPluginConnection* plugin) {}
 };
 
 } // namespace ovk
