@@ -4,6 +4,8 @@
 
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +52,38 @@ std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const
     return state;
 }
 
+// A KMX8 simulated in this process on a pseudo-terminal, with the real catalogue.
+struct Instrument
+{
+    Instrument()
+    {
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = 20;
+        core = std::make_unique<ovk::KMXSimCore>(o);
+        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        link = (tmp + "/ttyHostE2E").utf8_string();
+        std::string error;
+        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
+    }
+    // The controller's configuration that finds this instrument at start-up.
+    wxString Config() const
+    {
+        return "[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) + "\nbaud=38400\n";
+    }
+
+    std::unique_ptr<ovk::KMXSimCore> core;
+    std::unique_ptr<ovk::KMXSimPty> pty;
+    std::string link;
+};
+
 class HostE2E : public ::testing::Test
 {
 protected:
-    void Start(ProgramRun& run)
+    void Start(ProgramRun& run, const wxString& more = wxString())
     {
-        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + more);
         run.Start({});
         ASSERT_TRUE(run.WaitStarted());
         long p = 0;
@@ -253,6 +281,86 @@ TEST_F(HostE2E, TheScanListsThePackagesAndLaunchNeedsASource)
     EXPECT_TRUE(log.Contains("log=1 You cannot start plugins")) << log;
     EXPECT_EQ(state["plugins"], "");
     EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+TEST_F(HostE2E, ExclusiveAccessGrantedRefusedAndGivenBack)
+{
+    Instrument kmx;
+    ProgramRun run("exclusive");
+    Start(run, kmx.Config());
+    ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
+    WTScriptedPlugin owner, other;
+    ASSERT_TRUE(owner.Connect(port) && owner.Greet("Owner"));
+    ASSERT_TRUE(other.Connect(port) && other.Greet("Other"));
+    WaitFor(run, "plugins", "1001:Owner #1001;1002:Other #1002;");
+
+    ASSERT_TRUE(owner.Send(ovk::WTPROTOCOL_EXCLUSIVE));
+    ASSERT_TRUE(owner.WaitFor(ovk::WTPROTOCOL_STOP));
+    ASSERT_TRUE(other.WaitFor(ovk::WTPROTOCOL_STOP));
+    ASSERT_TRUE(owner.Send(ovk::WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(other.Send(ovk::WTPROTOCOL_STOPACK));
+    WTMessage named;
+    ASSERT_TRUE(other.WaitFor(ovk::WTPROTOCOL_EXCLUSIVEOWNER, &named));
+    int32_t number = 0;
+    named.ReadInt32(0, number);
+    EXPECT_EQ(number, 1001);
+    ASSERT_TRUE(owner.WaitFor(ovk::WTPROTOCOL_START)) << "the owner alone is started";
+    EXPECT_EQ(WaitFor(run, "mode", "2")["mode"], "2");
+    EXPECT_EQ(State(run)["exclusive"], "1001");
+
+    // The other plug-in is refused while the owner holds the instrument.
+    ASSERT_TRUE(other.Send(ovk::WTPROTOCOL_EXCLUSIVE));
+    EXPECT_EQ(other.Status(), 5);
+    auto seen = other.TakeSeen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), ovk::WTPROTOCOL_START), 0);
+
+    // The owner's commands reach the instrument; its answers come back raw.
+    WTMessage command(ovk::WTPROTOCOL_COMMAND);
+    command.AppendText("*IDN?\n");
+    ASSERT_TRUE(owner.Send(command));
+    WTMessage raw;
+    std::string bytes;
+    wxStopWatch watch;
+    while (bytes.find("KMX8") == std::string::npos && watch.Time() < 10000 &&
+           owner.WaitFor(ovk::WTPROTOCOL_EXCLUSIVE, &raw, 2000))
+        bytes.append(reinterpret_cast<const char*>(raw.GetData()), static_cast<size_t>(raw.GetLength()));
+    EXPECT_NE(bytes.find("OVK,KMX8,12345"), std::string::npos) << bytes;
+
+    // Given back: everyone stops and returns to the shared memory.
+    ASSERT_TRUE(owner.Send(ovk::WTPROTOCOL_EXCLUSIVE));
+    ASSERT_TRUE(owner.WaitFor(ovk::WTPROTOCOL_STOP));
+    ASSERT_TRUE(owner.Send(ovk::WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(owner.WaitFor(ovk::WTPROTOCOL_SHAREDMEMORY));
+    ASSERT_TRUE(other.WaitFor(ovk::WTPROTOCOL_SHAREDMEMORY));
+    EXPECT_EQ(WaitFor(run, "mode", "1")["mode"], "1");
+    EXPECT_EQ(State(run)["exclusive"], "0");
+    owner.Close();
+    other.Close();
+    WaitFor(run, "plugins", "");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+TEST_F(HostE2E, TheTablePluginStartsFromItsLinkAndClosesOnQuit)
+{
+    const wxString grid = Env("WT_APP_DIR") + "/plugins/plugin_grid";
+    if (!wxFileExists(grid))
+        GTEST_SKIP() << "no plug-in program has been built";
+    Instrument kmx;
+    ProgramRun run("table");
+    Start(run, kmx.Config());
+    ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
+    run.Command("link kmx://plugins/start?" + grid);
+    auto state = WaitFor(run, "plugins", "1001:Table #1001;");
+    EXPECT_EQ(state["plugins"], "1001:Table #1001;");
+    EXPECT_EQ(state["mode"], "1");
+    // Quitting closes it through the handshake; its going ends the controller.
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    // "[p]" keeps the pattern from matching the shell that runs pgrep.
+    const std::string pattern = "[p]lugin_grid -p " + std::to_string(port);
+    wxStopWatch watch;
+    while (system(("pgrep -f '" + pattern + "' > /dev/null").c_str()) == 0 && watch.Time() < 5000)
+        wxMilliSleep(20);
+    EXPECT_NE(system(("pgrep -f '" + pattern + "' > /dev/null").c_str()), 0) << "the table plug-in has ended";
 }
 
 TEST_F(HostE2E, AConnectionOfAnotherUserIsRefused)
