@@ -154,6 +154,11 @@ WTCtrl::~WTCtrl()
     // that reads or writes them stops first.
     StopFetch();
     m_actionCtrl.Abort();
+    // A configuration action that was cut short still has the instrument on its own link.
+    if (m_configCore.IsLinkOpen()) {
+        m_configCore.SendCommand("GTL");
+        m_configCore.CloseLink();
+    }
     if (m_devicePanel)
         m_devicePanel->StopSearch();
     DeleteAllPlugins();
@@ -253,8 +258,10 @@ void WTCtrl::CreateMenuBar()
     bar->Append(file, _("File"));
     bar->Append(device, _("Device"));
     bar->Append(new wxMenu, _("Start plugin"));
-    bar->SetBackgroundColour(*wxWHITE);
     SetMenuBar(bar);
+    // White, with its own black text so that it stays readable under a dark theme.
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
 }
 
 bool WTCtrl::CreateToolBar()
@@ -285,7 +292,8 @@ void WTCtrl::NewProject()
 {
     // project files: with no project yet, an empty WTProject ("no project") is made here.
     m_mode.SetFlags(WTCtrlMode::kPaused);
-    m_projectName = _("no project");
+    // The name an unsaved project carries (a name, not a message: it is not translated).
+    m_projectName = "no project";
     UpdateTitle();
 }
 
@@ -615,6 +623,9 @@ wxString WTCtrl::DescribeState() const
     if (WTKMXBase* driver = GetCurrentDriver())
         state << "device=" << driver->GetDeviceData().GetIdnString() << "\n";
     state << "measuringmode=" << m_measuringMode.GetNumber() << "\n";
+    for (const WTRequest& request : m_dataPath->GetRequestList().GetBlockRequests())
+        state << "request=" << request.GetValue() << " " << request.GetRequestString() << " "
+              << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
     if (m_devicePanel) {

@@ -157,6 +157,7 @@ public:
     WTCtrlMode& GetMode() { return m_mode; }
     WTInstrumentConnection& GetConnection() { return *m_connection; }
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
+    KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
     WTDeviceStatusPanel* GetDevicePanel() { return m_devicePanel; }
     int GetPluginPort() const;
