@@ -55,10 +55,16 @@ wxString WTMsgBubble::BuildPage(const wxString& icon, const wxString& text, cons
                                 const wxColour& ink)
 {
     // The text goes in as markup on purpose (bold, a help link); callers escape what came
-    // from outside. The ink colour keeps the text readable on a dark face colour.
+    // from outside. The ink and link colours keep the text readable on a dark face colour.
     return "<html><body bgcolor=\"" + HexColour(face) + "\" text=\"" + HexColour(ink) +
-           "\"><table><tr><td><img src=\"" + icon + "\"></td><td>" + text +
+           "\" link=\"" + HexColour(LinkColourFor(face)) + "\"><table><tr><td><img src=\"" + icon + "\"></td><td>" + text +
            "</td></tr></table></body></html>";
+}
+
+wxColour WTMsgBubble::LinkColourFor(const wxColour& face)
+{
+    // The HTML view's own link blue is readable on a light face only.
+    return face.GetLuminance() < 0.5 ? wxColour(138, 180, 248) : wxColour(0, 0, 238);
 }
 
 WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
@@ -73,9 +79,6 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
                               "htmlWindow");
     m_page = BuildPage(IconForLevel(level), m_text, face, ink);
     m_html->SetPage(m_page);
-    // While the bubble is shorter than its view the window system cannot fit the view's
-    // scroll bars (and complains); they come back once the bubble has grown.
-    m_html->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
 
     m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxDefaultPosition,
                           wxSize(10, wxDefaultCoord), wxGA_VERTICAL, wxDefaultValidator, "gauge");
@@ -95,6 +98,7 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     SetBackgroundColour(face);
     m_gauge->SetValue(kLifetimeMs);
 
+    Bind(wxEVT_SIZE, &WTMsgBubble::OnSize, this);
     m_html->Bind(wxEVT_HTML_CELL_CLICKED, &WTMsgBubble::OnCellClicked, this);
     m_html->Bind(wxEVT_HTML_LINK_CLICKED, &WTMsgBubble::OnLinkClicked, this);
     m_gauge->Bind(wxEVT_LEFT_UP, &WTMsgBubble::OnClick, this);
@@ -125,10 +129,8 @@ void WTMsgBubble::OnTimer(wxTimerEvent&)
         SetSize(m_left, m_bottom - m_height, kWidth, std::max(m_height, 1));
         Refresh(false);
         Update();
-        if (m_height == kFullHeight) {
-            m_html->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
+        if (m_height == kFullHeight)
             Layout();
-        }
     }
 
     const wxPoint pointer = g_pointerSource ? g_pointerSource() : wxGetMousePosition();
@@ -140,6 +142,16 @@ void WTMsgBubble::OnTimer(wxTimerEvent&)
 
     if (m_remaining < 0)
         CloseBubble();
+}
+
+void WTMsgBubble::OnSize(wxSizeEvent& event)
+{
+    // While it grows, the bubble shows the top part of its children at the sizes the
+    // constructor gave them; only the grown bubble lays them out. Laid out on every step, the
+    // view would be squeezed below the least height of its scroll bars, which the window
+    // system refuses with a complaint per step.
+    if (m_height >= kFullHeight)
+        event.Skip();
 }
 
 void WTMsgBubble::PlaceBottomLeft(int left, int bottom)
