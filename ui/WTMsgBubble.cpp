@@ -75,13 +75,14 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
     const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
 
-    m_html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO,
-                              "htmlWindow");
-    m_page = BuildPage(IconForLevel(level), m_text, face, ink);
-    m_html->SetPage(m_page);
-
-    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxDefaultPosition,
-                          wxSize(10, wxDefaultCoord), wxGA_VERTICAL, wxDefaultValidator, "gauge");
+    // Bound first: the bubble must never lay out its children while it grows (see OnSize).
+    Bind(wxEVT_SIZE, &WTMsgBubble::OnSize, this);
+    // The children get their places and sizes at once: a view created at the default size
+    // would be laid out with its scroll bars in a few pixels, which the window system refuses.
+    m_html = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 0), wxSize(285, kFullHeight),
+                              wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxPoint(5, 5), wxSize(10, 90),
+                          wxGA_VERTICAL, wxDefaultValidator, "gauge");
 
     auto* box = new wxBoxSizer(wxHORIZONTAL);
     box->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
@@ -92,13 +93,12 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     m_left = position.x;
     m_bottom = position.y;
     SetSize(position.x, position.y, kWidth, 0);
-    m_html->SetSize(15, 0, 285, kFullHeight);
-    m_gauge->SetSize(5, 5, 10, 90);
+    m_page = BuildPage(IconForLevel(level), m_text, face, ink);
+    m_html->SetPage(m_page);
     m_gauge->SetBackgroundColour(face);
     SetBackgroundColour(face);
     m_gauge->SetValue(kLifetimeMs);
 
-    Bind(wxEVT_SIZE, &WTMsgBubble::OnSize, this);
     m_html->Bind(wxEVT_HTML_CELL_CLICKED, &WTMsgBubble::OnCellClicked, this);
     m_html->Bind(wxEVT_HTML_LINK_CLICKED, &WTMsgBubble::OnLinkClicked, this);
     m_gauge->Bind(wxEVT_LEFT_UP, &WTMsgBubble::OnClick, this);
@@ -149,8 +149,10 @@ void WTMsgBubble::OnSize(wxSizeEvent& event)
     // While it grows, the bubble shows the top part of its children at the sizes the
     // constructor gave them; only the grown bubble lays them out. Laid out on every step, the
     // view would be squeezed below the least height of its scroll bars, which the window
-    // system refuses with a complaint per step.
-    if (m_height >= kFullHeight)
+    // system refuses with a complaint per step. The window system's size reports lag behind
+    // the moves, so a late report of a smaller size can arrive after the growth: the size
+    // reported counts, not the height reached.
+    if (m_height >= kFullHeight && event.GetSize().y >= kFullHeight)
         event.Skip();
 }
 

@@ -162,7 +162,9 @@ TEST_F(BubbleTest, PointerOnTheBubbleHoldsItOpenAndRefillsTheGauge)
     WTMsgBubble* bubble = Add(1, "stay");
     ASSERT_TRUE(PumpUntil([&] { return bubble->GetRemaining() < 3000; }));
     m_pointer = bubble->GetScreenRect().GetPosition() + wxPoint(5, 5);
-    test::PumpFor(300);
+    // Refilled step by step: as many ticks as that takes, however slowly they come.
+    EXPECT_TRUE(PumpUntil([&] { return bubble->GetRemaining() == WTMsgBubble::kLifetimeMs; }));
+    test::PumpFor(100);
     EXPECT_EQ(m_closedEvents, 0);
     EXPECT_EQ(bubble->GetRemaining(), WTMsgBubble::kLifetimeMs);
     EXPECT_EQ(bubble->GetGauge()->GetValue(), WTMsgBubble::kLifetimeMs);

@@ -74,17 +74,20 @@ TEST_F(ThemeTest, BubbleLinksAndTextAreReadableOnTheBubble)
     ASSERT_TRUE(PumpUntil([&] { return bubble->GetGrownHeight() == WTMsgBubble::kFullHeight; }));
     // Held open: the pointer source says the pointer rests on it.
     WTMsgBubble::SetPointerSourceForTests([bubble] { return bubble->GetScreenRect().GetPosition() + wxPoint(5, 5); });
-    test::PumpFor(200);
-    const wxImage picture = test::CaptureWindow(bubble, "bubble");
-    // The link is drawn in its colour (glyph cores carry it exactly, edges are blended).
-    int linkPixels = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            if (std::abs(picture.GetRed(x, y) - link.Red()) < 12 &&
-                std::abs(picture.GetGreen(x, y) - link.Green()) < 12 &&
-                std::abs(picture.GetBlue(x, y) - link.Blue()) < 12)
-                ++linkPixels;
-    EXPECT_GT(linkPixels, 10);
+    // The link is drawn in its colour (glyph cores carry it exactly, edges are blended);
+    // pictures are taken until the view has been drawn.
+    auto linkPixels = [&] {
+        const wxImage picture = test::CaptureWindow(bubble, "bubble");
+        int count = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                if (std::abs(picture.GetRed(x, y) - link.Red()) < 12 &&
+                    std::abs(picture.GetGreen(x, y) - link.Green()) < 12 &&
+                    std::abs(picture.GetBlue(x, y) - link.Blue()) < 12)
+                    ++count;
+        return count;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return linkPixels() > 10; }));
     bubble->CloseBubble();
     ASSERT_TRUE(PumpUntil([&] { return area->GetBubbles().empty(); }));
 }
@@ -97,22 +100,29 @@ TEST_F(ThemeTest, LogRowSeparatorsStandOutFromTheListBackground)
     window->Show();
     WTLogList* list = window->GetList();
     ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
-    test::PumpFor(100);
-    test::CaptureWindow(window, "logwindow");
-    const wxImage picture = test::CaptureWindow(list, "loglist");
     const wxPoint client = list->ClientToScreen(wxPoint(0, 0)) - list->GetScreenPosition();
-    for (size_t row = 1; row < 4; ++row) {
-        const wxRect rect = list->GetItemRect(row);
-        const int y = client.y + rect.y;
-        // Left of the dashed line's inset the list's own background shows.
-        const int left = client.x + rect.x + 2;
-        wxColour background(picture.GetRed(left, y), picture.GetGreen(left, y),
-                            picture.GetBlue(left, y));
-        double best = 1;
-        for (int x = client.x + rect.x + 5; x < client.x + rect.GetRight() - 5; ++x)
-            best = std::max(best, Contrast(picture, x, y, background));
-        EXPECT_GE(best, 3.0) << "separator above row " << row;
-    }
+    // The weakest of the separators above rows 1 to 3: the most any pixel of its dashed line
+    // stands out from the list's own background, which shows left of the line's inset.
+    auto weakest = [&] {
+        test::CaptureWindow(window, "logwindow");
+        const wxImage picture = test::CaptureWindow(list, "loglist");
+        double result = 21;
+        for (size_t row = 1; row < 4; ++row) {
+            const wxRect rect = list->GetItemRect(row);
+            const int y = client.y + rect.y;
+            const int left = client.x + rect.x + 2;
+            const wxColour background(picture.GetRed(left, y), picture.GetGreen(left, y),
+                                      picture.GetBlue(left, y));
+            double best = 1;
+            for (int x = client.x + rect.x + 5; x < client.x + rect.GetRight() - 5; ++x)
+                best = std::max(best, Contrast(picture, x, y, background));
+            result = std::min(result, best);
+        }
+        return result;
+    };
+    // Pictures are taken until the list has been drawn.
+    PumpUntil([&] { return weakest() >= 3.0; });
+    EXPECT_GE(weakest(), 3.0);
     // Hidden at once: a destroyed window stays on the screen until the next idle time, and
     // the next test takes pictures of the screen.
     window->Hide();

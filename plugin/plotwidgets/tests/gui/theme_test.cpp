@@ -52,16 +52,23 @@ TEST(PlotTheme, HintTextAndCaptionsAreReadable)
     plot->Redraw(8);
     ovk::test::PumpFor(100);
 
-    ovk::test::CaptureWindow(frame, "plot");
-    const wxImage picture = ovk::test::CaptureWindow(hint, "hint");
-    // Inside the outline: the text must stand out from the pale yellow.
-    const wxRect inside(2, 2, picture.GetWidth() - 4, picture.GetHeight() - 4);
-    EXPECT_GT(Standing(picture, inside, wxColour(255, 255, 225), 4.5), 20);
+    // Pictures are taken until the windows have been drawn.
+    const wxColour pale(255, 255, 225);
+    auto hintInk = [&] {
+        ovk::test::CaptureWindow(frame, "plot");
+        const wxImage picture = ovk::test::CaptureWindow(hint, "hint");
+        // Inside the outline: the text must stand out from the pale yellow.
+        return Standing(picture, wxRect(2, 2, picture.GetWidth() - 4, picture.GetHeight() - 4), pale, 4.5);
+    };
+    EXPECT_TRUE(ovk::test::PumpUntil([&] { return hintInk() > 20; })) << hintInk();
 
     // The y caption is drawn in the theme's foreground colour on the theme's background.
-    const wxImage caption = ovk::test::CaptureWindow(added.yLabel, "caption");
-    const wxColour back = added.yLabel->GetBackgroundColour();
-    EXPECT_GT(Standing(caption, wxRect(0, 0, caption.GetWidth(), caption.GetHeight()), back, 3.0), 20);
+    const wxColour back = container->GetBackgroundColour();
+    auto captionInk = [&] {
+        const wxImage caption = ovk::test::CaptureWindow(added.yLabel, "caption");
+        return Standing(caption, wxRect(0, 0, caption.GetWidth(), caption.GetHeight()), back, 3.0);
+    };
+    EXPECT_TRUE(ovk::test::PumpUntil([&] { return captionInk() > 20; })) << captionInk();
     frame->Destroy();
     ovk::test::PumpFor(20);
 }
