@@ -57,8 +57,8 @@ wxString WTMsgBubble::BuildPage(const wxString& icon, const wxString& text, cons
     // The text goes in as markup on purpose (bold, a help link); callers escape what came
     // from outside. The ink and link colours keep the text readable on a dark face colour.
     return "<html><body bgcolor=\"" + HexColour(face) + "\" text=\"" + HexColour(ink) +
-           "\" link=\"" + HexColour(LinkColourFor(face)) + "\"><table><tr><td><img src=\"" + icon + "\"></td><td>" + text +
-           "</td></tr></table></body></html>";
+           "\" link=\"" + HexColour(LinkColourFor(face)) + "\"><table><tr><td><img src=\"" + icon +
+           "\"></td><td>" + text + "</td></tr></table></body></html>";
 }
 
 wxColour WTMsgBubble::LinkColourFor(const wxColour& face)
@@ -81,8 +81,8 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     // would be laid out with its scroll bars in a few pixels, which the window system refuses.
     m_html = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 0), wxSize(285, kFullHeight),
                               wxHW_SCROLLBAR_AUTO, "htmlWindow");
-    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxPoint(5, 5), wxSize(10, 90),
-                          wxGA_VERTICAL, wxDefaultValidator, "gauge");
+    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxPoint(5, 5), wxSize(10, 90), wxGA_VERTICAL,
+                          wxDefaultValidator, "gauge");
 
     auto* box = new wxBoxSizer(wxHORIZONTAL);
     box->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);

@@ -84,8 +84,8 @@ inline wxImage CaptureWindow(wxWindow* window, const wxString& name = wxString()
 
 // WCAG contrast ratio of two colours (1 = the same, 21 = black on white); 3 is the least
 // that large text and lines need to stand out.
-inline double ContrastRatio(unsigned char r1, unsigned char g1, unsigned char b1,
-                            unsigned char r2, unsigned char g2, unsigned char b2)
+inline double ContrastRatio(unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,
+                            unsigned char g2, unsigned char b2)
 {
     auto channel = [](unsigned char c) {
         const double v = c / 255.0;

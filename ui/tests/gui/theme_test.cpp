@@ -51,15 +51,15 @@ TEST_F(ThemeTest, BubbleLinksAndTextAreReadableOnTheBubble)
 {
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
     const wxColour link = WTMsgBubble::LinkColourFor(face);
-    EXPECT_GE(ContrastRatio(link.Red(), link.Green(), link.Blue(), face.Red(), face.Green(),
-                            face.Blue()),
-              4.5);
+    EXPECT_GE(
+        ContrastRatio(link.Red(), link.Green(), link.Blue(), face.Red(), face.Green(), face.Blue()),
+        4.5);
     // Both kinds of face, whatever the running theme is.
     for (const wxColour& other : {wxColour(0x35, 0x35, 0x35), wxColour(0xf6, 0xf5, 0xf4)}) {
         const wxColour l = WTMsgBubble::LinkColourFor(other);
-        EXPECT_GE(ContrastRatio(l.Red(), l.Green(), l.Blue(), other.Red(), other.Green(),
-                                other.Blue()),
-                  4.5)
+        EXPECT_GE(
+            ContrastRatio(l.Red(), l.Green(), l.Blue(), other.Red(), other.Green(), other.Blue()),
+            4.5)
             << other.GetAsString(wxC2S_HTML_SYNTAX);
     }
 
@@ -73,7 +73,8 @@ TEST_F(ThemeTest, BubbleLinksAndTextAreReadableOnTheBubble)
     area->AddBubble(bubble);
     ASSERT_TRUE(PumpUntil([&] { return bubble->GetGrownHeight() == WTMsgBubble::kFullHeight; }));
     // Held open: the pointer source says the pointer rests on it.
-    WTMsgBubble::SetPointerSourceForTests([bubble] { return bubble->GetScreenRect().GetPosition() + wxPoint(5, 5); });
+    WTMsgBubble::SetPointerSourceForTests(
+        [bubble] { return bubble->GetScreenRect().GetPosition() + wxPoint(5, 5); });
     // The link is drawn in its colour (glyph cores carry it exactly, edges are blended);
     // pictures are taken until the view has been drawn.
     auto linkPixels = [&] {

@@ -16,8 +16,9 @@ int Standing(const wxImage& image, const wxRect& rect, const wxColour& colour, d
     int count = 0;
     for (int y = rect.y; y < rect.GetBottom(); ++y)
         for (int x = rect.x; x < rect.GetRight(); ++x)
-            if (ovk::test::ContrastRatio(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y),
-                                         colour.Red(), colour.Green(), colour.Blue()) >= ratio)
+            if (ovk::test::ContrastRatio(image.GetRed(x, y), image.GetGreen(x, y),
+                                         image.GetBlue(x, y), colour.Red(), colour.Green(),
+                                         colour.Blue()) >= ratio)
                 ++count;
     return count;
 }
@@ -58,7 +59,8 @@ TEST(PlotTheme, HintTextAndCaptionsAreReadable)
         ovk::test::CaptureWindow(frame, "plot");
         const wxImage picture = ovk::test::CaptureWindow(hint, "hint");
         // Inside the outline: the text must stand out from the pale yellow.
-        return Standing(picture, wxRect(2, 2, picture.GetWidth() - 4, picture.GetHeight() - 4), pale, 4.5);
+        return Standing(picture, wxRect(2, 2, picture.GetWidth() - 4, picture.GetHeight() - 4),
+                        pale, 4.5);
     };
     EXPECT_TRUE(ovk::test::PumpUntil([&] { return hintInk() > 20; })) << hintInk();
 
