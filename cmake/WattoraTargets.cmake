@@ -100,6 +100,16 @@ function(wt_test name)
         ENVIRONMENT "WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
+# wt_dark_theme_test(<test>): runs the GUI test program <test> (made by wt_test) once more as
+# <test>_dark, under the dark variant of the default theme, for what is drawn by our own code.
+function(wt_dark_theme_test name)
+    add_test(NAME ${name}_dark
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/isolate $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}_dark PROPERTIES LABELS gui TIMEOUT 300
+        ENVIRONMENT "GTK_THEME=Adwaita:dark;WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
 # wt_bench(<name> SOURCES ... [LIBS ...])
 function(wt_bench name)
     if(NOT WT_BUILD_BENCH)

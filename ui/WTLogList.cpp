@@ -70,11 +70,18 @@ wxCoord WTLogList::OnMeasureItem(size_t n) const
     return MeasureEntry(n, GetClientSize().x);
 }
 
+wxColour WTLogList::SeparatorColour(const wxColour& background)
+{
+    // The separator lies on the list's own background between two rows; black vanishes on
+    // the dark background of a dark theme.
+    return background.GetLuminance() < 0.5 ? wxColour(200, 200, 200) : *wxBLACK;
+}
+
 void WTLogList::OnDrawSeparator(wxDC& dc, wxRect& rect, size_t n) const
 {
     if (n == 0)
         return;
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
+    dc.SetPen(wxPen(SeparatorColour(GetBackgroundColour()), 1, wxPENSTYLE_SHORT_DASH));
     dc.DrawLine(rect.x + kTextInset, rect.y, rect.GetRight() - kTextInset, rect.y);
     rect.y += 1;
     rect.height -= 1;

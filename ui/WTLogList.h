@@ -19,6 +19,9 @@ public:
     int GetFontCharHeight() const { return m_charHeight; }
     const wxFont& GetLogFont() const { return m_font; }
 
+    // The row separators' colour on the list's background: black, or light grey on a dark one.
+    static wxColour SeparatorColour(const wxColour& background);
+
     // Wraps entry n to `width` pixels: fills its line breaks and returns its height.
     wxCoord MeasureEntry(size_t n, int width) const;
 

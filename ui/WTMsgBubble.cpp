@@ -55,10 +55,16 @@ wxString WTMsgBubble::BuildPage(const wxString& icon, const wxString& text, cons
                                 const wxColour& ink)
 {
     // The text goes in as markup on purpose (bold, a help link); callers escape what came
-    // from outside. The ink colour keeps the text readable on a dark face colour.
+    // from outside. The ink and link colours keep the text readable on a dark face colour.
     return "<html><body bgcolor=\"" + HexColour(face) + "\" text=\"" + HexColour(ink) +
-           "\"><table><tr><td><img src=\"" + icon + "\"></td><td>" + text +
-           "</td></tr></table></body></html>";
+           "\" link=\"" + HexColour(LinkColourFor(face)) + "\"><table><tr><td><img src=\"" + icon +
+           "\"></td><td>" + text + "</td></tr></table></body></html>";
+}
+
+wxColour WTMsgBubble::LinkColourFor(const wxColour& face)
+{
+    // The HTML view's own link blue is readable on a light face only.
+    return face.GetLuminance() < 0.5 ? wxColour(138, 180, 248) : wxColour(0, 0, 238);
 }
 
 WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
@@ -69,16 +75,14 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
     const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
 
-    m_html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO,
-                              "htmlWindow");
-    m_page = BuildPage(IconForLevel(level), m_text, face, ink);
-    m_html->SetPage(m_page);
-    // While the bubble is shorter than its view the window system cannot fit the view's
-    // scroll bars (and complains); they come back once the bubble has grown.
-    m_html->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-
-    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxDefaultPosition,
-                          wxSize(10, wxDefaultCoord), wxGA_VERTICAL, wxDefaultValidator, "gauge");
+    // Bound first: the bubble must never lay out its children while it grows (see OnSize).
+    Bind(wxEVT_SIZE, &WTMsgBubble::OnSize, this);
+    // The children get their places and sizes at once: a view created at the default size
+    // would be laid out with its scroll bars in a few pixels, which the window system refuses.
+    m_html = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 0), wxSize(285, kFullHeight),
+                              wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxPoint(5, 5), wxSize(10, 90), wxGA_VERTICAL,
+                          wxDefaultValidator, "gauge");
 
     auto* box = new wxBoxSizer(wxHORIZONTAL);
     box->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
@@ -89,8 +93,8 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     m_left = position.x;
     m_bottom = position.y;
     SetSize(position.x, position.y, kWidth, 0);
-    m_html->SetSize(15, 0, 285, kFullHeight);
-    m_gauge->SetSize(5, 5, 10, 90);
+    m_page = BuildPage(IconForLevel(level), m_text, face, ink);
+    m_html->SetPage(m_page);
     m_gauge->SetBackgroundColour(face);
     SetBackgroundColour(face);
     m_gauge->SetValue(kLifetimeMs);
@@ -125,10 +129,8 @@ void WTMsgBubble::OnTimer(wxTimerEvent&)
         SetSize(m_left, m_bottom - m_height, kWidth, std::max(m_height, 1));
         Refresh(false);
         Update();
-        if (m_height == kFullHeight) {
-            m_html->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
+        if (m_height == kFullHeight)
             Layout();
-        }
     }
 
     const wxPoint pointer = g_pointerSource ? g_pointerSource() : wxGetMousePosition();
@@ -140,6 +142,18 @@ void WTMsgBubble::OnTimer(wxTimerEvent&)
 
     if (m_remaining < 0)
         CloseBubble();
+}
+
+void WTMsgBubble::OnSize(wxSizeEvent& event)
+{
+    // While it grows, the bubble shows the top part of its children at the sizes the
+    // constructor gave them; only the grown bubble lays them out. Laid out on every step, the
+    // view would be squeezed below the least height of its scroll bars, which the window
+    // system refuses with a complaint per step. The window system's size reports lag behind
+    // the moves, so a late report of a smaller size can arrive after the growth: the size
+    // reported counts, not the height reached.
+    if (m_height >= kFullHeight && event.GetSize().y >= kFullHeight)
+        event.Skip();
 }
 
 void WTMsgBubble::PlaceBottomLeft(int left, int bottom)

@@ -56,6 +56,8 @@ public:
     // "memory:error.png", "memory:warning.png", "memory:message.png" for levels 0, 1, 2; empty
     // otherwise.
     static wxString IconForLevel(int level);
+    // Links in blue, light on a dark face colour, dark on a light one.
+    static wxColour LinkColourFor(const wxColour& face);
     // The page for a text, colours written as "#rrggbb".
     static wxString BuildPage(const wxString& icon, const wxString& text, const wxColour& face,
                               const wxColour& ink);
@@ -73,6 +75,7 @@ private:
     void OnCellClicked(wxHtmlCellEvent& event);
     void OnLinkClicked(wxHtmlLinkEvent& event);
     void OnClick(wxMouseEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     wxTimer* m_timer = nullptr;
     wxString m_text;

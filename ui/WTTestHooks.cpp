@@ -174,7 +174,9 @@ void DumpWindow(wxString& out, wxWindow* window, int depth)
     out += "\t" + EscapeField(window->GetLabel());
     out += "\t" + EscapeField(window->GetName());
     out += window->IsShown() ? "\tshown" : "\thidden";
-    if (auto* bar = wxDynamicCast(window, wxStatusBar)) {
+    // dynamic_cast, not wxDynamicCast: that casts the pointer to the target class before it
+    // checks the type, an invalid downcast for every other window.
+    if (auto* bar = dynamic_cast<wxStatusBar*>(window)) {
         for (int i = 0; i < bar->GetFieldsCount(); ++i)
             out += "\t" + EscapeField(bar->GetStatusText(i));
     }

@@ -34,8 +34,9 @@ public:
 // Delivers every queued event, as the GUI thread's loop would.
 void Drain()
 {
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
+    // A console application here: wxTheApp would cast it to the GUI application class.
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->ProcessPendingEvents();
 }
 
 class Worker : public Thread

@@ -43,6 +43,9 @@ void wxPlotHint::OnPaint(wxPaintEvent&)
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(0, 0, s.x, s.y);
     dc.SetFont(GetFont());
+    // The background is fixed, so the text colour is too: the theme's foreground colour is
+    // light under a dark theme and would vanish on the pale yellow.
+    dc.SetTextForeground(*wxBLACK);
     dc.DrawText(text, 2, 2);
 }
 

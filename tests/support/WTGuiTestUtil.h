@@ -8,10 +8,16 @@
 // for a person: WTTestHooks::Activate(); WTTestHooks::QueueAnswer(wxYES); ... then check
 // WTTestHooks::TakeRecords(). Commands: WTTestHooks::PostCommand(id, frame).
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/window.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace ovk::test {
@@ -57,6 +63,40 @@ inline void PumpFor(long ms)
         PumpOnce();
         wxMilliSleep(1);
     }
+}
+
+// What the screen shows of `window` (Xvfb has no compositor, so that is what was drawn).
+// With WT_SCREENSHOT_DIR set the picture is also saved there as <name>.png, to look at.
+inline wxImage CaptureWindow(wxWindow* window, const wxString& name = wxString())
+{
+    const wxSize size = window->GetSize();
+    wxBitmap bitmap(size.x, size.y);
+    {
+        wxWindowDC source(window);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+    if (dir != nullptr && *dir != '\0' && !name.empty())
+        bitmap.SaveFile(wxString::FromUTF8(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+    return bitmap.ConvertToImage();
+}
+
+// WCAG contrast ratio of two colours (1 = the same, 21 = black on white); 3 is the least
+// that large text and lines need to stand out.
+inline double ContrastRatio(unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,
+                            unsigned char g2, unsigned char b2)
+{
+    auto channel = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](unsigned char r, unsigned char g, unsigned char b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = luminance(r1, g1, b1) + 0.05;
+    const double b = luminance(r2, g2, b2) + 0.05;
+    return a > b ? a / b : b / a;
 }
 
 } // namespace ovk::test

@@ -10,12 +10,62 @@
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 using namespace ovk;
 using ovk::test::PumpUntil;
 
 namespace {
+
+// Sends what is written to standard error (the toolkit's own complaints go there) into a
+// file while it lives; Take() gives what came and writes it on to standard error.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file != nullptr)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        Restore();
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    std::string Take()
+    {
+        Restore();
+        std::string text;
+        if (m_file == nullptr)
+            return text;
+        std::rewind(m_file);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            text.append(buffer, n);
+        std::fputs(text.c_str(), stderr); // still in the test's log
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::FILE* m_file;
+    int m_saved = -1;
+};
 
 class BubbleTest : public ::testing::Test
 {
@@ -30,8 +80,12 @@ protected:
         m_area = new WTBubbleArea(m_frame);
         m_frame->Show();
         test::PumpFor(30);
+        // Runs before the area's own handler, which destroys the bubble: what a test wants to
+        // know about a closed bubble is noted here.
         m_area->Bind(WTEVT_BUBBLE_CLOSED, [this](WTEvent& e) {
             ++m_closedEvents;
+            if (auto* bubble = dynamic_cast<WTMsgBubble*>(e.GetEventObject()))
+                m_remainingAtClose = bubble->GetRemaining();
             e.Skip();
         });
     }
@@ -53,6 +107,7 @@ protected:
     WTBubbleArea* m_area = nullptr;
     wxPoint m_pointer{-1000, -1000};
     int m_closedEvents = 0;
+    int m_remainingAtClose = 0;
 };
 
 } // namespace
@@ -99,7 +154,7 @@ TEST_F(BubbleTest, GrowsKeepingItsBottomThenClosesByItselfAndIsRemoved)
     }));
     ASSERT_TRUE(PumpUntil([&] { return m_closedEvents == 1; }));
     EXPECT_TRUE(m_area->GetBubbles().empty());
-    EXPECT_LT(bubble->GetRemaining(), 0);
+    EXPECT_LT(m_remainingAtClose, 0);
 }
 
 TEST_F(BubbleTest, PointerOnTheBubbleHoldsItOpenAndRefillsTheGauge)
@@ -107,7 +162,9 @@ TEST_F(BubbleTest, PointerOnTheBubbleHoldsItOpenAndRefillsTheGauge)
     WTMsgBubble* bubble = Add(1, "stay");
     ASSERT_TRUE(PumpUntil([&] { return bubble->GetRemaining() < 3000; }));
     m_pointer = bubble->GetScreenRect().GetPosition() + wxPoint(5, 5);
-    test::PumpFor(300);
+    // Refilled step by step: as many ticks as that takes, however slowly they come.
+    EXPECT_TRUE(PumpUntil([&] { return bubble->GetRemaining() == WTMsgBubble::kLifetimeMs; }));
+    test::PumpFor(100);
     EXPECT_EQ(m_closedEvents, 0);
     EXPECT_EQ(bubble->GetRemaining(), WTMsgBubble::kLifetimeMs);
     EXPECT_EQ(bubble->GetGauge()->GetValue(), WTMsgBubble::kLifetimeMs);
@@ -158,4 +215,18 @@ TEST_F(BubbleTest, LinkClickReachesTheAreaAndDoesNotClose)
     ASSERT_TRUE(PumpUntil([&] { return !href.empty(); }));
     EXPECT_EQ(href, "help://restricted");
     EXPECT_FALSE(bubble->IsClosing());
+}
+
+TEST_F(BubbleTest, GrowsAndShrinksItsViewWithoutToolkitComplaints)
+{
+    StderrCapture capture;
+    WTMsgBubble* bubble = Add(0, "a message that grows without complaints");
+    ASSERT_TRUE(PumpUntil([&] { return bubble->GetGrownHeight() == WTMsgBubble::kFullHeight; }));
+    test::PumpFor(50);
+    // A second bubble while the first is grown: restacking moves both.
+    Add(1, "another");
+    test::PumpFor(200);
+    const std::string complaints = capture.Take();
+    EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
+    EXPECT_EQ(complaints.find("WARNING"), std::string::npos) << complaints;
 }
