@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ovk {
 
 namespace {
@@ -23,7 +27,7 @@ constexpr size_t kMaxHeaderText = WTRecordFile::kHeaderSize - 1;
 constexpr size_t kPadPiece = 512;
 // Bulk reads fetch this many bytes of rows per system call: large enough that the calls cost
 // nothing beside the copy, small enough that the decoding finds the bytes still in the cache.
-constexpr size_t kBulkChunkBytes = 256 << 10;
+constexpr size_t kBulkChunkBytes = 64 << 10;
 // The single-value getters' read cache holds one block of about this size.
 constexpr size_t kCacheBytes = 64 << 10;
 
@@ -569,14 +573,31 @@ struct ColumnRun
 void DecodeRun(const ColumnRun& run, const uint8_t* row, double* dst)
 {
     const uint8_t* src = row + run.offset;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four values per step: the same conversions, two lanes at a time.
     if (run.isFloat) {
-        for (size_t k = 0; k < run.count; ++k) {
+        for (; k + 4 <= run.count; k += 4) {
+            const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(src + 4 * k));
+            _mm_storeu_pd(dst + k, _mm_cvtps_pd(f));
+            _mm_storeu_pd(dst + k + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+        }
+    } else {
+        for (; k + 4 <= run.count; k += 4) {
+            const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+            _mm_storeu_pd(dst + k, _mm_cvtepi32_pd(i));
+            _mm_storeu_pd(dst + k + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(i, i)));
+        }
+    }
+#endif
+    if (run.isFloat) {
+        for (; k < run.count; ++k) {
             float f;
             std::memcpy(&f, src + 4 * k, 4);
             dst[k] = double(f);
         }
     } else {
-        for (size_t k = 0; k < run.count; ++k) {
+        for (; k < run.count; ++k) {
             int32_t i;
             std::memcpy(&i, src + 4 * k, 4);
             dst[k] = double(i);

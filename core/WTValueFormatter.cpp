@@ -64,6 +64,49 @@ void AppendLatin1(std::string& out, unsigned char c)
 
 constexpr size_t kFloatBuffer = 600;
 
+// Up to this many decimals the text of k / 10^n is the digits of k with the point set in:
+// the quotient is the double nearest to k / 10^n, and for a value below 1000 that lies within 2^-44 of it,
+// and 10^n times that is far from the half unit that could change a printed digit.
+constexpr int kExactDecimals = 12;
+
+// "%.*f" of k / 10^n for an integral k below 2^53 in magnitude, without the general
+// conversion.
+size_t RoundedChars(double k, int n, bool negative, char* buf)
+{
+    // The decimal digits of |k|, written from the right end of the buffer.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* digits = end;
+    uint64_t magnitude = static_cast<uint64_t>(std::fabs(k));
+    do {
+        *--digits = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const size_t count = size_t(end - digits);
+    char* p = buf;
+    if (negative)
+        *p++ = '-';
+    const size_t decimals = size_t(n);
+    if (count <= decimals) {
+        *p++ = '0';
+        *p++ = '.';
+        for (size_t i = count; i < decimals; ++i)
+            *p++ = '0';
+        std::memcpy(p, digits, count);
+        p += count;
+    } else {
+        const size_t whole = count - decimals;
+        std::memcpy(p, digits, whole);
+        p += whole;
+        if (decimals > 0) {
+            *p++ = '.';
+            std::memcpy(p, digits + whole, decimals);
+            p += decimals;
+        }
+    }
+    return size_t(p - buf);
+}
+
 } // namespace
 
 WTValueFormatter::WTValueFormatter() = default;
@@ -117,11 +160,18 @@ size_t WTValueFormatter::FloatChars(double v, char* buf) const
     int n = m_digits - intDigits;
     if (n < 0)
         n = 0;
+    size_t len = 0;
     if (std::isfinite(r)) {
         const double scale = PowerOfTen(n);
-        r = std::floor(r * scale + 0.5) / scale;
+        const double k = std::floor(r * scale + 0.5);
+        // k / scale has the sign of k, so the short path needs no division.
+        if (ar < 1000.0 && n <= kExactDecimals)
+            len = RoundedChars(k, n, std::signbit(k), buf);
+        else
+            len = Fixed(k / scale, n, buf, 512);
+    } else {
+        len = Fixed(r, n, buf, 512);
     }
-    size_t len = Fixed(r, n, buf, 512);
     if (e != 0) {
         buf[len++] = 'E';
         len = size_t(std::to_chars(buf + len, buf + kFloatBuffer, e).ptr - buf);

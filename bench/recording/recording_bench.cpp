@@ -1,6 +1,19 @@
 // Recording append and read against the plain limit of the same bytes: a raw fwrite with the
 // same flush and sync per 30000 bytes, and a raw fread of the whole file.
+//
+// What the profile (perf record) showed:
+// - Bulk read, before: one pread per 1 MiB chunk, then a decode that asked the column's kind
+//   through std::vector<bool> and a non-inlined Convert for every value. Now one read path
+//   (ReadRowBytes, 64 KiB reads that the decode finds still in the cache) and runs of
+//   neighbouring columns of one kind decoded four at a time. What remains: some 55% the
+//   kernel's page-cache copy (_copy_to_iter, filemap_get_read_batch), which is all the raw
+//   fread pays as well, and the decode's stores: 12 doubles (96 bytes) out for every 56-byte
+//   row into a 6 MiB result that lives beyond the 2 MiB L2, so the widening to double the
+//   interface gives costs one store stream the raw read does not have.
+// - GetValue, before: one pread system call per value (2.4 s for 12 million values). Now a
+//   64 KiB block of whole rows is cached; the hits are a range check and a 4-byte load.
 #include "core/WTRecordFile.h"
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,8 +161,11 @@ BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"recording append vs raw fwrite, same syncs", "BM_AppendRow/100000",
+                                "BM_RawFwrite/100000", true, 0.9},
+                               {"bulk read (ReadRows) vs raw fread", "BM_ReadBulk", "BM_RawFread", true, 0.7},
+                               {"GetValue over the file vs the bulk read", "BM_ReadGetValue/iterations:1",
+                                "BM_ReadBulk", true, 1.0 / 20}});
     return 0;
 }

@@ -241,7 +241,7 @@ TEST(WTValueFormatter, AppendedTextEqualsTheFormattedText)
     const char separators[] = {'.', ',', ';', static_cast<char>(0xE9)};
     for (int type = 0; type <= 9; ++type)
         for (char separator : separators)
-            for (int digits : {0, 1, 3, 6, 9, 17, 40}) {
+            for (int digits : {0, 1, 3, 6, 9, 12, 13, 14, 15, 17, 40}) {
                 for (bool gmt : {true, false}) {
                     if (!gmt && type != 5 && type != 7)
                         continue;
