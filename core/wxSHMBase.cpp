@@ -71,10 +71,12 @@ int wxSHMBase::PollRecordCount()
 {
     if (!m_recordCounter)
         return 0;
-    const int32_t n = static_cast<int32_t>(LoadWord(m_recordCounter));
-    const int32_t d = n - m_lastCount;
-    m_lastCount = n;
-    return d;
+    // The counter is an unsigned row count that may pass 2^31 during a long recording: the
+    // difference is taken modulo 2^32, which is exact for any step below 2^31 rows.
+    const uint32_t n = LoadWord(m_recordCounter);
+    const uint32_t d = n - static_cast<uint32_t>(m_lastCount);
+    m_lastCount = static_cast<int32_t>(n);
+    return static_cast<int>(static_cast<int32_t>(d));
 }
 
 uint32_t wxSHMBase::GetCurrentOffset() const
@@ -144,19 +146,33 @@ bool wxSHMBase::ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp,
     return true;
 }
 
+bool wxSHMBase::GetIpcPrefix(std::string& prefix, std::string* error)
+{
+    const char* env = std::getenv("WATTORA_IPC_PREFIX");
+    prefix = env ? env : "";
+    if (!prefix.empty() && prefix[0] == '/')
+        prefix.erase(0, 1);
+    // The objects live in one flat name space: a slash inside the name is not a directory but
+    // an invalid name, and dropping it would put two different prefixes on the same objects.
+    if (prefix.find('/') != std::string::npos) {
+        if (error)
+            *error = std::string("WATTORA_IPC_PREFIX \"") + env +
+                     "\" is not usable: it may hold a slash only as its first character";
+        prefix.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string wxSHMBase::MakeIpcName(const char* name)
 {
     std::string base = name ? name : "";
     if (!base.empty() && base[0] == '/')
         base.erase(0, 1);
-    const char* prefix = std::getenv("WATTORA_IPC_PREFIX");
-    std::string result = "/";
-    // A slash would leave the flat name space of the objects; drop it rather than fail.
-    for (const char* c = prefix; c && *c; ++c)
-        if (*c != '/')
-            result += *c;
-    result += base;
-    return result;
+    std::string prefix;
+    if (!GetIpcPrefix(prefix))
+        return std::string();
+    return "/" + prefix + base;
 }
 
 } // namespace ovk

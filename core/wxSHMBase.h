@@ -62,8 +62,11 @@ public:
     int32_t GetPairCounter() const { return m_pairCounter; }
 
     // "/NAME" with the optional WATTORA_IPC_PREFIX put right after the slash, so that tests
-    // running side by side never meet.
+    // running side by side never meet. Empty when the prefix is not usable (see GetIpcPrefix).
     static std::string MakeIpcName(const char* name);
+    // The prefix without a leading slash. False, with an empty prefix and the reason in
+    // `error`, when it holds a slash anywhere else.
+    static bool GetIpcPrefix(std::string& prefix, std::string* error = nullptr);
 
 protected:
     int32_t m_size = 0;
