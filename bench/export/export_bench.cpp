@@ -74,6 +74,7 @@ const std::string& Recording()
 void BM_ExportCsv(benchmark::State& state)
 {
     const std::string out = TempDir() + "/bench_export.csv";
+    Recording(); // made (and synced) before the clock runs
     for (auto _ : state)
     {
         std::unique_ptr<ovk::WTExportBase> e(ovk::WTExportBase::Create(0));
@@ -92,6 +93,7 @@ void BM_ExportCsv(benchmark::State& state)
 void BM_BareToChars(benchmark::State& state)
 {
     const std::string out = TempDir() + "/bench_bare.csv";
+    Recording();
     for (auto _ : state)
     {
         ovk::WTRecordFile f;
