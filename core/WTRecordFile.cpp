@@ -632,10 +632,36 @@ void DecodeRun(const ColumnRun& run, const uint8_t* row, double* dst)
     }
 }
 
+void DecodeRun(const ColumnRun& run, const uint8_t* row, float* dst)
+{
+    const uint8_t* src = row + run.offset;
+    if (run.isFloat) {
+        std::memcpy(dst, src, 4 * run.count);
+        return;
+    }
+    for (size_t k = 0; k < run.count; ++k) {
+        int32_t i;
+        std::memcpy(&i, src + 4 * k, 4);
+        dst[k] = float(i);
+    }
+}
+
 } // namespace
 
 int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, double* out,
                            int64_t* stamps) const
+{
+    return ReadRowsAs(first, count, columns, out, stamps);
+}
+
+int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, float* out) const
+{
+    return ReadRowsAs(first, count, columns, out, nullptr);
+}
+
+template <typename T>
+int WTRecordFile::ReadRowsAs(int first, int count, std::span<const int> columns, T* out,
+                             int64_t* stamps) const
 {
     if (!m_header || first < 0 || count < 0)
         return -1;
@@ -659,10 +685,10 @@ int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, d
     while (done < count) {
         const size_t want = std::min(chunkRows, size_t(count - done));
         const size_t rows = size_t(ReadRowBytes(int64_t(first) + done, int64_t(want), chunk.data()));
-        double* dst = out + size_t(done) * width;
+        T* dst = out + size_t(done) * width;
         for (size_t i = 0; i < rows; ++i, dst += width) {
             const uint8_t* row = chunk.data() + i * r;
-            double* d = dst;
+            T* d = dst;
             for (const ColumnRun& run : runs) {
                 DecodeRun(run, row, d);
                 d += run.count;

@@ -103,6 +103,10 @@ public:
                  int64_t* stamps = nullptr) const;
     // One column over a range of rows; the same result convention.
     int ReadColumn(int column, int first, int count, double* out) const;
+    // The same rows as floats, for the sampled recordings' analysis: float columns as they
+    // are, integer columns rounded to the nearest float (what a double turned into a float
+    // gives as well).
+    int ReadRows(int first, int count, std::span<const int> columns, float* out) const;
 
     void InitFormatters();
     // Separator and digits of every column; the unit text is the column's unit when
@@ -135,6 +139,8 @@ private:
     // One row's bytes through the read cache; null when the row is not on disk.
     const uint8_t* CachedRow(int row) const;
     void DropReadCache() const;
+    template <typename T>
+    int ReadRowsAs(int first, int count, std::span<const int> columns, T* out, int64_t* stamps) const;
 
     int m_type = TypeValues;
     std::unique_ptr<WTRecordHeaderBase> m_header;

@@ -170,32 +170,29 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
     const std::size_t width = partner >= 0 ? 2 : 1;
     if (partner >= 0)
         m_pending.resize(m_samples.size());
-    // Through the bulk path in pieces, so that a long capture needs no second full copy.
+    // Through the bulk path in pieces, so that a long capture needs no second full copy; a
+    // single column goes straight into the samples.
     constexpr int kPiece = 1 << 16;
-    std::vector<double> piece(std::min<std::size_t>(kPiece, m_samples.size()) * width);
+    std::vector<float> piece(width == 2 ? std::min<std::size_t>(kPiece, m_samples.size()) * 2 : 0);
     const int total = static_cast<int>(m_samples.size());
     for (int first = 0; first < total; first += kPiece)
     {
         const int n = std::min(kPiece, total - first);
-        if (m_record->ReadRows(first, n, std::span<const int>(columns, width), piece.data()) != n)
+        float* own = m_samples.data() + first;
+        float* into = width == 2 ? piece.data() : own;
+        if (m_record->ReadRows(first, n, std::span<const int>(columns, width), into) != n)
         {
             m_pending = std::vector<float>();
             m_error = _("The sampled recording cannot be read.");
             return kNotAnalysable;
         }
-        float* own = m_samples.data() + first;
-        if (width == 1)
-        {
-            for (int j = 0; j < n; ++j)
-                own[j] = static_cast<float>(piece[static_cast<std::size_t>(j)]);
-        }
-        else
+        if (width == 2)
         {
             float* other = m_pending.data() + first;
             for (int j = 0; j < n; ++j)
             {
-                own[j] = static_cast<float>(piece[2 * static_cast<std::size_t>(j)]);
-                other[j] = static_cast<float>(piece[2 * static_cast<std::size_t>(j) + 1]);
+                own[j] = piece[2 * static_cast<std::size_t>(j)];
+                other[j] = piece[2 * static_cast<std::size_t>(j) + 1];
             }
         }
     }

@@ -748,6 +748,12 @@ TEST_F(RecordFileTest, BulkAndCachedReadsMatchTheFileBytes)
             if (got < count && !cols.empty()) {
                 EXPECT_EQ(out[size_t(got) * cols.size()], -42.0) << "rows past the end stay as they were";
             }
+            std::vector<float> floats(size_t(count) * std::max<size_t>(cols.size(), 1), -42.0f);
+            ASSERT_EQ(r.ReadRows(first, count, cols, floats.data()), got);
+            for (int i = 0; i < got; ++i)
+                for (size_t k = 0; k < cols.size(); ++k)
+                    ASSERT_EQ(floats[size_t(i) * cols.size() + k], float(raw.Value(first + i, cols[k])))
+                        << "row " << first + i << " column " << cols[k] << " as float";
         }
     }
 
