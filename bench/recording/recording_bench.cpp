@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -156,6 +157,39 @@ void BM_RawFread(benchmark::State& state)
 }
 BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond);
 
+// The raw fread again, each block then widened to doubles the plainest way (the first column
+// as an int32, the others as floats) into a result of the bulk read's size: the same stores
+// the bulk read's interface asks for, to show what of the gap to the raw read is those stores.
+void BM_RawFreadWiden(benchmark::State& state)
+{
+    const int block = 65536;
+    std::vector<char> buf(size_t(block) * kRowSize);
+    std::vector<double> out(size_t(block) * kColumns);
+    for (auto _ : state) {
+        FILE* f = std::fopen(Fixture().path.c_str(), "rb");
+        std::fseek(f, WTRecordFile::kHeaderSize, SEEK_SET);
+        size_t n;
+        while ((n = std::fread(buf.data(), kRowSize, size_t(block), f)) > 0) {
+            for (size_t i = 0; i < n; ++i) {
+                const char* row = buf.data() + i * kRowSize + 8;
+                double* d = out.data() + i * kColumns;
+                int32_t first;
+                std::memcpy(&first, row, 4);
+                d[0] = first;
+                for (int c = 1; c < kColumns; ++c) {
+                    float v;
+                    std::memcpy(&v, row + 4 * c, 4);
+                    d[c] = v;
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(ReadFixture::kRows) * kRowSize);
+}
+BENCHMARK(BM_RawFreadWiden)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +199,8 @@ int main(int argc, char** argv)
                               {{"recording append vs raw fwrite, same syncs", "BM_AppendRow/100000",
                                 "BM_RawFwrite/100000", true, 0.9},
                                {"bulk read (ReadRows) vs raw fread", "BM_ReadBulk", "BM_RawFread", true, 0.7},
+                               {"bulk read (ReadRows) vs raw fread + widening", "BM_ReadBulk", "BM_RawFreadWiden",
+                                true, 0},
                                {"GetValue over the file vs the bulk read", "BM_ReadGetValue/iterations:1",
                                 "BM_ReadBulk", true, 1.0 / 20}});
     return 0;
