@@ -9,7 +9,9 @@
 //   kernel's page-cache copy (_copy_to_iter, filemap_get_read_batch), which is all the raw
 //   fread pays as well, and the decode's stores: 12 doubles (96 bytes) out for every 56-byte
 //   row into a 6 MiB result that lives beyond the 2 MiB L2, so the widening to double the
-//   interface gives costs one store stream the raw read does not have.
+//   interface gives costs one store stream the raw read does not have. BM_RawFreadWiden makes
+//   those same stores after a raw fread in the plainest loop: the bulk read matches it
+//   (ratio 1.00), so the rest of the gap to the bare fread is the doubles themselves.
 // - GetValue, before: one pread system call per value (2.4 s for 12 million values). Now a
 //   64 KiB block of whole rows is cached; the hits are a range check and a 4-byte load.
 #include "core/WTRecordFile.h"
