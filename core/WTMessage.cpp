@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +55,42 @@ uint32_t GetLE32(const uint8_t* p)
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// The transfer loop of one part. `begun` is the clock reading at which earlier bytes of the
+// same part went out, or -1 when none have: the part's time limit runs from its first byte.
+bool WriteAllSince(WTSocket& socket, const void* buffer, size_t n, int64_t begun)
+{
+    bool started = begun >= 0;
+    int64_t start = started ? begun : Now();
+    size_t written = 0;
+    if (n == 0)
+        return true;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (written < n) {
+        if (!socket.IsConnected())
+            return false;
+        if (Now() - start > WTWriteSeconds)
+            return false;
+        const ssize_t k =
+            ::send(socket.GetFd(), p + written, n - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (k > 0) {
+            if (!started)
+                start = Now();
+            started = true;
+            written += static_cast<size_t>(k);
+            continue;
+        }
+        const int err = errno;
+        if (k < 0 && WouldBlock(err)) {
+            WaitRetry(socket.GetFd(), POLLOUT);
+            continue;
+        }
+        // Broken pipe, reset, a closed descriptor: the connection is gone.
+        socket.MarkDisconnected();
+        return false;
+    }
+    return true;
+}
+
 bool SendFrameLocked(WTSocket& socket, const WTMessage& message)
 {
     uint8_t head[12];
@@ -62,13 +99,48 @@ bool SendFrameLocked(WTSocket& socket, const WTMessage& message)
     PutLE32(head + 8, static_cast<uint32_t>(message.GetLength()));
     uint8_t tail[4];
     PutLE32(tail, WTFRAME_END_MARKER);
-    // Each part with its own loop and clock.
-    return WTWriteAll(socket, head, 4) && WTWriteAll(socket, head + 4, 4) &&
-           WTWriteAll(socket, head + 8, 4) &&
-           WTWriteAll(socket, message.GetData(), static_cast<size_t>(message.GetLength())) &&
-           WTWriteAll(socket, tail, 4);
+    struct Part
+    {
+        const uint8_t* data;
+        size_t size;
+    };
+    const Part parts[5] = {{head, 4},
+                           {head + 4, 4},
+                           {head + 8, 4},
+                           {message.GetData(), static_cast<size_t>(message.GetLength())},
+                           {tail, 4}};
+    if (!socket.IsConnected())
+        return false;
+    // The five parts leave in one call, so a small frame travels as one segment instead of
+    // five. The bytes on the wire are the same; whatever that call leaves goes out with each
+    // part's own loop and clock.
+    iovec vectors[5];
+    int used = 0;
+    for (const Part& p : parts)
+        if (p.size > 0)
+            vectors[used++] = {const_cast<uint8_t*>(p.data), p.size};
+    msghdr header{};
+    header.msg_iov = vectors;
+    header.msg_iovlen = static_cast<size_t>(used);
+    const int64_t begun = Now();
+    ssize_t sent = ::sendmsg(socket.GetFd(), &header, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0) {
+        if (!WouldBlock(errno)) {
+            // Broken pipe, reset, a closed descriptor: the connection is gone.
+            socket.MarkDisconnected();
+            return false;
+        }
+        sent = 0;
+    }
+    size_t done = static_cast<size_t>(sent);
+    for (const Part& p : parts) {
+        const size_t skip = std::min(done, p.size);
+        done -= skip;
+        if (skip < p.size && !WriteAllSince(socket, p.data + skip, p.size - skip, skip > 0 ? begun : -1))
+            return false;
+    }
+    return true;
 }
-
 } // namespace
 
 void WTSetFramingClock(WTSecondsClock clock)
@@ -243,34 +315,7 @@ bool WTMessage::ReadRecordChecked(size_t offset, WTRequest& request, wxString* w
 
 bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n)
 {
-    int64_t start = Now();
-    size_t written = 0;
-    if (n == 0)
-        return true;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (written < n) {
-        if (!socket.IsConnected())
-            return false;
-        if (Now() - start > WTWriteSeconds)
-            return false;
-        const ssize_t k =
-            ::send(socket.GetFd(), p + written, n - written, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (k > 0) {
-            if (written == 0)
-                start = Now();
-            written += static_cast<size_t>(k);
-            continue;
-        }
-        const int err = errno;
-        if (k < 0 && WouldBlock(err)) {
-            WaitRetry(socket.GetFd(), POLLOUT);
-            continue;
-        }
-        // Broken pipe, reset, a closed descriptor: the connection is gone.
-        socket.MarkDisconnected();
-        return false;
-    }
-    return true;
+    return WriteAllSince(socket, buffer, n, -1);
 }
 
 namespace {

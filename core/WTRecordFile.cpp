@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ovk {
 
 namespace {
@@ -21,8 +25,11 @@ namespace {
 // The header text ends before the last byte of its area, so that at least one NUL follows.
 constexpr size_t kMaxHeaderText = WTRecordFile::kHeaderSize - 1;
 constexpr size_t kPadPiece = 512;
-// Bulk reads fetch this many bytes of rows per system call.
-constexpr size_t kBulkChunkBytes = 1 << 20;
+// Bulk reads fetch this many bytes of rows per system call: large enough that the calls cost
+// nothing beside the copy, small enough that the decoding finds the bytes still in the cache.
+constexpr size_t kBulkChunkBytes = 64 << 10;
+// The single-value getters' read cache holds one block of about this size.
+constexpr size_t kCacheBytes = 64 << 10;
 
 int32_t ToIntColumn(double v)
 {
@@ -301,6 +308,7 @@ bool WTRecordFile::Save()
 bool WTRecordFile::Open(const wxString& path)
 {
     m_error.clear();
+    DropReadCache();
     m_file = std::fopen(path.fn_str(), "rb");
     if (!m_file)
         return Fail(wxString::Format("cannot open %s: %s", path, std::strerror(errno)));
@@ -371,6 +379,7 @@ bool WTRecordFile::CloseFile()
 
 bool WTRecordFile::ReopenFile(const char* mode)
 {
+    DropReadCache();
     m_file = std::fopen(m_path.fn_str(), mode);
     if (!m_file)
         return Fail(wxString::Format("cannot open %s: %s", m_path, std::strerror(errno)));
@@ -483,21 +492,67 @@ double WTRecordFile::Convert(const uint8_t* p, int column) const
     return double(i);
 }
 
+int64_t WTRecordFile::ReadRowBytes(int64_t first, int64_t count, uint8_t* dest) const
+{
+    if (!m_file || !m_header || first < 0 || count <= 0)
+        return 0;
+    const size_t r = size_t(m_header->GetRowSize());
+    const size_t want = size_t(count) * r;
+    const int fd = fileno(m_file);
+    const int64_t offset = RowOffset(first);
+    // Read what is there: a growing file may end anywhere, also inside a row.
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = pread(fd, dest + got, want - got, offset + int64_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return int64_t(got / r);
+}
+
+void WTRecordFile::DropReadCache() const
+{
+    m_cacheFirst = 0;
+    m_cacheRows = 0;
+}
+
+const uint8_t* WTRecordFile::CachedRow(int row) const
+{
+    if (!m_header || row < 0)
+        return nullptr;
+    const size_t r = size_t(m_header->GetRowSize());
+    if (row >= m_cacheFirst && row < m_cacheFirst + m_cacheRows)
+        return m_cache.data() + size_t(row - m_cacheFirst) * r;
+    // Blocks begin at multiples of their row count, so readers walking backwards or
+    // alternating between neighbouring rows hit the same block as well.
+    const int64_t blockRows = int64_t(std::max<size_t>(1, kCacheBytes / r));
+    const int64_t first = int64_t(row) - int64_t(row) % blockRows;
+    m_cache.resize(size_t(blockRows) * r);
+    m_cacheFirst = first;
+    m_cacheRows = ReadRowBytes(first, blockRows, m_cache.data());
+    if (row >= m_cacheFirst + m_cacheRows)
+        return nullptr;
+    return m_cache.data() + size_t(row - m_cacheFirst) * r;
+}
+
 double WTRecordFile::GetValue(int row, int column) const
 {
-    if (!m_header || row < 0 || column < 0 || column >= int(m_floatColumn.size()))
+    if (column < 0 || column >= int(m_floatColumn.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    uint8_t b[4];
-    if (!ReadAt(RowOffset(row) + 8 + 4 * int64_t(column), b, 4))
+    const uint8_t* p = CachedRow(row);
+    if (!p)
         return std::numeric_limits<double>::quiet_NaN();
-    return Convert(b, column);
+    return Convert(p + 8 + 4 * size_t(column), column);
 }
 
 int64_t WTRecordFile::GetStamp(int row) const
 {
     int64_t stamp = 0;
-    if (!m_header || row < 0 || !ReadAt(RowOffset(row), &stamp, 8))
-        return 0;
+    if (const uint8_t* p = CachedRow(row))
+        std::memcpy(&stamp, p, 8);
     return stamp;
 }
 
@@ -525,49 +580,123 @@ wxString WTRecordFile::GetText(int row, int column) const
 bool WTRecordFile::ReadRow(int row, double* out) const
 {
     const int columns = int(m_floatColumn.size());
-    std::vector<uint8_t> b(size_t(4 * columns));
-    const bool ok = m_header && row >= 0 && ReadAt(RowOffset(row) + 8, b.data(), b.size());
+    const uint8_t* p = CachedRow(row);
     for (int c = 0; c < columns; ++c)
-        out[c] = ok ? Convert(b.data() + 4 * c, c) : std::numeric_limits<double>::quiet_NaN();
-    return ok;
+        out[c] = p ? Convert(p + 8 + 4 * c, c) : std::numeric_limits<double>::quiet_NaN();
+    return p != nullptr;
 }
+
+namespace {
+
+// Consecutive chosen columns that follow each other in the row and share one kind decode in
+// one tight loop each.
+struct ColumnRun
+{
+    size_t offset; // in the row
+    size_t count;
+    bool isFloat;
+};
+
+void DecodeRun(const ColumnRun& run, const uint8_t* row, double* dst)
+{
+    const uint8_t* src = row + run.offset;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four values per step: the same conversions, two lanes at a time.
+    if (run.isFloat) {
+        for (; k + 4 <= run.count; k += 4) {
+            const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(src + 4 * k));
+            _mm_storeu_pd(dst + k, _mm_cvtps_pd(f));
+            _mm_storeu_pd(dst + k + 2, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+        }
+    } else {
+        for (; k + 4 <= run.count; k += 4) {
+            const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+            _mm_storeu_pd(dst + k, _mm_cvtepi32_pd(i));
+            _mm_storeu_pd(dst + k + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(i, i)));
+        }
+    }
+#endif
+    if (run.isFloat) {
+        for (; k < run.count; ++k) {
+            float f;
+            std::memcpy(&f, src + 4 * k, 4);
+            dst[k] = double(f);
+        }
+    } else {
+        for (; k < run.count; ++k) {
+            int32_t i;
+            std::memcpy(&i, src + 4 * k, 4);
+            dst[k] = double(i);
+        }
+    }
+}
+
+void DecodeRun(const ColumnRun& run, const uint8_t* row, float* dst)
+{
+    const uint8_t* src = row + run.offset;
+    if (run.isFloat) {
+        std::memcpy(dst, src, 4 * run.count);
+        return;
+    }
+    for (size_t k = 0; k < run.count; ++k) {
+        int32_t i;
+        std::memcpy(&i, src + 4 * k, 4);
+        dst[k] = float(i);
+    }
+}
+
+} // namespace
 
 int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, double* out,
                            int64_t* stamps) const
 {
+    return ReadRowsAs(first, count, columns, out, stamps);
+}
+
+int WTRecordFile::ReadRows(int first, int count, std::span<const int> columns, float* out) const
+{
+    return ReadRowsAs(first, count, columns, out, nullptr);
+}
+
+template <typename T>
+int WTRecordFile::ReadRowsAs(int first, int count, std::span<const int> columns, T* out,
+                             int64_t* stamps) const
+{
     if (!m_header || first < 0 || count < 0)
         return -1;
-    for (int c : columns)
+    std::vector<ColumnRun> runs;
+    for (int c : columns) {
         if (c < 0 || c >= int(m_floatColumn.size()))
             return -1;
+        const bool isFloat = m_floatColumn[size_t(c)];
+        const size_t offset = 8 + 4 * size_t(c);
+        if (!runs.empty() && runs.back().isFloat == isFloat &&
+            runs.back().offset + 4 * runs.back().count == offset)
+            ++runs.back().count;
+        else
+            runs.push_back({offset, 1, isFloat});
+    }
     const size_t r = size_t(m_header->GetRowSize());
     const size_t chunkRows = std::max<size_t>(1, kBulkChunkBytes / r);
     std::vector<uint8_t> chunk(std::min(chunkRows, size_t(count)) * r);
     const size_t width = columns.size();
     int done = 0;
-    const int fd = m_file ? fileno(m_file) : -1;
-    while (done < count && fd >= 0) {
+    while (done < count) {
         const size_t want = std::min(chunkRows, size_t(count - done));
-        // Read what is there: a growing file may end inside this chunk.
-        size_t got = 0;
-        const int64_t offset = RowOffset(int64_t(first) + done);
-        while (got < want * r) {
-            const ssize_t n = pread(fd, chunk.data() + got, want * r - got, offset + int64_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        const size_t rows = got / r;
-        for (size_t i = 0; i < rows; ++i) {
+        const size_t rows = size_t(ReadRowBytes(int64_t(first) + done, int64_t(want), chunk.data()));
+        T* dst = out + size_t(done) * width;
+        for (size_t i = 0; i < rows; ++i, dst += width) {
             const uint8_t* row = chunk.data() + i * r;
-            double* dst = out + (size_t(done) + i) * width;
-            for (size_t k = 0; k < width; ++k)
-                dst[k] = Convert(row + 8 + 4 * size_t(columns[k]), columns[k]);
-            if (stamps)
-                std::memcpy(&stamps[size_t(done) + i], row, 8);
+            T* d = dst;
+            for (const ColumnRun& run : runs) {
+                DecodeRun(run, row, d);
+                d += run.count;
+            }
         }
+        if (stamps)
+            for (size_t i = 0; i < rows; ++i)
+                std::memcpy(&stamps[size_t(done) + i], chunk.data() + i * r, 8);
         done += int(rows);
         if (rows < want)
             break;
@@ -606,6 +735,7 @@ void WTRecordFile::SetFormat(char separator, int digits, bool withUnit)
         f.SetDigits(digits);
         // Only the unit text: whether it is appended is the formatter's own with-unit switch.
         f.SetUnit(withUnit ? m_header->GetRequest(int(c)).GetUnit() : wxString());
+        f.ForgetCachedDate();
     }
 }
 

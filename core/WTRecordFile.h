@@ -103,6 +103,10 @@ public:
                  int64_t* stamps = nullptr) const;
     // One column over a range of rows; the same result convention.
     int ReadColumn(int column, int first, int count, double* out) const;
+    // The same rows as floats, for the sampled recordings' analysis: float columns as they
+    // are, integer columns rounded to the nearest float (what a double turned into a float
+    // gives as well).
+    int ReadRows(int first, int count, std::span<const int> columns, float* out) const;
 
     void InitFormatters();
     // Separator and digits of every column; the unit text is the column's unit when
@@ -129,6 +133,14 @@ private:
     bool ReadAt(int64_t offset, void* data, size_t size) const;
     int64_t RowOffset(int64_t row) const;
     double Convert(const uint8_t* p, int column) const;
+    // The one read path of rows: rows [first, first + count) as they lie on disk into
+    // `dest` (count x row size bytes) in large reads. Returns the whole rows that were there.
+    int64_t ReadRowBytes(int64_t first, int64_t count, uint8_t* dest) const;
+    // One row's bytes through the read cache; null when the row is not on disk.
+    const uint8_t* CachedRow(int row) const;
+    void DropReadCache() const;
+    template <typename T>
+    int ReadRowsAs(int first, int count, std::span<const int> columns, T* out, int64_t* stamps) const;
 
     int m_type = TypeValues;
     std::unique_ptr<WTRecordHeaderBase> m_header;
@@ -144,6 +156,13 @@ private:
     std::vector<bool> m_floatColumn;
     wxString m_error;
     std::chrono::steady_clock::time_point m_lastSync{};
+    // The read cache behind the single-value getters: a block of whole rows as they were on
+    // disk when it was read. Rows on disk never change while a file is open for reading (the
+    // rewrites of Finish and RepairTimeColumns reopen it and drop the cache), so only rows
+    // beyond the block need a fresh read, and a row appended later is read when asked for.
+    mutable std::vector<uint8_t> m_cache;
+    mutable int64_t m_cacheFirst = 0;
+    mutable int64_t m_cacheRows = 0;
 };
 
 } // namespace ovk

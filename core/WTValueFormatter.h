@@ -2,6 +2,10 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 namespace ovk {
 
 // Turns one stored value of a column into the text tables, displays and exports show, by the
@@ -36,7 +40,18 @@ public:
 
     const wxString& GetResult() const { return m_result; }
 
+    // The text Format gives, appended to `out` as UTF-8 without building a wxString: what
+    // exports do for every cell. The text of the last date second is kept between calls.
+    void AppendUtf8(double value, std::string& out);
+    // Forgets that kept date text (a new export, or the time zone may have changed).
+    void ForgetCachedDate() { m_dateValid = false; }
+
 private:
+    // The float text with "." as the separator into buf (600 bytes), its length returned.
+    size_t FloatChars(double value, char* buf) const;
+    // The text of the types other than 2 and 8 into buf (512 bytes); size_t(-1) for "----".
+    size_t PlainChars(double value, char* buf) const;
+
     int m_digits = 6;
     char m_separator = '.';
     int m_datatype = 2;
@@ -44,6 +59,9 @@ private:
     bool m_withUnit = false;
     bool m_gmt = true;
     wxString m_result;
+    bool m_dateValid = false;
+    int64_t m_dateSecond = 0;
+    std::string m_dateText;
 };
 
 } // namespace ovk

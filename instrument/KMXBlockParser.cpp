@@ -1,10 +1,27 @@
 #include "instrument/KMXBlockParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
 namespace ovk {
+
+namespace {
+
+// count little-endian items from in.
+void StoreItems(const unsigned char* in, size_t count, uint32_t* out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i, in += 4)
+            out[i] = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                     static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+    }
+}
+
+} // namespace
 
 KMXBlockParser::KMXBlockParser()
 {
@@ -155,11 +172,10 @@ void KMXBlockParser::TakeData(const unsigned char* bytes, size_t length)
                 whole = 0;
             }
         }
-        for (size_t i = 0; i < whole; ++i, used += 4) {
-            const unsigned char* b = in + used;
-            m_items.push_back(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-        }
+        const size_t at = m_items.size();
+        m_items.resize(at + whole);
+        StoreItems(in + used, whole, m_items.data() + at);
+        used += 4 * whole;
     }
     while (m_state != ERROR && used < take)
         m_scratch[m_scratchPos++] = in[used++];
@@ -169,12 +185,116 @@ void KMXBlockParser::TakeData(const unsigned char* bytes, size_t length)
         m_inputPosition = length;
 }
 
+// Whole blocks of this input in one pass each: from a block's start (or the terminator of the
+// previous one) the digit count, the length and the items are taken straight from the input
+// when the block lies in it completely. Anything else (a block cut by the end of the input,
+// a malformed byte) is left where it is, for the byte steps to take with the same result.
+size_t KMXBlockParser::TakeWholeBlocks(const unsigned char* bytes, size_t length, size_t pos,
+                                       int blockLimit, bool& limitReached)
+{
+    limitReached = false;
+    for (;;) {
+        if (m_state == DATA) {
+            // The data of the block is complete: its terminator.
+            if (pos >= length)
+                return pos;
+            const unsigned char c = bytes[pos];
+            if (c == '\n') {
+                ++pos;
+                m_scratchPos = 0;
+                ++m_completeBlocks;
+                m_state = EXPECT_HASH;
+                if (blockLimit > 0 && m_completeBlocks >= blockLimit) {
+                    limitReached = true;
+                    return pos;
+                }
+            } else if (c == '#') {
+                ++pos;
+                m_scratchPos = 0;
+                m_state = EXPECT_DIGITS;
+            } else {
+                return pos;
+            }
+        }
+        if (m_state == EXPECT_HASH) {
+            // The next block nearly always begins right here; bytes before it are skipped.
+            if (pos < length && bytes[pos] == '#') {
+                ++pos;
+            } else {
+                const void* hash = pos < length ? std::memchr(bytes + pos, '#', length - pos) : nullptr;
+                if (!hash)
+                    return length;
+                pos = size_t(static_cast<const unsigned char*>(hash) - bytes) + 1;
+            }
+            m_state = EXPECT_DIGITS;
+        }
+        // EXPECT_DIGITS: the digit count, the length digits and the data, all in this input.
+        if (pos >= length)
+            return pos;
+        const unsigned digits = unsigned(bytes[pos]) - '0';
+        if (digits < 1 || digits > 9 || length - pos <= size_t(digits) + 1)
+            return pos;
+        long blockLength = 0;
+        for (unsigned i = 1; i <= digits; ++i) {
+            const unsigned d = unsigned(bytes[pos + i]) - '0';
+            if (d > 9)
+                return pos;
+            blockLength = blockLength * 10 + long(d);
+        }
+        const size_t data = pos + 1 + digits;
+        if (length - data < size_t(blockLength))
+            return pos;
+        const size_t whole = size_t(blockLength) / 4;
+        if (whole) {
+            const size_t at = m_items.size();
+            if (at + whole > m_items.capacity()) {
+                size_t room = m_items.capacity();
+                while (room < at + whole)
+                    room += kGrowStep;
+                if (!Grow(room)) {
+                    m_state = ERROR;
+                    return length;
+                }
+            }
+            const unsigned char* in = bytes + data;
+            if (whole <= 4) {
+                // Short blocks (the time columns, single values) are the common case.
+                for (size_t i = 0; i < whole; ++i, in += 4)
+                    m_items.push_back(static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                                      static_cast<uint32_t>(in[2]) << 16 |
+                                      static_cast<uint32_t>(in[3]) << 24);
+            } else {
+                m_items.resize(at + whole);
+                StoreItems(in, whole, m_items.data() + at);
+            }
+        }
+        m_number = blockLength;
+        m_dataCount = blockLength;
+        m_scratchPos = 0; // the bytes short of a whole item are dropped at the terminator
+        m_state = DATA;
+        pos = data + size_t(blockLength);
+    }
+}
+
 size_t KMXBlockParser::Parse(const unsigned char* bytes, size_t length, int blockLimit)
 {
     m_items.clear(); // handed on after the previous call; the storage is reused
     m_completeBlocks = 0;
     for (m_inputPosition = 0; m_inputPosition < length;) {
-        if (m_state == DATA && m_dataCount < m_number) {
+        if (m_state == ERROR) {
+            m_inputPosition = length; // every further byte is ignored
+            break;
+        }
+        if (m_state == EXPECT_HASH || m_state == EXPECT_DIGITS ||
+            (m_state == DATA && m_dataCount >= m_number)) {
+            bool limitReached = false;
+            const size_t at = m_inputPosition;
+            m_inputPosition = TakeWholeBlocks(bytes, length, at, blockLimit, limitReached);
+            if (limitReached)
+                break;
+            if (m_inputPosition != at)
+                continue;
+        } else if (m_state == DATA) {
             TakeData(bytes, length);
             continue;
         }

@@ -8,8 +8,9 @@
 namespace ovk {
 
 // Cuts the instrument's continuous output (definite-length blocks "#<n><length><data>",
-// each line closed by "\n") into 4-byte little-endian items, one byte at a time, so the
-// stream may arrive in pieces cut anywhere.
+// each line closed by "\n") into 4-byte little-endian items. The stream may arrive in pieces
+// cut anywhere: a block that lies wholly in one piece is taken in one pass, the rest one
+// byte at a time through the same state machine.
 //
 // Memory stays bounded over a run: every Parse call first drops the items of the previous
 // call (they have been handed on by then) and reuses their storage.
@@ -45,6 +46,8 @@ public:
 private:
     void AppendItem();
     void TakeData(const unsigned char* bytes, size_t length);
+    size_t TakeWholeBlocks(const unsigned char* bytes, size_t length, size_t pos, int blockLimit,
+                           bool& limitReached);
     void Fail(unsigned char c);
 
     std::vector<uint32_t> m_items;

@@ -18,6 +18,19 @@ namespace {
 std::mutex g_plannerLock;
 std::array<fftwf_plan, kMaxOrder + 1> g_plans{};
 
+// data[k] *= factor. Blocks of a fixed length let the compiler use whole vector registers
+// at the optimisation level the project builds with; the products are the same.
+void Scale(float* data, std::size_t count, float factor)
+{
+    constexpr std::size_t kBlock = 16;
+    std::size_t k = 0;
+    for (; k + kBlock <= count; k += kBlock)
+        for (std::size_t j = 0; j < kBlock; ++j)
+            data[k + j] *= factor;
+    for (; k < count; ++k)
+        data[k] *= factor;
+}
+
 } // namespace
 
 const char* StatusText(int status)
@@ -110,8 +123,7 @@ int ForwardReal::Execute(const float* in, float* out) const
     // FFTW leaves the transform unnormalised; N is a power of two, so the product by 1/N is
     // exact and equals the division.
     const float scale = 1.0f / static_cast<float>(m_size);
-    for (std::size_t k = 0; k < n + 2; ++k)
-        out[k] *= scale;
+    Scale(out, n + 2, scale);
     out[1] = 0.0f;
     out[n + 1] = 0.0f;
     return kOk;
@@ -173,8 +185,7 @@ int MulC(float* data, int count, float factor)
         return kNullPointer;
     if (count <= 0)
         return kBadSize;
-    for (int k = 0; k < count; ++k)
-        data[k] *= factor;
+    Scale(data, static_cast<std::size_t>(count), factor);
     return kOk;
 }
 

@@ -20,6 +20,13 @@ constexpr double kResamplerAttenuation = 120.0;
 const float kSqrt2 = 1.41421354f;      // bits 0x3FB504F3
 const float kRadToDeg = 57.29578f;     // bits 0x42652EE1
 
+// Built on first use; a failure throws out of Init and the next Init tries again.
+const SincResampler& SharedResampler()
+{
+    static const SincResampler resampler(kResamplerSteps, kResamplerZeroCrossings, kResamplerAttenuation);
+    return resampler;
+}
+
 } // namespace
 
 RealFFT::~RealFFT()
@@ -30,8 +37,7 @@ RealFFT::~RealFFT()
 void RealFFT::Init(int order)
 {
     Release();
-    m_ownsResampler = true;
-    m_resampler = new SincResampler(kResamplerSteps, kResamplerZeroCrossings, kResamplerAttenuation);
+    m_resampler = &SharedResampler();
     const int status = m_transform.Init(order);
     if (status != layer::kOk)
     {
@@ -79,10 +85,7 @@ void RealFFT::Release()
 {
     layer::FreeFloats(m_output);
     m_output = nullptr;
-    if (m_ownsResampler)
-        delete m_resampler;
     m_resampler = nullptr;
-    m_ownsResampler = false;
     layer::FreeFloats(m_input);
     m_input = nullptr;
     m_transform = layer::ForwardReal();

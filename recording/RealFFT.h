@@ -40,8 +40,9 @@ public:
 private:
     int m_size = 0;
     float* m_input = nullptr;
-    bool m_ownsResampler = false;
-    SincResampler* m_resampler = nullptr;
+    // The one resampler of the process: its table depends on nothing but the constants every
+    // transform uses, so it is built once and shared (it is only read).
+    const SincResampler* m_resampler = nullptr;
     layer::ForwardReal m_transform;
     float* m_output = nullptr;
 };

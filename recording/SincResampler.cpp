@@ -3,13 +3,60 @@
 #include "recording/FFTError.h"
 #include "recording/FFTLayer.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fft {
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+// Grid positions are worked out a batch at a time ahead of the dot products, so that the
+// extended-precision position steps and the products do not wait for each other.
+constexpr int kBatch = 256;
+
+// llrint of an extended-precision value in the current rounding mode (to nearest, ties to
+// even) without the library call: the one x87 instruction the library runs as well.
+inline long long RoundToNearest(long double v)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    long long r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+#else
+    return std::llrint(v);
+#endif
+}
+
+// One output: the products summed in double. Each product of two floats is exact in double,
+// and a 20-term sum keeps some 29 bits more than the float result needs, so summing in two
+// vector lanes rounds to the float the sequential sum gives (at most one unit in the last
+// place apart, where the exact sum lies on a float rounding boundary).
+inline float Dot(const float* src, const double* taps, int n)
+{
+    int t = 0;
+    double sum = 0.0;
+#if defined(__SSE2__)
+    __m128d a0 = _mm_setzero_pd();
+    __m128d a1 = _mm_setzero_pd();
+    for (; t + 4 <= n; t += 4)
+    {
+        const __m128 s = _mm_loadu_ps(src + t);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_cvtps_pd(s), _mm_loadu_pd(taps + t)));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), _mm_loadu_pd(taps + t + 2)));
+    }
+    a0 = _mm_add_pd(a0, a1);
+    sum = _mm_cvtsd_f64(_mm_add_sd(a0, _mm_unpackhi_pd(a0, a0)));
+#endif
+    for (; t < n; ++t)
+        sum += static_cast<double>(src[t]) * taps[t];
+    return static_cast<float>(sum);
+}
 
 double Sinc(double v)
 {
@@ -66,6 +113,7 @@ void SincResampler::BuildTable()
             row[t] = static_cast<float>(Sinc(v) * window[static_cast<std::size_t>(s) * (t + 1) - k]);
         }
     }
+    m_wide.assign(m_table.begin(), m_table.end());
 }
 
 int SincResampler::Resample(const float* in, unsigned count, double rate, float* out, int n,
@@ -93,20 +141,24 @@ int SincResampler::Resample(const float* in, unsigned count, double rate, float*
         return -1;
 
     x = z;
-    for (int j = 0; j < n; ++j, x += r)
+    long long bases[kBatch];
+    long rows[kBatch];
+    for (int j0 = 0; j0 < n; j0 += kBatch)
     {
-        // x is positive, so truncation is the floor; lrint rounds to nearest, ties to even.
-        const long long base = static_cast<long long>(x);
-        const long row = std::lrint((x - base) * m_steps);
-        const float* taps = &m_table[static_cast<std::size_t>(row) * m_taps];
-        const float* src = in + (base - z + 1);
-        // Float products are exact in double, and the 20-term sum keeps some 29 bits more
-        // than the float result needs, so double gives the extended-precision sum's result
-        // at a fraction of the x87 cost.
-        double sum = 0.0;
-        for (int t = 0; t < m_taps; ++t)
-            sum += static_cast<double>(src[t]) * taps[t];
-        out[j] = static_cast<float>(sum);
+        const int m = std::min(kBatch, n - j0);
+        for (int j = 0; j < m; ++j, x += r)
+        {
+            // x is positive, so the floor is the truncation; rounding to nearest and stepping
+            // back where that went up gives it without switching the x87 rounding mode.
+            long long base = RoundToNearest(x);
+            if (static_cast<long double>(base) > x)
+                --base;
+            bases[j] = base;
+            // Rounds to nearest, ties to even.
+            rows[j] = static_cast<long>(RoundToNearest((x - base) * m_steps));
+        }
+        for (int j = 0; j < m; ++j)
+            out[j0 + j] = Dot(in + (bases[j] - z + 1), &m_wide[static_cast<std::size_t>(rows[j]) * m_taps], m_taps);
     }
     return 0;
 }

@@ -40,6 +40,8 @@ private:
     int m_taps;
     double m_attenuation;
     std::vector<float> m_table;
+    // The same coefficients widened to double once, for the products of Resample.
+    std::vector<double> m_wide;
 };
 
 } // namespace fft

@@ -34,22 +34,6 @@ std::string Utf8(const wxString& s)
     return std::string(b.data(), b.length());
 }
 
-// The same into a reused cell without allocating: value texts are plain ASCII nearly always.
-void AssignUtf8(const wxString& s, std::string& out)
-{
-    out.clear();
-    for (wxString::const_iterator it = s.begin(); it != s.end(); ++it)
-    {
-        const wxUniChar c = *it;
-        if (c.GetValue() >= 0x80)
-        {
-            out = Utf8(s);
-            return;
-        }
-        out.push_back(static_cast<char>(c.GetValue()));
-    }
-}
-
 } // namespace
 
 WTExportBase::WTExportBase() = default;
@@ -322,7 +306,8 @@ bool WTExportBase::FillRow()
         }
         else
         {
-            AssignUtf8(m_record.GetFormatter(c)->Format(m_blockValues[at + m_readIndex[i]]), m_cells[i]);
+            m_cells[i].clear();
+            m_record.GetFormatter(c)->AppendUtf8(m_blockValues[at + m_readIndex[i]], m_cells[i]);
         }
     }
     return true;

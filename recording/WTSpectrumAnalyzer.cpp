@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace ovk {
 
@@ -67,6 +68,7 @@ WTSpectrumAnalyzer::WTSpectrumAnalyzer(unsigned sampleCount, WTRecordFile* recor
         return;
     }
     m_df = f0 / static_cast<float>(k + 1);
+    m_requests = params->spectrumrequests;
 
     Init(OrderFor(sampleCount));
     const unsigned long long lines = (static_cast<unsigned long long>(maxh) + 1) * (static_cast<unsigned long long>(k) + 1);
@@ -112,18 +114,42 @@ WTSpectrumAnalyzer::~WTSpectrumAnalyzer()
     Release();
 }
 
+int WTSpectrumAnalyzer::FindColumn(char letter, int channel) const
+{
+    const wxString name(letter);
+    const auto& requests = m_record->GetRequests();
+    for (std::size_t c = 0; c < requests.size(); ++c)
+        if (requests[c].GetValue() == name && requests[c].GetChannel() == channel)
+            return static_cast<int>(c);
+    return -1;
+}
+
+// Whether the recording's requests will also transform the other column of this channel
+// (letter is the one being read), so that one pass over the file serves both.
+bool WTSpectrumAnalyzer::WantsPartner(char letter, int channel) const
+{
+    const char other = letter == 'i' ? 'U' : 'I';
+    const std::size_t ch = static_cast<std::size_t>(channel);
+    if ((other == 'I' ? m_current : m_voltage).size() <= ch || !(other == 'I' ? m_current : m_voltage)[ch].empty())
+        return false;
+    for (const WTHarmRequest& r : m_requests)
+        if (r.channel == channel && (r.quantity == other || r.quantity == 'P' || r.quantity == 'Q' || r.quantity == 'S'))
+            return true;
+    return false;
+}
+
 int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
 {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(quantity)));
-    const wxString name(letter);
-    const auto& requests = m_record->GetRequests();
-    int column = -1;
-    for (std::size_t c = 0; c < requests.size(); ++c)
-        if (requests[c].GetValue() == name && requests[c].GetChannel() == channel)
-        {
-            column = static_cast<int>(c);
-            break;
-        }
+    if (letter == m_pendingLetter && channel == m_pendingChannel)
+    {
+        m_samples.swap(m_pending);
+        m_pending = std::vector<float>();
+        m_pendingLetter = 0;
+        m_pendingChannel = -1;
+        return 0;
+    }
+    const int column = FindColumn(letter, channel);
     if (column < 0)
     {
         m_error = wxString::Format(letter == 'i' ? _("The sampled recording has no current column for channel %i.")
@@ -138,20 +164,42 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
                                    rows, static_cast<unsigned>(m_samples.size()));
         return kNotAnalysable;
     }
-    // Through the bulk path in pieces, so that a long capture needs no second full copy.
+    const char otherLetter = letter == 'i' ? 'u' : 'i';
+    const int partner = WantsPartner(letter, channel) ? FindColumn(otherLetter, channel) : -1;
+    const int columns[2] = {column, partner};
+    const std::size_t width = partner >= 0 ? 2 : 1;
+    if (partner >= 0)
+        m_pending.resize(m_samples.size());
+    // Through the bulk path in pieces, so that a long capture needs no second full copy; a
+    // single column goes straight into the samples.
     constexpr int kPiece = 1 << 16;
-    std::vector<double> piece(std::min<std::size_t>(kPiece, m_samples.size()));
+    std::vector<float> piece(width == 2 ? std::min<std::size_t>(kPiece, m_samples.size()) * 2 : 0);
     const int total = static_cast<int>(m_samples.size());
     for (int first = 0; first < total; first += kPiece)
     {
         const int n = std::min(kPiece, total - first);
-        if (m_record->ReadColumn(column, first, n, piece.data()) != n)
+        float* own = m_samples.data() + first;
+        float* into = width == 2 ? piece.data() : own;
+        if (m_record->ReadRows(first, n, std::span<const int>(columns, width), into) != n)
         {
+            m_pending = std::vector<float>();
             m_error = _("The sampled recording cannot be read.");
             return kNotAnalysable;
         }
-        for (int j = 0; j < n; ++j)
-            m_samples[static_cast<std::size_t>(first + j)] = static_cast<float>(piece[static_cast<std::size_t>(j)]);
+        if (width == 2)
+        {
+            float* other = m_pending.data() + first;
+            for (int j = 0; j < n; ++j)
+            {
+                own[j] = piece[2 * static_cast<std::size_t>(j)];
+                other[j] = piece[2 * static_cast<std::size_t>(j) + 1];
+            }
+        }
+    }
+    if (partner >= 0)
+    {
+        m_pendingLetter = otherLetter;
+        m_pendingChannel = channel;
     }
     return 0;
 }

@@ -70,8 +70,17 @@ protected:
 private:
     int PowerSpectra(int channel, const Spectrum*& current, const Spectrum*& voltage);
 
+    int FindColumn(char letter, int channel) const;
+    bool WantsPartner(char letter, int channel) const;
+
     WTRecordFile* m_record;
+    std::vector<WTHarmRequest> m_requests;
     std::vector<float> m_samples;
+    // The other column of a channel (current beside voltage), read in the same pass over the
+    // file when the requests need both, and kept until its transform asks for it.
+    char m_pendingLetter = 0;
+    int m_pendingChannel = -1;
+    std::vector<float> m_pending;
     float m_rate = 0;
     float m_df = 0;
     unsigned m_lines = 0;

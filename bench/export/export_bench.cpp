@@ -1,7 +1,18 @@
 // CSV export of a 1,000,000-row values recording beside the plain limits it approaches: the
 // same numbers read through the bulk path and written with std::to_chars, and one raw write
-// of the exported file's bytes.
+// of the exported file's bytes. Both writers sync their file once at the end, as the export
+// must before its file takes its name.
+//
+// What the profile (perf record) showed: before, each cell went through the formatter's
+// wxString (built one character at a time), std::pow twice per value and a copy back to
+// UTF-8. Now cells are appended as UTF-8 straight from a char buffer, powers of ten come
+// from a table of the exact values, the rounded mantissa is printed from its integer digits
+// (the general to_chars only where that shortcut is not exact), and a date text is made once
+// per second. What remains in the export's own code: the two divisions of the engineering
+// notation per value, the cells' copies into the line and the writer's buffer, and the
+// kernel's write of the same bytes the bare writer writes.
 #include "core/WTRecordFile.h"
+#include "bench/BenchRatio.h"
 #include "recording/WTExportBase.h"
 #include "recording/WTExportProgress.h"
 
@@ -63,6 +74,7 @@ const std::string& Recording()
 void BM_ExportCsv(benchmark::State& state)
 {
     const std::string out = TempDir() + "/bench_export.csv";
+    Recording(); // made (and synced) before the clock runs
     for (auto _ : state)
     {
         std::unique_ptr<ovk::WTExportBase> e(ovk::WTExportBase::Create(0));
@@ -81,6 +93,7 @@ void BM_ExportCsv(benchmark::State& state)
 void BM_BareToChars(benchmark::State& state)
 {
     const std::string out = TempDir() + "/bench_bare.csv";
+    Recording();
     for (auto _ : state)
     {
         ovk::WTRecordFile f;
@@ -108,6 +121,9 @@ void BM_BareToChars(benchmark::State& state)
                 std::fwrite(line.data(), 1, static_cast<std::size_t>(p - line.data()), fp);
             }
         }
+        // The export's file is synced before it takes its name; the limit pays the same.
+        std::fflush(fp);
+        fsync(fileno(fp));
         std::fclose(fp);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -153,9 +169,11 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"CSV export 1e6 rows vs bare to_chars writer", "BM_ExportCsv/iterations:3",
+                                "BM_BareToChars/iterations:3", true, 0.5},
+                               {"CSV export 1e6 rows vs raw write of its bytes", "BM_ExportCsv/iterations:3",
+                                "BM_RawWrite/iterations:3", true, 0}});
     std::remove(Recording().c_str());
     for (const char* name : {"/bench_export.csv", "/bench_bare.csv", "/bench_raw.csv", "/bench_src.csv"})
         std::remove((TempDir() + name).c_str());

@@ -1,6 +1,12 @@
 // Plug-in message framing over a loopback connection, beside a raw send/recv of the same
 // bytes (frame head, payload and end marker as one buffer) in the same run: the difference is
 // what the five-part framing with its transfer loops costs.
+//
+// What the profile (perf record) showed: before, the sender made five send calls per frame
+// and, with TCP_NODELAY, put five segments on the wire, each waking the reader; the 64-byte
+// frame took 5-7x the raw send. Now the five parts leave in one sendmsg (the same bytes),
+// and only what that call leaves goes on part by part. What remains: the reader's five recv
+// calls per frame, which the raw reader (one recv for many frames) does not make.
 #include "core/WTMessage.h"
 #include "core/WTSocket.h"
 
@@ -12,6 +18,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 
 using namespace ovk;
 
@@ -111,4 +119,12 @@ void BM_RawSendRecv(benchmark::State& state)
 BENCHMARK(BM_Framed)->Arg(64)->Arg(64 * 1024)->UseRealTime();
 BENCHMARK(BM_RawSendRecv)->Arg(64)->Arg(64 * 1024)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"framing 64-byte message vs raw send/recv", "BM_Framed/64/real_time",
+                                "BM_RawSendRecv/64/real_time", false, 2.0},
+                               {"framing 64 KiB message vs raw send/recv", "BM_Framed/65536/real_time",
+                                "BM_RawSendRecv/65536/real_time", false, 0}});
+    return 0;
+}

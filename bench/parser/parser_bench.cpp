@@ -1,4 +1,16 @@
+// The block parser on continuous output beside memcpy of the same bytes in the same 4095-byte
+// pieces, and one query round trip over a pseudo-terminal with the simulator.
+//
+// What the profile (perf record) showed: before, every byte outside a block's data went
+// through one step of the state machine (a call and a switch each), so a cycle of three short
+// blocks cost some 28 ns per block, and long blocks cut by the 4095-byte reads appended
+// their items one push_back at a time. Now a block that lies wholly in the piece is taken in
+// one pass (digit count, length, items copied in one go) and the data of a cut block is
+// copied in bulk; the byte steps remain only for the bytes around a cut. What remains for
+// 1-value cycles is the per-block work itself (the digit count, the length digits, one item
+// and the terminator: some 20 bytes of structure for 4 bytes of data).
 #include "instrument/KMXBlockParser.h"
+#include "bench/BenchRatio.h"
 #include "instrument/KMXDevice.h"
 #include "instrument/KMXLinkLimits.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -92,8 +104,11 @@ BENCHMARK(QueryRoundTrip)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"block parser, 1-value cycles vs memcpy", "ParseStream/1", "MemcpyStream/1", true, 0.05},
+                               {"block parser, 100-value cycles vs memcpy", "ParseStream/100", "MemcpyStream/100",
+                                true, 0},
+                               {"block parser, 4096-value cycles vs memcpy", "ParseStream/4096",
+                                "MemcpyStream/4096", true, 0.3}});
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRatio.h"
+
 #include "plugin/plotwidgets/wxPlotterCondenser.h"
 #include "plugin/plotwidgets/wxPlotterSource.h"
 
@@ -181,4 +183,12 @@ BENCHMARK(BM_ReadAfterAppendRamp)->RangeMultiplier(10)->Range(1000, 10000000)->U
 BENCHMARK(BM_ReadAfterAppendBlocksOnly)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAfterAppendUncached)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"plot condensation, first read of 1e7 vs min/max pass", "BM_FirstRead/10000000",
+                                "BM_PlainMinMaxPass/10000000", false, 0},
+                               {"plot redraw after an append, 1e7 vs min/max pass", "BM_ReadAfterAppend/10000000",
+                                "BM_PlainMinMaxPass/10000000", false, 0}});
+    return 0;
+}

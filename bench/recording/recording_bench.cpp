@@ -1,10 +1,26 @@
 // Recording append and read against the plain limit of the same bytes: a raw fwrite with the
 // same flush and sync per 30000 bytes, and a raw fread of the whole file.
+//
+// What the profile (perf record) showed:
+// - Bulk read, before: one pread per 1 MiB chunk, then a decode that asked the column's kind
+//   through std::vector<bool> and a non-inlined Convert for every value. Now one read path
+//   (ReadRowBytes, 64 KiB reads that the decode finds still in the cache) and runs of
+//   neighbouring columns of one kind decoded four at a time. What remains: some 55% the
+//   kernel's page-cache copy (_copy_to_iter, filemap_get_read_batch), which is all the raw
+//   fread pays as well, and the decode's stores: 12 doubles (96 bytes) out for every 56-byte
+//   row into a 6 MiB result that lives beyond the 2 MiB L2, so the widening to double the
+//   interface gives costs one store stream the raw read does not have. BM_RawFreadWiden makes
+//   those same stores after a raw fread in the plainest loop: the bulk read matches it
+//   (ratio 1.00), so the rest of the gap to the bare fread is the doubles themselves.
+// - GetValue, before: one pread system call per value (2.4 s for 12 million values). Now a
+//   64 KiB block of whole rows is cached; the hits are a range check and a 4-byte load.
 #include "core/WTRecordFile.h"
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -143,13 +159,51 @@ void BM_RawFread(benchmark::State& state)
 }
 BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond);
 
+// The raw fread again, each block then widened to doubles the plainest way (the first column
+// as an int32, the others as floats) into a result of the bulk read's size: the same stores
+// the bulk read's interface asks for, to show what of the gap to the raw read is those stores.
+void BM_RawFreadWiden(benchmark::State& state)
+{
+    const int block = 65536;
+    std::vector<char> buf(size_t(block) * kRowSize);
+    std::vector<double> out(size_t(block) * kColumns);
+    for (auto _ : state) {
+        FILE* f = std::fopen(Fixture().path.c_str(), "rb");
+        std::fseek(f, WTRecordFile::kHeaderSize, SEEK_SET);
+        size_t n;
+        while ((n = std::fread(buf.data(), kRowSize, size_t(block), f)) > 0) {
+            for (size_t i = 0; i < n; ++i) {
+                const char* row = buf.data() + i * kRowSize + 8;
+                double* d = out.data() + i * kColumns;
+                int32_t first;
+                std::memcpy(&first, row, 4);
+                d[0] = first;
+                for (int c = 1; c < kColumns; ++c) {
+                    float v;
+                    std::memcpy(&v, row + 4 * c, 4);
+                    d[c] = v;
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(ReadFixture::kRows) * kRowSize);
+}
+BENCHMARK(BM_RawFreadWiden)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"recording append vs raw fwrite, same syncs", "BM_AppendRow/100000",
+                                "BM_RawFwrite/100000", true, 0.9},
+                               {"bulk read (ReadRows) vs raw fread", "BM_ReadBulk", "BM_RawFread", true, 0.7},
+                               {"bulk read (ReadRows) vs raw fread + widening", "BM_ReadBulk", "BM_RawFreadWiden",
+                                true, 0},
+                               {"GetValue over the file vs the bulk read", "BM_ReadGetValue/iterations:1",
+                                "BM_ReadBulk", true, 1.0 / 20}});
     return 0;
 }

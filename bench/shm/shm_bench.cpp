@@ -2,6 +2,8 @@
 // bare semaphore round trip between two processes and a memcpy of the same cycle.
 #include "core/wxSHM.h"
 
+#include "bench/BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -123,4 +125,12 @@ BENCHMARK(BM_MemcpyCycle);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"shm hand-over to 8 readers vs 8 semaphore round trips",
+                                "BM_HandOver/8/real_time", "BM_BareSemaphoreRoundTrip/real_time", true, 0.7, 8.0},
+                               {"shm hand-over to 1 reader vs 1 semaphore round trip",
+                                "BM_HandOver/1/real_time", "BM_BareSemaphoreRoundTrip/real_time", true, 0}});
+    return 0;
+}

@@ -1,11 +1,33 @@
 // The harmonic analysis' hot paths beside the plain limit they approach: the FFT layer's
 // transform (plan cache, 1/N scaling) against fftwf_execute on the same plan kind, and the
 // whole resample-and-transform step.
+//
+// What the profile (perf record) showed:
+// - The layer's transform: besides FFTW's own kernels only the 1/N scaling pass, which the
+//   compiler left scalar at -O2 (the loop's length is not a multiple of the vector width).
+//   Now it runs in fixed-length blocks that vectorise. FFTW itself runs the same plan flags
+//   (FFTW_ESTIMATE) on the same aligned buffers without a copy, so what remains is that one
+//   pass over N + 2 floats: inside L2 at 2^16, a memory pass of 4 MiB at 2^20.
+// - Resample + transform, before: 9.8x the transform. The resampler spent its time in the
+//   library calls llrintl and lrintl (the x87 rounding of each grid position), a scalar
+//   20-term double sum per output and, per analyser, a new coefficient table (BesselI0 for
+//   20481 window points). Now the positions are rounded by the one x87 instruction inline, a
+//   batch of positions is worked out ahead of its dot products, the products are summed in
+//   two double lanes from a table widened to double once, and the table is built once per
+//   process. What remains: the dot products (20 taps per output) and the transform itself.
+// - Spectrum analysis, before: each column read through its own pass over the whole file and
+//   every analyser building its table. Now a channel's current and voltage columns come in
+//   one pass when the requests need both, and the table is shared. What remains beside the
+//   two transforms: the kernel's copy of the 16 MiB file out of the page cache and its
+//   decode (some 13%), and the page faults of the analyser's fresh buffers (some 8%: a new
+//   analyser per recording allocates input, output and sample buffers of 4 MiB each).
 #include "core/WTRecordFile.h"
 #include "core/WTWaveRecordHeader.h"
 #include "recording/FFTLayer.h"
 #include "recording/RealFFT.h"
 #include "recording/WTSpectrumAnalyzer.h"
+
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -146,9 +168,15 @@ BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(&argc, argv,
+                              {{"FFT layer forward 2^16 vs direct FFTW call", "BM_LayerForward/16",
+                                "BM_FFTWDirect/16", false, 1.05},
+                               {"FFT layer forward 2^20 vs direct FFTW call", "BM_LayerForward/20",
+                                "BM_FFTWDirect/20", false, 1.05},
+                               {"resample + real FFT 2^20 vs the layer's FFT", "BM_RealFFTTransform/20",
+                                "BM_LayerForward/20", false, 3.0},
+                               {"spectrum analysis vs its two transforms", "BM_SpectrumAnalysis",
+                                "BM_RealFFTTransform/20", false, 1.2, 2.0}});
     std::remove(SampledRecording().c_str());
     return 0;
 }

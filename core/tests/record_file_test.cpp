@@ -6,7 +6,10 @@
 
 #include "core/tests/time_zone_scope.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -655,6 +658,157 @@ TEST_F(RecordFileTest, FormatsFollowSetFormat)
     r.SetFormat(',', 6, false);
     EXPECT_EQ(r.GetText(0, 4), "500,000E-3") << "switched on, but no unit text";
     EXPECT_EQ(r.GetText(0, 9), "");
+}
+
+namespace {
+
+// The plain reading of the format, straight from the file's bytes: the reference the bulk
+// path and the cached getters answer to.
+struct RawRecording
+{
+    std::vector<uint8_t> bytes;
+    size_t rowSize = 0;
+    std::vector<bool> isFloat;
+
+    int64_t Rows() const { return int64_t(bytes.size() - 30000) / int64_t(rowSize); }
+    double Value(int64_t row, int c) const
+    {
+        const uint8_t* p = bytes.data() + 30000 + size_t(row) * rowSize + 8 + 4 * size_t(c);
+        if (isFloat[size_t(c)]) {
+            float f;
+            std::memcpy(&f, p, 4);
+            return f;
+        }
+        int32_t i;
+        std::memcpy(&i, p, 4);
+        return i;
+    }
+    int64_t Stamp(int64_t row) const
+    {
+        int64_t s;
+        std::memcpy(&s, bytes.data() + 30000 + size_t(row) * rowSize, 8);
+        return s;
+    }
+};
+
+RawRecording ReadRaw(const wxString& path, const WTRecordFile& f)
+{
+    RawRecording raw;
+    FILE* fp = std::fopen(path.fn_str(), "rb");
+    std::fseek(fp, 0, SEEK_END);
+    raw.bytes.resize(size_t(std::ftell(fp)));
+    std::fseek(fp, 0, SEEK_SET);
+    if (std::fread(raw.bytes.data(), 1, raw.bytes.size(), fp) != raw.bytes.size())
+        raw.bytes.clear();
+    std::fclose(fp);
+    raw.rowSize = size_t(f.GetHeader()->GetRowSize());
+    for (int c = 0; c < f.GetHeader()->GetColumnCount(); ++c)
+        raw.isFloat.push_back(f.GetHeader()->GetDatatype(c) == 2);
+    return raw;
+}
+
+} // namespace
+
+// Bulk reads of any column choice (repeated, out of order, mixed kinds) and the cached
+// single-value getters in any access order give exactly what the file's bytes say.
+TEST_F(RecordFileTest, BulkAndCachedReadsMatchTheFileBytes)
+{
+    const wxString p = Path("ref.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests(9)));
+    ASSERT_TRUE(f.Create(p));
+    constexpr int rows = 7000; // several cache blocks and bulk chunks
+    std::mt19937 rng(120);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    std::vector<double> v(12);
+    for (int i = 0; i < rows; ++i) {
+        for (double& x : v)
+            x = value(rng);
+        ASSERT_TRUE(f.AppendRow(int64_t(i) * 7 - 3, v));
+    }
+    ASSERT_TRUE(f.Save());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    const RawRecording raw = ReadRaw(p, r);
+    ASSERT_EQ(raw.Rows(), rows);
+
+    const std::vector<std::vector<int>> choices = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {11, 3, 3, 0, 2}, {4, 5, 6, 7}, {2}, {1, 0}, {}};
+    for (const auto& cols : choices) {
+        for (const auto& [first, count] : {std::pair{0, rows}, {17, 3001}, {rows - 5, 40}, {rows, 3}}) {
+            std::vector<double> out(size_t(count) * std::max<size_t>(cols.size(), 1), -42.0);
+            std::vector<int64_t> stamps(size_t(count), -42);
+            const int got = r.ReadRows(first, count, cols, out.data(), stamps.data());
+            ASSERT_EQ(got, std::max(0, std::min(count, rows - first)));
+            for (int i = 0; i < got; ++i) {
+                ASSERT_EQ(stamps[size_t(i)], raw.Stamp(first + i));
+                for (size_t k = 0; k < cols.size(); ++k)
+                    ASSERT_EQ(out[size_t(i) * cols.size() + k], raw.Value(first + i, cols[k]))
+                        << "row " << first + i << " column " << cols[k];
+            }
+            if (got < count && !cols.empty()) {
+                EXPECT_EQ(out[size_t(got) * cols.size()], -42.0) << "rows past the end stay as they were";
+            }
+            std::vector<float> floats(size_t(count) * std::max<size_t>(cols.size(), 1), -42.0f);
+            ASSERT_EQ(r.ReadRows(first, count, cols, floats.data()), got);
+            for (int i = 0; i < got; ++i)
+                for (size_t k = 0; k < cols.size(); ++k)
+                    ASSERT_EQ(floats[size_t(i) * cols.size() + k], float(raw.Value(first + i, cols[k])))
+                        << "row " << first + i << " column " << cols[k] << " as float";
+        }
+    }
+
+    // Forwards, backwards and at random, across block borders.
+    std::vector<int> order(rows);
+    for (int i = 0; i < rows; ++i)
+        order[size_t(i)] = i;
+    std::vector<int> backwards(order.rbegin(), order.rend());
+    std::vector<int> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    std::vector<double> row(12);
+    for (const auto* seq : {&order, &backwards, &shuffled})
+        for (int i : *seq) {
+            const int c = i % 12;
+            ASSERT_EQ(r.GetValue(i, c), raw.Value(i, c)) << "row " << i;
+            ASSERT_EQ(r.GetStamp(i), raw.Stamp(i)) << "row " << i;
+        }
+    for (int i : {0, 1, rows / 2, rows - 1}) {
+        ASSERT_TRUE(r.ReadRow(i, row.data()));
+        for (int c = 0; c < 12; ++c)
+            EXPECT_EQ(row[size_t(c)], raw.Value(i, c));
+    }
+    EXPECT_TRUE(std::isnan(r.GetValue(rows, 0)));
+    EXPECT_EQ(r.GetStamp(rows), 0);
+}
+
+// A reader's cache must not hide rows the writer appends after it was filled: a row asked
+// for before it existed reads as missing, and once written reads as written, also when it
+// lies in the block already cached.
+TEST_F(RecordFileTest, CachedReaderSeesRowsAppendedLater)
+{
+    const wxString p = Path("grow.wtr");
+    WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+    ASSERT_TRUE(f.Create(p));
+    ASSERT_TRUE(f.AppendRow(100, {0, 0, 1, 0.5, 0.25}));
+    ASSERT_TRUE(f.Flush());
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetValue(0, 2), 1.0);
+    EXPECT_TRUE(std::isnan(r.GetValue(1, 2))) << "not written yet";
+    for (int i = 1; i < 3000; ++i) {
+        ASSERT_TRUE(f.AppendRow(100 + i, {0, 0, double(i + 1), 0.5, 0.25}));
+        if (i % 5 == 0) {
+            ASSERT_TRUE(f.Flush());
+        }
+        if (i % 5 == 0) {
+            // Every row flushed so far reads back, the newest ones included.
+            ASSERT_EQ(r.GetValue(i, 2), double(i + 1)) << "row " << i;
+            ASSERT_EQ(r.GetStamp(i), 100 + i);
+            ASSERT_EQ(r.GetValue(i - 3, 2), double(i - 2));
+            ASSERT_TRUE(std::isnan(r.GetValue(i + 1, 2))) << "row " << i + 1 << " is still buffered";
+        }
+    }
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(r.GetValue(2999, 2), 3000.0);
 }
 
 // Save's header rewrite fails part-way (the file-size limit stands for EIO or a full disk):

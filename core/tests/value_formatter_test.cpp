@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <random>
+#include <string>
+#include <vector>
+#include <charconv>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +150,139 @@ TEST(WTValueFormatter, TimeOfDayWithGMTInEveryZone)
     TimeZoneScope tz("Etc/GMT-2");
     WTValueFormatter local(6, '.', 7, "", false);
     EXPECT_EQ(local.Format(ms), "23:20:00.123");
+}
+
+namespace {
+
+// The formatter as it was before exports got their own path: wxString built character by
+// character, pow for every power of ten. Kept here as the reference the fast paths answer to.
+std::string ReferenceFloat(double v, int digits, char separator)
+{
+    std::string text;
+    if (v == 0.0) {
+        text = "0.0";
+    } else {
+        const double a = std::fabs(v);
+        int e;
+        if (a < 1e-12)
+            e = -15;
+        else if (a < 1e-9)
+            e = -12;
+        else if (a < 1e-6)
+            e = -9;
+        else if (a < 1e-3)
+            e = -6;
+        else if (a < 1)
+            e = -3;
+        else if (a < 1e3)
+            e = 0;
+        else if (a < 1e6)
+            e = 3;
+        else if (a < 1e9)
+            e = 6;
+        else if (a < 1e12)
+            e = 9;
+        else if (a < 1e15)
+            e = 12;
+        else
+            e = 15;
+        double r = e < 0 ? v * std::pow(10.0, -e) : v / std::pow(10.0, e);
+        const double ar = std::fabs(r);
+        const int intDigits = ar < 10 ? 1 : ar < 100 ? 2 : 3;
+        int n = digits - intDigits;
+        if (n < 0)
+            n = 0;
+        if (std::isfinite(r)) {
+            const double scale = std::pow(10.0, n);
+            r = std::floor(r * scale + 0.5) / scale;
+        }
+        char buf[512];
+        auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, n);
+        text = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+        if (e != 0)
+            text += "E" + std::to_string(e);
+    }
+    wxString out;
+    for (char c : text)
+        out += c == '.' ? wxUniChar(wxUint32(static_cast<unsigned char>(separator)))
+                        : wxUniChar(wxUint32(static_cast<unsigned char>(c)));
+    const wxScopedCharBuffer b = out.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+std::string Utf8(const wxString& s)
+{
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+} // namespace
+
+// Exports append each cell's text straight into their line; those bytes must be what the
+// formatter's text gives, and the float text what it always was.
+TEST(WTValueFormatter, AppendedTextEqualsTheFormattedText)
+{
+    std::mt19937_64 rng(1124);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 999.9995, 999999.7, 0.0009999999, 1e-20,
+                                  1e300, -1e300, 2147483647.0, -2147483648.0, 4294967296.5,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(), 1.5e9, 1.2e18, -7.25};
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-18, 18);
+    for (int i = 0; i < 4000; ++i)
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    std::uniform_int_distribution<int64_t> stamp(-86400LL * 400, 4102444800LL);
+    for (int i = 0; i < 500; ++i)
+        values.push_back(double(stamp(rng)) + 0.25 * (i % 4));
+
+    TimeZoneScope tz("Europe/Berlin");
+    const char separators[] = {'.', ',', ';', static_cast<char>(0xE9)};
+    for (int type = 0; type <= 9; ++type)
+        for (char separator : separators)
+            for (int digits : {0, 1, 3, 6, 9, 12, 13, 14, 15, 17, 40}) {
+                for (bool gmt : {true, false}) {
+                    if (!gmt && type != 5 && type != 7)
+                        continue;
+                    WTValueFormatter plain(digits, separator, type, "\xC2\xB5V", gmt);
+                    WTValueFormatter fast(digits, separator, type, "\xC2\xB5V", gmt);
+                    plain.SetUnit(wxString::FromUTF8("\xC2\xB5V"));
+                    fast.SetUnit(wxString::FromUTF8("\xC2\xB5V"));
+                    plain.SetWithUnit(digits % 2 == 1);
+                    fast.SetWithUnit(digits % 2 == 1);
+                    std::string cell;
+                    for (double v : values) {
+                        cell.assign("x;");
+                        fast.AppendUtf8(v, cell);
+                        const std::string want = "x;" + Utf8(plain.Format(v));
+                        ASSERT_EQ(cell, want) << "type " << type << " digits " << digits << " value " << v;
+                        if (type == 2 && !std::isnan(v)) {
+                            const std::string unit = plain.GetWithUnit() && v != 0.0 ? "\xC2\xB5V" : "";
+                            ASSERT_EQ(Utf8(plain.Format(v)), ReferenceFloat(v, digits, separator) + unit)
+                                << "digits " << digits << " value " << v;
+                        }
+                    }
+                }
+            }
+}
+
+// The date text kept between calls belongs to one second and to the zone it was made in.
+TEST(WTValueFormatter, KeptDateTextFollowsSecondsAndZone)
+{
+    const time_t t = TimeZoneScope::Utc(2008, 1, 10, 23, 59, 59);
+    WTValueFormatter f(6, '.', 6, "", true);
+    std::string cell;
+    {
+        TimeZoneScope tz("UTC0");
+        f.AppendUtf8(double(t), cell);
+        f.AppendUtf8(double(t) + 0.5, cell);
+        f.AppendUtf8(double(t) + 1, cell);
+    }
+    EXPECT_EQ(cell, "2008/01/102008/01/102008/01/11");
+    TimeZoneScope tz("America/New_York");
+    f.ForgetCachedDate();
+    cell.clear();
+    f.AppendUtf8(double(t) + 1, cell);
+    EXPECT_EQ(cell, "2008/01/10");
 }

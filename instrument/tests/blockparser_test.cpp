@@ -112,6 +112,67 @@ TEST(KMXBlockParser, RandomCutsGiveTheSameItems)
     }
 }
 
+// The byte-by-byte state machine is the reference: Parse, which takes whole blocks in one
+// pass, must give the same items, line counts, states and error texts for streams of every
+// shape (zero-length and odd-length blocks, stray bytes between lines, malformed lengths and
+// terminators), cut anywhere and with any block limit.
+TEST(KMXBlockParser, WholeBlockPassMatchesTheByteSteps)
+{
+    std::mt19937 rng(21);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 400; ++round) {
+        std::string stream;
+        const int lines = pick(1, 30);
+        for (int l = 0; l < lines; ++l) {
+            if (pick(0, 9) == 0)
+                stream += std::string(size_t(pick(1, 3)), 'x'); // skipped before a block
+            const int blocks = pick(1, 4);
+            for (int b = 0; b < blocks; ++b) {
+                const int length = pick(0, 9) == 0 ? pick(0, 7) : 4 * pick(0, 300);
+                const std::string digits = std::to_string(length);
+                const int pad = pick(0, 3) == 0 ? pick(1, 2) : 0; // leading zeros
+                stream += "#" + std::to_string(digits.size() + size_t(pad)) + std::string(size_t(pad), '0') + digits;
+                for (int i = 0; i < length; ++i)
+                    stream += static_cast<char>(pick(0, 255));
+            }
+            stream += '\n';
+        }
+        if (round % 4 == 1) // a fault somewhere: a bad digit count, length digit or terminator
+            stream[size_t(pick(0, int(stream.size()) - 1))] = "0a#\n"[pick(0, 3)];
+
+        KMXBlockParser reference;
+        std::vector<uint32_t> expected;
+        for (unsigned char c : stream) {
+            const size_t before = reference.GetItemCount();
+            reference.Feed(c);
+            if (reference.GetItemCount() > before)
+                expected.push_back(reference.GetItem(before));
+        }
+        const int expectedLines = reference.GetCompleteBlocks();
+
+        KMXBlockParser p;
+        std::vector<uint32_t> items;
+        int seenLines = 0;
+        const int limit = round % 3 == 0 ? pick(1, 3) : 0;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t n = std::min<size_t>(stream.size() - at, size_t(pick(1, 2000)));
+            const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data() + at);
+            const size_t first = p.Parse(bytes, n, limit);
+            items.insert(items.end(), p.GetItems() + first, p.GetItems() + p.GetItemCount());
+            seenLines += p.GetCompleteBlocks();
+            ASSERT_LE(p.GetInputPosition(), n);
+            if (limit > 0 && p.GetInputPosition() < n) {
+                ASSERT_EQ(p.GetCompleteBlocks(), limit) << "stopped early only at the limit";
+            }
+            at += p.GetInputPosition();
+        }
+        ASSERT_EQ(items, expected) << "round " << round;
+        EXPECT_EQ(seenLines, expectedLines) << "round " << round;
+        EXPECT_EQ(p.GetState(), reference.GetState()) << "round " << round;
+        EXPECT_EQ(p.GetErrorText(), reference.GetErrorText()) << "round " << round;
+    }
+}
+
 // The simulator's continuous output over the terminal, written in random fragments and
 // with a stray byte, parsed as the acquisition thread does.
 using linktest::SimLink;

@@ -13,8 +13,10 @@
 #include <tinyxml.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <memory>
 
@@ -382,3 +384,69 @@ TEST_F(ExportTest, GermanLocaleChangesNothing)
 }
 
 } // namespace
+
+// The export appends each cell's text straight into its line. Against the plain path (the
+// formatter's wxString text of each value, converted to UTF-8 and joined) over many rows of
+// every column kind, with a Latin-1 decimal separator, the file holds the same bytes.
+TEST_F(ExportTest, CellsEqualTheFormattersPlainText)
+{
+    const std::string path = dir + "/mixed.wtr";
+    {
+        const KMXModeSet all = KMXModeSet::FromMask(KMXModeSet::AllModes);
+        std::vector<WTRequest> r(5);
+        r[0].Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+        r[1].Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+        r[2].Set("CNT", "CNT?", all, 1, "", 1, -1, -1);
+        r[3].Set("BITS", "BITS?", all, 8, "", 1, -1, -1);
+        r[4].Set("U", "UTRMS?", all, 2, "V", 1, 0, 3);
+        WTRecordFile f(0, WTRecordFile::CreateHeader(r));
+        ASSERT_TRUE(f.Create(path));
+        std::mt19937 rng(1108);
+        std::uniform_real_distribution<double> mantissa(-9.99, 9.99);
+        std::uniform_int_distribution<int> exponent(-16, 17);
+        const std::int64_t start = wttest::kStartSeconds * 1000;
+        for (int i = 0; i < 5000; ++i)
+        {
+            std::int32_t s = 0, ms = 0;
+            const std::int64_t stamp = start + 37 * std::int64_t(i);
+            WTRecordFile::ComputeTimeColumns(stamp, s, ms);
+            std::vector<double> v = {double(s), double(ms), double(i * 7919 - 20000000), double(i * 2654435761u)};
+            for (int k = 0; k < 4; ++k)
+                v.push_back(i % 97 == k ? 0.0 : mantissa(rng) * std::pow(10.0, exponent(rng)));
+            ASSERT_TRUE(f.AppendRow(stamp, v));
+        }
+        ASSERT_TRUE(f.Save());
+    }
+    const std::vector<int> columns = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 4};
+    for (const char* separator : {".", ",", "\xE9"})
+    {
+        auto e = Engine(path, 0);
+        e->SetSelectedColumns(columns);
+        ASSERT_EQ(Run(*e, {{"decimalseparator", separator}, {"numdigits", "4"}, {"writeheader", "0"},
+                           {"writecolumheaders", "0"}}), WTExportBase::kOk) << e->GetError();
+
+        WTRecordFile plain;
+        ASSERT_TRUE(plain.Open(path));
+        plain.SetFormat(separator[0], 4, false);
+        std::string want;
+        const std::int64_t first = plain.GetStamp(0);
+        for (int row = 0; row < plain.GetRowCount(); ++row)
+        {
+            for (std::size_t k = 0; k < columns.size(); ++k)
+            {
+                if (k)
+                    want += ';';
+                if (columns[k] == -1)
+                {
+                    want += std::to_string(plain.GetStamp(row) - first);
+                    continue;
+                }
+                const wxScopedCharBuffer text =
+                    plain.GetFormatter(columns[k])->Format(plain.GetValue(row, columns[k])).utf8_str();
+                want.append(text.data(), text.length());
+            }
+            want += '\n';
+        }
+        ASSERT_EQ(ReadFile(dir + "/out.csv"), want) << "separator " << int(static_cast<unsigned char>(separator[0]));
+    }
+}

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -285,3 +289,101 @@ TEST(RealFFT, TransformsOnManyThreadsShareThePlans)
 }
 
 } // namespace
+
+namespace {
+
+// The resampler as it was before its fast path: positions truncated through the C cast and
+// rounded by lrint, one sequential double sum per output. Kept as the reference.
+int ReferenceResample(const fft::SincResampler& s, const float* in, unsigned count, double rate,
+                      float* out, int n, double df)
+{
+    const int taps = s.GetTaps();
+    const int z = taps / 2;
+    const long double span = df >= 0.0 ? static_cast<long double>(rate) / df : static_cast<long double>(count);
+    if (!std::isfinite(static_cast<double>(span)) || !(span > 0.0L))
+        return -1;
+    const long double r = span / n;
+    const long double end = r * (n - 0.5L) + z;
+    const long double available = static_cast<long double>(count) + 2.0L * z;
+    long double x = z;
+    long double last = x;
+    int produced = 0;
+    for (; x < end && produced < n; x += r, ++produced)
+        last = x;
+    if (produced != n || std::floor(last) + z > available - 1.0L)
+        return -1;
+    x = z;
+    for (int j = 0; j < n; ++j, x += r)
+    {
+        const long long base = static_cast<long long>(x);
+        const long row = std::lrint((x - base) * s.GetSteps());
+        const float* t = &s.GetTable()[static_cast<std::size_t>(row) * taps];
+        const float* src = in + (base - z + 1);
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += static_cast<double>(src[k]) * t[k];
+        out[j] = static_cast<float>(sum);
+    }
+    return 0;
+}
+
+// Units in the last place between two floats of the same sign.
+long UlpDistance(float a, float b)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    if (ia < 0)
+        ia = INT32_MIN - ia;
+    if (ib < 0)
+        ib = INT32_MIN - ib;
+    return std::labs(static_cast<long>(ia) - static_cast<long>(ib));
+}
+
+} // namespace
+
+// The fast resampler against the reference on the same input: the same grid positions (so
+// the same table rows and samples), sums at most one unit in the last place apart (two
+// lanes instead of one order), and the same refusals.
+TEST(SincResampler, FastPathMatchesTheReference)
+{
+    const fft::SincResampler s(1024, 10, 120.0);
+    std::mt19937 rng(115);
+    std::uniform_real_distribution<float> noise(-400.0f, 400.0f);
+    struct Case
+    {
+        unsigned count;
+        double rate;
+        double df;
+        int n;
+    } cases[] = {
+        {1000, 25000.0, 25.0, 1024},        // span 1000 onto 1024 points
+        {4096, 25000.0, -1.0, 4096},        // the samples as they are, every fraction 0
+        {65516, 25000.0, 25000.0 / 65535, 65536}, // slightly off the grid
+        {3000, 10000.0, 10000.0 / 2999.5, 4096},
+        {777, 1.0, 1.0 / 777.25, 333},      // fewer outputs than samples
+        {1000, 25000.0, 24.0, 1024},        // a span reaching past the input: refused
+        {1000, 25000.0, 0.0, 1024},         // an infinite span: refused
+    };
+    long mismatches = 0;
+    long outputs = 0;
+    for (const Case& c : cases)
+    {
+        std::vector<float> in(c.count + 20);
+        for (float& v : in)
+            v = noise(rng);
+        std::vector<float> fast(static_cast<std::size_t>(c.n), -7.0f);
+        std::vector<float> plain(static_cast<std::size_t>(c.n), -7.0f);
+        const int a = s.Resample(in.data(), c.count, c.rate, fast.data(), c.n, c.df);
+        const int b = ReferenceResample(s, in.data(), c.count, c.rate, plain.data(), c.n, c.df);
+        ASSERT_EQ(a, b) << c.count << " " << c.df;
+        for (int j = 0; j < c.n; ++j)
+        {
+            ASSERT_LE(UlpDistance(fast[j], plain[j]), 1) << "output " << j << " of " << c.count;
+            mismatches += fast[j] != plain[j];
+            ++outputs;
+        }
+    }
+    // Rounding boundaries are rare: nearly every output is the same float.
+    EXPECT_LT(mismatches * 1000, outputs);
+}
