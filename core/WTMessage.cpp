@@ -13,6 +13,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include <wx/translation.h>
+
 namespace ovk {
 
 namespace {
@@ -226,6 +228,19 @@ bool WTMessage::ReadRecord(size_t offset, WTRequest& request) const
     return true;
 }
 
+bool WTMessage::ReadRecordChecked(size_t offset, WTRequest& request, wxString* why) const
+{
+    if (offset > static_cast<size_t>(m_length) ||
+        static_cast<size_t>(m_length) - offset < sizeof(WTRequestRecord)) {
+        if (why)
+            *why = "the message ends inside a request record";
+        return false;
+    }
+    WTRequestRecord record;
+    std::memcpy(&record, m_data + offset, sizeof record);
+    return request.FromRecordChecked(record, why);
+}
+
 bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n)
 {
     int64_t start = Now();
@@ -258,21 +273,26 @@ bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n)
     return true;
 }
 
-bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
+namespace {
+
+// How one read-all ended; `got` tells a time-out before the part's first byte from one after.
+enum class ReadEnd { Done, TimedOut, PeerClosed, Broken };
+
+ReadEnd ReadPart(WTSocket& socket, void* buffer, size_t n, size_t& got)
 {
     int64_t start = Now();
-    size_t got = 0;
+    got = 0;
     if (n == 0)
-        return true;
+        return ReadEnd::Done;
     auto* p = static_cast<uint8_t*>(buffer);
     while (got < n) {
         if (!socket.IsConnected())
-            return false;
+            return ReadEnd::Broken;
         const int64_t elapsed = Now() - start;
         if (got == 0 && elapsed >= WTReadFirstByteSeconds)
-            return false;
+            return ReadEnd::TimedOut;
         if (got > 0 && elapsed > WTReadRestSeconds)
-            return false;
+            return ReadEnd::TimedOut;
         const ssize_t k = ::recv(socket.GetFd(), p + got, n - got, MSG_DONTWAIT);
         if (k > 0) {
             if (got == 0)
@@ -282,7 +302,7 @@ bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
         }
         if (k == 0) { // orderly shut-down by the peer
             socket.MarkDisconnected();
-            return false;
+            return ReadEnd::PeerClosed;
         }
         const int err = errno;
         if (WouldBlock(err)) {
@@ -290,9 +310,61 @@ bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
             continue;
         }
         socket.MarkDisconnected();
-        return false;
+        return ReadEnd::Broken;
     }
-    return true;
+    return ReadEnd::Done;
+}
+
+// One part of a frame. Once the frame has begun (`begun`, or a byte of this part came), any
+// failure leaves the stream at an unknown place inside it: the connection is ended, so that
+// no later receive takes the rest of this frame for the start of another.
+WTReceiveStatus ReceivePart(WTSocket& socket, void* buffer, size_t n, bool& begun)
+{
+    size_t got = 0;
+    const ReadEnd end = ReadPart(socket, buffer, n, got);
+    const bool inFrame = begun || got > 0;
+    begun = inFrame;
+    switch (end) {
+    case ReadEnd::Done:
+        return WTReceiveStatus::Received;
+    case ReadEnd::PeerClosed:
+        return WTReceiveStatus::PeerClosed;
+    case ReadEnd::Broken:
+        return WTReceiveStatus::ConnectionError;
+    case ReadEnd::TimedOut:
+        break;
+    }
+    if (!inFrame)
+        return WTReceiveStatus::Idle;
+    socket.MarkDisconnected();
+    return WTReceiveStatus::TimedOutInFrame;
+}
+
+} // namespace
+
+bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
+{
+    size_t got = 0;
+    return ReadPart(socket, buffer, n, got) == ReadEnd::Done;
+}
+
+const char* WTReceiveStatusText(WTReceiveStatus status)
+{
+    switch (status) {
+    case WTReceiveStatus::Received:
+        return wxTRANSLATE("a message was received");
+    case WTReceiveStatus::Idle:
+        return wxTRANSLATE("no message arrived in time");
+    case WTReceiveStatus::PeerClosed:
+        return wxTRANSLATE("the other side closed the connection");
+    case WTReceiveStatus::TimedOutInFrame:
+        return wxTRANSLATE("a message stopped arriving part-way");
+    case WTReceiveStatus::LengthOutOfRange:
+        return wxTRANSLATE("a message announced a length above the limit");
+    case WTReceiveStatus::ConnectionError:
+        break;
+    }
+    return wxTRANSLATE("the connection is broken");
 }
 
 bool WTSendMessage(WTSocket& socket, const WTMessage& message)
@@ -306,42 +378,51 @@ bool WTSendMessageType(WTSocket& socket, int32_t type)
     return WTSendMessage(socket, WTMessage(type));
 }
 
-bool WTReceiveMessage(WTSocket& socket, WTMessage& message)
+WTReceiveStatus WTReceiveFrame(WTSocket& socket, WTMessage& message)
 {
     message.Release();
     message.m_type = 0;
+    bool begun = false;
     uint8_t word[4];
-    if (!WTReadAll(socket, word, 4)) // start marker, not compared
-        return false;
-    if (!WTReadAll(socket, word, 4))
-        return false;
+    // The start marker is read, not compared.
+    WTReceiveStatus status = ReceivePart(socket, word, 4, begun);
+    if (status != WTReceiveStatus::Received)
+        return status;
+    if ((status = ReceivePart(socket, word, 4, begun)) != WTReceiveStatus::Received)
+        return status;
     const auto type = static_cast<int32_t>(GetLE32(word));
-    if (!WTReadAll(socket, word, 4))
-        return false;
+    if ((status = ReceivePart(socket, word, 4, begun)) != WTReceiveStatus::Received)
+        return status;
     const auto length = static_cast<int32_t>(GetLE32(word));
     if (length < 0 || length > WTMaxPayloadLength) {
-        // The stream is no longer at a frame boundary and cannot get back to one: end the
-        // connection, so that a reader that receives while connected stops here instead of
-        // taking the payload for further frames.
+        // Nothing is allocated for it, and the payload cannot be skipped safely: the stream
+        // cannot get back to a frame boundary.
         socket.MarkDisconnected();
-        return false;
+        return WTReceiveStatus::LengthOutOfRange;
     }
     if (length > 0) {
         auto* buffer = new uint8_t[static_cast<size_t>(length)];
-        if (!WTReadAll(socket, buffer, static_cast<size_t>(length))) {
+        if ((status = ReceivePart(socket, buffer, static_cast<size_t>(length), begun)) !=
+            WTReceiveStatus::Received) {
             delete[] buffer;
-            return false;
+            return status;
         }
         message.m_data = buffer;
         message.m_length = length;
         message.m_capacity = static_cast<size_t>(length);
     }
-    if (!WTReadAll(socket, word, 4)) { // end marker, not compared
+    // The end marker, not compared either.
+    if ((status = ReceivePart(socket, word, 4, begun)) != WTReceiveStatus::Received) {
         message.Release();
-        return false;
+        return status;
     }
     message.m_type = type;
-    return true;
+    return WTReceiveStatus::Received;
+}
+
+bool WTReceiveMessage(WTSocket& socket, WTMessage& message)
+{
+    return WTReceiveFrame(socket, message) == WTReceiveStatus::Received;
 }
 
 } // namespace ovk

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class wxString;
+
 namespace ovk {
 
 class WTRequest;
@@ -61,6 +63,8 @@ inline constexpr int WTTransferRetryMs = 50;
 using WTSecondsClock = int64_t (*)();
 void WTSetFramingClock(WTSecondsClock clock);
 
+enum class WTReceiveStatus;
+
 // One plug-in message in memory. The payload is owned: a received message releases its
 // buffer when it goes, or when Release is called.
 class WTMessage
@@ -97,9 +101,12 @@ public:
     bool ReadInt32(size_t offset, int32_t& value) const;
     bool ReadText(size_t& offset, std::string& text) const;
     bool ReadRecord(size_t offset, WTRequest& request) const;
+    // ReadRecord through WTRequest::FromRecordChecked: also false (request unchanged, reason in
+    // `why`) for a record that a plug-in's message may not carry.
+    bool ReadRecordChecked(size_t offset, WTRequest& request, wxString* why = nullptr) const;
 
 private:
-    friend bool WTReceiveMessage(WTSocket& socket, WTMessage& message);
+    friend WTReceiveStatus WTReceiveFrame(WTSocket& socket, WTMessage& message);
     void Reserve(size_t total);
 
     int32_t m_type = 0;
@@ -114,12 +121,30 @@ private:
 bool WTSendMessage(WTSocket& socket, const WTMessage& message);
 bool WTSendMessageType(WTSocket& socket, int32_t type);
 
-// The markers are read and not compared. False when the connection is gone, a part does not
-// arrive in time, on an input/output error, or when the length is negative or above
-// WTMaxPayloadLength (then nothing is allocated; the stream is no longer at a frame boundary,
-// so the socket is marked disconnected and the caller drops the connection). A failed receive leaves the message empty. A false
-// while socket.IsConnected() still holds is a time-out: a reader on an idle connection simply
-// calls again.
+// How a receive ended. Only Idle leaves the connection usable without a message: nothing of a
+// frame came within the first-byte limit, and the reader simply calls again. Once the first
+// byte of a frame has arrived, any failure (the rest not coming in time, a length above
+// WTMaxPayloadLength, the peer closing) ends the connection (socket.IsConnected() turns
+// false), because the stream's frame boundary is lost; the caller drops it and logs why.
+enum class WTReceiveStatus
+{
+    Received,
+    Idle,
+    PeerClosed,
+    TimedOutInFrame,
+    LengthOutOfRange,
+    ConnectionError,
+};
+
+// The reason in English for the log; the texts are marked for the catalogue, so a caller
+// shows wxGetTranslation of it.
+const char* WTReceiveStatusText(WTReceiveStatus status);
+
+// The markers are read and not compared. A failed receive leaves the message empty (an
+// allocated payload is freed); nothing is allocated for a refused length.
+WTReceiveStatus WTReceiveFrame(WTSocket& socket, WTMessage& message);
+// WTReceiveFrame(...) == Received. A false while socket.IsConnected() still holds is an idle
+// connection.
 bool WTReceiveMessage(WTSocket& socket, WTMessage& message);
 
 // The transfer loops themselves, for callers with their own layout on the same connection.

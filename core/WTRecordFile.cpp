@@ -139,20 +139,32 @@ bool WTRecordFile::Create(const wxString& path)
 
 bool WTRecordFile::WriteHeaderText(const std::string& text)
 {
+    // A failure part-way leaves the position inside the header area; the next row write-out
+    // must not land there, so every failure goes through HeaderFailed.
     if (fseeko(m_file, 0, SEEK_SET) != 0)
-        return Fail("cannot seek to the header");
+        return HeaderFailed("cannot seek to the header");
     if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
-        return Fail(wxString::Format("cannot write the header: %s", std::strerror(errno)));
+        return HeaderFailed("cannot write the header");
     static const char zeros[kPadPiece] = {};
     for (size_t p = text.size(); p < size_t(kHeaderSize);) {
         const size_t n = std::min(kPadPiece, size_t(kHeaderSize) - p);
         if (std::fwrite(zeros, 1, n, m_file) != n)
-            return Fail(wxString::Format("cannot write the header: %s", std::strerror(errno)));
+            return HeaderFailed("cannot write the header");
         p += n;
     }
     if (fseeko(m_file, 0, SEEK_END) != 0 || std::fflush(m_file) != 0)
-        return Fail(wxString::Format("cannot flush the header: %s", std::strerror(errno)));
+        return HeaderFailed("cannot flush the header");
     return Sync();
+}
+
+bool WTRecordFile::HeaderFailed(const char* what)
+{
+    const int error = errno;
+    // Drop what the stream still holds of the header: written later, it would go wherever
+    // the position then stands. The rows' own position is restored by the next write-out.
+    __fpurge(m_file);
+    std::clearerr(m_file);
+    return Fail(wxString::Format("%s: %s", what, std::strerror(error)));
 }
 
 bool WTRecordFile::Sync()
@@ -181,6 +193,16 @@ bool WTRecordFile::WriteOut(bool sync)
         return Fail("the recording is not open");
     if (n == 0)
         return true;
+    // Rows go exactly behind the last whole row, wherever an earlier failed write (of rows or
+    // of the header) left the stream; when that place is unknown nothing more is written.
+    if (m_rowsEnd < 0)
+        return Fail("the recording's end is unknown after a failed write; no more rows are written");
+    if (fseeko(m_file, off_t(m_rowsEnd), SEEK_SET) != 0) {
+        const int error = errno;
+        __fpurge(m_file);
+        std::clearerr(m_file);
+        return Fail(wxString::Format("cannot seek to the end of the rows: %s", std::strerror(error)));
+    }
     const bool written = std::fwrite(m_buffer.data(), 1, n, m_file) == n;
     const bool flushed = std::fflush(m_file) == 0;
     if (!written || !flushed) {
@@ -481,10 +503,15 @@ int64_t WTRecordFile::GetStamp(int row) const
 
 wxDateTime WTRecordFile::GetRowTime(int row) const
 {
+    // Column 0 comes from the file: a float column may hold any magnitude, and only seconds
+    // whose milliseconds fit 64 bits make a time.
     const double seconds = GetValue(row, 0);
-    if (!std::isfinite(seconds))
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 9223372036854775808.0)
         return wxDateTime();
-    const int64_t ms = int64_t(seconds) * 1000 + int64_t(uint64_t(GetStamp(row)) % 1000);
+    int64_t ms = 0;
+    if (__builtin_mul_overflow(int64_t(seconds), int64_t(1000), &ms) ||
+        __builtin_add_overflow(ms, int64_t(uint64_t(GetStamp(row)) % 1000), &ms))
+        return wxDateTime();
     return wxDateTime(wxLongLong(ms));
 }
 
@@ -577,8 +604,8 @@ void WTRecordFile::SetFormat(char separator, int digits, bool withUnit)
         WTValueFormatter& f = m_formatters[c];
         f.SetSeparator(separator);
         f.SetDigits(digits);
+        // Only the unit text: whether it is appended is the formatter's own with-unit switch.
         f.SetUnit(withUnit ? m_header->GetRequest(int(c)).GetUnit() : wxString());
-        f.SetWithUnit(withUnit);
     }
 }
 
@@ -595,16 +622,26 @@ void WTRecordFile::ComputeTimeColumns(int64_t stampMs, int32_t& seconds, int32_t
     const int64_t z = int64_t(timezone); // standard offset, seconds west of UTC
     const time_t t = time_t(FloorDiv(stampMs, 1000));
     tm lt{};
-    localtime_r(&t, &lt);
-    const int64_t d = lt.tm_isdst > 0 ? 1 : 0;
-    const int64_t tp = stampMs + (z - 3600 * d) * 1000;
+    const int64_t d = localtime_r(&t, &lt) && lt.tm_isdst > 0 ? 1 : 0;
+    // Stamps come from files too (the repair of an old recording): one near the 64-bit limits
+    // has no local time, and both columns then say so with -1.
+    int64_t tp = 0;
+    if (__builtin_add_overflow(stampMs, (z - 3600 * d) * 1000, &tp)) {
+        seconds = -1;
+        msOfDay = -1;
+        return;
+    }
     const int64_t tpSeconds = FloorDiv(tp, 1000);
+    // tp mod 1000 without multiplying back, which would leave 64 bits near the lower limit.
+    const int64_t millisecond = tp % 1000 < 0 ? tp % 1000 + 1000 : tp % 1000;
     seconds = (tp >= 0 && tpSeconds < 2147483647) ? int32_t(tpSeconds) : -1;
     const time_t local = time_t(tpSeconds);
     tm lt2{};
-    localtime_r(&local, &lt2);
-    msOfDay = int32_t((lt2.tm_hour * 3600 + lt2.tm_min * 60 + lt2.tm_sec) * 1000 +
-                      (tp - tpSeconds * 1000));
+    if (!localtime_r(&local, &lt2)) {
+        msOfDay = -1;
+        return;
+    }
+    msOfDay = int32_t((lt2.tm_hour * 3600 + lt2.tm_min * 60 + lt2.tm_sec) * 1000 + millisecond);
 }
 
 } // namespace ovk

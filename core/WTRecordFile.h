@@ -77,7 +77,9 @@ public:
     WTRecordHeaderBase* GetHeader() const { return m_header.get(); }
     const wxString& GetPath() const { return m_path; }
     bool IsOpen() const { return m_file != nullptr; }
-    // Why the last Create, Open or write failed.
+    // Why the last Create, Open or write failed. After any failed write the next write-out
+    // still goes behind the last whole row (never into the header area), or is refused when
+    // that place is no longer known.
     const wxString& GetLastError() const { return m_error; }
     // Whole rows on disk now, which differs from GetRowCount after a crash.
     int64_t GetRowsOnDisk() const;
@@ -86,6 +88,7 @@ public:
     double GetValue(int row, int column) const;
     // 0 when the row lies outside the file.
     int64_t GetStamp(int row) const;
+    // Invalid when the row is missing or its seconds (column 0) do not make a 64-bit time.
     wxDateTime GetRowTime(int row) const;
     wxString GetText(int row, int column) const;
     // All columns of one row; NaN in each and false when the row is not on disk.
@@ -102,12 +105,15 @@ public:
     int ReadColumn(int column, int first, int count, double* out) const;
 
     void InitFormatters();
+    // Separator and digits of every column; the unit text is the column's unit when
+    // `withUnit`, else empty. Whether a formatter appends it stays its own SetWithUnit.
     void SetFormat(char separator, int digits, bool withUnit);
     WTValueFormatter* GetFormatter(int column);
 
     // The two time columns of a values recording computed from a stamp in milliseconds:
     // seconds since 1970 of the stamp moved back by the local offset (-1 outside the int32
-    // range) and the milliseconds of the day of that instant in local time.
+    // range) and the milliseconds of the day of that instant in local time (-1 when the
+    // instant has no local time, as for stamps near the 64-bit limits).
     static void ComputeTimeColumns(int64_t stampMs, int32_t& seconds, int32_t& msOfDay);
 
 private:
@@ -115,6 +121,7 @@ private:
     bool WriteOut(bool sync);
     bool PlaceRowDone();
     bool WriteHeaderText(const std::string& text);
+    bool HeaderFailed(const char* what);
     bool Sync();
     bool CloseFile();
     bool RewriteHeaderForReading();

@@ -30,6 +30,55 @@ wxString GetText(const char* field, size_t size)
     return FromLatin1(std::string(field, n));
 }
 
+// ISO-8859-1 assigns characters to 0x20..0x7E and 0xA0..0xFF; the other positions (the C0 and
+// C1 controls) carry no character of it, and in a name or a query they could only smuggle a
+// line end or a command separator in.
+bool IsLatin1Character(uint32_t c)
+{
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF);
+}
+
+// A text field from outside: it must end with a NUL inside the field, and every byte before it
+// must be a character. False with the reason otherwise.
+bool GetTextChecked(const char* field, size_t size, const char* name, wxString& text,
+                    wxString& why)
+{
+    const void* nul = std::memchr(field, '\0', size);
+    if (!nul) {
+        why = wxString::Format("the %s fills its %zu-byte field without an end", name, size);
+        return false;
+    }
+    const size_t n = static_cast<size_t>(static_cast<const char*>(nul) - field);
+    for (size_t i = 0; i < n; ++i) {
+        if (!IsLatin1Character(static_cast<unsigned char>(field[i]))) {
+            why = wxString::Format("the %s holds the byte 0x%02X, which is no ISO-8859-1 character",
+                                   name, unsigned(static_cast<unsigned char>(field[i])));
+            return false;
+        }
+    }
+    text = FromLatin1(std::string(field, n));
+    return true;
+}
+
+// The same rules for a text about to go into a field.
+bool PutTextChecked(char* field, size_t size, const char* name, const wxString& text,
+                    wxString& why)
+{
+    if (text.length() > size - 1) {
+        why = wxString::Format("the %s \"%s\" is longer than %zu characters", name, text, size - 1);
+        return false;
+    }
+    for (wxUniChar c : text) {
+        if (!IsLatin1Character(c.GetValue())) {
+            why = wxString::Format("the %s \"%s\" holds a character outside ISO-8859-1", name,
+                                   text);
+            return false;
+        }
+    }
+    PutText(field, size, text);
+    return true;
+}
+
 } // namespace
 
 WTRequest::WTRequest(const WTRequestRecord& record)
@@ -156,6 +205,49 @@ void WTRequest::FromRecord(const WTRequestRecord& record)
     m_channel = record.channel;
     m_minlist = record.minlist;
     m_maxlist = record.maxlist;
+}
+
+bool WTRequest::FromRecordChecked(const WTRequestRecord& record, wxString* why)
+{
+    wxString value, requestString, unit, reason;
+    if (!GetTextChecked(record.value, sizeof(record.value), "value name", value, reason) ||
+        !GetTextChecked(record.request_string, sizeof(record.request_string), "request string",
+                        requestString, reason) ||
+        !GetTextChecked(record.unit, sizeof(record.unit), "unit", unit, reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    m_value = value;
+    m_requestString = requestString;
+    m_modes.SetMaskInt(record.modes);
+    m_datatype = record.datatype;
+    m_unit = unit;
+    m_channel = record.channel;
+    m_minlist = record.minlist;
+    m_maxlist = record.maxlist;
+    return true;
+}
+
+bool WTRequest::ToRecordChecked(WTRequestRecord& record, wxString* why) const
+{
+    WTRequestRecord r{};
+    wxString reason;
+    if (!PutTextChecked(r.value, sizeof(r.value), "value name", m_value, reason) ||
+        !PutTextChecked(r.request_string, sizeof(r.request_string), "request string",
+                        m_requestString, reason) ||
+        !PutTextChecked(r.unit, sizeof(r.unit), "unit", m_unit, reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    r.modes = m_modes.GetMaskInt();
+    r.datatype = m_datatype;
+    r.channel = m_channel;
+    r.minlist = m_minlist;
+    r.maxlist = m_maxlist;
+    record = r;
+    return true;
 }
 
 void WTRequest::WriteXml(TiXmlElement* element) const

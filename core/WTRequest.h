@@ -81,9 +81,22 @@ public:
     wxString GetLabel(int index) const;
     wxString GetQuery() const;
 
-    // Texts longer than their field are cut to the field.
+    // For records the controller builds from its own catalogue: texts longer than their
+    // field are cut to the field, characters outside ISO-8859-1 become '?'.
     void ToRecord(WTRequestRecord& record) const;
+    // Takes each text up to its NUL or the whole field, as it comes.
     void FromRecord(const WTRequestRecord& record);
+
+    // For records from outside (a plug-in's messages), which must not be changed on the way:
+    // false, with the request left as it was and the reason in `why`, when a text field has no
+    // NUL inside it (the text is longer than the field allows) or holds a byte that is no
+    // ISO-8859-1 character (the controls 0x01..0x1F and 0x7F..0x9F). The controller answers
+    // such a record with result code 10.
+    bool FromRecordChecked(const WTRequestRecord& record, wxString* why = nullptr);
+    // The sending side's counterpart: false, with the record untouched, when a text is longer
+    // than its field allows (15, 15 and 9 characters) or holds a character outside
+    // ISO-8859-1, instead of sending a cut or altered request.
+    bool ToRecordChecked(WTRequestRecord& record, wxString* why = nullptr) const;
 
     void WriteXml(TiXmlElement* element) const;
     bool ReadXml(const TiXmlElement* element);

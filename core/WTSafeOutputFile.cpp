@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 std::atomic<unsigned> g_tempCounter{0};
 
+// Symbolic links followed before the chain counts as a loop, as the system does.
+constexpr int kMaxLinkHops = 40;
+
 std::string DirectoryOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -25,6 +28,35 @@ std::string DirectoryOf(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+// The file a save to `path` must replace: the end of a chain of symbolic links (which need not
+// exist yet), so that the rename puts the new file where the link points and the link stays.
+// Empty, with errno set, when the chain cannot be followed.
+std::string FinalTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop)
+    {
+        struct stat st{};
+        if (::lstat(current.c_str(), &st) != 0)
+            return errno == ENOENT ? current : std::string();
+        if (!S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<std::size_t>(n) >= buf.size())
+        {
+            errno = ENAMETOOLONG; // the link changed under us; do not guess
+            return std::string();
+        }
+        const std::string link(buf.data(), static_cast<std::size_t>(n));
+        current = (!link.empty() && link[0] == '/') ? link : DirectoryOf(current) + "/" + link;
+    }
+    errno = ELOOP;
+    return std::string();
 }
 
 } // namespace
@@ -57,23 +89,47 @@ bool WTSafeOutputFile::Open(const std::string& path)
         Fail("Cannot create file", ENOENT);
         return false;
     }
-    // The temporary lives beside the target so the final rename stays on one file system.
-    const std::string dir = DirectoryOf(path);
-    const std::string base = path.substr(path.find_last_of('/') == std::string::npos
-                                             ? 0 : path.find_last_of('/') + 1);
+    m_target = FinalTarget(path);
+    if (m_target.empty())
+    {
+        Fail("Cannot create file", errno);
+        return false;
+    }
+    // The temporary lives beside the target so the final rename stays on one file system. Its
+    // name does not grow with the target's, so that any name the directory takes can be saved.
+    const std::string dir = DirectoryOf(m_target);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        m_tempPath = dir + "/." + base + "." + std::to_string(getpid()) + "." +
-                     std::to_string(g_tempCounter++) + ".tmp";
+        char name[48];
+        std::snprintf(name, sizeof name, "/.wt%x.%x.tmp", static_cast<unsigned>(getpid()),
+                      g_tempCounter++);
+        m_tempPath = dir + name;
         m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0)
-            return true;
-        if (errno != EEXIST)
             break;
+        if (errno != EEXIST)
+        {
+            Fail("Cannot create file", errno);
+            m_tempPath.clear();
+            return false;
+        }
     }
-    Fail("Cannot create file", errno);
-    m_tempPath.clear();
-    return false;
+    if (m_fd < 0)
+    {
+        Fail("Cannot create file", EEXIST);
+        m_tempPath.clear();
+        return false;
+    }
+    // A file that exists keeps its permission bits (a private 0600 file stays private); a new
+    // one gets the usual 0666 less the umask.
+    struct stat st{};
+    if (::stat(m_target.c_str(), &st) == 0 && ::fchmod(m_fd, st.st_mode & 0777) != 0)
+    {
+        Fail("Cannot create file", errno);
+        Discard();
+        return false;
+    }
+    return true;
 }
 
 bool WTSafeOutputFile::FlushBuffer()
@@ -146,7 +202,7 @@ bool WTSafeOutputFile::Commit()
         ok = false;
     }
     m_fd = -1;
-    if (ok && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    if (ok && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
     {
         Fail("Cannot replace file", errno);
         ok = false;
@@ -159,7 +215,7 @@ bool WTSafeOutputFile::Commit()
     }
     m_tempPath.clear();
     // The rename itself is durable only once the directory is synced.
-    const int dfd = ::open(DirectoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(DirectoryOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0)
     {
         ::fsync(dfd);

@@ -11,7 +11,9 @@ namespace ovk {
 // temporary file in the same directory, and Commit flushes, syncs and renames it over the
 // target. Every failure (the directory cannot take the file, a short write, a full disk,
 // the sync or the rename) is kept with its reason, and a failed file is removed rather than
-// left behind half-written under the target's name.
+// left behind half-written under the target's name. A path that is a symbolic link is saved
+// through it (the link stays, the file it points to is replaced), and a file that exists keeps
+// its permission bits.
 class WTSafeOutputFile
 {
 public:
@@ -44,6 +46,8 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    // What the rename replaces: the path itself, or where its symbolic links lead.
+    std::string m_target;
     std::string m_tempPath;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;

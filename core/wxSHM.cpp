@@ -1,7 +1,9 @@
 #include "core/wxSHM.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,6 +61,20 @@ bool TimedWait(sem_t* s, int ms)
     }
 }
 
+// Whether a directory entry of the POSIX semaphores is a pair semaphore under this prefix:
+// "sem.<prefix>SEM_<digits>_r" or "..._w", nothing more (a longer prefix that happens to begin
+// with ours names other objects).
+bool IsPairEntry(const char* entry, const std::string& head)
+{
+    if (std::strncmp(entry, head.c_str(), head.size()) != 0)
+        return false;
+    const char* p = entry + head.size();
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p > digits && p[0] == '_' && (p[1] == 'r' || p[1] == 'w') && p[2] == '\0';
+}
+
 } // namespace
 
 wxSHM::wxSHM(bool owner)
@@ -99,6 +115,35 @@ void wxSHM::SetError(const std::string& what)
     m_lastError = what;
 }
 
+bool wxSHM::CheckIpcPrefix()
+{
+    std::string prefix, error;
+    if (GetIpcPrefix(prefix, &error))
+        return true;
+    SetError(error);
+    return false;
+}
+
+void wxSHM::RemoveStalePairs()
+{
+    std::string prefix;
+    if (!GetIpcPrefix(prefix))
+        return;
+    // The pairs of a controller that died are numbered by its own counter, which this one does
+    // not know: every pair name under the prefix goes, whatever its number.
+    const std::string head = "sem." + prefix + "SEM_";
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* e = readdir(dir))
+        if (IsPairEntry(e->d_name, head))
+            stale.emplace_back(e->d_name + 4); // the semaphore's name without "sem."
+    closedir(dir);
+    for (const std::string& name : stale)
+        sem_unlink(("/" + name).c_str());
+}
+
 void wxSHM::Unmap()
 {
     if (m_mapped && m_base)
@@ -113,6 +158,8 @@ void wxSHM::Unmap()
 bool wxSHM::Create(int32_t size)
 {
     if (!m_owner || m_mapped || size <= 0)
+        return false;
+    if (!CheckIpcPrefix())
         return false;
     const std::string name = MakeIpcName(kBlockName);
     const std::string lockPath = MakeLockPath();
@@ -148,6 +195,7 @@ bool wxSHM::Create(int32_t size)
 
     // Holding the lock, any block or pair of that name is a crashed controller's leftover.
     shm_unlink(name.c_str());
+    RemoveStalePairs();
     m_shmFd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
     if (m_shmFd < 0) {
         SetError(Errno("cannot create " + name));
@@ -181,7 +229,7 @@ bool wxSHM::Create(int32_t size)
 int wxSHM::CreateSemaphores(int n)
 {
     CloseSemaphores();
-    if (!m_owner || n < 0)
+    if (!m_owner || n < 0 || !CheckIpcPrefix())
         return -1;
     m_pairs.assign(size_t(n), SemaphorePair{});
     m_pairNumbers.assign(size_t(n), 0);
@@ -246,7 +294,7 @@ void wxSHM::SignalReady(int pair)
 
 bool wxSHM::Open()
 {
-    if (m_owner || m_mapped)
+    if (m_owner || m_mapped || !CheckIpcPrefix())
         return false;
     const std::string name = MakeIpcName(kBlockName);
     const int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
@@ -277,6 +325,8 @@ bool wxSHM::Open()
 bool wxSHM::OpenPair(unsigned n)
 {
     ClosePair();
+    if (!CheckIpcPrefix())
+        return false;
     SemaphorePair pair;
     const std::string r = MakeSemaphoreName(n, 'r');
     const std::string w = MakeSemaphoreName(n, 'w');

@@ -34,7 +34,9 @@ public:
 
     // --- controller side ---
     // Creates and maps the block. False when another live controller holds it (restricted
-    // mode) or when the block cannot be created or mapped; GetLastError says which.
+    // mode), when WATTORA_IPC_PREFIX is not usable, or when the block cannot be created or
+    // mapped; GetLastError says which. Replacing a stale block also removes the semaphore
+    // pairs its dead owner left, of every number.
     bool Create(int32_t size = kBlockSize);
     // Replaces the pairs of the previous call by n fresh ones numbered from the pair counter;
     // returns the number of pair 0, or -1 (no pairs left open) when a semaphore cannot be
@@ -79,6 +81,10 @@ public:
 private:
     void Unmap();
     void SetError(const std::string& what);
+    // False, with the reason as the last error, when WATTORA_IPC_PREFIX is not usable.
+    bool CheckIpcPrefix();
+    // Unlinks every semaphore pair left under the prefix by an owner that is gone.
+    void RemoveStalePairs();
 
     int m_shmFd = -1;
     int m_lockFd = -1;

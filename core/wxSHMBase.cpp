@@ -48,8 +48,11 @@ bool wxSHMBase::InitBlocks(int n)
     if (end > m_size)
         return false;
     AttachBlocks();
-    StoreWord(m_nextOffset, static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n)));
-    StoreWord(m_currentOffset, 8);
+    m_writeCurrent = 8;
+    m_writeNext = static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n));
+    m_cycleValues = n;
+    StoreWord(m_nextOffset, m_writeNext);
+    StoreWord(m_currentOffset, m_writeCurrent);
     return true;
 }
 
@@ -71,10 +74,12 @@ int wxSHMBase::PollRecordCount()
 {
     if (!m_recordCounter)
         return 0;
-    const int32_t n = static_cast<int32_t>(LoadWord(m_recordCounter));
-    const int32_t d = n - m_lastCount;
-    m_lastCount = n;
-    return d;
+    // The counter is an unsigned row count that may pass 2^31 during a long recording: the
+    // difference is taken modulo 2^32, which is exact for any step below 2^31 rows.
+    const uint32_t n = LoadWord(m_recordCounter);
+    const uint32_t d = n - static_cast<uint32_t>(m_lastCount);
+    m_lastCount = static_cast<int32_t>(n);
+    return static_cast<int>(static_cast<int32_t>(d));
 }
 
 uint32_t wxSHMBase::GetCurrentOffset() const
@@ -94,18 +99,23 @@ uint32_t wxSHMBase::GetRecordCount() const
 
 bool wxSHMBase::WriteCycle(int64_t stamp, std::span<const double> values)
 {
-    if (!m_owner || !m_base || !m_nextOffset || !m_currentOffset)
+    // The writer's offsets live in its own memory and are only published in the block: what
+    // the block says is never read back to decide where to write. A cycle longer than the
+    // laid-out one would run into the other cycle block, which a reader may be copying.
+    if (!m_owner || !m_base || !m_nextOffset || !m_currentOffset || m_cycleValues < 0 ||
+        values.size() > size_t(m_cycleValues))
         return false;
-    const uint32_t next = LoadWord(m_nextOffset);
+    const uint32_t next = m_writeNext;
     const uint64_t end = uint64_t(next) + 8 + 8 * uint64_t(values.size());
     if (next < 8 || end > uint64_t(m_size))
         return false;
-    const uint32_t current = LoadWord(m_currentOffset);
     std::memcpy(m_base + next, &stamp, 8);
     if (!values.empty())
         std::memcpy(m_base + next + 8, values.data(), 8 * values.size());
-    StoreWord(m_nextOffset, current);
-    StoreWord(m_currentOffset, next);
+    m_writeNext = m_writeCurrent;
+    m_writeCurrent = next;
+    StoreWord(m_nextOffset, m_writeNext);
+    StoreWord(m_currentOffset, m_writeCurrent);
     return true;
 }
 
@@ -144,19 +154,33 @@ bool wxSHMBase::ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp,
     return true;
 }
 
+bool wxSHMBase::GetIpcPrefix(std::string& prefix, std::string* error)
+{
+    const char* env = std::getenv("WATTORA_IPC_PREFIX");
+    prefix = env ? env : "";
+    if (!prefix.empty() && prefix[0] == '/')
+        prefix.erase(0, 1);
+    // The objects live in one flat name space: a slash inside the name is not a directory but
+    // an invalid name, and dropping it would put two different prefixes on the same objects.
+    if (prefix.find('/') != std::string::npos) {
+        if (error)
+            *error = std::string("WATTORA_IPC_PREFIX \"") + env +
+                     "\" is not usable: it may hold a slash only as its first character";
+        prefix.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string wxSHMBase::MakeIpcName(const char* name)
 {
     std::string base = name ? name : "";
     if (!base.empty() && base[0] == '/')
         base.erase(0, 1);
-    const char* prefix = std::getenv("WATTORA_IPC_PREFIX");
-    std::string result = "/";
-    // A slash would leave the flat name space of the objects; drop it rather than fail.
-    for (const char* c = prefix; c && *c; ++c)
-        if (*c != '/')
-            result += *c;
-    result += base;
-    return result;
+    std::string prefix;
+    if (!GetIpcPrefix(prefix))
+        return std::string();
+    return "/" + prefix + base;
 }
 
 } // namespace ovk

@@ -42,7 +42,8 @@ public:
     int PollRecordCount();
 
     // Writer: puts one cycle at the offset `next` names and swaps the two words, so that
-    // readers released afterwards see it as current. False when the cycle does not fit.
+    // readers released afterwards see it as current. False when the cycle is longer than
+    // InitBlocks laid out or does not fit.
     bool WriteCycle(int64_t stamp, std::span<const double> values);
 
     // Reader: the stamp and this reader's ranges of the latest cycle, end to end into `out`.
@@ -62,8 +63,11 @@ public:
     int32_t GetPairCounter() const { return m_pairCounter; }
 
     // "/NAME" with the optional WATTORA_IPC_PREFIX put right after the slash, so that tests
-    // running side by side never meet.
+    // running side by side never meet. Empty when the prefix is not usable (see GetIpcPrefix).
     static std::string MakeIpcName(const char* name);
+    // The prefix without a leading slash. False, with an empty prefix and the reason in
+    // `error`, when it holds a slash anywhere else.
+    static bool GetIpcPrefix(std::string& prefix, std::string* error = nullptr);
 
 protected:
     int32_t m_size = 0;
@@ -75,6 +79,10 @@ protected:
     int32_t* m_nextOffset = nullptr;
     int32_t* m_currentOffset = nullptr;
     int32_t m_pairCounter = 0;
+    // The writer's own copy of the two offsets and the cycle length InitBlocks laid out.
+    uint32_t m_writeCurrent = 0;
+    uint32_t m_writeNext = 0;
+    int32_t m_cycleValues = -1;
 };
 
 } // namespace ovk

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -36,10 +37,21 @@ enum KMXDKind
 };
 
 // Bounds that keep an instrument's description from harming the page built from it.
-// An element with ID n gets the window id n + 20000; ids beyond 32767 are not portable
-// (16-bit on some platforms) and negative IDs would reach the toolkit's own ids.
+// An element with ID n gets the window id n + 20000 (KMXDWindowId): window ids are int on
+// this toolkit, so any ID up to INT_MAX - 20000 maps without overflow, and the offset keeps
+// every description ID clear of the toolkit's own ids (its standard ids lie below 6000, its
+// generated ones are negative). Negative IDs are refused: they would reach those.
 constexpr int KMXD_WINDOW_ID_BASE = 20000;
-constexpr int KMXD_MAX_ID = 32767 - KMXD_WINDOW_ID_BASE;
+constexpr int KMXD_MAX_ID = INT_MAX - KMXD_WINDOW_ID_BASE;
+constexpr int KMXDWindowId(int id)
+{
+    return id + KMXD_WINDOW_ID_BASE;
+}
+// The element ID of a window id made by KMXDWindowId; -1 for any other window id.
+constexpr int KMXDElementId(int windowId)
+{
+    return windowId >= KMXD_WINDOW_ID_BASE ? windowId - KMXD_WINDOW_ID_BASE : -1;
+}
 // Real pages nest well below ten levels; the bound keeps the recursive parse off the
 // end of the stack.
 constexpr int KMXD_MAX_DEPTH = 32;

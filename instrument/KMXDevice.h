@@ -5,6 +5,7 @@
 
 #include <wx/arrstr.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
     int SetDeviceData(const DeviceData& description);
     const DeviceData& GetDeviceData() const { return m_device; }
     wxString GetDescription() const;
-    // Why the last Open failed (permission, port in use, no GPIB library), for the user.
-    const wxString& GetLastError() const { return m_lastError; }
+    // Why the last Open failed (permission, port in use, no GPIB library), or, on an open
+    // connection, the interface's last failure (a line that hung up), for the user.
+    wxString GetLastError() const;
 
     int FlushInput();
     int Write(const wxString& command);
@@ -70,6 +72,10 @@ public:
     int ReadBlock(std::vector<unsigned char>& bytes, size_t expected);
 
 protected:
+    // Drops the rest of an answer that was refused: its announced data bytes, then whatever
+    // follows until the line is quiet (limits of the block read and the settle time).
+    void DiscardAnswer(uint64_t announced);
+
     // Filled and read by the configuration device.
     wxArrayString m_cachedList;
     int m_cachedInt = -1;

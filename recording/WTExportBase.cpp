@@ -296,8 +296,15 @@ std::int64_t WTExportBase::CurrentStamp() const
 
 void WTExportBase::FormatStampSinceFirst(std::string& cell) const
 {
+    // Both stamps come from the file; a difference beyond 64 bits has no number to show.
+    std::int64_t since = 0;
+    if (__builtin_sub_overflow(CurrentStamp(), m_firstStamp, &since))
+    {
+        cell.clear();
+        return;
+    }
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, CurrentStamp() - m_firstStamp);
+    const auto r = std::to_chars(buf, buf + sizeof buf, since);
     cell.assign(buf, r.ptr);
 }
 

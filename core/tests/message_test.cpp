@@ -109,6 +109,20 @@ protected:
     {
         return std::async(std::launch::async, [this, &m] { return WTReceiveMessage(*b, m); });
     }
+    std::future<WTReceiveStatus> ReceiveFrameLater(WTMessage& m)
+    {
+        return std::async(std::launch::async, [this, &m] { return WTReceiveFrame(*b, m); });
+    }
+    // A fresh connection for the next case.
+    void Reconnect()
+    {
+        g_now = 0;
+        a.Close();
+        ASSERT_TRUE(a.ConnectLoopback(listener.GetPort()));
+        const int fd = listener.Accept();
+        ASSERT_GE(fd, 0);
+        b = std::make_unique<WTSocket>(fd);
+    }
 
     WTLoopbackListener listener;
     WTSocket a;
@@ -226,6 +240,15 @@ TEST_F(Framing, IdleReceiverGivesUpAfterTwoSecondsAndMayCallAgain)
     ASSERT_TRUE(Ended(first));
     EXPECT_FALSE(first.get());
     EXPECT_EQ(m.GetData(), nullptr);
+    EXPECT_TRUE(b->IsConnected()) << "nothing of a frame came: the connection is only idle";
+    g_now = 0;
+    g_calls = 0;
+    auto idle = ReceiveFrameLater(m);
+    ASSERT_TRUE(Eventually([] { return g_calls > 0; }));
+    g_now = 2;
+    ASSERT_EQ(idle.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(idle.get(), WTReceiveStatus::Idle);
+    EXPECT_TRUE(b->IsConnected());
 
     ASSERT_TRUE(WTSendMessageType(a, WTPROTOCOL_START));
     auto second = ReceiveLater(m);
@@ -256,6 +279,68 @@ TEST_F(Framing, RestOfAPartMustComeWithinFourSecondsOfItsFirstByte)
     EXPECT_FALSE(r.get());
     EXPECT_EQ(m.GetLength(), 0);
     EXPECT_EQ(m.GetData(), nullptr);
+    EXPECT_FALSE(b->IsConnected()) << "the frame had begun";
+}
+
+// Half a frame and then silence: once the frame has begun, its boundary is lost, so the
+// receive ends the connection and says why. Before this, the connection stayed up and the
+// next receive took the rest of the frame (and what followed) for a new one.
+TEST_F(Framing, TimeOutInsideAFrameDropsTheConnection)
+{
+    WTMessage frame(WTPROTOCOL_VALUESADDED);
+    frame.AppendText("URMS");
+    frame.AppendText("IRMS");
+    std::vector<uint8_t> wire = LE(WTFRAME_START_MARKER);
+    for (uint32_t v : {uint32_t(frame.GetType()), uint32_t(frame.GetLength())})
+        for (uint8_t x : LE(v))
+            wire.push_back(x);
+    wire.insert(wire.end(), frame.GetData(), frame.GetData() + frame.GetLength());
+    for (uint8_t x : LE(WTFRAME_END_MARKER))
+        wire.push_back(x);
+
+    // Inside the start marker, inside the type, before the payload, inside it, before the end.
+    for (size_t cut : {size_t(2), size_t(6), size_t(12), size_t(17), wire.size() - 4}) {
+        SCOPED_TRACE(cut);
+        Reconnect();
+        RawWrite(a.GetFd(), wire.data(), cut);
+        WTMessage m;
+        auto r = ReceiveFrameLater(m);
+        ASSERT_TRUE(Eventually([this] { return Queued(b->GetFd()) == 0; }));
+        const int calls = g_calls;
+        ASSERT_TRUE(Eventually([calls] { return g_calls >= calls + 2; }));
+        g_now = 5; // past both limits of the part that waits
+        ASSERT_EQ(r.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(r.get(), WTReceiveStatus::TimedOutInFrame);
+        EXPECT_FALSE(b->IsConnected());
+        EXPECT_EQ(m.GetData(), nullptr);
+        EXPECT_STREQ(WTReceiveStatusText(WTReceiveStatus::TimedOutInFrame),
+                     "a message stopped arriving part-way");
+
+        // The rest arrives late, followed by a whole frame: none of it becomes a message.
+        RawWrite(a.GetFd(), wire.data() + cut, wire.size() - cut);
+        ASSERT_TRUE(WTSendMessage(a, frame));
+        EXPECT_EQ(WTReceiveFrame(*b, m), WTReceiveStatus::ConnectionError);
+        EXPECT_EQ(m.GetType(), 0);
+    }
+}
+
+TEST_F(Framing, PeerClosingIsReportedInsideAndOutsideAFrame)
+{
+    for (size_t cut : {size_t(0), size_t(6), size_t(14)}) {
+        SCOPED_TRACE(cut);
+        Reconnect();
+        std::vector<uint8_t> head = LE(WTFRAME_START_MARKER);
+        for (uint32_t v : {3u, 8u, 0u})
+            for (uint8_t x : LE(v))
+                head.push_back(x);
+        RawWrite(a.GetFd(), head.data(), cut);
+        a.Close();
+        WTMessage m;
+        auto r = ReceiveFrameLater(m);
+        ASSERT_EQ(r.wait_for(5s), std::future_status::ready); // the clock never moves here
+        EXPECT_EQ(r.get(), WTReceiveStatus::PeerClosed);
+        EXPECT_FALSE(b->IsConnected());
+    }
 }
 
 TEST_F(Framing, NegativeOrHugeLengthsAreRefused)
@@ -269,9 +354,9 @@ TEST_F(Framing, NegativeOrHugeLengthsAreRefused)
                 head.push_back(x);
         RawWrite(a.GetFd(), head.data(), head.size());
         WTMessage m;
-        auto r = ReceiveLater(m);
-        ASSERT_TRUE(Ended(r)); // refused at once: the clock never moves here
-        EXPECT_FALSE(r.get());
+        auto r = ReceiveFrameLater(m);
+        ASSERT_EQ(r.wait_for(5s), std::future_status::ready); // refused at once
+        EXPECT_EQ(r.get(), WTReceiveStatus::LengthOutOfRange);
         EXPECT_EQ(m.GetData(), nullptr);
         // The stream is off a frame boundary: a reader that receives "while connected" must
         // stop rather than take the payload for further frames.
@@ -281,6 +366,33 @@ TEST_F(Framing, NegativeOrHugeLengthsAreRefused)
         ASSERT_GE(fd, 0);
         b = std::make_unique<WTSocket>(fd);
     }
+}
+
+// The records of a plug-in's message 4 or 5 go through the checked conversion.
+TEST(WTMessagePayload, CheckedRecordReadingRefusesAndExplains)
+{
+    WTRequest r;
+    r.Set("UTRMS", "UTRMS", KMXModeSet(31), 2, "V", 1, -1, -1);
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(0);
+    m.AppendRecord(r);
+    WTRequestRecord bad;
+    r.ToRecord(bad);
+    std::memcpy(bad.value, "ABCDEFGHIJKLMNOP", 16); // a name that fills its field
+    m.AppendBytes(&bad, sizeof bad);
+
+    WTRequest got;
+    wxString why;
+    ASSERT_TRUE(m.ReadRecordChecked(4, got, &why)) << why;
+    EXPECT_EQ(got.GetValue(), "UTRMS");
+    EXPECT_FALSE(m.ReadRecordChecked(4 + 62, got, &why));
+    EXPECT_TRUE(why.Contains("value name")) << why;
+    EXPECT_EQ(got.GetValue(), "UTRMS") << "the refused record changed nothing";
+    EXPECT_FALSE(m.ReadRecordChecked(4 + 2 * 62 - 1, got, &why));
+    EXPECT_TRUE(why.Contains("ends inside")) << why;
+    // The unchecked reading keeps taking the full field, as the controller's own records need.
+    ASSERT_TRUE(m.ReadRecord(4 + 62, got));
+    EXPECT_EQ(got.GetValue(), "ABCDEFGHIJKLMNOP");
 }
 
 TEST(WTMessagePayload, SettingOrAppendingFromItsOwnBufferKeepsTheBytes)

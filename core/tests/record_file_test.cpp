@@ -647,7 +647,141 @@ TEST_F(RecordFileTest, FormatsFollowSetFormat)
     EXPECT_EQ(r.GetText(0, 2), "42");
     r.SetFormat(',', 4, false);
     EXPECT_EQ(r.GetText(0, 3), "230,5");
+    // SetFormat only chooses the unit text; appending it is the formatter's own switch.
     r.SetFormat(',', 6, true);
+    EXPECT_EQ(r.GetText(0, 4), "500,000E-3");
+    r.GetFormatter(4)->SetWithUnit(true);
     EXPECT_EQ(r.GetText(0, 4), "500,000E-3V");
+    r.SetFormat(',', 6, false);
+    EXPECT_EQ(r.GetText(0, 4), "500,000E-3") << "switched on, but no unit text";
     EXPECT_EQ(r.GetText(0, 9), "");
+}
+
+// Save's header rewrite fails part-way (the file-size limit stands for EIO or a full disk):
+// the rows still buffered, written when the writer goes, must land behind the rows on disk
+// and never inside the header area, whether the failure tore the header text (a limit inside
+// it) or only its padding.
+TEST_F(RecordFileTest, FailedHeaderRewriteNeverPutsRowsIntoTheHeader)
+{
+    struct Case
+    {
+        rlim_t limit;
+        bool saveAgain;
+    } cases[] = {{100, false}, {20000, false}, {20000, true}};
+    for (const Case& c : cases) {
+        const wxString p = Path(c.saveAgain ? "again.wtr" : c.limit < 1000 ? "text.wtr" : "pad.wtr");
+        {
+            WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7, 1)}));
+            ASSERT_TRUE(f.Create(p));
+            for (int i = 0; i < 15; ++i) {
+                ASSERT_TRUE(f.AppendRow(i, std::vector<double>(8, double(i))));
+                if (i == 9) {
+                    ASSERT_TRUE(f.Flush());
+                }
+            }
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit cut = saved;
+            cut.rlim_cur = c.limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+            const bool saved1 = f.Save();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+            ASSERT_FALSE(saved1) << "the header rewrite over the limit must fail";
+            if (c.saveAgain) {
+                ASSERT_TRUE(f.Save()) << f.GetLastError();
+            }
+        }
+        WTRecordFile r;
+        ASSERT_TRUE(r.Open(p)) << c.limit << ": " << r.GetLastError();
+        ASSERT_EQ(r.GetRowsOnDisk(), 15) << c.limit;
+        for (int i = 0; i < 15; ++i) {
+            EXPECT_EQ(r.GetStamp(i), i) << c.limit << " row " << i;
+            EXPECT_EQ(r.GetValue(i, 7), double(i)) << c.limit << " row " << i;
+        }
+        if (c.saveAgain) {
+            EXPECT_TRUE(r.CheckRowCount());
+        } else if (!r.CheckRowCount()) {
+            EXPECT_TRUE(r.Finish()) << "an old row count is mended by the recovery";
+        }
+        EXPECT_EQ(r.GetRowCount(), 15);
+    }
+}
+
+// Numbers read from a file are whatever the file holds: out-of-range ones give an invalid
+// time or the -1 markers, computed without overflow.
+TEST_F(RecordFileTest, ValuesThatDoNotFitGiveNoTime)
+{
+    const wxString p = Path("huge.wtr");
+    {
+        WTRecordFile f(WTRecordFile::TypeValues,
+                       WTRecordFile::CreateHeader({Make("F", -1, -1, 2), Make("G", -1, -1, 2)}));
+        ASSERT_TRUE(f.Create(p));
+        for (const double seconds : {3e38, -3e38, 9.3e15, -9.3e15, 1.2e9})
+            ASSERT_TRUE(f.AppendRow(int64_t(-1), {seconds, 0}));
+        ASSERT_TRUE(f.Save());
+    }
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(r.GetRowTime(row).IsValid()) << "row " << row;
+    ASSERT_TRUE(r.GetRowTime(4).IsValid());
+    EXPECT_EQ(r.GetRowTime(4).GetValue(), wxLongLong(int64_t(1.2e9f) * 1000 + 615))
+        << "the stamp -1 taken as unsigned ends in 615 ms";
+    EXPECT_FALSE(r.GetRowTime(5).IsValid()) << "no such row";
+
+    // Moving the stamp by the zone's offset passes the 64-bit limits: no local time at all.
+    // Near the limits without passing them the time of day is still a time of day.
+    struct Case
+    {
+        const char* zone;
+        int64_t stamp;
+        bool noTime;
+    } cases[] = {{"America/New_York", INT64_MAX, true},
+                 {"America/New_York", INT64_MAX - 1000, true},
+                 {"Europe/Berlin", INT64_MIN, true},
+                 {"Europe/Berlin", INT64_MIN + 999, true},
+                 {"UTC0", INT64_MIN, false},
+                 {"America/New_York", INT64_MIN, false}};
+    for (const Case& c : cases) {
+        TimeZoneScope tz(c.zone);
+        int32_t seconds = 0, ms = 0;
+        WTRecordFile::ComputeTimeColumns(c.stamp, seconds, ms);
+        EXPECT_EQ(seconds, -1) << c.zone << " " << c.stamp;
+        if (c.noTime) {
+            EXPECT_EQ(ms, -1) << c.zone << " " << c.stamp;
+        } else {
+            EXPECT_TRUE(ms >= 0 && ms < 86400000) << c.zone << " " << c.stamp << ": " << ms;
+        }
+    }
+}
+
+// The repair computes the time columns from stamps read from the file.
+TEST_F(RecordFileTest, RepairOfStampsNearTheLimits)
+{
+    TimeZoneScope tz("America/New_York");
+    const wxString p = Path("limits.wtr");
+    const int64_t good = int64_t(TimeZoneScope::Utc(2008, 1, 10, 21, 20, 0)) * 1000 + 5;
+    const int64_t stamps[] = {INT64_MAX, INT64_MIN, good};
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        for (const int64_t stamp : stamps)
+            ASSERT_TRUE(f.AppendRow(stamp, {7, 7, 1, 2, 3}));
+        ASSERT_TRUE(f.Save());
+    }
+    WTRecordFile f;
+    ASSERT_TRUE(f.Open(p));
+    ASSERT_TRUE(f.RepairTimeColumns()) << f.GetLastError();
+    EXPECT_EQ(f.GetValue(0, 0), -1.0);
+    EXPECT_EQ(f.GetValue(0, 1), -1.0) << "INT64_MAX moved west passes the limit";
+    EXPECT_EQ(f.GetValue(1, 0), -1.0) << "before 1970";
+    EXPECT_GE(f.GetValue(1, 1), 0.0);
+    EXPECT_LT(f.GetValue(1, 1), 86400000.0);
+    int32_t s = 0, ms = 0;
+    WTRecordFile::ComputeTimeColumns(good, s, ms);
+    EXPECT_EQ(f.GetValue(2, 0), double(s));
+    EXPECT_EQ(f.GetValue(2, 1), double(ms));
+    EXPECT_EQ(ms, (21 * 3600 + 20 * 60) * 1000 + 5);
 }

@@ -208,6 +208,79 @@ TEST(WTRequestRecord, FieldsWithoutNulYieldTheFullWidth)
     EXPECT_EQ(r.GetUnit(), "uuuuuuuuuu");
 }
 
+// Records from a plug-in are refused, not changed: a cut name could match another value and a
+// replaced character would change the query.
+TEST(WTRequestRecord, CheckedConversionRefusesWhatItWouldHaveToChange)
+{
+    WTRequest good;
+    good.Set("UTRMS", "UTRMS", KMXModeSet(31), 2, wxString::FromUTF8("\xc2\xb5V"), 2, 0, 3);
+    WTRequestRecord rec;
+    ASSERT_TRUE(good.ToRecordChecked(rec));
+    WTRequest back;
+    ASSERT_TRUE(back.FromRecordChecked(rec));
+    EXPECT_EQ(back.GetUnit(), wxString::FromUTF8("\xc2\xb5V")) << "0xB5 is a Latin-1 character";
+    EXPECT_EQ(back.GetChannel(), 2);
+    EXPECT_EQ(back.GetMaxList(), 3);
+
+    struct Bad
+    {
+        size_t offset;
+        const char* bytes; // written at offset, NUL not included
+        const char* reason;
+    };
+    const Bad bad[] = {
+        {0, "0123456789abcdef", "value name"},          // 16 bytes, no NUL
+        {16, "QRSTUVWXYZqrstuv", "request string"},
+        {40, "uuuuuuuuuu", "unit"},
+        {16, "UTRMS?\nRST", "request string"},          // a line end in the query
+        {0, "U\x85", "value name"},                     // a C1 control
+        {0, "U\x7f", "value name"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.bytes);
+        WTRequestRecord r = rec;
+        auto* bytes = reinterpret_cast<char*>(&r);
+        std::memcpy(bytes + b.offset, b.bytes, std::strlen(b.bytes));
+        WTRequest target = good;
+        wxString why;
+        EXPECT_FALSE(target.FromRecordChecked(r, &why));
+        EXPECT_TRUE(why.Contains(b.reason)) << why;
+        EXPECT_EQ(target.GetValue(), "UTRMS") << "left as it was";
+        EXPECT_EQ(target.GetChannel(), 2);
+    }
+    // Bytes behind a text's NUL carry no meaning.
+    WTRequestRecord tail = rec;
+    std::memcpy(tail.value + 6, "\x01\x02\n", 3);
+    EXPECT_TRUE(back.FromRecordChecked(tail));
+
+    // The sending side does not cut or replace either.
+    const char* tooLong = "ABCDEFGHIJKLMNOP";
+    const struct
+    {
+        wxString value, requestString, unit;
+        const char* reason;
+    } unsendable[] = {
+        {tooLong, "Q", "V", "value name"},
+        {"A", tooLong, "V", "request string"},
+        {"A", "Q", "ABCDEFGHIJ", "unit"},
+        {wxString::FromUTF8("I\xe2\x82\xac"), "Q", "V", "value name"}, // the euro sign
+        {"A", "Q?\r", "V", "request string"},
+    };
+    for (const auto& u : unsendable) {
+        WTRequest r;
+        r.Set(u.value, u.requestString, KMXModeSet(31), 2, u.unit, -1, -1, -1);
+        WTRequestRecord out;
+        std::memset(&out, 0x33, sizeof out);
+        wxString why;
+        EXPECT_FALSE(r.ToRecordChecked(out, &why)) << u.value;
+        EXPECT_TRUE(why.Contains(u.reason)) << why;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(&out)[0], 0x33) << "record untouched";
+    }
+    WTRequest fits;
+    fits.Set("ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", KMXModeSet(31), 2, "ABCDEFGHI", -1, -1, -1);
+    EXPECT_TRUE(fits.ToRecordChecked(rec)) << "15, 15 and 9 characters fit";
+}
+
 TEST(WTRequestXml, WritesEightAttributesInOrderAndReadsBackAllModes)
 {
     WTRequest r;

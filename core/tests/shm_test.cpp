@@ -64,7 +64,34 @@ TEST_F(ShmTest, NamesCarryThePrefix)
     EXPECT_EQ(wxSHM::MakeSemaphoreName(12, 'w'), "/t1_SEM_12_w");
     setenv("WATTORA_IPC_PREFIX", "", 1);
     EXPECT_EQ(wxSHMBase::MakeIpcName(wxSHM::kBlockName), "/WTCTRL_SHM");
+    setenv("WATTORA_IPC_PREFIX", "/t2_", 1);
+    EXPECT_EQ(wxSHMBase::MakeIpcName(wxSHM::kBlockName), "/t2_WTCTRL_SHM");
     setenv("WATTORA_IPC_PREFIX", saved.c_str(), 1);
+}
+
+// A slash inside the prefix used to be dropped, so "a/b_" and "ab_" met on the same objects.
+TEST_F(ShmTest, PrefixWithInnerSlashIsRefused)
+{
+    const std::string saved = std::getenv("WATTORA_IPC_PREFIX");
+    for (const char* bad : {"t1/x_", "t1_/", "//t1_"}) {
+        setenv("WATTORA_IPC_PREFIX", bad, 1);
+        std::string why;
+        std::string prefix;
+        EXPECT_FALSE(wxSHMBase::GetIpcPrefix(prefix, &why)) << bad;
+        EXPECT_NE(why.find("WATTORA_IPC_PREFIX"), std::string::npos) << why;
+        EXPECT_EQ(wxSHMBase::MakeIpcName(wxSHM::kBlockName), "") << bad;
+        wxSHM owner(true);
+        EXPECT_FALSE(owner.Create()) << bad;
+        EXPECT_NE(owner.GetLastError().find("slash"), std::string::npos) << owner.GetLastError();
+        EXPECT_EQ(owner.CreateSemaphores(1), -1);
+        wxSHM reader(false);
+        EXPECT_FALSE(reader.Open());
+        EXPECT_NE(reader.GetLastError().find("WATTORA_IPC_PREFIX"), std::string::npos);
+        EXPECT_FALSE(reader.OpenPair(0));
+    }
+    setenv("WATTORA_IPC_PREFIX", saved.c_str(), 1);
+    wxSHM owner(true);
+    EXPECT_TRUE(owner.Create()) << owner.GetLastError();
 }
 
 TEST_F(ShmTest, SecondOwnerIsRefusedAndFirstBlockStays)
@@ -98,9 +125,12 @@ TEST_F(ShmTest, BlockOfKilledOwnerIsTakenOver)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         wxSHM owner(true);
-        if (!owner.Create() || !owner.InitBlocks(10) || owner.CreateSemaphores(1) != 0)
+        // The dying controller's current run uses the pairs 1 to 4; the next one starts again
+        // at 0 and reaches only some of those numbers.
+        if (!owner.Create() || !owner.InitBlocks(10) || owner.CreateSemaphores(1) != 0 ||
+            owner.CreateSemaphores(4) != 1)
             _exit(1);
-        owner.SignalReady(0); // a stale count the next controller must not inherit
+        owner.SignalReady(0); // a stale count (on pair 1) the next controller must not inherit
         char c = 1;
         (void)!write(ready[1], &c, 1);
         pause();
@@ -112,16 +142,30 @@ TEST_F(ShmTest, BlockOfKilledOwnerIsTakenOver)
     close(ready[1]);
     kill(pid, SIGKILL);
     Reap(pid);
+    for (unsigned k = 2; k <= 4; ++k)
+        ASSERT_TRUE(SemaphoreExists(k, 'r') && SemaphoreExists(k, 'w')) << k;
+    // Names that merely begin like a pair belong to someone else.
+    const std::string foreign = wxSHM::MakeSemaphoreName(7, 'r') + "x";
+    sem_t* keep = sem_open(foreign.c_str(), O_CREAT, 0600, 0u);
+    ASSERT_NE(keep, SEM_FAILED);
+    sem_close(keep);
 
     wxSHM next(true);
     ASSERT_TRUE(next.Create()) << next.GetLastError();
+    for (unsigned k = 2; k <= 4; ++k)
+        EXPECT_FALSE(SemaphoreExists(k, 'r') || SemaphoreExists(k, 'w')) << k;
+    keep = sem_open(foreign.c_str(), 0);
+    EXPECT_NE(keep, SEM_FAILED) << "a foreign name was removed";
+    if (keep != SEM_FAILED)
+        sem_close(keep);
+    sem_unlink(foreign.c_str());
     wxSHM reader(false);
     ASSERT_TRUE(reader.Open());
     EXPECT_EQ(reader.GetCurrentOffset(), 0u) << "a new block reads as zero bytes";
-    ASSERT_EQ(next.CreateSemaphores(1), 0);
-    ASSERT_TRUE(reader.OpenPair(0));
+    ASSERT_EQ(next.CreateSemaphores(2), 0);
+    ASSERT_TRUE(reader.OpenPair(1));
     EXPECT_FALSE(reader.WaitReadyFor(0));
-    EXPECT_TRUE(next.WaitConsumed(0));
+    EXPECT_TRUE(next.WaitConsumed(1));
 }
 
 TEST_F(ShmTest, SemaphorePairsAreNumberedOnwards)
@@ -230,6 +274,15 @@ TEST_F(ShmTest, RecordCounterPolling)
     EXPECT_EQ(reader.PollRecordCount(), 0);
     shm.SetRecordCount(8);
     EXPECT_EQ(reader.PollRecordCount(), 3);
+    // A long recording passes 2^31 rows: the difference stays the rows added.
+    shm.SetRecordCount(2147483640u);
+    reader.PollRecordCount();
+    shm.SetRecordCount(2147483650u);
+    EXPECT_EQ(reader.PollRecordCount(), 10);
+    shm.SetRecordCount(4294967295u);
+    reader.PollRecordCount();
+    shm.SetRecordCount(4u);
+    EXPECT_EQ(reader.PollRecordCount(), 5) << "the word wraps after 2^32 - 1";
 }
 
 TEST_F(ShmTest, StrictAlternationWithAnotherProcess)

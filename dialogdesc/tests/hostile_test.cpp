@@ -27,7 +27,9 @@ TEST_P(HostileTest, EndsTheParseWithAClearMessage)
 
 const KMXDFailureCase kHostile[] = {
     {"NegativeId", "TEXT ID=-14899", {OutOfRange("-14899", "ID"), HandlingParameter("ID"), kFailed}},
-    {"IdBeyondWindowIds", "TEXT ID=12768", {OutOfRange("12768", "ID"), HandlingParameter("ID"), kFailed}},
+    {"IdBeyondWindowIds", "TEXT ID=2147463648",
+     {OutOfRange("2147463648", "ID"), HandlingParameter("ID"), kFailed}},
+    {"NegativeOne", "TEXT ID=-1", {OutOfRange("-1", "ID"), HandlingParameter("ID"), kFailed}},
     {"IdOverflowsInt", "TEXT ID=4294967301",
      {OutOfRange("4294967301", "ID"), HandlingParameter("ID"), kFailed}},
     {"NegativeChildren", "BOXSIZER CHILDREN=-1",
@@ -68,9 +70,17 @@ class HostileBoundsTest : public KMXDLogTest {};
 
 TEST_F(HostileBoundsTest, BoundsThemselvesAreTaken)
 {
-    ASSERT_TRUE(Parse("GRIDSIZER ID=12767 COLS=1000 ROWS=1000 W=1000 H=1000 BORDER=1000"));
+    ASSERT_TRUE(Parse("GRIDSIZER ID=2147463647 COLS=1000 ROWS=1000 W=1000 H=1000 BORDER=1000"));
     EXPECT_EQ(Top()->GetId(), KMXD_MAX_ID);
     EXPECT_EQ(Doc().FindHandler(KMXD_MAX_ID), Top());
+    EXPECT_EQ(KMXDWindowId(KMXD_MAX_ID), INT_MAX);
+    EXPECT_EQ(KMXDElementId(KMXDWindowId(KMXD_MAX_ID)), KMXD_MAX_ID);
+    // IDs above the old 16-bit window range used to lose the whole page.
+    ASSERT_TRUE(Parse("BOXSIZER ID=12768 CHILDREN=2\nTEXT ID=40000\nTEXT ID=1000000000\n"));
+    EXPECT_EQ(Doc().FindHandler(12768), Top());
+    ASSERT_NE(Doc().FindHandler(1000000000), nullptr);
+    EXPECT_EQ(Doc().FindHandler(1000000000)->GetId(), 1000000000);
+    EXPECT_EQ(KMXDElementId(5999), -1) << "a toolkit id is no element's";
     EXPECT_FALSE(Parse("TEXT " + std::string(63, 'N') + "=1 LABEL=x"));
     EXPECT_EQ(Errors()[0], HandlingParameter(std::string(63, 'N')));
 }

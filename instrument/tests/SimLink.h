@@ -46,6 +46,13 @@ inline std::string MakeFixtureCatalogue()
     return path;
 }
 
+inline ovk::KMXSimFault Fault(ovk::KMXSimFault::Kind kind)
+{
+    ovk::KMXSimFault f;
+    f.kind = kind;
+    return f;
+}
+
 inline ovk::KMXLinkLimits ShortLimits()
 {
     ovk::KMXLinkLimits l;
@@ -55,6 +62,7 @@ inline ovk::KMXLinkLimits ShortLimits()
     l.blockReadMs = 300;
     l.serialSettleMs = 0;
     l.flushMs = 50;
+    l.settleMs = 30;
     return l;
 }
 

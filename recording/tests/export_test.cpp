@@ -13,6 +13,8 @@
 #include <tinyxml.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -329,6 +331,26 @@ TEST_F(ExportTest, CancelKeepsTheLinesWrittenSoFar)
     EXPECT_EQ(r, WTExportBase::kCancelled);
     EXPECT_EQ(e->GetResultMessage(r), "Export aborted");
     EXPECT_EQ(ReadFile(dir + "/out.csv"), kHeader + kValueColumns + ValueRow(0) + ValueRow(1));
+}
+
+// Stamps are read from the file as they stand: a difference to the first row beyond 64 bits
+// leaves the time-stamp cell empty instead of printing a wrapped number.
+TEST_F(ExportTest, StampDifferenceBeyondSixtyFourBitsGivesAnEmptyCell)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/x.wtr", 3, INT64_MIN + 1);
+    {
+        // Row 1 gets the largest stamp: row size 8 + 4 x 5 columns.
+        FILE* fp = std::fopen(rec.c_str(), "r+b");
+        ASSERT_NE(fp, nullptr);
+        const std::int64_t last = INT64_MAX;
+        ASSERT_EQ(std::fseek(fp, 30000 + 28, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(&last, 8, 1, fp), 1u);
+        std::fclose(fp);
+    }
+    auto e = Engine(rec, 0);
+    e->SetSelectedColumns({-1, 2});
+    ASSERT_EQ(Run(*e, {{"writeheader", "0"}, {"writecolumheaders", "0"}}), 0) << e->GetError();
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), "0;230.457\n;231.457\n200;232.457\n");
 }
 
 TEST_F(ExportTest, WaveWithoutRateRefusesTheTimeColumn)

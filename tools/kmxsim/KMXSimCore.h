@@ -31,6 +31,7 @@ struct KMXSimFault
         BAD_LENGTH,  // block whose length field is not a number
         SHORT_DATA,  // block with fewer data bytes than its length
         LONG_DATA,   // block with more data bytes than its length
+        HUGE_LENGTH, // block whose length field says 999999999 (the real data follows)
         NO_LINE_END, // the line's answer without its "\n"
         STRAY_BYTE   // strayByte before the line's answer
     };
@@ -59,6 +60,15 @@ struct KMXSimWave
     static constexpr Harmonic kHarmonics[3] = {{3, 0.30, 0.0}, {5, 0.10, 45.0}, {7, 0.05, 90.0}};
     // kind: 4 current, 5 voltage, 6 power (the capture's codes).
     static double Value(int kind, int channel, long index, double sampleRate);
+};
+
+// A variable of the instrument's user script: "*TST? 10" lists the names (with the unit after
+// a "."), "VAR? (i:i)" answers the value of the i-th. An empty name is an unused place.
+struct KMXSimScriptVariable
+{
+    std::string name;
+    std::string unit;
+    double value = 0;
 };
 
 struct KMXSimTranscriptEntry
@@ -111,8 +121,14 @@ public:
     // Seconds on the clock the sampling memory records by; the default is the steady clock.
     void SetSamplingClock(std::function<double()> seconds);
     bool IsFrozen() const;
-    long GetRecordedCount() const; // values per channel in the memory now
+    long GetRecordedCount() const; // values per channel in the memory now (at most its capacity)
+    long GetTotalSamples() const;  // sample numbers given out since the recording started
     double GetSampleRate() const;  // "GFRQ?"
+
+    // The user script's variables; SetModel restores the default two.
+    void SetScriptVariables(std::vector<KMXSimScriptVariable> variables);
+    // The interval measurement ("START", "STOP", "RESET"): 0 reset, 1 running, 2 stopped.
+    int GetIntervalState() const;
 
     void SetFault(const std::string& header, const KMXSimFault& fault);
     void ClearFaults();
@@ -157,7 +173,7 @@ private:
         uint32_t options = 0;
         bool frozen = false;
         double start = 0;      // sampling clock at the start of the recording
-        long frozenCount = 0;  // values recorded when it froze
+        long frozenTotal = 0;  // sample numbers given out when it froze
         long latchedFirst = 0, latchedLast = -1, latchedTime = 0;
         int ssam = 24;
         float cycle = 0.5f;
@@ -180,6 +196,7 @@ private:
     void PushErrorLocked(int code, const std::string& text);
     Item Number(long value) const;
     Item Float(float value) const;
+    Item FloatList(const std::vector<float>& values) const;
     Item Text(const std::string& text) const;
     float MeasuredValue(const std::string& header, const KMXSimCommand& command, int suffix, long index) const;
     int64_t NowMicros() const;
@@ -192,6 +209,11 @@ private:
     double SampleRateLocked() const;
     long CapacityLocked() const;
     long RecordedLocked() const;
+    long TotalLocked() const;
+    long TriggerSampleLocked() const;
+    bool FilterExistsLocked(long index) const;
+    std::vector<Item> ScriptListLocked() const;
+    std::vector<Item> ScriptValuesLocked(const std::string& args);
     void StartRecordingLocked();
     void FreezeLocked();
     Item SetupHeaderLocked() const;
@@ -224,6 +246,8 @@ private:
     bool m_streamStop = false;
     long m_cycle = 0;
     Sampling m_sampling;
+    std::vector<KMXSimScriptVariable> m_script;
+    int m_interval = 0;
     std::function<double()> m_samplingClock;
     std::thread m_streamThread;
 };
