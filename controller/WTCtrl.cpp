@@ -25,6 +25,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 namespace ovk {
 
@@ -144,6 +145,11 @@ WTCtrl::~WTCtrl()
     // that reads or writes them stops first.
     StopFetch();
     m_actionCtrl.Abort();
+    // A configuration action that was cut short still has the instrument on its own link.
+    if (m_configCore.IsLinkOpen()) {
+        m_configCore.SendCommand("GTL");
+        m_configCore.CloseLink();
+    }
     if (m_devicePanel)
         m_devicePanel->StopSearch();
     DeleteAllPlugins();
@@ -169,10 +175,28 @@ WTCtrl::~WTCtrl()
     m_busy.reset();
 }
 
+void WTCtrl::GetPluginPortRange(int& first, int& last)
+{
+    first = kFirstPluginPort;
+    last = kLastPluginPort;
+    // Tests running side by side give each controller a range of its own.
+    wxString range;
+    long a = 0;
+    long b = 0;
+    if (wxGetEnv(kPortRangeVariable, &range) && range.BeforeFirst('-').ToLong(&a) &&
+        range.AfterFirst('-').ToLong(&b) && 0 < a && a <= b && b < 65536) {
+        first = static_cast<int>(a);
+        last = static_cast<int>(b);
+    }
+}
+
 bool WTCtrl::OpenPluginServer()
 {
     // plug-in host: WTServer(this, loopback address, flags 14) takes the place of the listener.
-    for (int port = kFirstPluginPort; port <= kLastPluginPort; ++port) {
+    int first = 0;
+    int last = 0;
+    GetPluginPortRange(first, last);
+    for (int port = first; port <= last; ++port) {
         auto* server = new WTLoopbackListener;
         if (server->Listen(port)) {
             m_server = server;
@@ -231,8 +255,10 @@ void WTCtrl::CreateMenuBar()
     bar->Append(file, _("File"));
     bar->Append(device, _("Device"));
     bar->Append(new wxMenu, _("Start plugin"));
-    bar->SetBackgroundColour(*wxWHITE);
     SetMenuBar(bar);
+    // White, with its own black text so that it stays readable under a dark theme.
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
 }
 
 bool WTCtrl::CreateToolBar()
@@ -263,7 +289,8 @@ void WTCtrl::NewProject()
 {
     // project files: with no project yet, an empty WTProject ("no project") is made here.
     m_mode.SetFlags(WTCtrlMode::kPaused);
-    m_projectName = _("no project");
+    // The name an unsaved project carries (a name, not a message: it is not translated).
+    m_projectName = "no project";
     UpdateTitle();
 }
 
@@ -576,6 +603,13 @@ wxString WTCtrl::DescribeState() const
     }
     if (GetStatusBar())
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
+    if (m_logWindow) {
+        for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
+            wxString text = entry.text;
+            text.Replace("\n", "\\n");
+            state << "log=" << entry.level << " " << text << "\n";
+        }
+    }
     return state;
 }
 

@@ -72,6 +72,9 @@ public:
     // The plug-in server listens on the first free loopback port of this range.
     static constexpr int kFirstPluginPort = 4141;
     static constexpr int kLastPluginPort = 4199;
+    // "first-last" in this environment variable replaces the range (for tests).
+    static constexpr const char* kPortRangeVariable = "WATTORA_PLUGIN_PORTS";
+    static void GetPluginPortRange(int& first, int& last);
     static constexpr int kSharedMemorySize = 0x40000;
 
     WTCtrl();
@@ -135,6 +138,7 @@ public:
     WTCtrlMode& GetMode() { return m_mode; }
     WTInstrumentConnection& GetConnection() { return *m_connection; }
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
+    KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
     WTDeviceStatusPanel* GetDevicePanel() { return m_devicePanel; }
     int GetPluginPort() const;

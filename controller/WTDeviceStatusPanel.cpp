@@ -12,6 +12,9 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
 
 namespace ovk {
 
@@ -75,11 +78,23 @@ wxString WTDeviceStatusPanel::GetStateText() const
 
 void WTDeviceStatusPanel::ShowList(bool show)
 {
+    Freeze();
     m_list->SetMinSize(wxSize(-1, show ? 150 : 0));
     m_list->Show(show);
+    Thaw();
     Layout();
     if (GetParent())
         GetParent()->Layout();
+    wxWindow* top = wxGetTopLevelParent(this);
+    if (top && top->GetSizer()) {
+        // The frame grows to hold the list but keeps a size the user gave it.
+        const wxSize min = top->GetSizer()->GetMinSize();
+        top->SetMinClientSize(min);
+        const wxSize now = top->GetClientSize();
+        if (now.x < min.x || now.y < min.y)
+            top->SetClientSize(wxSize(std::max(now.x, min.x), std::max(now.y, min.y)));
+        top->Layout();
+    }
 }
 
 void WTDeviceStatusPanel::PrepareSearch()
