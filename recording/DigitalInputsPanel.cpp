@@ -1,5 +1,6 @@
 #include "recording/DigitalInputsPanel.h"
 
+#include "recording/ChoiceWidth.h"
 #include "recording/RecordingTriggerList.h"
 #include "ui/AutoSizeTextCtrl.h"
 #include "ui/WTModal.h"
@@ -29,11 +30,13 @@ DigitalInputsPanel::DigitalInputsPanel(RecordingTriggerList* triggers, wxWindow*
     for (int k = 0; k < kConditions; ++k) {
         m_conditions[k] = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(9 * d, wxDefaultCoord), conditions,
                                        0, wxDefaultValidator, wxString::Format("digitalinput%d", k));
+        SetChoiceWidth(m_conditions[k], 9 * d);
         m_conditions[k]->Enable(k == 0);
         m_conditions[k]->Bind(wxEVT_CHOICE, &DigitalInputsPanel::OnChoice, this);
         if (k < kConditions - 1) {
             m_operators[k] = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(8 * d, wxDefaultCoord), operators,
                                           0, wxDefaultValidator, wxString::Format("logicoperator%d", k));
+            SetChoiceWidth(m_operators[k], 8 * d);
             m_operators[k]->Disable();
             m_operators[k]->Bind(wxEVT_CHOICE, &DigitalInputsPanel::OnChoice, this);
         }
@@ -43,6 +46,7 @@ DigitalInputsPanel::DigitalInputsPanel(RecordingTriggerList* triggers, wxWindow*
     actions.push_back(_("stop recording"));
     m_action = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(23 * d, wxDefaultCoord), actions, 0,
                             wxDefaultValidator, "digitalaction");
+    SetChoiceWidth(m_action, 23 * d);
     m_action->SetSelection(0);
     auto* add = new wxButton(this, wxID_ANY, _("add trigger"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "adddigitalinputtrigger");

@@ -1,5 +1,6 @@
 #include "recording/MeasuringValuesPanel.h"
 
+#include "recording/ChoiceWidth.h"
 #include "recording/RecordingTriggerList.h"
 #include "recording/WTValueWithUnit.h"
 #include "ui/AutoSizeTextCtrl.h"
@@ -30,6 +31,7 @@ MeasuringValuesPanel::MeasuringValuesPanel(RecordingTriggerList* triggers, wxWin
     m_operator = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(6 * d, wxDefaultCoord), ops, 0,
                               wxDefaultValidator, "comparisonoperator");
     m_operator->SetSelection(0);
+    SetChoiceWidth(m_operator, 6 * d);
     m_triggerValue = new AutoSizeTextCtrl(8, this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                           wxDefaultValidator, "triggervalue");
     wxArrayString actions;
@@ -38,6 +40,7 @@ MeasuringValuesPanel::MeasuringValuesPanel(RecordingTriggerList* triggers, wxWin
     m_action = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(23 * d, wxDefaultCoord), actions, 0,
                             wxDefaultValidator, "measuringaction");
     m_action->SetSelection(0);
+    SetChoiceWidth(m_action, 23 * d);
     auto* add = new wxButton(this, wxID_ANY, _("add trigger"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "addmeasuringvaluetrigger");
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_value, m_listIndex, m_operator, m_triggerValue, m_action, add})

@@ -51,6 +51,10 @@ RecordProgrammingDialog::RecordProgrammingDialog(RecordingTriggerList* triggers,
     buttons->Add(abort, 0, wxALL, 5);
     box->Add(buttons, 0, wxALIGN_RIGHT);
     panel->SetSizer(box);
+    // At least its first size, wider when the pages need it.
+    wxSize least = box->GetMinSize();
+    least.IncTo(wxSize(400, 500));
+    panel->SetMinSize(least);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(outer);

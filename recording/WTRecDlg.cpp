@@ -53,6 +53,9 @@ void WTRecDlg::FillValues(const std::vector<WTRequest>& requests)
         const long line = m_values->InsertItem(m_values->GetItemCount(), r.GetName());
         m_values->SetItem(line, 1, wxString::Format("%u", static_cast<unsigned>(r.GetValueCount())));
     }
+    // The heading's width, or the longest name's where that is wider.
+    if (!requests.empty())
+        m_values->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
 }
 
 wxString WTRecDlg::GetComment() const

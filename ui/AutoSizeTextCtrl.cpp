@@ -13,7 +13,10 @@ AutoSizeTextCtrl::AutoSizeTextCtrl(unsigned long maxLength, wxWindow* parent, wx
 void AutoSizeTextCtrl::SetMaxLength(unsigned long len)
 {
     wxTextCtrl::SetMaxLength(len);
-    SetMinSize(wxSize(AverageCharWidth(*this) * static_cast<int>(len + 1), wxDefaultCoord));
+    // The room for the characters, plus the frame and padding the native entry draws around
+    // them (large on GTK), so that the last character is not cut off.
+    const int text = AverageCharWidth(*this) * static_cast<int>(len + 1);
+    SetMinSize(wxSize(GetSizeFromTextSize(text).GetWidth(), wxDefaultCoord));
 }
 
 int AutoSizeTextCtrl::AverageCharWidth(const wxWindow& window)

@@ -5,7 +5,8 @@
 namespace ovk {
 
 // A text control whose minimum width follows its maximum length: room for n + 1 average
-// characters of its font ("ABCDEabcde" / 10), the height left to the toolkit.
+// characters of its font ("ABCDEabcde" / 10) inside the native frame, the height left to the
+// toolkit.
 class AutoSizeTextCtrl : public wxTextCtrl
 {
 public:

@@ -23,6 +23,9 @@
 #include <wx/listctrl.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
 
 #include <cstdlib>
 
@@ -426,6 +429,63 @@ TEST(RecordEndDialog, Statistics)
         EXPECT_EQ(dlg.GetDurationText().BeforeFirst(':'), expected.Format("%D"));
     }
     frame->Destroy();
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the dialogs for a person to look at (default and dark theme): only when
+// WT_SCREENSHOT_DIR names a folder; WT_SCREENSHOT_NAME picks one picture per run (the screen
+// copy of the toolkit sees only the first window a process shows):
+// programming_times, programming_values, programming_inputs, record_start, record_end.
+TEST(RecordDialogPictures, Screenshot)
+{
+    const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+    const char* which = std::getenv("WT_SCREENSHOT_NAME");
+    if (dir == nullptr || which == nullptr)
+        GTEST_SKIP() << "WT_SCREENSHOT_DIR and WT_SCREENSHOT_NAME not set";
+    wxInitAllImageHandlers();
+    const wxString name(which);
+    const wxString path = wxString(dir) + "/" + name + ".png";
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controller", wxPoint(600, 600), wxSize(100, 50));
+    auto shot = [&](wxWindow* w) {
+        w->Move(10, 10);
+        w->Show();
+        test::PumpFor(500);
+        EXPECT_TRUE(WTTestHooks::SaveScreenshot(path, w));
+        w->Destroy();
+    };
+    RecordingTriggerList triggers;
+    WTRecordFile file;
+    if (name.StartsWith("programming")) {
+        triggers.AddDurationTrigger(wxTimeSpan::Minutes(90), RecordStop);
+        triggers.AddMeasuringValueTrigger(List("UHARM", 5, 5), 5, 2.5, RecordStop);
+        triggers.AddDigitalInputsTrigger({1, 3}, {true, false}, {1}, RecordStart);
+        auto* dialog = new RecordProgrammingDialog(&triggers, frame, wxID_ANY, "Program recording");
+        dialog->SetRequestedValues({Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        dialog->PrepareShow();
+        Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
+        Click(Find<wxCheckBox>(dialog, "durationcheck"), true);
+        Find<wxTextCtrl>(dialog, "triggervalue")->SetValue("1,5k");
+        Choose(Find<wxChoice>(dialog, "digitalinput0"), 2);
+        Choose(Find<wxChoice>(dialog, "logicoperator0"), 1);
+        Choose(Find<wxChoice>(dialog, "digitalinput1"), 5);
+        const int page = name == "programming_values" ? 1 : name == "programming_inputs" ? 2 : 0;
+        Find<wxNotebook>(dialog, "programmingtabs")->SetSelection(page);
+        test::PumpFor(20);
+        dialog->RefreshTriggerList();
+        shot(dialog);
+    } else if (name == "record_start") {
+        auto* rec = new WTRecDlg(frame, {Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        rec->GetCommentCtrl()->SetValue(wxString::FromUTF8("Prüfstand Süd\nLast 50 %, 23 °C"));
+        shot(rec);
+    } else if (name == "record_end") {
+        ASSERT_TRUE(file.Open(MakeRecording(3)));
+        shot(new WTPostRecDlg(frame, &file));
+    }
+    frame->Destroy();
+    test::PumpFor(20);
 }
 
 } // namespace

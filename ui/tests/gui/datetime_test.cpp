@@ -81,7 +81,9 @@ TEST_F(DateTimeTest, TextFormsAndLengths)
         TimeTextCtrl* t = MakeText(Today(9, 5, 30, 250), c.kind);
         EXPECT_EQ(t->GetValue(), c.text) << c.kind;
         const int perChar = AutoSizeTextCtrl::AverageCharWidth(*t);
-        EXPECT_EQ(t->GetMinSize().GetWidth(), perChar * (c.maxLength + 1)) << c.kind;
+        EXPECT_EQ(t->GetMinSize().GetWidth(), t->GetSizeFromTextSize(perChar * (c.maxLength + 1)).GetWidth())
+            << c.kind;
+        EXPECT_GE(t->GetMinSize().GetWidth(), t->GetTextExtent(t->GetValue()).GetWidth()) << c.kind;
     }
 }
 
