@@ -60,12 +60,14 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_OVK(OVKEVT_MESSAGE, WTCtrl::OnActionMessage)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
-    // plug-in host: the four trigger events -> OnTriggerEvent; data path: fetch ended
+    // plug-in host: the four trigger events -> OnTriggerEvent
+    EVT_WT(WTEVT_FETCH_ENDED, WTCtrl::OnFetchEnded)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 WTCtrl::WTCtrl()
 {
+    m_dataPath = std::make_unique<WTCtrlDataPath>(*this);
     // 1. Members (above); the connection handling works on the frame's members.
     m_connection = std::make_unique<WTInstrumentConnection>(*this, m_mode, m_measuringMode, m_catalogue,
                                                             m_configCore, m_actionCtrl);
@@ -119,8 +121,8 @@ WTCtrl::WTCtrl()
     SetSizer(box);
     box->SetSizeHints(this);
     SetSize(wxSize(std::max(GetSize().GetWidth(), 720), std::max(GetSize().GetHeight(), 480)));
-    // 16. data path: the controller's own two values, "DATE_MS" ("*TST? 20", all modes, type 6)
-    // and "TIME_MS" ("*TST? 21", all modes, type 7), through AddValue for no plug-in.
+    // 16. The controller's own two values, "DATE_MS" ("*TST? 20") and "TIME_MS" ("*TST? 21").
+    m_dataPath->AddControllerValues();
     // 17.
     m_actionCtrl.SetCore(&m_configCore);
     m_actionCtrl.SetEventTarget(this);
@@ -366,7 +368,8 @@ bool WTCtrl::IsIdle() const
 
 void WTCtrl::StopFetch()
 {
-    // data path: stop measuring and join the acquisition thread (m_fetch) here.
+    if (m_dataPath)
+        m_dataPath->StopFetch();
 }
 
 int WTCtrl::ConnectMatchingDevice(const DeviceData& wanted)
@@ -595,6 +598,9 @@ wxString WTCtrl::DescribeState() const
     if (WTKMXBase* driver = GetCurrentDriver())
         state << "device=" << driver->GetDeviceData().GetIdnString() << "\n";
     state << "measuringmode=" << m_measuringMode.GetNumber() << "\n";
+    for (const WTRequest& request : m_dataPath->GetRequestList().GetBlockRequests())
+        state << "request=" << request.GetValue() << " " << request.GetRequestString() << " "
+              << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_devicePanel) {
         state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
         for (const DeviceData& found : m_devicePanel->GetFoundDevices())

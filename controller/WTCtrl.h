@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/WTCtrlDataPath.h"
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTInstrumentConnection.h"
 #include "core/KMXModeSet.h"
@@ -131,9 +132,26 @@ public:
     void Disconnect();
 
     // Measuring: an acquisition thread reads the link.
-    bool IsMeasuring() const { return m_fetch != nullptr; }
+    bool IsMeasuring() const { return m_dataPath->IsMeasuring(); }
     // Stops measuring and joins the acquisition thread (a no-op while none runs).
     void StopFetch();
+
+    // data path (forwarders).
+    bool StartMeasuring() { return m_dataPath->StartMeasuring(); }
+    void StopMeasuring() { m_dataPath->StopMeasuring(); }
+    bool StartFetch() { return m_dataPath->StartFetch(); }
+    void PostFetchEnded(int reason) { m_dataPath->PostFetchEnded(reason, std::string()); }
+    bool ProcessValues(const uint32_t* first, const uint32_t* end)
+    {
+        return m_dataPath->GetRun().ProcessValues(first, end);
+    }
+    void SendRawToExclusivePlugin(const char* bytes, size_t count)
+    {
+        m_dataPath->SendRawToExclusivePlugin(bytes, count);
+    }
+    WTRequestList& GetRequestList() { return m_dataPath->GetRequestList(); }
+    WTValueAssembler& GetAssembler() { return m_dataPath->GetAssembler(); }
+    WTCtrlDataPath& GetDataPath() { return *m_dataPath; }
 
     WTCtrlMode& GetMode() { return m_mode; }
     WTInstrumentConnection& GetConnection() { return *m_connection; }
@@ -148,6 +166,8 @@ public:
     wxString DescribeState() const;
 
 private:
+    friend class WTCtrlDataPath; // reads the frame's members the data path runs on
+
     bool OpenPluginServer();
     void RegisterTestCommands();
     bool IsIdle() const;
@@ -165,6 +185,7 @@ private:
     void OnRemoteSetup(WTEvent& event);
     void OnReconnect(WTEvent& event);
     void OnSetDeviceClock(wxDateEvent& event);
+    void OnFetchEnded(WTEvent& event) { m_dataPath->OnFetchEnded(event); }
 
     // --- members in the order the frame builds them ---
     // Plug-in server. Until the plug-in host's WTServer lands, a plain loopback listener
@@ -172,7 +193,6 @@ private:
     WTLoopbackListener* m_server = nullptr;
     int m_nextPluginId = 0;
     wxSHM m_shm{true};
-    WTFetch* m_fetch = nullptr;       // data path: the acquisition thread while measuring
     WTWatchdog* m_watchdog = nullptr; // plug-in host: the acknowledgement watcher
     std::vector<WTPluginConnection*> m_connections;
     KMXMeasuringMode m_measuringMode;
@@ -186,10 +206,10 @@ private:
     wxTimer* m_clockTimer = nullptr;
     WTPluginConnection* m_exclusivePlugin = nullptr;
     bool m_communicationError = false;
-    WTValueAssembler* m_assembler = nullptr; // data path: the frame assembler
     WTRecordFile* m_recordFile = nullptr;
     WTProject* m_project = nullptr;          // project files: the current project
-    WTRequestList* m_requestList = nullptr;  // data path: the merged value requests
+    // data path: the request list, the frame assembler and the acquisition thread
+    std::unique_ptr<WTCtrlDataPath> m_dataPath;
     KMXValueCatalogue m_catalogue;
     // plug-in host: the plug-in descriptions of the scan go here
     wxProgressDialog* m_actionProgress = nullptr;

@@ -138,31 +138,40 @@ int KMXConfigDevice::ReadSetupHeader(wxArrayString& commands)
     Write("shead? 1");
     wxString line;
     ReadLine(line);
-    if (!line.StartsWith("#") || line.length() < 2)
+    // A header that is refused is still arriving; its lines must not answer the next query.
+    if (!line.StartsWith("#") || line.length() < 2) {
+        DiscardAnswer(0);
         return KMX_SHEAD_NO_HEADER;
-    const wxUniChar digit = line[1];
-    if (digit < '0' || digit > '9')
-        return KMX_SHEAD_BAD_LENGTH;
-    const size_t n = static_cast<size_t>(digit.GetValue() - '0');
-    const wxString field = line.Mid(2);
-    if (n == 0 || field.length() != n)
-        return KMX_SHEAD_BAD_LENGTH;
-    long length = 0;
-    for (wxUniChar c : field) {
-        if (c < '0' || c > '9')
-            return KMX_SHEAD_BAD_LENGTH;
-        length = length * 10 + static_cast<long>(c.GetValue() - '0');
     }
-    if (length > kMaxSetupHeaderBytes)
+    const wxUniChar digit = line[1];
+    const size_t n = digit >= '0' && digit <= '9' ? static_cast<size_t>(digit.GetValue() - '0') : 0;
+    const wxString field = line.Mid(2);
+    uint64_t length = 0;
+    bool number = n != 0 && field.length() == n;
+    for (wxUniChar c : field) {
+        if (!number || c < '0' || c > '9') {
+            number = false;
+            break;
+        }
+        length = length * 10 + static_cast<uint64_t>(c.GetValue() - '0');
+    }
+    if (!number) {
+        DiscardAnswer(0);
         return KMX_SHEAD_BAD_LENGTH;
+    }
+    if (length > static_cast<uint64_t>(kMaxSetupHeaderBytes)) {
+        DiscardAnswer(length);
+        return KMX_SHEAD_BAD_LENGTH;
+    }
 
     // Each piece must come within the block time limit: a header that stops arriving (or
     // whose length lies) ends as a read error instead of waiting for ever.
     const int limit = KMXLinkLimits::Get().blockReadMs;
     DataString block;
     char buffer[1024];
-    while (block.GetLength() < length) {
-        const size_t want = std::min<size_t>(sizeof buffer, static_cast<size_t>(length - block.GetLength()));
+    const int total = static_cast<int>(length); // within the cap
+    while (block.GetLength() < total) {
+        const size_t want = std::min<size_t>(sizeof buffer, static_cast<size_t>(total - block.GetLength()));
         std::fill(std::begin(buffer), std::end(buffer), 0);
         const int got = io->Readv(buffer, want, limit);
         if (got < 0)

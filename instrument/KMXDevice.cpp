@@ -360,10 +360,24 @@ size_t KMXDevice::ReadBlockBytes(char* buffer, size_t length, int timeoutMs)
     return got;
 }
 
+void KMXDevice::DiscardAnswer(uint64_t announced)
+{
+    if (!m_open || !m_io)
+        return;
+    const KMXLinkLimits& limits = KMXLinkLimits::Get();
+    m_io->Discard(announced, limits.blockReadMs, limits.settleMs);
+}
+
 int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
 {
     if (!m_open || !m_io)
         return KMX_BLOCK_TIMEOUT;
+    // A malformed or refused answer is still arriving: left on the line, the rest of it
+    // would become the answer to the next query.
+    auto refuse = [this](int code, uint64_t announced = 0) {
+        DiscardAnswer(announced);
+        return code;
+    };
     const int limit = KMXLinkLimits::Get().blockReadMs;
     size_t total = 0;
     for (;;) {
@@ -371,33 +385,33 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
         if (!ReadBlockByte(c, limit))
             return KMX_BLOCK_TIMEOUT;
         if (expected != 0 && total == expected)
-            return c == '\n' ? static_cast<int>(total) : KMX_BLOCK_NO_LINE_END;
+            return c == '\n' ? static_cast<int>(total) : refuse(KMX_BLOCK_NO_LINE_END);
         if (expected == 0 && c == '\n')
             return static_cast<int>(total);
         if (c != '#')
-            return KMX_BLOCK_NO_HASH;
+            return refuse(KMX_BLOCK_NO_HASH);
         char d = 0;
         if (!ReadBlockByte(d, limit))
             return KMX_BLOCK_TIMEOUT;
         if (d < '1' || d > '9')
-            return KMX_BLOCK_BAD_DIGIT;
+            return refuse(KMX_BLOCK_BAD_DIGIT);
         size_t n = static_cast<size_t>(d - '0');
         char digits[9];
         if (ReadBlockBytes(digits, n, limit) != n)
             return KMX_BLOCK_TIMEOUT;
         size_t length = 0;
         if (!ParseLength(digits, n, length))
-            return KMX_BLOCK_BAD_LENGTH;
+            return refuse(KMX_BLOCK_BAD_LENGTH);
         // The length comes from the instrument: check it against what the caller expects
         // before anything is allocated for it.
         size_t room = expected != 0 ? expected - total : kMaxBlockBytes - total;
         if (length > room)
-            return KMX_BLOCK_TOO_LONG;
+            return refuse(KMX_BLOCK_TOO_LONG, length);
         size_t at = bytes.size();
         bytes.resize(at + length);
         if (ReadBlockBytes(reinterpret_cast<char*>(bytes.data() + at), length, limit) != length) {
             bytes.resize(at);
-            return KMX_BLOCK_SHORT;
+            return refuse(KMX_BLOCK_SHORT);
         }
         total += length;
     }

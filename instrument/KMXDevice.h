@@ -5,6 +5,7 @@
 
 #include <wx/arrstr.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     int ReadBlock(std::vector<unsigned char>& bytes, size_t expected);
 
 protected:
+    // Drops the rest of an answer that was refused: its announced data bytes, then whatever
+    // follows until the line is quiet (limits of the block read and the settle time).
+    void DiscardAnswer(uint64_t announced);
+
     // Filled and read by the configuration device.
     wxArrayString m_cachedList;
     int m_cachedInt = -1;

@@ -1,8 +1,11 @@
 #include "instrument/KMXIOBase.h"
 
+#include "instrument/KMXLinkLimits.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace ovk {
 
@@ -15,6 +18,84 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 } // namespace
+
+wxString KMXIOBase::GetLastError() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return wxString::FromUTF8(m_lastError.data(), m_lastError.size());
+}
+
+void KMXIOBase::SetLastError(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    m_lastError.assign(utf8.data(), utf8.length());
+}
+
+int KMXIOBase::WaitForInput(int timeoutMs)
+{
+    const auto start = Clock::now();
+    const int rc = WaitReadable(timeoutMs);
+    if (rc < 0 || timeoutMs <= 0)
+        return rc;
+    // A GPIB board waits inside its reads and reports "readable" at once; a line may also
+    // report readable and then give nothing. Either way the caller's next round must not
+    // follow without a pause.
+    if (Clock::now() - start < std::chrono::milliseconds(1)) {
+        const int pause = std::min(timeoutMs, KMXLinkLimits::Get().idlePauseMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pause, 1)));
+    }
+    return rc;
+}
+
+long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
+{
+    if (!IsOpen())
+        return -1;
+    long long dropped = 0;
+    char buffer[4096];
+    // First the announced data, as long as it keeps coming within the limit.
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(dataMs, 0));
+    while (count > 0) {
+        const int n = Read(buffer, static_cast<size_t>(std::min<uint64_t>(count, sizeof buffer)));
+        if (n < 0)
+            return n;
+        if (n > 0) {
+            count -= static_cast<uint64_t>(n);
+            dropped += n;
+            continue;
+        }
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+            break;
+        if (WaitForInput(std::min(left, 50)) < 0)
+            return -1;
+    }
+    // Then the rest of the answer (a line end, further blocks), until the line is quiet. An
+    // instrument in continuous output is never quiet, so this too ends at a limit.
+    deadline = Clock::now() + std::chrono::milliseconds(std::max(dataMs, 0));
+    auto lastByte = Clock::now();
+    for (;;) {
+        const int n = Read(buffer, sizeof buffer);
+        if (n < 0)
+            return n;
+        const auto now = Clock::now();
+        if (n > 0) {
+            dropped += n;
+            lastByte = now;
+        } else {
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastByte).count();
+            if (quiet >= quietMs)
+                break;
+            const int wait = std::min<int>(static_cast<int>(quietMs - quiet), 50);
+            if (WaitForInput(std::min(wait, std::max(RemainingMs(deadline), 1))) < 0)
+                return -1;
+        }
+        if (now >= deadline)
+            break;
+    }
+    return dropped;
+}
 
 int KMXIOBase::Read(char* buffer, size_t length)
 {
@@ -51,8 +132,8 @@ int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
         int left = RemainingMs(deadline);
         if (left == 0)
             break;
-        if (n == 0 && WaitReadable(std::min(left, 50)) < 0)
-            break;
+        if (n == 0 && WaitForInput(std::min(left, 50)) < 0)
+            return got ? static_cast<int>(got) : -1;
     }
     return static_cast<int>(got);
 }
@@ -83,10 +164,15 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
                 }
                 return n;
             }
-            if (n > 0)
+            if (n > 0) {
                 m_pending.append(chunk, static_cast<size_t>(n));
-            else if (RemainingMs(deadline) > 0)
-                WaitReadable(std::min(RemainingMs(deadline), 50));
+            } else if (RemainingMs(deadline) > 0 && WaitForInput(std::min(RemainingMs(deadline), 50)) < 0) {
+                if (!KeepsPartialAnswer()) {
+                    result.swap(m_pending);
+                    DropPending();
+                }
+                return -1;
+            }
         }
         // Search on from where the last round stopped; the quote count of the bytes before
         // that point is kept, so a long answer is not scanned again every round.

@@ -3,6 +3,8 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace ovk {
@@ -35,8 +37,14 @@ public:
     virtual int ReadUntilEOS(std::string& result, const std::string& eos, int timeoutMs, char quote);
     // A 250 ms break on a serial line, a device clear on GPIB.
     virtual int Reset() { return 0; }
+    // Takes an answer that was refused off the line: drops up to count bytes (its announced
+    // data, waiting at most dataMs in all), then whatever follows until no byte came for
+    // quietMs (at most dataMs in all again). Returns the number of bytes dropped, negative
+    // on a read error.
+    long long Discard(uint64_t count, int dataMs, int quietMs);
 
-    const wxString& GetLastError() const { return m_lastError; }
+    // A copy: the reading and a writing thread may both be setting it.
+    wxString GetLastError() const;
 
 protected:
     // The interface's own read: returns what it has without waiting (GPIB waits for its
@@ -48,14 +56,19 @@ protected:
     // A buffered GPIB link keeps a partial answer at the time limit instead of handing it out.
     virtual bool KeepsPartialAnswer() const { return false; }
 
-    void SetLastError(const wxString& text) { m_lastError = text; }
+    void SetLastError(const wxString& text);
+    // Waits for input after a read that brought nothing (WaitReadable), then pauses briefly
+    // when the wait returned at once: some interfaces cannot block there.
+    int WaitForInput(int timeoutMs);
     void DropPending() { m_pending.clear(); m_searchFrom = 0; m_quotes = 0; }
 
 private:
     std::string m_pending;
     size_t m_searchFrom = 0;
     size_t m_quotes = 0;
-    wxString m_lastError;
+    mutable std::mutex m_errorMutex;
+    std::string m_lastError; // UTF-8; never shared with a copy handed out
+
 };
 
 } // namespace ovk

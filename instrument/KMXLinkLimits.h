@@ -15,6 +15,12 @@ struct KMXLinkLimits
     // Discarding pending input ends after this long even while the instrument keeps sending
     // (continuous output would otherwise keep the flush going for ever).
     static constexpr int kFlushMs = 250;
+    // After a refused or malformed answer the line counts as clean once no byte came for
+    // this long (the rest of the answer, and whatever follows it, is dropped until then).
+    static constexpr int kSettleMs = 100;
+    // The pause of a read loop whose wait for input returned at once with nothing to read,
+    // so that an interface that cannot block never turns a wait into a busy loop.
+    static constexpr int kIdlePauseMs = 2;
 
     int writeMs = kWriteMs;
     int answerMs = kAnswerMs;
@@ -22,6 +28,8 @@ struct KMXLinkLimits
     int blockReadMs = kBlockReadMs;
     int serialSettleMs = kSerialSettleMs;
     int flushMs = kFlushMs;
+    int settleMs = kSettleMs;
+    int idlePauseMs = kIdlePauseMs;
 
     // The limits every connection uses; Set replaces them process-wide (tests).
     static const KMXLinkLimits& Get();

@@ -106,6 +106,7 @@ int KMXSerialPort::Open(const wxString& device)
         return -1;
     }
     m_fd = fd;
+    m_device = device;
     DropPending();
     SetLastError(wxString());
     return 0;
@@ -150,6 +151,18 @@ int KMXSerialPort::Reset()
     return 0;
 }
 
+bool KMXSerialPort::HungUp()
+{
+    // A raw line without a minimum count reads 0 both when nothing came and when the other
+    // end is gone (a pseudo-terminal whose master closed, an unplugged USB adapter); only
+    // poll tells them apart.
+    struct pollfd p = {m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return false;
+    SetLastError(wxString::Format("The line %s hung up: the instrument or its adapter is gone", m_device));
+    return true;
+}
+
 int KMXSerialPort::RawRead(char* buffer, size_t length)
 {
     if (m_fd < 0)
@@ -157,11 +170,13 @@ int KMXSerialPort::RawRead(char* buffer, size_t length)
     if (length == 0)
         return 0;
     ssize_t n = ::read(m_fd, buffer, length);
-    if (n >= 0)
+    if (n > 0)
         return static_cast<int>(n);
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return 0;
-    SetLastError(wxString::Format("Read error: %s", Errno(errno)));
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return HungUp() ? -1 : 0;
+    const int err = errno;
+    if (!HungUp())
+        SetLastError(wxString::Format("Read error on %s: %s", m_device, Errno(err)));
     return -1;
 }
 
@@ -178,7 +193,9 @@ int KMXSerialPort::RawWrite(const char* buffer, size_t length, int timeoutMs)
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            SetLastError(wxString::Format("Write error: %s", Errno(errno)));
+            const int err = errno;
+            if (!HungUp())
+                SetLastError(wxString::Format("Write error on %s: %s", m_device, Errno(err)));
             return done ? static_cast<int>(done) : -1;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

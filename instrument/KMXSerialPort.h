@@ -34,7 +34,11 @@ protected:
     int WaitReadable(int timeoutMs) override;
 
 private:
+    // True (with the last error set) when the other end of the line has gone away.
+    bool HungUp();
+
     int m_fd = -1;
+    wxString m_device;
 };
 
 } // namespace ovk

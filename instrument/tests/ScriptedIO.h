@@ -26,6 +26,7 @@ public:
         limits.writeMs = limits.answerMs = limits.opcMs = limits.blockReadMs = 20;
         limits.serialSettleMs = 0;
         limits.flushMs = 5;
+        limits.settleMs = 5;
         ovk::KMXLinkLimits::Set(limits);
     }
 

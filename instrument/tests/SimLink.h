@@ -55,6 +55,7 @@ inline ovk::KMXLinkLimits ShortLimits()
     l.blockReadMs = 300;
     l.serialSettleMs = 0;
     l.flushMs = 50;
+    l.settleMs = 30;
     return l;
 }
 

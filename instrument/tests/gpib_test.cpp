@@ -19,6 +19,7 @@ struct Limits
         l.opcMs = 400;
         l.blockReadMs = 300;
         l.flushMs = 50;
+        l.settleMs = 30;
         KMXLinkLimits::Set(l);
     }
     ~Limits() { KMXLinkLimits::Restore(); }

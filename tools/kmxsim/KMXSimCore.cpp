@@ -619,6 +619,10 @@ std::string KMXSimCore::Assemble(const std::vector<std::pair<std::string, std::v
                         item.bytes.resize(item.bytes.size() - 2);
                     break;
                 case KMXSimFault::LONG_DATA: item.bytes += "\x01\x02"; break;
+                case KMXSimFault::HUGE_LENGTH:
+                    if (item.bytes.size() >= 2 + digits)
+                        item.bytes.replace(1, 1 + digits, "9999999999");
+                    break;
                 default: break;
                 }
             }

@@ -31,6 +31,7 @@ struct KMXSimFault
         BAD_LENGTH,  // block whose length field is not a number
         SHORT_DATA,  // block with fewer data bytes than its length
         LONG_DATA,   // block with more data bytes than its length
+        HUGE_LENGTH, // block whose length field says 999999999 (the real data follows)
         NO_LINE_END, // the line's answer without its "\n"
         STRAY_BYTE   // strayByte before the line's answer
     };

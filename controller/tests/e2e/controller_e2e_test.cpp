@@ -138,6 +138,11 @@ TEST(ControllerE2E, AFreshControllerIsIdleAndPaused)
     EXPECT_EQ(state["status"], "config mode");
     EXPECT_EQ(state["connected"], "0");
     EXPECT_EQ(state["measuringmode"], "-1");
+    // The controller's own two values fill the first two columns of every cycle.
+    const wxString requests = run.Hook("state").AfterFirst('\n');
+    EXPECT_TRUE(requests.Contains("request=DATE_MS *TST? 20 31 6\nrequest=TIME_MS *TST? 21 31 7\n")) << requests;
+    wxString counted = requests;
+    EXPECT_EQ(counted.Replace("request=", ""), 2u) << "exactly two requests";
     long port = 0;
     ASSERT_TRUE(run.Hook("port").ToLong(&port));
     EXPECT_GE(port, 4141);
