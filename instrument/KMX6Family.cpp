@@ -144,6 +144,7 @@ bool SetupSampling(WTKMXBase& device, float rate, float duration, int sharesPerT
 
 bool SetSamplingActive(WTKMXBase& device, bool on)
 {
+    // The instrument's interval commands; they leave the sampling memory as it is.
     return device.SendCommand(on ? "START" : "STOP") >= 0;
 }
 

@@ -49,6 +49,13 @@ void KMXDevice::SetExternalIO(KMXIOBase* io)
     }
 }
 
+wxString KMXDevice::GetLastError() const
+{
+    if (m_lastError.empty() && m_open && m_io)
+        return m_io->GetLastError();
+    return m_lastError;
+}
+
 int KMXDevice::SetDeviceData(const DeviceData& description)
 {
     m_device = description;

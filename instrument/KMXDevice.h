@@ -47,8 +47,9 @@ public:
     int SetDeviceData(const DeviceData& description);
     const DeviceData& GetDeviceData() const { return m_device; }
     wxString GetDescription() const;
-    // Why the last Open failed (permission, port in use, no GPIB library), for the user.
-    const wxString& GetLastError() const { return m_lastError; }
+    // Why the last Open failed (permission, port in use, no GPIB library), or, on an open
+    // connection, the interface's last failure (a line that hung up), for the user.
+    wxString GetLastError() const;
 
     int FlushInput();
     int Write(const wxString& command);

@@ -4,8 +4,9 @@
 
 namespace ovk {
 
-// Four channels, two filter groups; sampling by "START"/"STOP" and "FRZ?", the recorded
-// sample types chosen with "SSAM".
+// Four channels, two filter groups; the sampling state read with "FRZ?", the recorded sample
+// types chosen with "SSAM". SetSamplingActive sends "START"/"STOP", which this family runs as
+// its interval measurement: the sampling memory is frozen and restarted with "FRZ" alone.
 class WTKMX6 : public WTKMXBase
 {
 public:

@@ -257,10 +257,12 @@ INSERT INTO command VALUES
  'start (1) or stop (0) the sampling', 'Abtastung starten (1) oder anhalten (0)', '', 1.0),
 ('KMX8', 'TSTA', ':SAMP:STAT', '', 'r', '0', 0, '', '0;4', '', 'long',
  'state of the sampling', 'Zustand der Abtastung', '', 1.0),
-('KMX2 KMX6', 'START', ':SAMP:STAR', '', 'w', '0', 0, '', '0;4', '', '',
- 'start the sampling', 'Abtastung starten', '', 1.0),
-('KMX2 KMX6', 'STOP', ':SAMP:STOP', '', 'w', '0', 0, '', '0;4', '', '',
- 'stop the sampling', 'Abtastung anhalten', '', 1.0),
+('KMX2 KMX6 KMX8', 'START', ':START', '', 'w', '0', 0, '', '0;1;2;3;4', '', '',
+ 'start the interval measurement', 'Intervallmessung starten', '', 1.0),
+('KMX2 KMX6 KMX8', 'STOP', ':STOP', '', 'w', '0', 0, '', '0;1;2;3;4', '', '',
+ 'stop the interval measurement', 'Intervallmessung anhalten', '', 1.0),
+('KMX2 KMX6 KMX8', 'RESET', ':RESET', '', 'w', '0', 0, '', '0;1;2;3;4', '', '',
+ 'reset the interval measurement', 'Intervallmessung zurücksetzen', '', 1.0),
 ('KMX8', 'IDNI', ':SYST:CHAN:IDN', '', 'r', 'ch', 0, '', '0;1;2;3;4', '', 'string',
  'identification of a channel board', 'Identifikation einer Kanalkarte', '', 1.0);
 

@@ -46,6 +46,13 @@ inline std::string MakeFixtureCatalogue()
     return path;
 }
 
+inline ovk::KMXSimFault Fault(ovk::KMXSimFault::Kind kind)
+{
+    ovk::KMXSimFault f;
+    f.kind = kind;
+    return f;
+}
+
 inline ovk::KMXLinkLimits ShortLimits()
 {
     ovk::KMXLinkLimits l;

@@ -4,12 +4,14 @@
 #include "SimLink.h"
 #include "instrument/WTKMX2.h"
 #include "instrument/WTKMX6.h"
+#include "instrument/KMXValueCatalogue.h"
 #include "instrument/WTKMX8.h"
 
 #include <wx/tokenzr.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 using namespace ovk;
 
@@ -123,7 +125,7 @@ TEST_F(DriverOnSim, GroupFiltersCutoffsAndSampleRates)
         const char* query;
     } cases[] = {
         {"KMX8", 0, 1, 270000, 375000, "FILT? 0"}, {"KMX8", 2, 12, 6000, 12500, "FILT? 2"},
-        {"KMX8", 3, 24, 87.5, 195.313, "FILT? 3"}, {"KMX8", 1, 8, 0, 0, "FILT? 1"},
+        {"KMX8", 3, 24, 87.5, 195.313, "FILT? 3"}, {"KMX8", 1, 0, 0, 0, "FILT? 1"},
         {"KMX6", 1, 12, 87.5, 195, "FILT? 1"},     {"KMX6", 0, 5, 18000, 24000, "FILT? 0"},
         {"KMX2", 0, 12, 87.5, 195.313, "FILT?"},   {"KMX2", 0, 2, 2000, 10000, "FILT?"},
     };
@@ -144,6 +146,22 @@ TEST_F(DriverOnSim, GroupFiltersCutoffsAndSampleRates)
                 << c.model << " " << chosen;
             EXPECT_EQ(Errors(), "") << c.model << " " << chosen;
         }
+        TearDown();
+    }
+
+    // An index without a filter in the model's table is refused, and the group keeps its
+    // filter.
+    struct Missing
+    {
+        const char* model;
+        int index;
+    } missing[] = {{"KMX8", 8}, {"KMX8", 13}, {"KMX8", 21}, {"KMX8", 27}, {"KMX6", 14}, {"KMX2", 14}};
+    for (const Missing& m : missing) {
+        Start(m.model);
+        ASSERT_GE(driver->SendCommand("FILT 3 0"), 0);
+        ASSERT_GE(driver->SendCommand(wxString::Format("FILT %i 0", m.index)), 0);
+        EXPECT_DOUBLE_EQ(driver->GetGroupFilterCutoff(0), driver->FilterCutoff(3)) << m.model << " " << m.index;
+        EXPECT_EQ(Errors(), "-222,\"Data out of range\"; ") << m.model << " " << m.index;
         TearDown();
     }
 }
@@ -292,6 +310,9 @@ TEST_F(DriverOnSim, KMX8SamplingSetUp)
     EXPECT_EQ(driver->GetChannels(), std::vector<int>({1, 2, 5, 12, 13, 17, 18}));
 }
 
+// The KMX8 starts and stops its sampling memory with "TCTL". The smaller models' drivers send
+// "START" and "STOP", which are the instrument's interval measurement: the memory goes on
+// recording, and only "FRZ" freezes it.
 TEST_F(DriverOnSim, SamplingActiveAndState)
 {
     struct Case
@@ -300,40 +321,133 @@ TEST_F(DriverOnSim, SamplingActiveAndState)
         const char* on;
         const char* off;
         const char* state;
-    } cases[] = {{"KMX8", "TCTL 1", "TCTL 0", "TSTA?"},
-                 {"KMX6", "START", "STOP", "FRZ?"},
-                 {"KMX2", "START", "STOP", "FRZ?"}};
+        bool freezes;
+    } cases[] = {{"KMX8", "TCTL 1", "TCTL 0", "TSTA?", true},
+                 {"KMX6", "START", "STOP", "FRZ?", false},
+                 {"KMX2", "START", "STOP", "FRZ?", false}};
     for (const Case& c : cases) {
         Start(c.model);
         std::atomic<double> now = 0; // the terminal's thread reads it
         core->SetSamplingClock([&now] { return now.load(); });
         EXPECT_EQ(driver->GetSamplingState(), 1) << c.model; // records from the start
-        EXPECT_TRUE(driver->SetSamplingActive(false));
-        EXPECT_EQ(driver->GetSamplingState(), 2) << c.model;
         EXPECT_TRUE(driver->SetSamplingActive(true));
         EXPECT_EQ(driver->GetSamplingState(), 1) << c.model;
-        EXPECT_EQ(Received(), Lines({c.state, c.off, c.state, c.on, c.state})) << c.model;
+        EXPECT_TRUE(driver->SetSamplingActive(false));
+        EXPECT_EQ(driver->GetSamplingState(), c.freezes ? 2 : 1) << c.model;
+        EXPECT_EQ(core->GetIntervalState(), c.freezes ? 0 : 2) << c.model;
+        EXPECT_EQ(Received(), Lines({c.state, c.on, c.state, c.off, c.state})) << c.model;
 
-        // The memory fills at the sampling rate up to its size, and holds still when frozen.
+        // A fresh recording fills at the sampling rate; frozen, it holds still. (A query
+        // after a command makes sure the instrument has taken it.)
+        ASSERT_GE(driver->SendCommand("FRZ OFF"), 0);
+        EXPECT_EQ(driver->GetSamplingState(), 1) << c.model;
         const double rate = core->GetSampleRate();
         ASSERT_GT(rate, 0) << c.model;
         now = 0.01;
-        int last = 0;
-        driver->SendCommand("SACT");
-        ASSERT_EQ(driver->QueryInt("SATR?", last), 0);
-        EXPECT_EQ(last, static_cast<int>(std::floor(0.01 * rate)) - 1) << c.model;
-        driver->SetSamplingActive(false);
+        const long recorded = static_cast<long>(std::floor(0.01 * rate));
+        EXPECT_EQ(core->GetRecordedCount(), recorded) << c.model;
+        if (c.freezes)
+            EXPECT_TRUE(driver->SetSamplingActive(false));
+        else
+            ASSERT_GE(driver->SendCommand("FRZ ON"), 0);
         EXPECT_EQ(driver->GetSamplingState(), 2) << c.model; // the instrument has it
         now = 1e6;
-        driver->SendCommand("SACT");
-        int again = 0, first = -1;
-        ASSERT_EQ(driver->QueryInt("SATR?", again), 0);
-        ASSERT_EQ(driver->QueryInt("SBTR?", first), 0);
-        EXPECT_EQ(again, last) << c.model;
-        EXPECT_EQ(first, 0) << c.model;
+        EXPECT_EQ(core->GetRecordedCount(), recorded) << c.model;
         EXPECT_EQ(Errors(), "") << c.model;
         TearDown();
     }
+}
+
+// What the waveform capture does with the sampling memory, through the driver's own queries:
+// latch the pointers, take the first index from "SBTR?" (negated on the KMX8, whose indices
+// start before its trigger point) and the last from "SATR?", and transfer exactly the values
+// the ring holds, also once it has wrapped.
+TEST_F(DriverOnSim, CaptureTransfersWhatTheWrappedRingHolds)
+{
+    struct Case
+    {
+        const char* model;
+        long memory; // 1000 values per channel and type
+        double seconds;
+    } cases[] = {{"KMX8", 8 * 4 * 1000, 0.05}, {"KMX6", 3 * 2 * 1000, 2.0}, {"KMX2", 2 * 1000, 2.0}};
+    for (const Case& c : cases) {
+        Start(c.model);
+        std::atomic<double> now = 0;
+        core->SetSamplingClock([&now] { return now.load(); });
+        core->SetMemorySize(c.memory);
+        ASSERT_GE(driver->SendCommand("FRZ OFF"), 0);
+        ASSERT_EQ(driver->GetSamplingState(), 1); // taken
+        const double rate = core->GetSampleRate();
+        now = c.seconds;
+        ASSERT_GE(driver->SendCommand("FRZ ON"), 0);
+        ASSERT_EQ(driver->GetSamplingState(), 2);
+        const long total = core->GetTotalSamples();
+        ASSERT_GT(total, 2000) << c.model << ": the ring has wrapped";
+        ASSERT_EQ(core->GetRecordedCount(), 1000) << c.model;
+
+        // ReadMemoryPointers.
+        int first = 0, last = 0;
+        ASSERT_GE(driver->SendCommand("SACT"), 0);
+        ASSERT_EQ(driver->QueryInt("SBTR?", first), 0);
+        if (driver->GetModel() == "KMX8")
+            first = -first;
+        ASSERT_EQ(driver->QueryInt("SATR?", last), 0);
+        EXPECT_EQ(last - first + 1, 1000) << c.model;
+        const long trigger = std::string(c.model) == "KMX8" ? 500 : 0;
+        EXPECT_EQ(first, total - 1000 - trigger) << c.model; // the oldest has moved on
+        EXPECT_EQ(last, total - 1 - trigger) << c.model;
+
+        // Transfer of the current of channel 1 in two parts.
+        std::vector<float> values;
+        for (int part = 0; part < 2; ++part) {
+            const int a = first + part * 500, b = a + 499;
+            ASSERT_GT(driver->Write(wxString::Format("WAVE1? 4,(%i:%i)", a, b)), 0);
+            std::vector<unsigned char> bytes;
+            ASSERT_EQ(driver->ReadBlock(bytes, 500 * 4), 500 * 4) << c.model << " part " << part;
+            const size_t at = values.size();
+            values.resize(at + 500);
+            std::memcpy(values.data() + at, bytes.data(), bytes.size());
+        }
+        for (int k = 0; k < 1000; k += 97)
+            EXPECT_EQ(values[static_cast<size_t>(k)],
+                      static_cast<float>(KMXSimWave::Value(4, 1, first + k, rate)))
+                << c.model << " index " << first + k;
+        EXPECT_EQ(Errors(), "") << c.model;
+        TearDown();
+    }
+}
+
+// The user script's variables as the controller takes them: the list from "*TST? 10" into
+// the value catalogue, then each entry's own query, alone and in the continuous output.
+TEST_F(DriverOnSim, ScriptVariablesReachTheCatalogueAndAnswer)
+{
+    Start("KMX2");
+    core->SetScriptVariables({{"U1", "V", 230.5}, {"", "", 0}, {"Eff", "%", 97.0}});
+    wxString list;
+    ASSERT_TRUE(driver->QueryBlock("*TST? 10", list));
+    KMXValueCatalogue catalogue;
+    const KMXValueEntryArray vars = catalogue.ParseScriptVariables(list);
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_EQ(vars[0].GetValue().GetName(), "U1");
+    EXPECT_EQ(vars[0].GetValue().GetUnit(), "V");
+    EXPECT_EQ(vars[1].GetValue().GetName(), "Eff");
+    EXPECT_EQ(vars[1].GetQuery(), "VAR? (2:2)");
+    const float expected[] = {230.5f, 97.0f};
+    for (size_t i = 0; i < vars.size(); ++i) {
+        float value = 0;
+        ASSERT_EQ(driver->QueryFloat(vars[i].GetQuery(), value), 0) << vars[i].GetQuery();
+        EXPECT_EQ(value, expected[i]) << vars[i].GetQuery();
+    }
+
+    ASSERT_TRUE(driver->Write("ACTN;*TST? 21;" + vars[1].GetQuery() + "\n", -1));
+    ASSERT_TRUE(driver->Write("CONT ON\n", -1));
+    std::vector<unsigned char> cycle;
+    ASSERT_EQ(driver->ReadBlock(cycle, 8), 8);
+    float value = 0;
+    std::memcpy(&value, cycle.data() + 4, 4);
+    EXPECT_EQ(value, 97.0f);
+    ASSERT_GE(driver->SendCommand("CONT OFF"), 0);
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(DriverOnSim, SetupHeader)
@@ -343,7 +457,8 @@ TEST_F(DriverOnSim, SetupHeader)
     ASSERT_EQ(driver->ReadSetupHeader(commands), 0);
     EXPECT_NE(commands.Index("WAVE"), wxNOT_FOUND);
     EXPECT_NE(commands.Index("TCTL"), wxNOT_FOUND);
-    EXPECT_EQ(commands.Index("START"), wxNOT_FOUND); // a command of the smaller models
+    EXPECT_NE(commands.Index("START"), wxNOT_FOUND); // the interval measurement, on every model
+    EXPECT_EQ(commands.Index("SSAM"), wxNOT_FOUND);  // a command of the smaller models
     EXPECT_EQ(commands.Index("IRIP"), wxNOT_FOUND);  // newer than the firmware
     EXPECT_EQ(commands.Index(""), wxNOT_FOUND);
 

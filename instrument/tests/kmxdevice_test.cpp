@@ -6,17 +6,9 @@
 #include <chrono>
 #include <thread>
 
+using linktest::Fault;
 using linktest::SimLink;
 using ovk::KMXSimFault;
-
-namespace {
-KMXSimFault Fault(KMXSimFault::Kind kind)
-{
-    KMXSimFault f;
-    f.kind = kind;
-    return f;
-}
-} // namespace
 
 TEST_F(SimLink, IdentifiesAndWritesLineEnds)
 {

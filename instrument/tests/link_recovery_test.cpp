@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+using linktest::Fault;
 using linktest::SimLink;
 using ovk::KMXSimFault;
 
@@ -46,12 +47,6 @@ Cost Measure(F&& f)
     return {Seconds(Clock::now() - t0), ThreadCpuSeconds() - cpu0};
 }
 
-KMXSimFault Fault(KMXSimFault::Kind kind)
-{
-    KMXSimFault f;
-    f.kind = kind;
-    return f;
-}
 
 } // namespace
 
@@ -80,6 +75,7 @@ TEST_F(SimLink, HungUpLineIsAReadErrorAndNothingSpins)
     EXPECT_LT(block, 0);
     EXPECT_LT(raw, 0);
     EXPECT_TRUE(io->GetLastError().Contains("hung up")) << io->GetLastError();
+    EXPECT_EQ(device->GetLastError(), io->GetLastError());
     // Reported at once, not after a time limit, and without spinning meanwhile.
     EXPECT_LT(cost.wall, 0.4);
     EXPECT_LT(cost.cpu, 0.05 + 0.25 * cost.wall) << "wall " << cost.wall << " s";

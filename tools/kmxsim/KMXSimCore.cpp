@@ -424,8 +424,12 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
             return {Number(static_cast<long>(static_cast<int32_t>(us >> 32)))};
         if (argsU == "21")
             return {Number(static_cast<long>(static_cast<int32_t>(us & 0xffffffffu)))};
+        if (argsU == "10")
+            return ScriptListLocked();
         return {Number(0)};
     }
+    if (id == "VAR" && query)
+        return ScriptValuesLocked(args);
     if (id == "ERRALL" && query) {
         std::string list;
         for (const auto& [code, text] : m_errors)
@@ -516,7 +520,22 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
         if (EvaluateModel(id, *cmd, query, args, suffix, items))
             return items;
     }
-    if ((id == "STOP" || id == "RESET" || id == "ACTN") && !query)
+    // The interval measurement of the instrument's menu, on every model; the sampling memory
+    // has commands of its own ("FRZ", "TCTL") and is not touched.
+    if (id == "START" && !query) {
+        m_interval = 1;
+        return {};
+    }
+    if (id == "STOP" && !query) {
+        if (m_interval == 1)
+            m_interval = 2;
+        return {};
+    }
+    if (id == "RESET" && !query) {
+        m_interval = 0;
+        return {};
+    }
+    if (id == "ACTN" && !query)
         return {};
 
     // Commands of the catalogue: measured values, readable and writable settings.

@@ -62,6 +62,15 @@ struct KMXSimWave
     static double Value(int kind, int channel, long index, double sampleRate);
 };
 
+// A variable of the instrument's user script: "*TST? 10" lists the names (with the unit after
+// a "."), "VAR? (i:i)" answers the value of the i-th. An empty name is an unused place.
+struct KMXSimScriptVariable
+{
+    std::string name;
+    std::string unit;
+    double value = 0;
+};
+
 struct KMXSimTranscriptEntry
 {
     bool sent; // false: received from the host
@@ -112,8 +121,14 @@ public:
     // Seconds on the clock the sampling memory records by; the default is the steady clock.
     void SetSamplingClock(std::function<double()> seconds);
     bool IsFrozen() const;
-    long GetRecordedCount() const; // values per channel in the memory now
+    long GetRecordedCount() const; // values per channel in the memory now (at most its capacity)
+    long GetTotalSamples() const;  // sample numbers given out since the recording started
     double GetSampleRate() const;  // "GFRQ?"
+
+    // The user script's variables; SetModel restores the default two.
+    void SetScriptVariables(std::vector<KMXSimScriptVariable> variables);
+    // The interval measurement ("START", "STOP", "RESET"): 0 reset, 1 running, 2 stopped.
+    int GetIntervalState() const;
 
     void SetFault(const std::string& header, const KMXSimFault& fault);
     void ClearFaults();
@@ -158,7 +173,7 @@ private:
         uint32_t options = 0;
         bool frozen = false;
         double start = 0;      // sampling clock at the start of the recording
-        long frozenCount = 0;  // values recorded when it froze
+        long frozenTotal = 0;  // sample numbers given out when it froze
         long latchedFirst = 0, latchedLast = -1, latchedTime = 0;
         int ssam = 24;
         float cycle = 0.5f;
@@ -181,6 +196,7 @@ private:
     void PushErrorLocked(int code, const std::string& text);
     Item Number(long value) const;
     Item Float(float value) const;
+    Item FloatList(const std::vector<float>& values) const;
     Item Text(const std::string& text) const;
     float MeasuredValue(const std::string& header, const KMXSimCommand& command, int suffix, long index) const;
     int64_t NowMicros() const;
@@ -193,6 +209,11 @@ private:
     double SampleRateLocked() const;
     long CapacityLocked() const;
     long RecordedLocked() const;
+    long TotalLocked() const;
+    long TriggerSampleLocked() const;
+    bool FilterExistsLocked(long index) const;
+    std::vector<Item> ScriptListLocked() const;
+    std::vector<Item> ScriptValuesLocked(const std::string& args);
     void StartRecordingLocked();
     void FreezeLocked();
     Item SetupHeaderLocked() const;
@@ -225,6 +246,8 @@ private:
     bool m_streamStop = false;
     long m_cycle = 0;
     Sampling m_sampling;
+    std::vector<KMXSimScriptVariable> m_script;
+    int m_interval = 0;
     std::function<double()> m_samplingClock;
     std::thread m_streamThread;
 };

@@ -1,6 +1,7 @@
-// The model-specific part of the simulated instrument: its sampling memory (recording at the
-// sampling rate in use up to its size, frozen and latched on command), filters, wiring,
-// fitted channels and options, the setup header, and the sampled waveforms.
+// The model-specific part of the simulated instrument: its sampling memory (a ring recording
+// at the sampling rate in use, frozen and latched on command), filters, wiring, fitted
+// channels and options, the setup header, the sampled waveforms and the user script's
+// variables.
 #include "tools/kmxsim/KMXSimCore.h"
 
 #include <algorithm>
@@ -153,6 +154,69 @@ void KMXSimCore::ResetModelLocked()
     m_sampling.filters.assign(static_cast<size_t>(traits.filterGroups), 0);
     m_sampling.wiring.assign(static_cast<size_t>(std::max(1, traits.wiringGroups)), 0);
     m_sampling.start = SamplingNow();
+    m_script = {{"Ptot", "W", 1234.5}, {"Eff", "%", 96.25}};
+    m_interval = 0;
+}
+
+void KMXSimCore::SetScriptVariables(std::vector<KMXSimScriptVariable> variables)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script = std::move(variables);
+}
+
+int KMXSimCore::GetIntervalState() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_interval;
+}
+
+std::vector<KMXSimCore::Item> KMXSimCore::ScriptListLocked() const
+{
+    // "name.unit" pieces in double quotes, joined by ","; one text block in binary format.
+    std::string text;
+    for (size_t i = 0; i < m_script.size(); ++i) {
+        const KMXSimScriptVariable& v = m_script[i];
+        std::string piece = v.name.empty() ? std::string() : v.name + (v.unit.empty() ? "" : "." + v.unit);
+        text += (i ? ",\"" : "\"") + piece + "\"";
+    }
+    return {m_format == 1 ? Item{true, Block(text)} : Text(text)};
+}
+
+std::vector<KMXSimCore::Item> KMXSimCore::ScriptValuesLocked(const std::string& args)
+{
+    long kind = 0, first = 0, last = 0;
+    if (Tokens(args).empty()) {
+        PushErrorLocked(-109, "Missing parameter");
+        return {};
+    }
+    // "(a:b)": the same form as a wave query's range, without its kind.
+    if (!ParseWaveArgs("0," + args, kind, first, last) || first < 0 || last < first ||
+        last >= static_cast<long>(m_script.size())) {
+        PushErrorLocked(-222, "Data out of range");
+        return {};
+    }
+    std::vector<float> values;
+    for (long i = first; i <= last; ++i)
+        values.push_back(static_cast<float>(m_script[static_cast<size_t>(i)].value));
+    return {FloatList(values)};
+}
+
+KMXSimCore::Item KMXSimCore::FloatList(const std::vector<float>& values) const
+{
+    // One block of little-endian singles, or the values "%.7g" joined by ",".
+    std::string data, text;
+    for (const float v : values) {
+        if (m_format == 1) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            data += Le32(bits);
+        } else {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+            text += (text.empty() ? "" : ",") + std::string(buf);
+        }
+    }
+    return m_format == 1 ? Item{true, Block(data)} : Text(text);
 }
 
 void KMXSimCore::SetMemorySize(long values)
@@ -181,11 +245,11 @@ void KMXSimCore::SetOptionBits(uint32_t bits)
 void KMXSimCore::SetSamplingClock(std::function<double()> seconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const long recorded = RecordedLocked();
+    const long total = TotalLocked();
     m_samplingClock = std::move(seconds);
     // The memory keeps what it holds; the new clock continues from here.
     const double rate = SampleRateLocked();
-    m_sampling.start = SamplingNow() - (rate > 0 ? static_cast<double>(recorded) / rate : 0.0);
+    m_sampling.start = SamplingNow() - (rate > 0 ? static_cast<double>(total) / rate : 0.0);
 }
 
 bool KMXSimCore::IsFrozen() const
@@ -198,6 +262,12 @@ long KMXSimCore::GetRecordedCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return RecordedLocked();
+}
+
+long KMXSimCore::GetTotalSamples() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return TotalLocked();
 }
 
 double KMXSimCore::GetSampleRate() const
@@ -235,19 +305,45 @@ double KMXSimCore::SampleRateLocked() const
     return top / decimation;
 }
 
-long KMXSimCore::RecordedLocked() const
+long KMXSimCore::TotalLocked() const
 {
     if (m_sampling.frozen)
-        return m_sampling.frozenCount;
+        return m_sampling.frozenTotal;
     const double elapsed = std::max(0.0, SamplingNow() - m_sampling.start);
-    const double count = std::floor(elapsed * SampleRateLocked());
-    return static_cast<long>(std::min(count, static_cast<double>(CapacityLocked())));
+    // Sample numbers are the instrument's 32-bit counts.
+    return static_cast<long>(std::min(std::floor(elapsed * SampleRateLocked()), 2147483647.0));
+}
+
+long KMXSimCore::RecordedLocked() const
+{
+    // A ring: once full, every new sample overwrites the oldest.
+    return std::min(TotalLocked(), CapacityLocked());
+}
+
+long KMXSimCore::TriggerSampleLocked() const
+{
+    // The KMX8 numbers its samples from its trigger point, the ones before it negative; the
+    // simulator has no trigger condition and puts that point half a memory into the
+    // recording. The other models number from the recording's first sample.
+    return m_options.model == "KMX8" ? CapacityLocked() / 2 : 0;
+}
+
+bool KMXSimCore::FilterExistsLocked(long index) const
+{
+    if (index == 0) // no filter
+        return true;
+    if (m_options.model == "KMX8") {
+        for (long gap : {8L, 13L, 15L, 18L, 19L, 21L})
+            if (index == gap)
+                return false;
+    }
+    return index > 0 && index <= Traits(m_options.model).maxFilter;
 }
 
 void KMXSimCore::StartRecordingLocked()
 {
     m_sampling.frozen = false;
-    m_sampling.frozenCount = 0;
+    m_sampling.frozenTotal = 0;
     m_sampling.start = SamplingNow();
 }
 
@@ -255,7 +351,7 @@ void KMXSimCore::FreezeLocked()
 {
     if (m_sampling.frozen)
         return;
-    m_sampling.frozenCount = RecordedLocked();
+    m_sampling.frozenTotal = TotalLocked();
     m_sampling.frozen = true;
 }
 
@@ -280,21 +376,11 @@ bool KMXSimCore::WaveLocked(int channel, const std::string& args, std::vector<It
         return true;
     }
     const double rate = SampleRateLocked();
-    std::string data, text;
-    for (long n = first; n <= last; ++n) {
-        const float v =
-            static_cast<float>(KMXSimWave::Value(static_cast<int>(kind), channel, n, rate));
-        if (m_format == 1) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            data += Le32(bits);
-        } else {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-            text += (text.empty() ? "" : ",") + std::string(buf);
-        }
-    }
-    out.push_back(m_format == 1 ? Item{true, Block(data)} : Text(text));
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>(last - first + 1));
+    for (long n = first; n <= last; ++n)
+        values.push_back(static_cast<float>(KMXSimWave::Value(static_cast<int>(kind), channel, n, rate)));
+    out.push_back(FloatList(values));
     return true;
 }
 
@@ -322,8 +408,7 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
             return out.push_back(Number(m_sampling.frozen ? 1 : 0)), true;
         if (id == "TSTA")
             return out.push_back(Number(m_sampling.frozen ? 2 : 1)), true;
-        if (id ==
-            "SBTR") // the KMX8 counts the values before the trigger, the others give the index
+        if (id == "SBTR") // the KMX8 counts the values before the trigger, the others give the index
             return out.push_back(Number(model == "KMX8" ? -m_sampling.latchedFirst
                                                         : m_sampling.latchedFirst)),
                    true;
@@ -391,19 +476,15 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
         }
         return true;
     }
-    if ((id == "START" || id == "STOP") && model != "KMX8") {
-        if (id == "STOP")
-            FreezeLocked();
-        else if (m_sampling.frozen)
-            StartRecordingLocked();
-        return true;
-    }
     if (id == "SACT") {
-        // Latch the memory pointers the queries then report.
+        // Latch the memory pointers the queries then report: the sample numbers the ring
+        // holds, counted from the trigger point.
+        const long total = TotalLocked();
         const long count = RecordedLocked();
+        const long trigger = TriggerSampleLocked();
         const double rate = SampleRateLocked();
-        m_sampling.latchedFirst = 0;
-        m_sampling.latchedLast = count - 1;
+        m_sampling.latchedFirst = total - count - trigger;
+        m_sampling.latchedLast = total - 1 - trigger;
         m_sampling.latchedTime =
             rate > 0 ? std::lround(static_cast<double>(count) * 1000.0 / rate) : 0;
         return true;
@@ -446,6 +527,8 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
         if (tokens.size() > 2 || !ParseLong(tokens[0], v) ||
             (tokens.size() == 2 && !ParseLong(tokens[1], group)) || v < low || v > high ||
             group < 0 || group >= static_cast<long>(table.size()))
+            return refuse();
+        if (id == "FILT" && !FilterExistsLocked(v)) // an index the model's filter table lacks
             return refuse();
         table[static_cast<size_t>(group)] = static_cast<int>(v);
         return true;

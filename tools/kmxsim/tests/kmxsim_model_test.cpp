@@ -139,7 +139,7 @@ TEST(KMXSimModel, WaveQueriesOutOfRange)
     EXPECT_EQ(Errors(*core), "-113,\"Undefined header\"\n");
 }
 
-TEST(KMXSimModel, MemoryRecordsAtTheRateUpToItsSize)
+TEST(KMXSimModel, MemoryIsARingRecordingAtTheRate)
 {
     auto core = Instrument("KMX2");
     std::atomic<double> now = 0; // read under the simulator's lock
@@ -148,15 +148,42 @@ TEST(KMXSimModel, MemoryRecordsAtTheRateUpToItsSize)
     Ask(*core, "SSAM 24;FRZ OFF"); // two types: 5000 values each
     const double rate = core->GetSampleRate();
     now = 0.05;
-    EXPECT_EQ(Ask(*core, "SACT;SBTR?;SATR?;FRZ?"),
-              "0;" + std::to_string(static_cast<long>(std::floor(0.05 * rate)) - 1) + ";0\n");
+    const long early = static_cast<long>(std::floor(0.05 * rate));
+    EXPECT_EQ(Ask(*core, "SACT;SBTR?;SATR?;FRZ?"), "0;" + std::to_string(early - 1) + ";0\n");
+    // Full: the oldest sample number moves on with every new one.
     now = 100;
-    EXPECT_EQ(Ask(*core, "FRZ ON;SACT;SATR?;FRZ?;SCTT?"),
-              "4999;1;" + std::to_string(std::lround(5000 * 1000.0 / rate)) + "\n");
+    const long total = static_cast<long>(std::floor(100 * rate));
+    EXPECT_EQ(Ask(*core, "SACT;SBTR?;SATR?"),
+              std::to_string(total - 5000) + ";" + std::to_string(total - 1) + "\n");
+    // START, STOP and RESET are the interval measurement: the memory goes on recording.
+    Ask(*core, "STOP;RESET;START");
+    EXPECT_FALSE(core->IsFrozen());
+    EXPECT_EQ(core->GetIntervalState(), 1);
+    EXPECT_EQ(Ask(*core, "FRZ ON;SACT;SBTR?;SATR?;FRZ?;SCTT?"),
+              std::to_string(total - 5000) + ";" + std::to_string(total - 1) + ";1;" +
+                  std::to_string(std::lround(5000 * 1000.0 / rate)) + "\n");
     now = 200;
-    EXPECT_EQ(Ask(*core, "SACT;SATR?"), "4999\n");
+    EXPECT_EQ(Ask(*core, "STOP;START;SACT;SATR?"), std::to_string(total - 1) + "\n");
     EXPECT_EQ(Ask(*core, "FRZ OFF;SACT;SATR?"), "-1\n"); // a new recording starts empty
     EXPECT_EQ(Errors(*core), "");
+
+    // The KMX8 counts from its trigger point, half a memory into the recording: "SBTR?" is
+    // the number of values before it, so the first index is its negation.
+    auto k8 = Instrument("KMX8");
+    k8->SetSamplingClock([&now] { return now.load(); });
+    k8->SetMemorySize(8 * 4 * 1000); // eight channels, four per group: 1000 values each
+    now = 0;
+    Ask(*k8, "FRZ OFF");
+    const double rate8 = k8->GetSampleRate(); // about 100000 per second
+    auto pointers = [&](double t) {
+        now = t;
+        return Ask(*k8, "SACT;SBTR?;SATR?");
+    };
+    const long n1 = static_cast<long>(std::floor(0.004 * rate8)); // below the capacity
+    EXPECT_EQ(pointers(0.004), "500;" + std::to_string(n1 - 1 - 500) + "\n");
+    const long n2 = static_cast<long>(std::floor(0.05 * rate8)); // the last 1000 held
+    EXPECT_EQ(pointers(0.05), std::to_string(-(n2 - 1000 - 500)) + ";" + std::to_string(n2 - 1 - 500) + "\n");
+    EXPECT_EQ(Errors(*k8), "");
 }
 
 TEST(KMXSimModel, EachModelHasItsOwnCommands)
@@ -172,14 +199,19 @@ TEST(KMXSimModel, EachModelHasItsOwnCommands)
         {"KMX8", "FILT 26 3;FILT? 3;FILT? 0", "26;0\n", ""},
         {"KMX8", "WIRE 15 1;WIRE? 1;WIRE? 0", "15;0\n", ""},
         {"KMX8", "TCTL 0;TSTA?;FRZ?", "2;1\n", ""},
+        {"KMX8", "TCTL 0;START;STOP;RESET;TSTA?", "2\n", ""},
+        {"KMX8", "FILT 8 1;FILT? 1", "0\n", "-222,\"Data out of range\"\n"},
+        {"KMX8", "FILT 20;FILT 21;FILT?", "20\n", "-222,\"Data out of range\"\n"},
+        {"KMX8", "*TST? 10;VAR? (0:1)", "\"Ptot.W\",\"Eff.%\";1234.5,96.25\n", ""},
         {"KMX8", "IDNI8?;IDNI1?", "Power channel 8;Power channel 1\n", ""},
-        {"KMX8", "START", "", "-113,\"Undefined header\"\n"},
         {"KMX8", "SSAM?", "", "-113,\"Undefined header\"\n"},
         {"KMX8", "FILT? 4", "", "-222,\"Data out of range\"\n"},
         {"KMX6", "FILT 13 1;FILT? 1;FILT 14 0", "13\n", "-222,\"Data out of range\"\n"},
         {"KMX6", "WIRE 7;WIRE?;WIRE? 0", "7;7\n", ""},
         {"KMX6", "GMUL 972;GMUL?;CYCL 0.05;CYCL?;SSAM?", "972;0.05;24\n", ""},
-        {"KMX6", "STOP;FRZ?;START;FRZ?", "1;0\n", ""},
+        {"KMX6", "STOP;FRZ?;FRZ ON;START;FRZ?", "0;1\n", ""},
+        {"KMX6", "VAR? (2:2)", "", "-222,\"Data out of range\"\n"},
+        {"KMX6", "VAR?", "", "-109,\"Missing parameter\"\n"},
         {"KMX6", "TCTL 1", "", "-113,\"Undefined header\"\n"},
         {"KMX6", "IDNI1?", "", "-113,\"Undefined header\"\n"},
         {"KMX6", "SSAM 7", "", "-222,\"Data out of range\"\n"},
@@ -197,6 +229,25 @@ TEST(KMXSimModel, EachModelHasItsOwnCommands)
     k8->SetFittedChannels({1, 2});
     EXPECT_EQ(Ask(*k8, "IDNI3?;IDNI2?"), "Channel not available;Power channel 2\n");
     EXPECT_EQ((std::stoul(Ask(*k8, "OPTN?")) >> 24) & 15u, 2u);
+}
+
+TEST(KMXSimModel, ScriptVariablesHaveNamesAndValues)
+{
+    auto core = Instrument("KMX2");
+    core->SetScriptVariables({{"U1", "V", 230.5}, {"", "", 0}, {"Eff", "%", 97.0}, {"n", "", 3}});
+    EXPECT_EQ(Ask(*core, "*TST? 10"), "\"U1.V\",\"\",\"Eff.%\",\"n\"\n");
+    EXPECT_EQ(Ask(*core, "VAR? (0:0);VAR? (2:3)"), "230.5;97,3\n");
+    // Binary: the list is one text block, the values blocks of floats, as the controller reads.
+    Ask(*core, "FRMT 1");
+    const std::string list = "\"U1.V\",\"\",\"Eff.%\",\"n\"";
+    EXPECT_EQ(Ask(*core, "*TST? 10"), "#2" + std::to_string(list.size()) + list + "\n");
+    EXPECT_EQ(Floats(Ask(*core, "VAR? (2:2)")), std::vector<float>({97.0f}));
+    EXPECT_EQ(Floats(Ask(*core, "VAR? (0:3)")), std::vector<float>({230.5f, 0.0f, 97.0f, 3.0f}));
+    EXPECT_EQ(Errors(*core), "");
+    // An instrument without a script lists nothing.
+    core->SetScriptVariables({});
+    Ask(*core, "FRMT 0");
+    EXPECT_EQ(Ask(*core, "*TST? 10"), "\n");
 }
 
 TEST(KMXSimModel, SetupHeaderListsWhatTheFirmwareHas)
