@@ -79,7 +79,7 @@ wxString WTDeviceStatusPanel::GetStateText() const
 void WTDeviceStatusPanel::ShowList(bool show)
 {
     Freeze();
-    m_list->SetMinSize(wxSize(-1, show ? 150 : 0));
+    m_list->SetMinSize(wxSize(-1, 150));
     m_list->Show(show);
     Thaw();
     Layout();

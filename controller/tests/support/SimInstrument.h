@@ -2,6 +2,7 @@
 
 // A simulated instrument on a real pseudo-terminal for the controller's tests, with the real
 // catalogue of the application directory.
+#include "instrument/tests/SimLink.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 
@@ -15,11 +16,7 @@
 
 namespace ctrltest {
 
-inline std::string TempDir()
-{
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
+using linktest::TempDir;
 
 inline std::string AppDir()
 {

@@ -67,18 +67,6 @@ struct NoModeOwner : WTCtrlModeOwner
     const WTPluginConnection* GetExclusivePlugin() const override { return nullptr; }
 };
 
-KMXLinkLimits Short()
-{
-    KMXLinkLimits l;
-    l.writeMs = 500;
-    l.answerMs = 300;
-    l.opcMs = 300;
-    l.blockReadMs = 300;
-    l.serialSettleMs = 0;
-    l.flushMs = 30;
-    return l;
-}
-
 DeviceData Described(const SimInstrument& sim, const wxString& idn, long baud = 38400)
 {
     return DeviceData(idn, sim.link, baud, KMX_IF_SERIAL);
@@ -89,7 +77,7 @@ class Connection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(Short());
+        KMXLinkLimits::Set(linktest::ShortLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
         ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
         configPath = ctrltest::TempDir() + "/connection.ini";
