@@ -133,13 +133,18 @@ bool WTRunControl::FinishRecording()
     }
     if (mode == WTMode::Recording)
         m_owner.CatalogueFromInstrument();
+    BackToLiveValues();
+    return true;
+}
+
+void WTRunControl::BackToLiveValues()
+{
     if (m_host.HasPlugins()) {
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
         m_owner.SetMode(WTMode::Interactive);
     } else {
         m_owner.GoIdle();
     }
-    return true;
 }
 
 bool WTRunControl::StartRecording()
@@ -201,12 +206,7 @@ bool WTRunControl::LeaveExclusive()
     else
         m_owner.Log(WTHostLog::Error, _("Error updating measuring mode"));
     m_owner.CatalogueFromInstrument();
-    if (m_host.HasPlugins()) {
-        SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTMode::Interactive);
-    } else {
-        m_owner.GoIdle();
-    }
+    BackToLiveValues();
     if (!changed)
         return true;
     const std::vector<WTRequest> invalid = m_owner.FindUnavailableRequests();

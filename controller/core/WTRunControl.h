@@ -66,6 +66,8 @@ private:
     bool StartExclusive();
     bool OpenValueDialog();
     void AllClosed();
+    // The plug-ins back on the shared memory in interactive mode, or idle without plug-ins.
+    void BackToLiveValues();
 
     WTPluginHost& m_host;
     WTPluginHostOwner& m_owner;

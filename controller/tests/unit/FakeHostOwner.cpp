@@ -84,7 +84,7 @@ std::vector<WTMessage> FakePlugin::Take(bool wait)
         if (!WTReceiveMessage(*far, message))
             break;
         messages.push_back(std::move(message));
-        timeout = 100; // the rest of a burst
+        timeout = 300; // the rest of a burst
     }
     return messages;
 }
