@@ -1,0 +1,325 @@
+// The live path end to end in one process tree: simulator bytes on a pseudo-terminal -> the
+// acquisition thread's read and parse -> the frame assembler -> the shared-memory double buffer
+// -> N reading processes. Reported per configuration (N readers, values a cycle):
+//   latency_med_us / latency_p99_us: from the read that brought a cycle's last byte to the
+//     moment the slowest reader has its copy;
+//   bare_rt_med_us: a bare semaphore round trip between two processes in the same run;
+//   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (read, parse,
+//     assembly, hand-over).
+// The simulator runs at its fastest cycle (1 ms).
+#include "controller/core/WTMeasuringOwner.h"
+#include "controller/core/WTMeasuringRun.h"
+#include "controller/core/WTRequestList.h"
+#include "core/wxSHM.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/WTKMXBase.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ovk;
+
+namespace {
+
+int64_t NowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::string TempDir()
+{
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+void UsePrefix()
+{
+    if (!std::getenv("WATTORA_IPC_PREFIX")) {
+        const std::string p = "live" + std::to_string(getpid()) + "_";
+        setenv("WATTORA_IPC_PREFIX", p.c_str(), 1);
+    }
+}
+
+// A catalogue whose one list value is long enough for a 4096-value cycle.
+std::string MakeCatalogue()
+{
+    const std::string path = TempDir() + "/livepath-" + std::to_string(getpid()) + ".db";
+    unlink(path.c_str());
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE KMX8 (shortname TEXT, scpiname TEXT, scriptname TEXT, type TEXT, suffix INTEGER,"
+                 " groups INTEGER, list TEXT, modes TEXT, unit TEXT, datatype TEXT, abstract TEXT, abstract_de TEXT,"
+                 " scriptsyntax TEXT, minfirmware REAL);"
+                 "INSERT INTO KMX8 VALUES ('UTRMS', ':MEAS:VOLT:TRMS', 'utrms', 'm', 3, 0, '(0:3999)', '0;1', 'V',"
+                 " 'float', 'voltage', 'Spannung', '', 0);"
+                 "CREATE TABLE KMX8_init (groupid INTEGER, commandlist TEXT);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+struct Shared
+{
+    static constexpr int kMaxReaders = 8;
+    static constexpr int kMaxCycles = 4000;
+    int64_t copied[kMaxReaders][kMaxCycles];
+};
+
+class Owner : public WTMeasuringOwner
+{
+public:
+    int GetMode() const override { return 1; }
+    wxSHM* GetSharedMemory() override { return shm; }
+    WTRecordFile* GetRecordFile() override { return nullptr; }
+    WTKMXBase* GetDriver() override { return driver; }
+    WTRequestList& GetRequestList() override { return list; }
+    bool HasCommunicationError() const override { return false; }
+    void ReadDeviceErrors() override { failed = true; }
+    bool IsEventRecording() const override { return false; }
+    WTCycleTriggers* GetTriggers() override { return nullptr; }
+    void PostFetchEnded(int, const std::string&) override { failed = true; }
+    void SendRawToExclusivePlugin(const char*, size_t) override {}
+
+    wxSHM* shm = nullptr;
+    WTKMXBase* driver = nullptr;
+    WTRequestList list;
+    std::atomic<bool> failed{false};
+};
+
+// The measuring run, with a stamp taken when each read's items arrive.
+class TimedRun : public WTMeasuringRun
+{
+public:
+    TimedRun(Owner& owner, int valuesPerCycle, int cycles)
+        : WTMeasuringRun(owner), m_n(valuesPerCycle), m_last(size_t(cycles), 0), m_wanted(cycles)
+    {
+    }
+    bool ProcessValues(const uint32_t* first, const uint32_t* end) override
+    {
+        const int64_t t = NowNs();
+        if (m_cpuStart == 0)
+            m_cpuStart = ThreadCpuNs();
+        const int64_t before = m_items / m_n;
+        m_items += end - first;
+        for (int64_t k = before; k < m_items / m_n && k < m_wanted; ++k)
+            m_last[size_t(k)] = t;
+        const bool go = WTMeasuringRun::ProcessValues(first, end);
+        m_cpuEnd = ThreadCpuNs();
+        m_cycles = m_items / m_n;
+        return go;
+    }
+    int64_t Cycles() const { return m_cycles.load(); }
+    const std::vector<int64_t>& LastByte() const { return m_last; }
+    double CpuNsPerCycle() const { return m_cycles ? double(m_cpuEnd - m_cpuStart) / double(m_cycles) : 0; }
+
+private:
+    int64_t m_n;
+    int64_t m_items = 0;
+    std::vector<int64_t> m_last;
+    int64_t m_wanted;
+    std::atomic<int64_t> m_cycles{0};
+    int64_t m_cpuStart = 0;
+    int64_t m_cpuEnd = 0;
+};
+
+pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n, Shared* shared, int index)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive the benchmark
+    wxSHM reader(false);
+    if (!reader.Open() || !reader.OpenPair(pair))
+        _exit(1);
+    std::vector<double> values(n);
+    for (int k = 0;; ++k) {
+        if (!reader.WaitReady())
+            _exit(2);
+        int64_t stamp = 0;
+        reader.ReadCycle(layout, stamp, values);
+        if (k < Shared::kMaxCycles)
+            shared->copied[index][k] = NowNs();
+        reader.SignalConsumed();
+    }
+}
+
+// Median of a bare sem_post/sem_wait ping-pong with a child process.
+double BareRoundTripNs(int rounds)
+{
+    const std::string a = wxSHMBase::MakeIpcName("live_ping"), b = wxSHMBase::MakeIpcName("live_pong");
+    sem_unlink(a.c_str());
+    sem_unlink(b.c_str());
+    sem_t* ping = sem_open(a.c_str(), O_CREAT, 0600, 0u);
+    sem_t* pong = sem_open(b.c_str(), O_CREAT, 0600, 0u);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) {
+            sem_wait(ping);
+            sem_post(pong);
+        }
+    }
+    std::vector<int64_t> times;
+    for (int i = 0; i < rounds; ++i) {
+        const int64_t t = NowNs();
+        sem_post(ping);
+        sem_wait(pong);
+        times.push_back(NowNs() - t);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    sem_close(ping);
+    sem_close(pong);
+    sem_unlink(a.c_str());
+    sem_unlink(b.c_str());
+    std::sort(times.begin(), times.end());
+    return double(times[times.size() / 2]);
+}
+
+void BM_LivePath(benchmark::State& state)
+{
+    UsePrefix();
+    const int readers = int(state.range(0));
+    const int values = int(state.range(1));
+    const int cycles = values > 100 ? 600 : 3000;
+    for (auto _ : state) {
+        // Everything that forks comes before any thread starts.
+        Owner owner;
+        const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
+        WTRequest r;
+        r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+        owner.list.AddForController(r);
+        r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+        owner.list.AddForController(r);
+        int left = values - 2;
+        for (int channel = 1; left > 0; ++channel) {
+            const int take = std::min(left, 4000);
+            r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
+            owner.list.AddForController(r);
+            left -= take;
+        }
+        if (owner.list.GetValueCount() != values) {
+            state.SkipWithError("the list does not hold the cycle");
+            return;
+        }
+        wxSHM shm(true);
+        if (!shm.Create() || !shm.InitBlocks(values)) {
+            state.SkipWithError("cannot create the block");
+            return;
+        }
+        owner.shm = &shm;
+        const int first = shm.CreateSemaphores(readers);
+        auto* shared = static_cast<Shared*>(
+            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        const std::vector<wxSHMRange> layout{{0, values}};
+        std::vector<pid_t> pids;
+        for (int i = 0; i < readers; ++i)
+            pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
+        const double bare = BareRoundTripNs(2000);
+
+        const std::string catalogue = MakeCatalogue();
+        KMXSimCore::Options o;
+        o.cycleMs = 1;
+        KMXSimCore core(o);
+        core.LoadCatalogue(catalogue);
+        KMXSimPty pty(core);
+        const std::string link = TempDir() + "/ttyKMXlive" + std::to_string(getpid());
+        std::string error;
+        if (!pty.Open(link, 38400, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+        driver->Open();
+        driver->SetLanguage(1);
+        driver->SendCommand("FRMT 1");
+        owner.driver = driver.get();
+
+        TimedRun run(owner, values, cycles);
+        run.StartMeasuring();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.Cycles() < cycles + 5 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.StopMeasuring();
+        for (pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+
+        std::vector<int64_t> latency;
+        // The first cycles include the start-up of the readers' first wait.
+        for (int k = 10; k < cycles && k < Shared::kMaxCycles; ++k) {
+            int64_t slowest = 0;
+            bool all = run.LastByte()[size_t(k)] != 0;
+            for (int i = 0; i < readers && all; ++i) {
+                all = shared->copied[i][k] != 0;
+                slowest = std::max(slowest, shared->copied[i][k]);
+            }
+            if (all)
+                latency.push_back(slowest - run.LastByte()[size_t(k)]);
+        }
+        munmap(shared, sizeof(Shared));
+        unlink(catalogue.c_str());
+        if (latency.empty() || owner.failed) {
+            state.SkipWithError("the run did not deliver cycles");
+            return;
+        }
+        std::sort(latency.begin(), latency.end());
+        state.counters["cycles"] = double(latency.size());
+        state.counters["latency_med_us"] = double(latency[latency.size() / 2]) / 1000.0;
+        state.counters["latency_p99_us"] = double(latency[latency.size() * 99 / 100]) / 1000.0;
+        state.counters["bare_rt_med_us"] = bare / 1000.0;
+        state.counters["ctrl_cpu_us_per_cycle"] = run.CpuNsPerCycle() / 1000.0;
+    }
+}
+BENCHMARK(BM_LivePath)
+    ->Args({1, 10})
+    ->Args({5, 10})
+    ->Args({1, 4096})
+    ->Args({5, 4096})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+// The acquisition thread is a toolkit thread: the toolkit's base is initialised first.
+int main(int argc, char** argv)
+{
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
