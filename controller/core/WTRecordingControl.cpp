@@ -1,0 +1,144 @@
+#include "controller/core/WTRecordingControl.h"
+
+#include "controller/core/WTCtrlMode.h"
+#include "controller/core/WTRecordingOwner.h"
+#include "controller/core/WTRequestList.h"
+#include "core/WTRecordFile.h"
+#include "core/WTRecordHeaderBase.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+namespace ovk {
+
+bool WTRecordingControl::AddTriggerValues(const WTRequest& request)
+{
+    if (m_owner.AddControllerValue(request) != WTRequestList::RESULT_QUERY_FULL)
+        return true;
+    m_owner.LogError(_("The measuring values needed for the programmed events cannot be added, because the "
+                       "measuring value queue is full. Please remove some measuring values first."));
+    m_owner.ClearFlags(WTCtrlMode::kEventRecording);
+    return false;
+}
+
+bool WTRecordingControl::CheckRecordingValues()
+{
+    if (!(m_owner.GetFlags() & WTCtrlMode::kEventRecording))
+        return true;
+    if (!m_owner.HasDeviceCommands()) {
+        m_owner.LogError(_("You must request some measuring values first for recording."));
+        return false;
+    }
+    if (m_owner.ShowProgrammingDialog(m_owner.GetBlockRequests()) != wxID_OK) {
+        m_owner.ClearFlags(WTCtrlMode::kEventRecording);
+        return false;
+    }
+    if (m_owner.HasDigitalInputsTriggers()) {
+        const std::vector<int> channels = m_owner.IsKMX2() ? std::vector<int>{-1} : std::vector<int>{1, 2};
+        for (int channel : channels) {
+            WTRequest request;
+            if (m_owner.MakeCatalogueRequest("DIST", channel, request) && !AddTriggerValues(request))
+                return false;
+        }
+    }
+    for (const WTRequest& request : m_owner.GetMeasuringValueRequests())
+        if (!AddTriggerValues(request))
+            return false;
+    return true;
+}
+
+void WTRecordingControl::StartRecording(int)
+{
+    if (!CheckRecordingValues())
+        return;
+    wxString path, comment;
+    if (!m_owner.ShowRecordingDialog(m_owner.GetBlockRequests(), path, comment))
+        return;
+    WTRecordFile* file = m_owner.CreateRecordFile(path);
+    if (file == nullptr) {
+        m_owner.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
+                                          path));
+        return;
+    }
+    if (file->GetHeader())
+        file->GetHeader()->SetComment(comment);
+    m_owner.SetFlags(WTCtrlMode::kRecordStartPending | WTCtrlMode::kRestartPending);
+    m_owner.ClearFlags(WTCtrlMode::kPaused);
+    m_owner.StopPlugins();
+    m_owner.CollapsePluginPanel();
+}
+
+void WTRecordingControl::OpenRecording(const wxString& given)
+{
+    // The file is chosen and opened before anything changes: a cancelled choice or a file
+    // that cannot be read must not leave the controller without a mode.
+    wxString path = given;
+    if (path.empty()) {
+        path = m_owner.AskRecordingToOpen(m_owner.GetRecordFolder());
+        if (path.empty())
+            return;
+    }
+    m_owner.SetRecordFolder(wxFileName(path).GetPath());
+    WTRecordFile* file = m_owner.OpenRecordFile(path);
+    if (file == nullptr) {
+        m_owner.LogError(wxString::Format(
+            _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"), path));
+        return;
+    }
+    m_owner.SetMode(WTCtrlMode::kNone);
+    m_owner.SendNoSource();
+    if (!file->CheckRowCount() &&
+        m_owner.AskYesNo(_("The recording you have loaded seems to be inconsistent.\nIf this is caused by hardware "
+                           "or software failure, it can probably be corrected.\nShould the recording be recovered?"),
+                         _("Inconsistent recording")))
+        file->Finish();
+    if (file->GetHeader() && IsVersionOlder(file->GetHeader()->GetVersion(), kCurrentRecordingVersion) &&
+        m_owner.AskYesNo(_("The recording has been made with an older version of Wattora and must be updated.\nAfter "
+                           "this it cannot be read with older versions.\nShould the recording be updated?"),
+                         _("Outdated recording file")))
+        file->RepairTimeColumns();
+    m_owner.SetFlags(WTCtrlMode::kViewRecordPending | WTCtrlMode::kRestartPending);
+    m_owner.ClearFlags(WTCtrlMode::kPaused);
+    m_owner.StopPlugins();
+}
+
+// Trigger events are queued by the acquisition thread; one that arrives after the event
+// recording ended (or in another kind of recording) changes nothing.
+bool WTRecordingControl::IsEventRecordingRunning() const
+{
+    return m_owner.GetMode() == WTCtrlMode::kRecording && (m_owner.GetFlags() & WTCtrlMode::kEventRecording);
+}
+
+void WTRecordingControl::OnTriggerStart()
+{
+    if (!IsEventRecordingRunning())
+        return;
+    m_owner.SetWriteEveryCycle(true);
+    if (WTRecordFile* file = m_owner.GetRecordFile())
+        m_owner.ShowRecordingToFile(file->GetPath());
+}
+
+void WTRecordingControl::OnTriggerStop()
+{
+    if (!IsEventRecordingRunning())
+        return;
+    m_owner.SetWriteEveryCycle(false);
+    m_owner.SetFlags(WTCtrlMode::kPaused);
+    m_owner.ClearFlags(WTCtrlMode::kStepRecording);
+    m_owner.StopPlugins();
+}
+
+bool WTRecordingControl::IsVersionOlder(const wxString& version, const wxString& than)
+{
+    auto parts = [](const wxString& v, long& major, long& minor) {
+        major = minor = 0;
+        v.BeforeFirst('.').ToLong(&major);
+        v.AfterFirst('.').ToLong(&minor);
+    };
+    long a = 0, b = 0, c = 0, d = 0;
+    parts(version, a, b);
+    parts(than, c, d);
+    return a != c ? a < c : b < d;
+}
+
+} // namespace ovk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <wx/string.h>
+
+namespace ovk {
+
+class WTRecordingOwner;
+class WTRequest;
+
+// The controller's side of recording measured values and of viewing recordings: the checks
+// and extra values of an event recording, the start of a recording of the current values in
+// one of the three kinds, the trigger program's start and stop events, and opening a
+// recording file for viewing with its consistency and version questions. The mode switches
+// themselves happen in the run control once every plug-in has acknowledged its stop.
+class WTRecordingControl
+{
+public:
+    // Recordings made before this version lack the repaired time columns.
+    static constexpr const char* kCurrentRecordingVersion = "1.06";
+
+    explicit WTRecordingControl(WTRecordingOwner& owner) : m_owner(owner) {}
+
+    // One value the trigger program needs, as the controller's own; false (and the event kind
+    // dropped) when the request list is full.
+    bool AddTriggerValues(const WTRequest& request);
+    // The checks and additions of an event recording; true at once for the other kinds.
+    bool CheckRecordingValues();
+    // Asks for the file and starts the recording (the run control finishes the switch).
+    // `type` is always 0.
+    void StartRecording(int type = 0);
+    // Opens a recording for viewing (`path` empty: ask). A cancelled choice or a file that
+    // cannot be opened leaves the controller in the mode it was in.
+    void OpenRecording(const wxString& path);
+
+    // The trigger program's events.
+    void OnTriggerStart();
+    void OnTriggerStop();
+
+    // Major, then minor, compared as numbers ("1.5" is older than "1.06").
+    static bool IsVersionOlder(const wxString& version, const wxString& than);
+
+private:
+    bool IsEventRecordingRunning() const;
+
+    WTRecordingOwner& m_owner;
+};
+
+} // namespace ovk

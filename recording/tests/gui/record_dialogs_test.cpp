@@ -1,0 +1,491 @@
+// The record programming dialog with its three pages, and the recording start and end
+// dialogs, driven through their controls under Xvfb; modal boxes answered by the test hooks.
+#include "core/WTRecordFile.h"
+#include "core/WTRecordHeaderBase.h"
+#include "recording/DigitalInputsPanel.h"
+#include "recording/MeasuringValuesPanel.h"
+#include "recording/RecordProgrammingDialog.h"
+#include "recording/RecordingTriggerList.h"
+#include "recording/StartStopPanel.h"
+#include "recording/WTPostRecDlg.h"
+#include "recording/WTRecDlg.h"
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/DateTimeCtrl.h"
+#include "ui/WTTestHooks.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dateevt.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+
+#include <cstdlib>
+
+using namespace ovk;
+
+namespace {
+
+template <typename T>
+T* Find(wxWindow* parent, const char* name)
+{
+    wxWindow* w = wxWindow::FindWindowByName(name, parent);
+    EXPECT_NE(w, nullptr) << name;
+    return dynamic_cast<T*>(w);
+}
+
+void Click(wxCheckBox* box, bool value)
+{
+    box->SetValue(value);
+    wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
+    ev.SetEventObject(box);
+    ev.SetInt(value ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(ev);
+}
+
+void Click(wxButton* button)
+{
+    wxCommandEvent ev(wxEVT_BUTTON, button->GetId());
+    ev.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(ev);
+}
+
+void Choose(wxChoice* choice, int selection)
+{
+    choice->SetSelection(selection);
+    wxCommandEvent ev(wxEVT_CHOICE, choice->GetId());
+    ev.SetEventObject(choice);
+    ev.SetInt(selection);
+    choice->GetEventHandler()->ProcessEvent(ev);
+}
+
+WTRequest Plain(const char* name, int channel)
+{
+    WTRequest r;
+    r.Set(name, name, KMXModeSet::FromMask(KMXModeSet::AllModes), 2, "V", channel, -1, -1);
+    return r;
+}
+
+WTRequest List(const char* name, int first, int last)
+{
+    WTRequest r;
+    r.Set(name, name, KMXModeSet::FromMask(KMXModeSet::AllModes), 2, "%", 1, first, last);
+    return r;
+}
+
+class RecordDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WTTestHooks::Activate();
+        frame = new wxFrame(nullptr, wxID_ANY, "controller", wxPoint(20, 20), wxSize(300, 200));
+        frame->Show();
+        dialog = new RecordProgrammingDialog(&triggers, frame, 4711, "Program recording");
+        dialog->SetRequestedValues({Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        dialog->Show();
+        dialog->PrepareShow();
+        test::PumpFor(30);
+    }
+    void TearDown() override
+    {
+        dialog->Destroy();
+        frame->Destroy();
+        test::PumpFor(10);
+        WTTestHooks::Deactivate();
+    }
+    wxArrayString Listed() { return Find<wxListBox>(dialog, "programmedtriggers")->GetStrings(); }
+
+    RecordingTriggerList triggers;
+    wxFrame* frame = nullptr;
+    RecordProgrammingDialog* dialog = nullptr;
+};
+
+TEST_F(RecordDialogs, StartStopAndDurationProgramTheirTriggers)
+{
+    auto* start = Find<wxCheckBox>(dialog, "starttimecheck");
+    auto* stop = Find<wxCheckBox>(dialog, "stoptimecheck");
+    auto* duration = Find<wxCheckBox>(dialog, "durationcheck");
+    auto* startCtrl = Find<DateTimeCtrl>(dialog, "startdatetimectrl");
+    EXPECT_FALSE(startCtrl->IsEnabled());
+
+    Click(start, true);
+    test::PumpFor(20);
+    ASSERT_EQ(triggers.GetTimeTriggers().size(), 1u);
+    EXPECT_EQ(triggers.GetTimeTriggers()[0].GetTime(), startCtrl->GetValue());
+    EXPECT_TRUE(startCtrl->IsEnabled());
+    EXPECT_EQ(Listed().size(), 1u) << "the list follows at once";
+
+    // Changing the time replaces the trigger; the control refuses a time before its bound.
+    const wxDateTime later = startCtrl->GetValue() + wxTimeSpan::Hour();
+    EXPECT_EQ(startCtrl->SetValue(later), 0);
+    EXPECT_EQ(startCtrl->SetValue(startCtrl->GetRangeStart() - wxTimeSpan::Second()), -1);
+    test::PumpFor(20);
+    ASSERT_EQ(triggers.GetTimeTriggers().size(), 1u);
+    EXPECT_EQ(triggers.GetTimeTriggers()[0].GetTime(), later);
+
+    // The default duration is one second; fields 1 2 3 4 make 93784 s, replaced at each change.
+    Click(duration, true);
+    ASSERT_EQ(triggers.GetDurationTriggers().size(), 1u);
+    EXPECT_EQ(triggers.GetDurationTriggers()[0].GetSpan().GetSeconds(), 1);
+    const char* fields[] = {"durationdays", "durationhours", "durationminutes", "durationseconds"};
+    const char* values[] = {"1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i)
+        Find<wxTextCtrl>(dialog, fields[i])->SetValue(values[i]);
+    ASSERT_EQ(triggers.GetDurationTriggers().size(), 1u);
+    EXPECT_EQ(triggers.GetDurationTriggers()[0].GetSpan().GetSeconds(), 93784);
+    Find<wxTextCtrl>(dialog, "durationdays")->SetValue("");
+    EXPECT_EQ(triggers.GetDurationTriggers()[0].GetSpan().GetSeconds(), 7384) << "an empty field counts 0";
+
+    // Stop time and duration exclude each other.
+    Click(stop, true);
+    EXPECT_FALSE(duration->GetValue());
+    EXPECT_TRUE(triggers.GetDurationTriggers().empty());
+    ASSERT_EQ(triggers.GetTimeTriggers().size(), 2u);
+    EXPECT_EQ(triggers.GetTimeTriggers()[1].GetAction(), RecordStop);
+    Click(duration, true);
+    EXPECT_FALSE(stop->GetValue());
+    EXPECT_EQ(triggers.GetTimeTriggers().size(), 1u);
+    EXPECT_EQ(triggers.GetDurationTriggers().size(), 1u);
+    Click(start, false);
+    EXPECT_TRUE(triggers.GetTimeTriggers().empty());
+    test::PumpFor(20);
+    EXPECT_EQ(Listed().size(), 1u);
+}
+
+TEST_F(RecordDialogs, TimeSourceAndClockRequest)
+{
+    EXPECT_FALSE(dialog->UsePcClock());
+    auto* source = Find<wxRadioBox>(dialog, "timesource");
+    source->SetSelection(1);
+    wxCommandEvent ev(wxEVT_RADIOBOX, source->GetId());
+    ev.SetEventObject(source);
+    ev.SetInt(1);
+    source->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_TRUE(dialog->UsePcClock());
+
+    int requests = 0;
+    wxDateTime when;
+    frame->Bind(wxEVT_DATE_CHANGED, [&](wxDateEvent& e) {
+        ++requests;
+        when = e.GetDate();
+    }, 4711);
+    const size_t before = triggers.GetTriggerCount();
+    Click(Find<wxButton>(dialog, "synctime"));
+    EXPECT_EQ(requests, 1);
+    EXPECT_LE(std::abs((wxDateTime::Now() - when).GetSeconds().ToLong()), 2);
+    EXPECT_EQ(triggers.GetTriggerCount(), before) << "no trigger changes";
+}
+
+TEST_F(RecordDialogs, DigitalFormulaBuiltFromTheLeft)
+{
+    wxWindow* page = dialog->GetDigitalInputsPanel();
+    auto* c0 = Find<wxChoice>(page, "digitalinput0");
+    auto* o0 = Find<wxChoice>(page, "logicoperator0");
+    auto* c1 = Find<wxChoice>(page, "digitalinput1");
+    auto* o1 = Find<wxChoice>(page, "logicoperator1");
+    auto* c2 = Find<wxChoice>(page, "digitalinput2");
+    auto* c5 = Find<wxChoice>(page, "digitalinput5");
+    auto* add = Find<wxButton>(page, "adddigitalinputtrigger");
+    EXPECT_TRUE(c0->IsEnabled());
+    EXPECT_FALSE(o0->IsEnabled());
+    EXPECT_FALSE(c1->IsEnabled());
+
+    Click(add); // nothing chosen yet
+    auto records = WTTestHooks::TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "invalid expression, no inputs selected");
+    EXPECT_EQ(records[0].caption, "Message");
+    EXPECT_EQ(triggers.GetTriggerCount(), 0u);
+
+    Choose(c0, 2); // D1=1
+    EXPECT_TRUE(o0->IsEnabled());
+    Choose(o0, 1); // AND
+    EXPECT_TRUE(c1->IsEnabled());
+    Choose(c1, 3); // D2=0
+    Choose(o1, 2); // OR
+    Choose(c2, 6); // D3=1
+    Choose(Find<wxChoice>(page, "digitalaction"), 1);
+    Click(add);
+    test::PumpFor(20);
+    auto digital = triggers.GetDigitalInputsTriggers();
+    ASSERT_EQ(digital.size(), 1u);
+    EXPECT_EQ(digital[0].GetInputs(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(digital[0].GetValues(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(digital[0].GetOperators(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(digital[0].GetAction(), RecordStop);
+    EXPECT_EQ(Listed().Last(), "if digital inputs satisfy formula D1=1 AND D2=0 OR D3=1 stop recording");
+
+    // Emptying operator 1 clears and disables everything to its right.
+    Choose(o1, 0);
+    EXPECT_FALSE(c2->IsEnabled());
+    EXPECT_EQ(c2->GetSelection(), 0);
+    EXPECT_FALSE(c5->IsEnabled());
+    // A dangling operator is dropped.
+    Choose(o1, 1);
+    EXPECT_TRUE(c2->IsEnabled());
+    Click(add);
+    EXPECT_EQ(triggers.GetDigitalInputsTriggers()[1].GetInputs().size(), 2u);
+    EXPECT_TRUE(triggers.GetDigitalInputsTriggers()[1].GetOperators() == std::vector<int>{1});
+}
+
+TEST_F(RecordDialogs, MeasuredValueWithListElementAndPrefix)
+{
+    wxWindow* page = dialog->GetMeasuringValuesPanel();
+    auto* value = Find<wxChoice>(page, "measuringvalue");
+    auto* index = Find<wxChoice>(page, "listindex");
+    auto* text = Find<wxTextCtrl>(page, "triggervalue");
+    auto* add = Find<wxButton>(page, "addmeasuringvaluetrigger");
+    ASSERT_EQ(value->GetCount(), 3u);
+    EXPECT_EQ(value->GetString(0), "DATE_MS");
+    EXPECT_FALSE(index->IsEnabled());
+
+    for (const char* bad : {"k", "", "V", "1e3"}) {
+        text->SetValue(bad);
+        Click(add);
+    }
+    EXPECT_EQ(triggers.GetTriggerCount(), 0u) << "refused texts add nothing";
+    EXPECT_EQ(text->GetBackgroundColour(), wxColour(255, 255, 128));
+
+    Choose(value, 2);
+    ASSERT_TRUE(index->IsEnabled());
+    EXPECT_EQ(index->GetCount(), 41u);
+    index->SetSelection(5);
+    Choose(Find<wxChoice>(page, "comparisonoperator"), 2); // "="
+    text->SetValue("1,5k");
+    EXPECT_EQ(text->GetBackgroundColour(), wxColour(255, 255, 255));
+    Choose(Find<wxChoice>(page, "measuringaction"), 1);
+    Click(add);
+    auto measuring = triggers.GetMeasuringValueTriggers();
+    ASSERT_EQ(measuring.size(), 1u);
+    EXPECT_EQ(measuring[0].GetRequest().GetMinList(), 5);
+    EXPECT_EQ(measuring[0].GetRequest().GetMaxList(), 5);
+    EXPECT_EQ(measuring[0].GetOperator(), MeasuringValueTrigger::Equal);
+    EXPECT_EQ(measuring[0].GetTriggerValue(), 1500.0);
+    EXPECT_EQ(measuring[0].GetAction(), RecordStop);
+    test::PumpFor(20);
+    EXPECT_EQ(Listed().Last(), "if value of UHARM1 (5:5) = 1500.000000 stop recording");
+}
+
+TEST_F(RecordDialogs, OkValidatesAndRemoveTakesTheSelectedLine)
+{
+    auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    dialog->SetReturnCode(0);
+    WTTestHooks::QueueAnswer(wxNO);
+    Click(ok);
+    auto records = WTTestHooks::TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "No start trigger defined\nNo stop trigger defined\n\nDo you really want to continue?\n");
+    EXPECT_EQ(records[0].caption, "Warning");
+    EXPECT_TRUE(records[0].style & wxNO_DEFAULT);
+    EXPECT_NE(dialog->GetReturnCode(), wxID_OK) << "No keeps the dialog open";
+    WTTestHooks::QueueAnswer(wxYES);
+    Click(ok);
+    EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+    WTTestHooks::TakeRecords();
+
+    // A complete program closes at once.
+    dialog->Show();
+    dialog->SetReturnCode(0);
+    triggers.AddTimeTrigger(wxDateTime::Now(), RecordStart);
+    triggers.AddDurationTrigger(wxTimeSpan::Seconds(5), RecordStop);
+    Click(ok);
+    EXPECT_EQ(WTTestHooks::RecordCount(), 0u);
+    EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+
+    dialog->Show();
+    dialog->RefreshTriggerList();
+    auto* list = Find<wxListBox>(dialog, "programmedtriggers");
+    auto* remove = Find<wxButton>(dialog, "removetrigger");
+    EXPECT_FALSE(remove->IsEnabled());
+    list->SetSelection(1);
+    wxCommandEvent sel(wxEVT_LISTBOX, list->GetId());
+    sel.SetEventObject(list);
+    sel.SetInt(1);
+    list->GetEventHandler()->ProcessEvent(sel);
+    EXPECT_TRUE(remove->IsEnabled());
+    Click(remove);
+    EXPECT_TRUE(triggers.GetDurationTriggers().empty());
+    EXPECT_EQ(triggers.GetTimeTriggers().size(), 1u);
+    EXPECT_FALSE(remove->IsEnabled());
+    Click(remove); // nothing selected: nothing removed
+    EXPECT_EQ(triggers.GetTriggerCount(), 1u);
+
+    // The close box cancels and keeps the triggers.
+    dialog->Close();
+    EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL);
+    EXPECT_EQ(triggers.GetTriggerCount(), 1u);
+}
+
+TEST_F(RecordDialogs, ShowingReArmsTheProgram)
+{
+    triggers.AddTimeTrigger(wxDateTime(1, wxDateTime::Jan, 2020), RecordStart);
+    triggers.CheckTimeTriggers(wxDateTime::Now());
+    ASSERT_TRUE(triggers.GetTimeTriggers()[0].IsFired());
+    dialog->PrepareShow();
+    EXPECT_FALSE(triggers.GetTimeTriggers()[0].IsFired());
+    EXPECT_FALSE(triggers.GetRecordingStart().IsValid());
+}
+
+TEST(RecordStartDialog, FileChoiceCommentAndValues)
+{
+    WTTestHooks::Activate();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controller");
+    {
+        WTRecDlg dlg(frame, {Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        wxListCtrl* values = dlg.GetValueList();
+        ASSERT_EQ(values->GetItemCount(), 3);
+        EXPECT_EQ(values->GetItemText(2, 0), "UHARM1 (0:40)");
+        EXPECT_EQ(values->GetItemText(2, 1), "41");
+        EXPECT_EQ(values->GetItemText(1, 1), "1");
+
+        auto* ok = dynamic_cast<wxButton*>(dlg.FindWindow(wxID_OK));
+        dlg.SetReturnCode(0);
+        Click(ok); // the file selector is cancelled
+        EXPECT_TRUE(dlg.GetFileName().empty());
+        EXPECT_NE(dlg.GetReturnCode(), wxID_OK);
+
+        const wxString dir = wxFileName::GetTempDir();
+        WTTestHooks::QueueFile(dir + "/run1");
+        const wxString comment = wxString::FromUTF8("Prüfstand Süd\nLast 50 %, 23 °C\nÄnderung µ");
+        dlg.GetCommentCtrl()->SetValue(comment);
+        Click(ok);
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+        EXPECT_EQ(dlg.GetFileName(), dir + "/run1.wtr");
+        const auto records = WTTestHooks::TakeRecords();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[1].caption, "Please select a filename for the record file");
+
+        // The comment reaches the recording's header as the controller writes it.
+        auto* header = WTRecordFile::CreateHeader({Plain("DATE_MS", -1), Plain("U", 1)});
+        header->SetComment(dlg.GetComment());
+        {
+            WTRecordFile file(WTRecordFile::TypeValues, header);
+            ASSERT_TRUE(file.Create(dlg.GetFileName()));
+            ASSERT_TRUE(file.Save());
+        }
+        WTRecordFile back;
+        ASSERT_TRUE(back.Open(dlg.GetFileName()));
+        EXPECT_EQ(back.GetHeader()->GetComment(), comment);
+
+        dlg.GetCommentCtrl()->SetValue(wxString('x', 1200));
+        EXPECT_EQ(dlg.GetComment().length(), WTRecDlg::kMaxComment);
+    }
+    frame->Destroy();
+    WTTestHooks::Deactivate();
+}
+
+wxString MakeRecording(int rows)
+{
+    const wxString path = wxFileName::CreateTempFileName("post") + ".wtr";
+    const KMXModeSet all = KMXModeSet::FromMask(KMXModeSet::AllModes);
+    std::vector<WTRequest> requests(3);
+    requests[0].Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+    requests[1].Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+    requests[2].Set("U", "UTRMS?", all, 2, "V", 1, -1, -1);
+    auto* header = WTRecordFile::CreateHeader(requests);
+    header->SetDate(1797328800);
+    WTRecordFile file(WTRecordFile::TypeValues, header);
+    EXPECT_TRUE(file.Create(path));
+    for (int i = 0; i < rows; ++i) {
+        const int64_t stamp = (1797328800LL + i) * 1000 + 250;
+        int32_t seconds = 0, ms = 0;
+        WTRecordFile::ComputeTimeColumns(stamp, seconds, ms);
+        file.AppendRow(stamp, {double(seconds), double(ms), 230.0 + i});
+    }
+    EXPECT_TRUE(file.Save());
+    return path;
+}
+
+TEST(RecordEndDialog, Statistics)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controller");
+    {
+        WTRecordFile file;
+        ASSERT_TRUE(file.Open(MakeRecording(3)));
+        WTPostRecDlg dlg(frame, &file);
+        EXPECT_EQ(dlg.GetRowsText(), "3");
+        EXPECT_EQ(dlg.GetDurationText(), "0:00:00:02");
+        EXPECT_EQ(dlg.GetSizeText(), wxString::Format("%lld Bytes", (long long)wxFileName(file.GetPath()).GetSize().GetValue()));
+        EXPECT_EQ(dlg.GetStartText(), wxDateTime(wxLongLong(1797328800250LL)).Format("%c"));
+        EXPECT_NE(dlg.FindWindow(WTPostRecDlg::kViewRecording), nullptr);
+    }
+    {
+        // A start trigger that never fired: no row, the header's date, a duration up to now.
+        WTRecordFile file;
+        ASSERT_TRUE(file.Open(MakeRecording(0)));
+        WTPostRecDlg dlg(frame, &file);
+        EXPECT_EQ(dlg.GetRowsText(), "0");
+        EXPECT_EQ(dlg.GetStartText(), wxDateTime(static_cast<time_t>(1797328800)).Format("%c"));
+        const wxTimeSpan expected = wxDateTime::Now() - wxDateTime(static_cast<time_t>(1797328800));
+        EXPECT_EQ(dlg.GetDurationText().BeforeFirst(':'), expected.Format("%D"));
+    }
+    frame->Destroy();
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the dialogs for a person to look at (default and dark theme): only when
+// WT_SCREENSHOT_DIR names a folder; WT_SCREENSHOT_NAME picks one picture per run (the screen
+// copy of the toolkit sees only the first window a process shows):
+// programming_times, programming_values, programming_inputs, record_start, record_end.
+TEST(RecordDialogPictures, Screenshot)
+{
+    const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+    const char* which = std::getenv("WT_SCREENSHOT_NAME");
+    if (dir == nullptr || which == nullptr)
+        GTEST_SKIP() << "WT_SCREENSHOT_DIR and WT_SCREENSHOT_NAME not set";
+    wxInitAllImageHandlers();
+    const wxString name(which);
+    const wxString path = wxString(dir) + "/" + name + ".png";
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controller", wxPoint(600, 600), wxSize(100, 50));
+    auto shot = [&](wxWindow* w) {
+        w->Move(10, 10);
+        w->Show();
+        test::PumpFor(500);
+        EXPECT_TRUE(WTTestHooks::SaveScreenshot(path, w));
+        w->Destroy();
+    };
+    RecordingTriggerList triggers;
+    WTRecordFile file;
+    if (name.StartsWith("programming")) {
+        triggers.AddDurationTrigger(wxTimeSpan::Minutes(90), RecordStop);
+        triggers.AddMeasuringValueTrigger(List("UHARM", 5, 5), 5, 2.5, RecordStop);
+        triggers.AddDigitalInputsTrigger({1, 3}, {true, false}, {1}, RecordStart);
+        auto* dialog = new RecordProgrammingDialog(&triggers, frame, wxID_ANY, "Program recording");
+        dialog->SetRequestedValues({Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        dialog->PrepareShow();
+        Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
+        Click(Find<wxCheckBox>(dialog, "durationcheck"), true);
+        Find<wxTextCtrl>(dialog, "triggervalue")->SetValue("1,5k");
+        Choose(Find<wxChoice>(dialog, "digitalinput0"), 2);
+        Choose(Find<wxChoice>(dialog, "logicoperator0"), 1);
+        Choose(Find<wxChoice>(dialog, "digitalinput1"), 5);
+        const int page = name == "programming_values" ? 1 : name == "programming_inputs" ? 2 : 0;
+        Find<wxNotebook>(dialog, "programmingtabs")->SetSelection(page);
+        test::PumpFor(20);
+        dialog->RefreshTriggerList();
+        shot(dialog);
+    } else if (name == "record_start") {
+        auto* rec = new WTRecDlg(frame, {Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        rec->GetCommentCtrl()->SetValue(wxString::FromUTF8("Prüfstand Süd\nLast 50 %, 23 °C"));
+        shot(rec);
+    } else if (name == "record_end") {
+        ASSERT_TRUE(file.Open(MakeRecording(3)));
+        shot(new WTPostRecDlg(frame, &file));
+    }
+    frame->Destroy();
+    test::PumpFor(20);
+}
+
+} // namespace
