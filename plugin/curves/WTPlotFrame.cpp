@@ -307,11 +307,11 @@ void WTPlotFrame::Zoom(int direction)
     plot->ZoomY(direction < 0 ? kZoomYFactor : 1.0f / kZoomYFactor);
     plot->SetXZoom(direction < 0 ? ZoomedIn(plot->xZoom) : ZoomedOut(plot->xZoom));
     plot->ClearFlags(wxPlotterWindow::OptionAutoRange | wxPlotterWindow::OptionAutoScale);
-    const wxRect now = plot->GetPlotRect();
-    plot->zeroPixel = plot->ValueToPixel(c) + now.height / 2;
+    plot->zeroPixel = plot->ValueToPixel(c) + plot->GetPlotRect().height / 2;
     plot->UpdateRulers(2);
     plot->ClearFlags(wxPlotterWindow::OptionFollow);
-    const double half = std::trunc(now.width * 0.5 * StepOf(plot->xZoom));
+    // The width once the y ruler has its labels for the new zero line.
+    const double half = std::trunc(plot->GetPlotRect().width * 0.5 * StepOf(plot->xZoom));
     plot->firstIndex = k > half ? unsigned(k - half) : 0u;
     plot->Redraw(wxPlotterWindow::RedrawRead);
     if (!zoomEnabled)

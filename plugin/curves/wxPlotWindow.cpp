@@ -120,8 +120,7 @@ int wxPlotWindow::StoredKeyCode(int code)
 
 void wxPlotWindow::ApplyKey(int code)
 {
-    const int stored = StoredKeyCode(code) ? StoredKeyCode(code) : code;
-    switch (stored) {
+    switch (code) {
     case kKeyMultiply:
         if (style.minDeltaX < kMinDeltaXHigh)
             ++style.minDeltaX;
@@ -146,7 +145,7 @@ void wxPlotWindow::ApplyKey(int code)
 
 void wxPlotWindow::OnKeyDown(wxKeyEvent& event)
 {
-    ApplyKey(event.GetKeyCode());
+    ApplyKey(StoredKeyCode(event.GetKeyCode()));
 }
 
 void wxPlotWindow::SaveSettings(TiXmlElement* config) const

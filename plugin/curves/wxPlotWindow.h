@@ -31,8 +31,8 @@ public:
 
     // The painter's id (0 lines, 1 bars, 2 spline), -1 without one.
     int GetPainterId() const;
-    // Applies a key as the keypad keys do; key codes are the stored (old toolkit) numbers
-    // 391, 392, 394 and 396, or the toolkit's own.
+    // Applies a key as the keypad keys do, by its stored (old toolkit) number: 391 multiply,
+    // 392 add, 394 subtract, 396 divide.
     void ApplyKey(int code);
     // The old toolkit's code of a keypad key, 0 for any other.
     static int StoredKeyCode(int wxKeyCode);
