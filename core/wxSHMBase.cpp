@@ -48,8 +48,11 @@ bool wxSHMBase::InitBlocks(int n)
     if (end > m_size)
         return false;
     AttachBlocks();
-    StoreWord(m_nextOffset, static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n)));
-    StoreWord(m_currentOffset, 8);
+    m_writeCurrent = 8;
+    m_writeNext = static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n));
+    m_cycleValues = n;
+    StoreWord(m_nextOffset, m_writeNext);
+    StoreWord(m_currentOffset, m_writeCurrent);
     return true;
 }
 
@@ -96,18 +99,23 @@ uint32_t wxSHMBase::GetRecordCount() const
 
 bool wxSHMBase::WriteCycle(int64_t stamp, std::span<const double> values)
 {
-    if (!m_owner || !m_base || !m_nextOffset || !m_currentOffset)
+    // The writer's offsets live in its own memory and are only published in the block: what
+    // the block says is never read back to decide where to write. A cycle longer than the
+    // laid-out one would run into the other cycle block, which a reader may be copying.
+    if (!m_owner || !m_base || !m_nextOffset || !m_currentOffset || m_cycleValues < 0 ||
+        values.size() > size_t(m_cycleValues))
         return false;
-    const uint32_t next = LoadWord(m_nextOffset);
+    const uint32_t next = m_writeNext;
     const uint64_t end = uint64_t(next) + 8 + 8 * uint64_t(values.size());
     if (next < 8 || end > uint64_t(m_size))
         return false;
-    const uint32_t current = LoadWord(m_currentOffset);
     std::memcpy(m_base + next, &stamp, 8);
     if (!values.empty())
         std::memcpy(m_base + next + 8, values.data(), 8 * values.size());
-    StoreWord(m_nextOffset, current);
-    StoreWord(m_currentOffset, next);
+    m_writeNext = m_writeCurrent;
+    m_writeCurrent = next;
+    StoreWord(m_nextOffset, m_writeNext);
+    StoreWord(m_currentOffset, m_writeCurrent);
     return true;
 }
 

@@ -42,7 +42,8 @@ public:
     int PollRecordCount();
 
     // Writer: puts one cycle at the offset `next` names and swaps the two words, so that
-    // readers released afterwards see it as current. False when the cycle does not fit.
+    // readers released afterwards see it as current. False when the cycle is longer than
+    // InitBlocks laid out or does not fit.
     bool WriteCycle(int64_t stamp, std::span<const double> values);
 
     // Reader: the stamp and this reader's ranges of the latest cycle, end to end into `out`.
@@ -78,6 +79,10 @@ protected:
     int32_t* m_nextOffset = nullptr;
     int32_t* m_currentOffset = nullptr;
     int32_t m_pairCounter = 0;
+    // The writer's own copy of the two offsets and the cycle length InitBlocks laid out.
+    uint32_t m_writeCurrent = 0;
+    uint32_t m_writeNext = 0;
+    int32_t m_cycleValues = -1;
 };
 
 } // namespace ovk

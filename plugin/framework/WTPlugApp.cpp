@@ -16,6 +16,7 @@
 
 #include <tinyxml.h>
 #include <wx/config.h>
+#include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -118,6 +119,19 @@ bool WTPlugApp::Init(const wxString& name)
     std::setlocale(LC_NUMERIC, "C");
 
     m_name = wxGetTranslation(name);
+    if (WTTestHooks::IsActive()) {
+        // "loadconfig <file>": the document in the file arrives as the controller's
+        // configuration would, so an end-to-end test can give a started plug-in its values.
+        WTTestHooks::AddCommand("loadconfig", [this](const wxString& path) {
+            wxFFile file(path, "rb");
+            wxString text;
+            if (!file.IsOpened() || !file.ReadAll(&text, wxConvISO8859_1))
+                return;
+            WTMessage m(WTPROTOCOL_CONFIG);
+            m.AppendText(Latin1(text));
+            Dispatch(m);
+        });
+    }
     WTTestHooks::StartCommandPolling();
     return true;
 }

@@ -515,6 +515,14 @@ TEST_F(GridTest, TheConfigurationRoundTripsThroughASlot)
     const auto grid = p->Ask("grid");
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 500);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 350);
+
+    // The same document from a file through the test hooks takes the same way.
+    const std::string file = p->Root() + "/config.xml";
+    std::ofstream(file) << xml;
+    p->Command("loadconfig " + file);
+    const auto again = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(RecordsOf(*again, 4).size(), 2u);
     CloseFromController();
 }
 

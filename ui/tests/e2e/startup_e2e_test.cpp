@@ -1,5 +1,7 @@
 // The real controller program under Xvfb: each case gets its own HOME (configuration store),
 // working directory and hook directory, and talks to the program through WATTORA_TEST_HOOKS.
+#include "tests/support/WTProgramRun.h"
+
 #include <gtest/gtest.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -17,150 +19,10 @@
 
 namespace {
 
-// Upper bounds for a start-up or an exit that normally take well under a second; reaching one
-// fails the case (and the program is killed), nothing waits for it on purpose.
-constexpr long kStartLimitMs = 15000;
-constexpr long kExitLimitMs = 15000;
-
-wxString Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? wxString::FromUTF8(value) : wxString();
-}
-
-wxString ReadFile(const wxString& path)
-{
-    wxFFile file(path, "rb");
-    wxString text;
-    if (file.IsOpened())
-        file.ReadAll(&text, wxConvUTF8);
-    return text;
-}
-
-void WriteFile(const wxString& path, const wxString& text)
-{
-    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
-    wxFFile file(path, "wb");
-    ASSERT_TRUE(file.IsOpened()) << path;
-    file.Write(text, wxConvUTF8);
-}
-
-void AppendLine(const wxString& path, const wxString& line)
-{
-    wxFFile file(path, "ab");
-    file.Write(line + "\n", wxConvUTF8);
-}
-
-class ProgramRun
-{
-public:
-    explicit ProgramRun(const wxString& name)
-    {
-        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-        m_root = tmp + "/" + name;
-        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
-        home = m_root + "/home";
-        hooks = m_root + "/hooks";
-        cwd = m_root + "/cwd";
-        for (const wxString& dir : {home, hooks, cwd})
-            wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL);
-    }
-
-    void Configure(const wxString& text) { WriteFile(home + "/.Wattora", text); }
-    wxString Config() const { return ReadFile(home + "/.Wattora"); }
-    wxString Hook(const wxString& name) const { return ReadFile(hooks + "/" + name); }
-    bool HasHook(const wxString& name) const { return wxFileExists(hooks + "/" + name); }
-
-    void Start(const std::vector<std::string>& args)
-    {
-        const std::string program = (Env("WT_APP_DIR") + "/wattora").utf8_string();
-        const std::string out = (m_root + "/stdout").utf8_string();
-        m_pid = fork();
-        ASSERT_GE(m_pid, 0);
-        if (m_pid == 0) {
-            setenv("HOME", home.utf8_string().c_str(), 1);
-            setenv("WATTORA_TEST_HOOKS", hooks.utf8_string().c_str(), 1);
-            if (chdir(cwd.utf8_string().c_str()) != 0)
-                _exit(98);
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(99);
-        }
-    }
-
-    // Waits until the main frame is up (true) or the program ended (false).
-    bool WaitStarted()
-    {
-        wxStopWatch watch;
-        while (watch.Time() < kStartLimitMs) {
-            if (HasHook("started"))
-                return true;
-            if (Exited())
-                return false;
-            wxMilliSleep(10);
-        }
-        ADD_FAILURE() << "the program neither started nor ended";
-        return false;
-    }
-
-    void Command(const wxString& line) { AppendLine(hooks + "/commands", line); }
-
-    wxString Dump()
-    {
-        wxRemoveFile(hooks + "/windows");
-        Command("dump");
-        wxStopWatch watch;
-        while (!HasHook("windows") && watch.Time() < kStartLimitMs)
-            wxMilliSleep(10);
-        return Hook("windows");
-    }
-
-    // The exit code after the program ended (killing it past the limit).
-    int WaitExit()
-    {
-        wxStopWatch watch;
-        while (!Exited() && watch.Time() < kExitLimitMs)
-            wxMilliSleep(10);
-        if (!Exited()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &m_status, 0);
-            ADD_FAILURE() << "the program did not end";
-            return -1;
-        }
-        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
-    }
-
-    int QuitAndWait()
-    {
-        Command("quit");
-        return WaitExit();
-    }
-
-    wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
-
-    wxString home, hooks, cwd;
-
-private:
-    bool Exited()
-    {
-        if (m_done)
-            return true;
-        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_done = true;
-        return m_done;
-    }
-
-    wxString m_root;
-    pid_t m_pid = -1;
-    int m_status = 0;
-    bool m_done = false;
-};
+using wttest::ProgramRun;
+using wttest::Env;
+using wttest::ReadFile;
+using wttest::WriteFile;
 
 const char* const kLocateError =
     "Error locating application components.\\nPlease reinstall Wattora for this user.";
@@ -240,7 +102,7 @@ TEST(StartupE2E, GermanLanguageIsStoredAndShown)
     ASSERT_TRUE(run.WaitStarted());
     EXPECT_EQ(run.Hook("language"), "87");
     const wxString windows = run.Dump();
-    EXPECT_TRUE(windows.Contains("wxFrame\tWattora\t")) << windows;
+    EXPECT_TRUE(windows.Contains("wxFrame\tWattora 1.13: [no project] \t")) << windows;
     EXPECT_TRUE(windows.Contains("Protokollmeldungen anzeigen")) << windows;
     EXPECT_TRUE(windows.Contains("Letzte Protokollmeldungen")) << windows;
     EXPECT_EQ(run.QuitAndWait(), 0);

@@ -1,0 +1,634 @@
+#include "controller/WTCtrl.h"
+
+#include "controller/WTDeviceEvents.h"
+#include "controller/WTDeviceStatusPanel.h"
+#include "core/WTSocket.h"
+#include "core/WTVersion.h"
+#include "dialogdesc/wxRemoteKmxDialog.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/WTKMXBase.h"
+#include "recording/RecordProgrammingDialog.h"
+#include "ui/WTBubbleArea.h"
+#include "ui/WTLog.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTModal.h"
+#include "ui/WTTestHooks.h"
+
+#include <wx/artprov.h>
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/dateevt.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+namespace ovk {
+
+namespace {
+
+constexpr int kStatusText = 1;
+constexpr int kStatusMode = 2;
+constexpr int kStatusClock = 3;
+
+#define EVT_OVK(type, func) wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(OVKEventFunction, func))
+#define EVT_WT(type, func) wx__DECLARE_EVT0(type, wxEVENT_HANDLER_CAST(WTEventFunction, func))
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
+    // plug-in host: socket event 1000 -> OnServerEvent, watchdog ping and report
+    EVT_CLOSE(WTCtrl::OnClose)
+    EVT_UPDATE_UI_RANGE(WTCtrl::kCmdNewProject, 1041, WTCtrl::OnUpdateUI)
+    EVT_UPDATE_UI(WTCtrl::kDevicePanelId, WTCtrl::OnUpdateUI)
+    EVT_MENU_RANGE(1001, 1005, WTCtrl::OnMenu)
+    // plug-in host: 1006 OnStartAll, 1007 OnPauseAll, 1008 OnCloseAll
+    EVT_MENU_RANGE(1011, 1041, WTCtrl::OnMenu)
+    EVT_TIMER(wxID_ANY, WTCtrl::OnTimer)
+    EVT_BUTTON(WTCtrl::kCmdShowLog, WTCtrl::OnMenu)
+    // plug-in host: the launcher's link event -> OnLinkClicked, plug-in messages
+    EVT_WT(WTEVT_SEARCH_LIST_TOGGLED, WTCtrl::OnSearchListToggled)
+    EVT_OVK(OVKEVT_DEVICE_CHOSEN, WTCtrl::OnDeviceChosen)
+    EVT_OVK(OVKEVT_PROGRESS, WTCtrl::OnActionProgress)
+    EVT_OVK(OVKEVT_THREAD_START, WTCtrl::OnActionStart)
+    EVT_OVK(OVKEVT_THREAD_END, WTCtrl::OnActionEnd)
+    EVT_OVK(OVKEVT_MESSAGE, WTCtrl::OnActionMessage)
+    EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
+    EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
+    // plug-in host: the four trigger events -> OnTriggerEvent
+    EVT_WT(WTEVT_FETCH_ENDED, WTCtrl::OnFetchEnded)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+WTCtrl::WTCtrl()
+{
+    m_dataPath = std::make_unique<WTCtrlDataPath>(*this);
+    // 1. Members (above); the connection handling works on the frame's members.
+    m_connection = std::make_unique<WTInstrumentConnection>(*this, m_mode, m_measuringMode, m_catalogue,
+                                                            m_configCore, m_actionCtrl);
+    // 2. The frame.
+    Create(nullptr, wxID_ANY, "Wattora", wxPoint(0, 0), wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
+    SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
+    // 3. plug-in host: create and run the watchdog thread here.
+    // 4. The log window (hidden).
+    m_logWindow = new WTLogWnd(this);
+    // 5.
+    m_mode.SetFlagsExactly(WTCtrlMode::kStopped);
+    // 6.
+    SetUpStatusBar();
+    // 7.
+    CreateMenuBar();
+    // 8. plug-in host: the plug-in scan fills the descriptions and the "Start plugin" menu.
+    // 9.
+    if (!CreateToolBar()) {
+        m_startupAborted = true;
+        return;
+    }
+    // 10. The shared-memory block.
+    if (m_shm.Create(kSharedMemorySize)) {
+        m_mode.SetRestricted(false);
+        m_mode.SetMode(WTCtrlMode::kConfig);
+        // data path: attach the block's double-buffer pointers to the frame assembler.
+    } else {
+        m_mode.SetRestricted(true);
+        m_mode.SetMode(WTCtrlMode::kNone);
+        WTLog::Warning(_("The controller is in <a href=\"help:// restricted\">restricted mode</a>. You can "
+                         "only view existing records."));
+    }
+    // 11.
+    m_nextPluginId = 1001;
+    // 12.
+    if (!OpenPluginServer()) {
+        WTMessageBox(_("Failed to initialize network. Please make sure that your firewall is not blocking "
+                       "Wattora"),
+                     _("Error"), wxOK | wxICON_ERROR);
+        m_startupAborted = true;
+        return;
+    }
+    // 13.
+    CreateClientArea();
+    // 14.
+    NewProject();
+    // 15.
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->SetMinSize(wxSize(GetToolBar() ? GetToolBar()->GetBestSize().GetWidth() : 0, -1));
+    box->Add(m_clientArea, 1, wxEXPAND);
+    SetSizer(box);
+    box->SetSizeHints(this);
+    SetSize(wxSize(std::max(GetSize().GetWidth(), 720), std::max(GetSize().GetHeight(), 480)));
+    // 16. The controller's own two values, "DATE_MS" ("*TST? 20") and "TIME_MS" ("*TST? 21").
+    m_dataPath->AddControllerValues();
+    // 17.
+    m_actionCtrl.SetCore(&m_configCore);
+    m_actionCtrl.SetEventTarget(this);
+    m_triggers.SetEventHandler(this);
+    // 18.
+    m_recordDialog = new RecordProgrammingDialog(&m_triggers, this, wxID_ANY, _("Program recording"));
+    Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
+    // 19. main window: the value selection dialog "Select command".
+
+    // The last used instrument is looked for on its own interface.
+    DeviceData last;
+    if (!m_mode.IsRestricted() && m_connection->LoadDeviceParams(last) && last.IsValid()) {
+        m_devicePanel->SetConnected(last, false);
+        m_devicePanel->SearchOnInterface(last);
+    }
+    RegisterTestCommands();
+}
+
+WTCtrl::~WTCtrl()
+{
+    // Nothing may use the link, the driver or a connection once they are gone: every thread
+    // that reads or writes them stops first.
+    StopFetch();
+    m_actionCtrl.Abort();
+    // A configuration action that was cut short still has the instrument on its own link.
+    if (m_configCore.IsLinkOpen()) {
+        m_configCore.SendCommand("GTL");
+        m_configCore.CloseLink();
+    }
+    if (m_devicePanel)
+        m_devicePanel->StopSearch();
+    DeleteAllPlugins();
+    if (m_server) {
+        m_server->Close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    if (m_connection)
+        m_connection->CloseDevice();
+    // plug-in host: delete the watchdog thread (waits for its end).
+    if (m_clockTimer) {
+        m_clockTimer->Stop();
+        delete m_clockTimer;
+        m_clockTimer = nullptr;
+    }
+    if (!m_mode.IsRestricted())
+        m_shm.CloseSemaphores();
+    if (m_logWindow) {
+        delete m_logWindow;
+        m_logWindow = nullptr;
+    }
+    m_busy.reset();
+}
+
+void WTCtrl::GetPluginPortRange(int& first, int& last)
+{
+    first = kFirstPluginPort;
+    last = kLastPluginPort;
+    // Tests running side by side give each controller a range of its own.
+    wxString range;
+    long a = 0;
+    long b = 0;
+    if (wxGetEnv(kPortRangeVariable, &range) && range.BeforeFirst('-').ToLong(&a) &&
+        range.AfterFirst('-').ToLong(&b) && 0 < a && a <= b && b < 65536) {
+        first = static_cast<int>(a);
+        last = static_cast<int>(b);
+    }
+}
+
+bool WTCtrl::OpenPluginServer()
+{
+    // plug-in host: WTServer(this, loopback address, flags 14) takes the place of the listener.
+    int first = 0;
+    int last = 0;
+    GetPluginPortRange(first, last);
+    for (int port = first; port <= last; ++port) {
+        auto* server = new WTLoopbackListener;
+        if (server->Listen(port)) {
+            m_server = server;
+            WTTestHooks::Report("port", wxString::Format("%d", port));
+            return true;
+        }
+        delete server;
+    }
+    return false;
+}
+
+int WTCtrl::GetPluginPort() const
+{
+    return m_server ? m_server->GetPort() : 0;
+}
+
+void WTCtrl::SetUpStatusBar()
+{
+    wxStatusBar* bar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusbar");
+    const int widths[4] = {150, -2, -1, 150};
+    bar->SetStatusWidths(4, widths);
+    auto* button = new wxButton(bar, kCmdShowLog, _("Show log messages"));
+    bar->Bind(wxEVT_SIZE, [bar, button](wxSizeEvent& event) {
+        wxRect field;
+        if (bar->GetFieldRect(0, field))
+            button->SetSize(field);
+        event.Skip();
+    });
+    m_clockTimer = new wxTimer(this);
+    m_clockTimer->Start(1000);
+    SetStatusText(wxDateTime::Now().Format("%c"), kStatusClock);
+}
+
+void WTCtrl::OnTimer(wxTimerEvent&)
+{
+    SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
+}
+
+void WTCtrl::CreateMenuBar()
+{
+    auto* file = new wxMenu;
+    file->Append(kCmdShowLog, _("Show log messages"));
+    file->AppendSeparator();
+    file->Append(kCmdQuit, _("Quit"));
+    auto* device = new wxMenu;
+    device->Append(kCmdReconnect, _("Reconnect to last device"));
+    device->Append(kCmdSearch, _("Search for devices"));
+    device->Append(kCmdDisconnect, _("Disconnect"));
+    device->AppendSeparator();
+    device->Append(kCmdConfigure, _("Configure"));
+    device->Append(kCmdLoadConfig, _("Load device configuration from file"));
+    device->Append(kCmdSaveConfig, _("Save device configuration to file"));
+    device->AppendSeparator();
+    device->Append(kCmdProblemReport, _("Create a problem report"));
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("File"));
+    bar->Append(device, _("Device"));
+    bar->Append(new wxMenu, _("Start plugin"));
+    SetMenuBar(bar);
+    // White, with its own black text so that it stays readable under a dark theme.
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
+}
+
+bool WTCtrl::CreateToolBar()
+{
+    wxToolBar* bar = wxFrame::CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxBORDER_NONE,
+                                            wxID_ANY, "toolbar");
+    if (bar == nullptr)
+        return false;
+    bar->SetToolBitmapSize(wxSize(32, 32));
+    bar->AddTool(kCmdQuit, _("Quit"), wxArtProvider::GetBitmap(wxART_QUIT, wxART_TOOLBAR, wxSize(32, 32)),
+                 _("Exits the application"));
+    bar->Realize();
+    return true;
+}
+
+void WTCtrl::CreateClientArea()
+{
+    // main window: the client area with the device panel, the plug-in launcher and the bubbles.
+    m_clientArea = new WTBubbleArea(this, wxID_ANY);
+    m_devicePanel = new WTDeviceStatusPanel(m_clientArea, kDevicePanelId, wxGetCwd() + "/dist/kmxlistbox.rsc");
+    m_devicePanel->SetRestricted(m_mode.IsRestricted());
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(m_devicePanel, 0, wxEXPAND);
+    m_clientArea->SetSizer(box);
+}
+
+void WTCtrl::NewProject()
+{
+    // project files: with no project yet, an empty WTProject ("no project") is made here.
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    // The name an unsaved project carries (a name, not a message: it is not translated).
+    m_projectName = "no project";
+    UpdateTitle();
+}
+
+void WTCtrl::UpdateTitle()
+{
+    SetTitle(wxString::Format("Wattora %s: [%s] %s", kProgramVersion, m_projectName, wxString()));
+}
+
+void WTCtrl::DeleteAllPlugins()
+{
+    // plug-in host: destroy each connection's socket, stop and delete its reader thread, free
+    // the connection; then the request list drops its per-plug-in bookkeeping.
+}
+
+void WTCtrl::OpenRecording(const wxString&)
+{
+    // recording control: opening a recording named on the command line comes with it.
+}
+
+void WTCtrl::OpenProject(const wxString&)
+{
+    // project files: opening a project named on the command line comes with them.
+}
+
+void WTCtrl::ShowModeText(const wxString& text)
+{
+    if (GetStatusBar())
+        SetStatusText(text, kStatusMode);
+    // A device found by a search must not replace the driver under a run.
+    if (m_mode.GetMode() != WTCtrlMode::kConfig && m_devicePanel)
+        m_devicePanel->StopSearch();
+}
+
+bool WTCtrl::IsInstrumentConnected() const
+{
+    return IsDeviceConnected();
+}
+
+void WTCtrl::ShowDeviceState(const DeviceData& device, bool connected)
+{
+    if (m_devicePanel)
+        m_devicePanel->SetConnected(device, connected);
+    if (WTTestHooks::IsActive())
+        WTTestHooks::Report("device", DescribeState());
+}
+
+void WTCtrl::ReportToUser(int level, const wxString& text)
+{
+    WTLog::Post(level, text);
+}
+
+void WTCtrl::RefreshCommandStates()
+{
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void WTCtrl::ShowBusy(const wxString& text)
+{
+    m_busy.reset();
+    if (!text.empty())
+        m_busy = std::make_unique<wxBusyInfo>(text, this);
+}
+
+void WTCtrl::SuspendWatchdog(bool)
+{
+    // plug-in host: suspend or resume the watchdog.
+}
+
+bool WTCtrl::IsIdle() const
+{
+    return m_mode.GetMode() == WTCtrlMode::kConfig && !IsMeasuring();
+}
+
+void WTCtrl::StopFetch()
+{
+    if (m_dataPath)
+        m_dataPath->StopFetch();
+}
+
+int WTCtrl::ConnectMatchingDevice(const DeviceData& wanted)
+{
+    return m_connection->ConnectMatchingDevice(wanted, m_devicePanel ? m_devicePanel->GetFoundDevices()
+                                                                     : DeviceDataArray());
+}
+
+void WTCtrl::ReadDeviceErrors()
+{
+    m_communicationError = true;
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    // plug-in host: StopPlugins; the continuation after the acknowledgements reports the error.
+    m_connection->ReadDeviceErrorList();
+}
+
+void WTCtrl::GoIdle()
+{
+    // main window: expand the plug-in panel; plug-in host: message 24 to all plug-ins.
+    m_mode.SetMode(WTCtrlMode::kConfig);
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kRestartPending);
+    if (m_clockSetPending && !IsMeasuring()) {
+        m_clockSetPending = false;
+        m_connection->SetDeviceClock(wxDateTime::Now());
+    }
+}
+
+void WTCtrl::Disconnect()
+{
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kRestartPending);
+    // plug-in host: stop the plug-ins; data path: stop measuring.
+    StopFetch();
+    DeviceData last;
+    if (WTKMXBase* driver = GetCurrentDriver())
+        last = driver->GetDeviceData();
+    m_connection->CloseDevice();
+    ShowDeviceState(last, false);
+    RefreshCommandStates();
+}
+
+void WTCtrl::StartConfigAction(int action, const wxString& title)
+{
+    if (m_connection->StartConfigAction(action) != KMXConfigActionCtrl::kStarted || m_actionProgress)
+        return;
+    m_actionProgress = new wxProgressDialog(title, wxString(' ', 100), 100, this,
+                                            wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
+}
+
+void WTCtrl::OnClose(wxCloseEvent& event)
+{
+    m_quitPending = true;
+    // plug-in host: close the plug-ins first (newest first); the last one's going destroys
+    // the frame. project files: the project side of closing.
+    if (m_connections.empty() || !event.CanVeto())
+        Destroy();
+}
+
+void WTCtrl::OnUpdateUI(wxUpdateUIEvent& event)
+{
+    const bool connected = IsDeviceConnected();
+    const bool restricted = m_mode.IsRestricted();
+    const int mode = m_mode.GetMode();
+    switch (event.GetId()) {
+    case kCmdQuit:
+        event.Enable(mode != WTCtrlMode::kRecording);
+        break;
+    case kCmdShowLog:
+        event.Enable(true);
+        break;
+    case kCmdReconnect:
+        event.Enable(!connected && !restricted);
+        break;
+    case kCmdDisconnect:
+        event.Enable(connected && mode != WTCtrlMode::kRecording);
+        break;
+    case kCmdSearch:
+        event.Enable(mode == WTCtrlMode::kConfig && !restricted);
+        break;
+    case kCmdConfigure:
+    case kCmdLoadConfig:
+    case kCmdSaveConfig:
+    case kCmdProblemReport:
+    case kCmdDeviceInfo:
+        event.Enable(connected && mode == WTCtrlMode::kConfig && !restricted);
+        break;
+    case kDevicePanelId:
+        event.Enable(mode == WTCtrlMode::kConfig);
+        break;
+    default:
+        break;
+    }
+}
+
+void WTCtrl::OnMenu(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case kCmdQuit:
+        Close();
+        break;
+    case kCmdShowLog:
+        m_logWindow->Show();
+        m_logWindow->Raise();
+        break;
+    case kCmdReconnect: {
+        WTEvent reconnect(WTEVT_RECONNECT, -1);
+        ProcessEvent(reconnect);
+        break;
+    }
+    case kCmdDisconnect:
+        Disconnect();
+        break;
+    case kCmdSearch:
+        if (m_devicePanel)
+            m_devicePanel->StartSearch();
+        break;
+    case kCmdConfigure: {
+        WTEvent setup(WTEVT_REMOTE_SETUP, -1);
+        ProcessEvent(setup);
+        break;
+    }
+    case kCmdLoadConfig:
+        StartConfigAction(4, _("Loading configuration from file"));
+        break;
+    case kCmdSaveConfig:
+        StartConfigAction(3, _("Saving configuration to file"));
+        break;
+    case kCmdProblemReport:
+        StartConfigAction(5, _("Generating error report"));
+        break;
+    default:
+        break;
+    }
+}
+
+void WTCtrl::OnSearchListToggled(WTEvent&)
+{
+    Layout();
+}
+
+void WTCtrl::OnDeviceChosen(OVKEvent& event)
+{
+    m_connection->ChooseDevice(event.GetDeviceData(), IsIdle());
+    RefreshCommandStates();
+}
+
+void WTCtrl::OnActionProgress(OVKEvent& event)
+{
+    if (m_actionProgress && !m_actionProgress->Update(event.GetCode(), event.GetMessage()))
+        m_actionCtrl.Abort();
+}
+
+void WTCtrl::OnActionStart(OVKEvent&) {}
+
+void WTCtrl::OnActionEnd(OVKEvent& event)
+{
+    m_actionCtrl.OnThreadEnd(event);
+    if (m_actionProgress) {
+        m_actionProgress->Update(100, event.GetMessage());
+        delete m_actionProgress;
+        m_actionProgress = nullptr;
+    }
+    m_connection->EndConfigAction();
+}
+
+void WTCtrl::OnActionMessage(OVKEvent& event)
+{
+    const int code = event.GetCode();
+    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), event.GetMessage());
+}
+
+void WTCtrl::OnRemoteSetup(WTEvent&)
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!IsDeviceConnected() || !IsIdle())
+        return;
+    std::unique_ptr<wxRemoteKmxDialog> dialog;
+    {
+        wxBusyInfo busy(_("Starting remote configuration..."), this);
+        driver->SetLanguage(1);
+        driver->KMXDevice::Write("*CLS;FRMT 0");
+        dialog = std::make_unique<wxRemoteKmxDialog>(this, wxID_ANY, _("KMX Setup Dialog"), driver->GetIO(),
+                                                     KMXLinkLimits::Get().answerMs);
+    }
+    WTShowModal(*dialog);
+    dialog.reset();
+    driver->KMXDevice::Write("*CLS;FRMT 1");
+    m_connection->UpdateMeasuringMode();
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+}
+
+void WTCtrl::OnReconnect(WTEvent&)
+{
+    Disconnect();
+    DeviceData last;
+    if (!m_connection->LoadDeviceParams(last) || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
+        WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "
+                         "devices'"));
+}
+
+void WTCtrl::OnSetDeviceClock(wxDateEvent& event)
+{
+    if (!IsDeviceConnected())
+        return;
+    // The acquisition thread is the only reader of the link while measuring: the clock is
+    // set once measuring has stopped.
+    if (IsMeasuring()) {
+        m_clockSetPending = true;
+        WTLog::Message(_("The KMX clock is set when measuring stops."));
+        return;
+    }
+    m_connection->SetDeviceClock(event.GetDate());
+}
+
+wxString WTCtrl::DescribeState() const
+{
+    wxString state;
+    state << "mode=" << m_mode.GetMode() << "\n";
+    state << "previousmode=" << m_mode.GetPreviousMode() << "\n";
+    state << "flags=" << m_mode.GetFlags() << "\n";
+    state << "restricted=" << m_mode.GetRestricted() << "\n";
+    state << "title=" << GetTitle() << "\n";
+    state << "port=" << GetPluginPort() << "\n";
+    state << "connected=" << (IsDeviceConnected() ? 1 : 0) << "\n";
+    if (WTKMXBase* driver = GetCurrentDriver())
+        state << "device=" << driver->GetDeviceData().GetIdnString() << "\n";
+    state << "measuringmode=" << m_measuringMode.GetNumber() << "\n";
+    for (const WTRequest& request : m_dataPath->GetRequestList().GetBlockRequests())
+        state << "request=" << request.GetValue() << " " << request.GetRequestString() << " "
+              << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
+    if (m_devicePanel) {
+        state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
+        for (const DeviceData& found : m_devicePanel->GetFoundDevices())
+            state << "found=" << found.GetIdnString() << " " << found.GetPort() << " " << found.GetParameter()
+                  << "\n";
+    }
+    if (GetStatusBar())
+        state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
+    if (m_logWindow) {
+        for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
+            wxString text = entry.text;
+            text.Replace("\n", "\\n");
+            state << "log=" << entry.level << " " << text << "\n";
+        }
+    }
+    return state;
+}
+
+void WTCtrl::RegisterTestCommands()
+{
+    if (!WTTestHooks::IsActive())
+        return;
+    WTTestHooks::AddCommand("state", [this](const wxString&) { WTTestHooks::Report("state", DescribeState()); });
+    WTTestHooks::AddCommand("setclock", [this](const wxString&) {
+        if (m_recordDialog)
+            m_recordDialog->RequestClockSet();
+        WTTestHooks::Report("clockset", "1");
+    });
+}
+
+} // namespace ovk

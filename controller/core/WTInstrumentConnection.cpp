@@ -1,0 +1,409 @@
+#include "controller/core/WTInstrumentConnection.h"
+
+#include "controller/core/WTCtrlMode.h"
+#include "instrument/KMXDevice.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/KMXValueCatalogue.h"
+#include "instrument/WTKMXBase.h"
+#include "service/KMXConfigActionCtrl.h"
+#include "service/KMXConfigCore.h"
+#include "ui/WTHtmlText.h"
+
+#include <wx/config.h>
+#include <wx/intl.h>
+
+#include <memory>
+
+namespace ovk {
+
+namespace {
+
+std::unique_ptr<WTKMXBase>& DriverSlot()
+{
+    static std::unique_ptr<WTKMXBase> driver;
+    return driver;
+}
+
+// The error list's first entry is its code; "0" (0,"No error") means the list was empty.
+bool ErrorListEmpty(const wxString& errors)
+{
+    wxString trimmed = errors;
+    trimmed.Trim(false).Trim(true);
+    return trimmed.StartsWith("0");
+}
+
+// Closes the busy window however the work ends.
+class BusyScope
+{
+public:
+    BusyScope(WTInstrumentOwner& owner, const wxString& text) : m_owner(owner) { m_owner.ShowBusy(text); }
+    ~BusyScope() { m_owner.ShowBusy(wxString()); }
+
+private:
+    WTInstrumentOwner& m_owner;
+};
+
+} // namespace
+
+WTKMXBase* GetCurrentDriver()
+{
+    return DriverSlot().get();
+}
+
+bool IsDeviceConnected()
+{
+    return GetCurrentDriver() != nullptr && GetCurrentDriver()->IsOpen();
+}
+
+void CloseDeviceLink()
+{
+    if (WTKMXBase* driver = GetCurrentDriver())
+        driver->Close();
+}
+
+void OpenDeviceLink()
+{
+    if (WTKMXBase* driver = GetCurrentDriver())
+        driver->Open();
+}
+
+WTInstrumentConnection::WTInstrumentConnection(WTInstrumentOwner& owner, WTCtrlMode& mode,
+                                               KMXMeasuringMode& measuringMode,
+                                               KMXValueCatalogue& catalogue,
+                                               KMXConfigCore& configCore,
+                                               KMXConfigActionCtrl& actions)
+    : m_owner(owner), m_mode(mode), m_measuringMode(measuringMode), m_catalogue(catalogue),
+      m_configCore(configCore), m_actions(actions)
+{
+}
+
+WTInstrumentConnection::~WTInstrumentConnection()
+{
+    CloseDevice();
+}
+
+wxConfigBase* WTInstrumentConnection::Config() const
+{
+    return m_config ? m_config : wxConfigBase::Get(false);
+}
+
+bool WTInstrumentConnection::Write(const wxString& command)
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    return driver != nullptr && driver->KMXDevice::Write(command) > 0;
+}
+
+void WTInstrumentConnection::SetTextAnswers(bool text)
+{
+    Write(text ? "FRMT 0" : "FRMT 1");
+}
+
+int WTInstrumentConnection::CreateDeviceModel(const DeviceData& device)
+{
+    if (GetCurrentDriver())
+        CloseDevice();
+    std::unique_ptr<WTKMXBase> driver = WTKMXBase::Create(device);
+    if (!driver)
+        return -1;
+    const int result = driver->Open();
+    // A driver whose link did not open is no instrument: nothing may later reopen a port
+    // that failed, and "connected" must not depend on which of the two was looked at.
+    if (result < 0)
+        return result;
+    DriverSlot() = std::move(driver);
+    return 0;
+}
+
+void WTInstrumentConnection::CloseDevice()
+{
+    std::unique_ptr<WTKMXBase>& driver = DriverSlot();
+    if (!driver)
+        return;
+    if (driver->IsOpen()) {
+        driver->KMXDevice::Write("GTL");
+        driver->Close();
+    }
+    driver.reset();
+}
+
+int WTInstrumentConnection::ApplyDevice(const DeviceData& device)
+{
+    if (CreateDeviceModel(device) < 0) {
+        m_owner.ShowDeviceState(device, false);
+        return -1;
+    }
+    WTKMXBase* driver = GetCurrentDriver();
+    driver->SetLanguage(1);
+    Write("*CLS;FRMT 1");
+    driver->ClearStatus();
+    UpdateMeasuringMode();
+    if (Config() && Config()->ReadBool(kLocalEnableKey, false))
+        Write("LEN");
+    m_owner.ShowDeviceState(driver->GetDeviceData(), true);
+    SaveDeviceParams(driver->GetDeviceData());
+    m_owner.RefreshCommandStates();
+    m_catalogue.Clear();
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+    if (m_mode.HasFlags(WTCtrlMode::kValueDialogPending)) {
+        RefreshValueCatalogue();
+        m_mode.ClearFlags(WTCtrlMode::kValueDialogPending);
+    }
+    return 0;
+}
+
+int WTInstrumentConnection::ChooseDevice(const DeviceData& device, bool idle)
+{
+    if (!idle) {
+        // Replacing the driver under a run would pull the link from the acquisition thread.
+        m_owner.ReportToUser(WTInstrumentOwner::kMessage,
+                             wxString::Format(_("Found device %s is not connected while measuring."),
+                                              HtmlEscape(device.GetModel() + " " + device.GetSerialNumber())));
+        return 1;
+    }
+    const int result = ApplyDevice(device);
+    if (result < 0) {
+        KMXDevice described(device);
+        m_owner.ReportToUser(WTInstrumentOwner::kWarning,
+                             wxString::Format(_("Cannot connect to device <i>%s</i>\nPlease check the "
+                                                "connection or use 'search for devices'"),
+                                              HtmlEscape(described.GetDescription())));
+    }
+    return result;
+}
+
+int WTInstrumentConnection::CompareDevice(const DeviceData& found, const DeviceData& wanted)
+{
+    if (!found.IsValid() || found.GetModel() != wanted.GetModel())
+        return kNoMatch;
+    const bool sameSerial = found.GetSerialNumber() == wanted.GetSerialNumber();
+    const bool sameFirmware = found.GetFirmware() == wanted.GetFirmware();
+    if (sameSerial)
+        return sameFirmware ? kSame : kOtherFirmware;
+    return sameFirmware ? kOtherSerial : kOtherSerialAndFirmware;
+}
+
+int WTInstrumentConnection::IdentifyDevice(const DeviceData& device, DeviceData* identified)
+{
+    // The main link holds its port exclusively; probing it would only fail (or, on a shared
+    // line, talk into the running link).
+    if (IsDeviceConnected() && GetCurrentDriver()->GetDeviceData().GetPort() == device.GetPort() &&
+        GetCurrentDriver()->GetDeviceData().GetInterfaceType() == device.GetInterfaceType())
+        return kNoMatch;
+    KMXDevice link(device);
+    if (link.Open() < 0)
+        return kNoMatch;
+    if (link.Write("*IDN?") < 0) {
+        link.Close();
+        return kNoMatch;
+    }
+    wxString answer;
+    const int read = link.ReadAnswer(answer, KMXLinkLimits::Get().answerMs);
+    link.Close();
+    if (read < 0)
+        return kNoMatch;
+    DeviceData copy = device;
+    if (copy.ParseIdn(answer.BeforeFirst(';')) < 0)
+        return kNoMatch;
+    if (identified)
+        *identified = copy;
+    return CompareDevice(copy, device);
+}
+
+int WTInstrumentConnection::ConnectMatchingDevice(const DeviceData& wanted, const DeviceDataArray& found)
+{
+    int result = kNoMatch;
+    if (IsDeviceConnected()) {
+        const int r = CompareDevice(GetCurrentDriver()->GetDeviceData(), wanted);
+        if (r == kSame || r == kOtherFirmware)
+            return r;
+        if (r == kOtherSerial || r == kOtherSerialAndFirmware)
+            result = r;
+    }
+    bool portTaken = false;
+    for (const DeviceData& candidate : found) {
+        const int c = CompareDevice(candidate, wanted);
+        if (candidate.GetPort() == wanted.GetPort())
+            portTaken = true;
+        DeviceData fresh;
+        if ((c == kSame || c == kOtherFirmware) && IdentifyDevice(candidate, &fresh) >= 0) {
+            ApplyDevice(fresh);
+            return c;
+        }
+    }
+    if (portTaken)
+        return result;
+    DeviceData fresh;
+    const int r = IdentifyDevice(wanted, &fresh);
+    if (r < 0)
+        return result;
+    ApplyDevice(fresh);
+    return r;
+}
+
+bool WTInstrumentConnection::SaveDeviceParams(const DeviceData& device)
+{
+    wxConfigBase* config = Config();
+    if (config == nullptr)
+        return true;
+    const wxString group = kParamsGroup;
+    config->Write(group + "/idn", device.GetIdnString());
+    config->Write(group + "/type", static_cast<long>(device.GetInterfaceType()));
+    config->Write(group + "/port", device.GetPort());
+    config->Write(group + "/baud", device.GetParameter());
+    config->Flush();
+    return true;
+}
+
+bool WTInstrumentConnection::LoadDeviceParams(DeviceData& device) const
+{
+    wxConfigBase* config = Config();
+    if (config == nullptr)
+        return false;
+    const wxString group = kParamsGroup;
+    wxString idn;
+    wxString port;
+    long type = KMX_IF_NONE;
+    long baud = -1;
+    if (!config->Read(group + "/port", &port) || port.empty())
+        return false;
+    config->Read(group + "/idn", &idn);
+    config->Read(group + "/type", &type);
+    config->Read(group + "/baud", &baud);
+    device = DeviceData(idn, port, baud, static_cast<int>(type));
+    return true;
+}
+
+bool WTInstrumentConnection::PrepareDevice()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!IsDeviceConnected())
+        return true;
+    driver->FlushInput();
+    driver->SetLanguage(1);
+    const bool localEnable = Config() && Config()->ReadBool(kLocalEnableKey, false);
+    if (!Write("*CLS;SYST:LANG OVK"))
+        return false;
+    if (localEnable && !Write("LEN"))
+        return false;
+    return Write("FRMT 1");
+}
+
+void WTInstrumentConnection::ReadDeviceErrorList()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!IsDeviceConnected())
+        return;
+    WithTextAnswers([&] {
+        wxString errors;
+        if (Write("ERRALL?"))
+            driver->ReadAnswer(errors, KMXLinkLimits::Get().answerMs);
+    });
+}
+
+bool WTInstrumentConnection::UpdateMeasuringMode()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver != nullptr && driver->IsOpen() && driver->QueryMode(m_measuringMode))
+        return true;
+    m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error updating measuring mode"));
+    return false;
+}
+
+void WTInstrumentConnection::ReadScriptVariables()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!IsDeviceConnected())
+        return;
+    BusyScope busy(m_owner, _("Retrieving script variable list from KMX..."));
+    wxString answer;
+    if (!driver->QueryBlock("*TST? 10", answer))
+        return;
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+    KMXValueEntryArray removed;
+    KMXValueEntryArray changed;
+    m_catalogue.UpdateScriptVariables(answer, removed, changed);
+}
+
+void WTInstrumentConnection::RefreshValueCatalogue()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!IsDeviceConnected())
+        return;
+    m_owner.SuspendWatchdog(true);
+    {
+        BusyScope busy(m_owner, _("Retrieving measuring value list from KMX..."));
+        driver->ReadSetupHeader(m_catalogue.GetCommandList());
+    }
+    ReadScriptVariables();
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+    m_owner.SuspendWatchdog(false);
+}
+
+bool WTInstrumentConnection::SetDeviceClock(const wxDateTime& when)
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    bool ok = IsDeviceConnected();
+    if (ok) {
+        ok = Write(when.Format("DATE %Y,%m,%d")) && Write(when.Format("TIME %H,%M,%S"));
+        wxString errors;
+        // The error list is text in every format; it is still read with the link in text
+        // answers, as everything the controller reads as text.
+        WithTextAnswers([&] {
+            if (!Write("ERRALL?") || driver->ReadAnswer(errors, KMXLinkLimits::Get().answerMs) <= 0)
+                errors.clear();
+        });
+        ok = ok && ErrorListEmpty(errors);
+        driver->ClearStatus();
+    }
+    if (!ok)
+        m_owner.ReportToUser(WTInstrumentOwner::kError, _("Could not set KMX date and time."));
+    return ok;
+}
+
+int WTInstrumentConnection::StartConfigAction(int action)
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr) {
+        m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
+        return KMXConfigActionCtrl::kNotStarted;
+    }
+    CloseDeviceLink();
+    if (!m_configCore.IsLinkOpen()) {
+        m_configCore.SetDevice(driver->GetDeviceData());
+        m_configCore.OpenLink();
+    }
+    m_configCore.SendCommand("*CLS;FRMT 0");
+    m_configCore.ClearStatus();
+    const int result = m_actions.StartAction(action);
+    if (result != KMXConfigActionCtrl::kStarted) {
+        m_actions.Abort();
+        if (result == 0)
+            m_owner.ReportToUser(WTInstrumentOwner::kWarning, _("Action has been aborted"));
+        else
+            m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
+        EndConfigAction();
+    }
+    return result;
+}
+
+void WTInstrumentConnection::EndConfigAction()
+{
+    if (m_configCore.IsLinkOpen())
+        m_configCore.CloseLink();
+    RestoreLink();
+}
+
+void WTInstrumentConnection::ReleaseLink()
+{
+    CloseDeviceLink();
+}
+
+void WTInstrumentConnection::RestoreLink()
+{
+    if (GetCurrentDriver() == nullptr)
+        return;
+    OpenDeviceLink();
+    Write("FRMT 1");
+}
+
+} // namespace ovk

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/KMXModeSet.h"
+#include "instrument/DeviceData.h"
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+class wxConfigBase;
+
+namespace ovk {
+
+class KMXConfigActionCtrl;
+class KMXConfigCore;
+class KMXValueCatalogue;
+class WTCtrlMode;
+class WTKMXBase;
+
+// The process-wide current model driver: null while no instrument is selected. Only
+// WTInstrumentConnection creates and deletes it.
+WTKMXBase* GetCurrentDriver();
+// A driver exists and its link is open.
+bool IsDeviceConnected();
+// Closes the driver's link and keeps the driver.
+void CloseDeviceLink();
+// Reopens the driver's link; no effect without a driver.
+void OpenDeviceLink();
+
+// What the connection needs of the window that shows it.
+class WTInstrumentOwner
+{
+public:
+    // The levels of the controller's log.
+    enum Level
+    {
+        kError = 0,
+        kWarning = 1,
+        kMessage = 2,
+        kDebug = 5
+    };
+    virtual ~WTInstrumentOwner() = default;
+    // The device panel shows the device as connected or not.
+    virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
+    // A log entry (texts already translated).
+    virtual void ReportToUser(int level, const wxString& text) = 0;
+    // Menus and tool bar at once.
+    virtual void RefreshCommandStates() {}
+    // A busy window with this text for as long as the work runs; empty text removes it.
+    virtual void ShowBusy(const wxString&) {}
+    // The watchdog must not count the time a blocking instrument read takes.
+    virtual void SuspendWatchdog(bool) {}
+};
+
+// Where the controller connects to an instrument: creating the model driver for a device,
+// identifying and preparing it, the last used device, the instrument clock, the error list
+// after a communication error, and the hand-over of the instrument to the configuration
+// core's own link around a configuration action. GUI thread only.
+//
+// The instrument's output format: the controller keeps the link in binary answers
+// ("FRMT 1"). Identification, completion and the error list are text in every format;
+// everything else the controller reads as text is read after "FRMT 0" and followed by
+// "FRMT 1" again (see WithTextAnswers).
+class WTInstrumentConnection
+{
+public:
+    static constexpr const char* kParamsGroup = "/device/params";
+    static constexpr const char* kLocalEnableKey = "/settings/localenable";
+
+    // Results of CompareDevice.
+    enum Match
+    {
+        kNoMatch = -1,
+        kSame = 0,
+        kOtherFirmware = 1,
+        kOtherSerial = 2,
+        kOtherSerialAndFirmware = 3
+    };
+
+    WTInstrumentConnection(WTInstrumentOwner& owner, WTCtrlMode& mode, KMXMeasuringMode& measuringMode,
+                           KMXValueCatalogue& catalogue, KMXConfigCore& configCore,
+                           KMXConfigActionCtrl& actions);
+    // Releases the instrument ("GTL") and deletes the driver.
+    ~WTInstrumentConnection();
+    WTInstrumentConnection(const WTInstrumentConnection&) = delete;
+    WTInstrumentConnection& operator=(const WTInstrumentConnection&) = delete;
+
+    // The configuration store (default: the process-wide one).
+    void SetConfig(wxConfigBase* config) { m_config = config; }
+
+    int CreateDeviceModel(const DeviceData& device);
+    void CloseDevice();
+    int ApplyDevice(const DeviceData& device);
+    // A device picked by the user or found by a search. Ignored (with a log line) unless the
+    // controller is idle; a failure is the warning "Cannot connect to device ...". The
+    // result of ApplyDevice, or 1 when ignored.
+    int ChooseDevice(const DeviceData& device, bool idle);
+
+    static int CompareDevice(const DeviceData& found, const DeviceData& wanted);
+    // Asks the device on its interface who it is; the comparison with `device`, -1 when it
+    // does not answer with an identification. `identified` gets the fresh description.
+    int IdentifyDevice(const DeviceData& device, DeviceData* identified = nullptr);
+    // Connects the instrument a project names: the connected one, a found one or the one on
+    // the wanted interface, by the comparison result.
+    int ConnectMatchingDevice(const DeviceData& wanted, const DeviceDataArray& found);
+
+    bool SaveDeviceParams(const DeviceData& device);
+    // The last used device from "/device/params"; false when none is stored.
+    bool LoadDeviceParams(DeviceData& device) const;
+
+    bool PrepareDevice();
+    // The link's part of the reaction to a communication error: the error list is read (and
+    // so emptied) in text answers.
+    void ReadDeviceErrorList();
+    // "MODE?" into the measuring mode; false (and the error logged) on failure.
+    bool UpdateMeasuringMode();
+    void ReadScriptVariables();
+    void RefreshValueCatalogue();
+
+    // Sets the instrument's clock to `when` (local time) and checks the error list; false
+    // and the error "Could not set KMX date and time." when the instrument refused.
+    // The caller makes sure that no acquisition thread reads the link meanwhile.
+    bool SetDeviceClock(const wxDateTime& when);
+
+    // Hands the instrument to the configuration core and starts the action; the action
+    // controller's result (5 started). When it did not start, the main link is back.
+    int StartConfigAction(int action);
+    // After the action's worker has ended: the configuration link is closed and the main
+    // link reopened in binary answers.
+    void EndConfigAction();
+    // The link closed for a dialog that uses its own connection, and reopened after it.
+    void ReleaseLink();
+    void RestoreLink();
+
+    // Runs `work` with the link in text answers ("FRMT 0" before, "FRMT 1" after).
+    template <class Work>
+    auto WithTextAnswers(Work work)
+    {
+        SetTextAnswers(true);
+        struct Back
+        {
+            WTInstrumentConnection* self;
+            ~Back() { self->SetTextAnswers(false); }
+        } back{this};
+        return work();
+    }
+    void SetTextAnswers(bool text);
+
+private:
+    wxConfigBase* Config() const;
+    bool Write(const wxString& command);
+
+    WTInstrumentOwner& m_owner;
+    WTCtrlMode& m_mode;
+    KMXMeasuringMode& m_measuringMode;
+    KMXValueCatalogue& m_catalogue;
+    KMXConfigCore& m_configCore;
+    KMXConfigActionCtrl& m_actions;
+    wxConfigBase* m_config = nullptr;
+};
+
+} // namespace ovk

@@ -1,0 +1,190 @@
+#include "controller/core/WTValueAssembler.h"
+
+#include "controller/core/WTMeasuringOwner.h"
+#include "controller/core/WTRequestBlock.h"
+#include "core/WTRecordFile.h"
+#include "core/wxSHM.h"
+
+#include <cstring>
+
+namespace ovk {
+
+namespace {
+
+constexpr int kModeInteractive = 1;
+constexpr int kModeRecording = 3;
+
+constexpr int32_t kTypeDateMs = 6;
+constexpr int32_t kTypeTimeMs = 7;
+
+bool IsIntegerType(int32_t t)
+{
+    return t == 1 || t == 3 || t == 4 || t == 5 || t == 8;
+}
+
+} // namespace
+
+WTValueAssembler::WTValueAssembler(WTMeasuringOwner& owner, const std::vector<WTRequestBlock*>& blocks)
+    : m_owner(owner)
+{
+    Reset(blocks);
+}
+
+void WTValueAssembler::Reset(const std::vector<WTRequestBlock*>& blocks)
+{
+    std::vector<WTRequest> requests;
+    requests.reserve(blocks.size());
+    for (const WTRequestBlock* b : blocks)
+        requests.push_back(b->request);
+    Reset(requests);
+}
+
+void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
+{
+    m_requests = requests;
+    m_counts.clear();
+    m_offsets.clear();
+    m_datatypes.clear();
+    m_names.clear();
+    int32_t total = 0;
+    m_valid = !requests.empty();
+    for (const WTRequest& r : requests) {
+        const int32_t n = r.GetValueCount();
+        if (n < 1)
+            m_valid = false;
+        m_offsets.push_back(total);
+        m_counts.push_back(n);
+        m_datatypes.push_back(r.GetDatatype());
+        m_names.push_back(r.GetName());
+        total += n > 0 ? n : 0;
+    }
+    m_values.assign(static_cast<size_t>(total), 0.0);
+    m_slot = 0;
+    m_block = 0;
+    m_remaining = m_counts.empty() ? 0 : m_counts.front();
+    m_stamp = 0;
+}
+
+int WTValueAssembler::AddValue(uint32_t item)
+{
+    if (!m_valid || m_slot >= m_values.size() || m_block >= m_counts.size())
+        return ADD_OVERRUN;
+    const int32_t type = m_datatypes[m_block];
+    double value;
+    if (type == kTypeDateMs) {
+        m_stamp = uint64_t(item) << 32;
+        value = static_cast<double>(static_cast<int32_t>(item));
+    } else if (type == kTypeTimeMs) {
+        m_stamp += item;
+        value = static_cast<double>(item);
+    } else if (IsIntegerType(type)) {
+        value = static_cast<double>(static_cast<int32_t>(item));
+    } else {
+        float f;
+        std::memcpy(&f, &item, sizeof f);
+        value = static_cast<double>(f);
+    }
+    m_values[m_slot++] = value;
+    if (--m_remaining != 0)
+        return ADD_MORE;
+    if (++m_block >= m_counts.size()) {
+        m_block = 0;
+        m_remaining = m_counts.front();
+        return ADD_CYCLE_DONE;
+    }
+    m_remaining = m_counts[m_block];
+    return ADD_NEXT_BLOCK;
+}
+
+int WTValueAssembler::FinishFrame()
+{
+    m_slot = 0;
+    const uint64_t ms = m_stamp / 1000;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (ms < m_previous)
+            return FINISH_CLOCK_BACK;
+    }
+    m_stamp = ms;
+    if (m_values.size() >= 2) {
+        int32_t seconds = 0;
+        int32_t msOfDay = 0;
+        WTRecordFile::ComputeTimeColumns(static_cast<int64_t>(ms), seconds, msOfDay);
+        m_values[0] = seconds;
+        m_values[1] = msOfDay;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_previous = m_stamp;
+        m_latest = m_values; // same size every cycle: no allocation after the first
+    }
+
+    const int mode = m_owner.GetMode();
+    if (mode == kModeInteractive) {
+        wxSHM* shm = m_owner.GetSharedMemory();
+        if (!shm)
+            return FINISH_DONE;
+        const int pairs = shm->GetPairCount();
+        for (int i = 0; i < pairs; ++i)
+            if (!shm->WaitConsumed(i))
+                return FINISH_PLUGIN_LATE; // nothing written, nobody released
+        if (!shm->WriteCycle(static_cast<int64_t>(m_stamp), m_values))
+            return FINISH_NO_ROOM;
+        for (int i = 0; i < pairs; ++i)
+            shm->SignalReady(i);
+        return FINISH_DONE;
+    }
+    if (mode == kModeRecording && m_recordEvery) {
+        WTRecordFile* file = m_owner.GetRecordFile();
+        if (!file || !file->AppendRow(static_cast<int64_t>(m_stamp), m_values) || !file->Flush())
+            return FINISH_RECORD_FAILED;
+        if (wxSHM* shm = m_owner.GetSharedMemory())
+            shm->SetRecordCount(static_cast<uint32_t>(file->GetRowCount()));
+    }
+    return FINISH_DONE;
+}
+
+void WTValueAssembler::WriteLatestFrame(bool every)
+{
+    if (every) {
+        m_recordEvery = true;
+        return;
+    }
+    uint64_t stamp = 0;
+    std::vector<double> row;
+    if (!GetLatest(stamp, row))
+        return;
+    WTRecordFile* file = m_owner.GetRecordFile();
+    if (!file || !file->AppendRow(static_cast<int64_t>(stamp), row) || !file->Flush())
+        return;
+    if (wxSHM* shm = m_owner.GetSharedMemory())
+        shm->SetRecordCount(static_cast<uint32_t>(file->GetRowCount()));
+}
+
+bool WTValueAssembler::GetLatest(uint64_t& stamp, std::vector<double>& values) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_latest.empty())
+        return false;
+    stamp = m_previous;
+    values = m_latest;
+    return true;
+}
+
+double WTValueAssembler::GetValueOf(const WTRequest& request) const
+{
+    for (size_t i = 0; i < m_requests.size(); ++i)
+        if (m_requests[i] == request)
+            return GetValue(static_cast<size_t>(m_offsets[i]));
+    return 0.0;
+}
+
+double WTValueAssembler::GetValueByName(const wxString& name) const
+{
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == name)
+            return GetValue(static_cast<size_t>(m_offsets[i]));
+    return 0.0;
+}
+
+} // namespace ovk

@@ -1,0 +1,90 @@
+#pragma once
+
+// Turns the instrument's 32-bit items into cycles of doubles, stamps each cycle and publishes
+// it: into the shared-memory double buffer with the per-plug-in semaphore hand-over while
+// measuring interactively, as a row of the recording file while recording. It keeps a locked
+// copy of the latest cycle for the GUI thread (step recording) and answers the value lookups
+// of the recording triggers.
+//
+// AddValue, FinishFrame and the lookups run on the acquisition thread; Reset on the GUI
+// thread while no acquisition thread runs; WriteLatestFrame on the GUI thread.
+
+#include "core/WTRequest.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace ovk {
+
+class WTMeasuringOwner;
+class WTRequestBlock;
+
+class WTValueAssembler
+{
+public:
+    // AddValue results.
+    enum AddResult
+    {
+        ADD_OVERRUN = 0, // no place for the item: the cycle layout is broken, the run must end
+        ADD_MORE = 1,    // more values of this block follow
+        ADD_NEXT_BLOCK = 2,
+        ADD_CYCLE_DONE = 3
+    };
+    // FinishFrame results.
+    enum FinishResult
+    {
+        FINISH_DONE = 1,
+        FINISH_RECORD_FAILED = 4,
+        FINISH_CLOCK_BACK = 5,
+        FINISH_PLUGIN_LATE = 6,
+        FINISH_NO_ROOM = 7 // the cycle does not fit the laid-out double buffer
+    };
+
+    WTValueAssembler(WTMeasuringOwner& owner, const std::vector<WTRequestBlock*>& blocks);
+
+    // Whether the assembler can turn an item of this data type into a number. Texts, dates
+    // and lists of strings never arrive as 4-byte items.
+    static bool CanDecode(int datatype) { return datatype >= 0 && datatype <= 8; }
+
+    void Reset(const std::vector<WTRequestBlock*>& blocks);
+    void Reset(const std::vector<WTRequest>& requests);
+
+    int AddValue(uint32_t item);
+    int FinishFrame();
+    void WriteLatestFrame(bool every);
+    bool IsRecordingEvery() const { return m_recordEvery.load(); }
+    void SetRecordEvery(bool every) { m_recordEvery = every; }
+
+    double GetValue(size_t index) const { return index < m_values.size() ? m_values[index] : 0.0; }
+    double GetValueOf(const WTRequest& request) const;
+    double GetValueByName(const wxString& name) const;
+
+    // The cycle being assembled (after FinishFrame: the last complete one) and its stamp.
+    const std::vector<double>& GetValues() const { return m_values; }
+    uint64_t GetStamp() const { return m_stamp; }
+    // Copies of the latest complete cycle under the lock; false before the first one.
+    bool GetLatest(uint64_t& stamp, std::vector<double>& values) const;
+    size_t GetBlockCount() const { return m_counts.size(); }
+
+private:
+    WTMeasuringOwner& m_owner;
+    uint32_t m_block = 0;
+    int32_t m_remaining = 0;
+    uint32_t m_slot = 0;
+    bool m_valid = false; // every block has a count of at least 1
+    std::vector<int32_t> m_counts;
+    std::vector<int32_t> m_offsets;
+    std::vector<int32_t> m_datatypes;
+    std::vector<WTRequest> m_requests;
+    std::vector<wxString> m_names;
+    std::vector<double> m_values;
+    std::vector<double> m_latest;
+    uint64_t m_stamp = 0;
+    uint64_t m_previous = 0;
+    mutable std::mutex m_lock;
+    std::atomic<bool> m_recordEvery{false};
+};
+
+} // namespace ovk

@@ -1,0 +1,285 @@
+// The real controller under Xvfb: a fresh controller's state, a second one restricted, every
+// plug-in port taken, and the connection to the simulator program on a pseudo-terminal (the
+// last used device found by itself, Disconnect, Reconnect, the clock, a search from the menu).
+#include "core/WTSocket.h"
+#include "tests/support/WTProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using wttest::Env;
+using wttest::ProgramRun;
+using wttest::ReadFile;
+
+namespace {
+
+constexpr long kConnectLimitMs = 20000;
+
+// The simulator program on a pseudo-terminal; its transcript is written when it ends.
+class SimProcess
+{
+public:
+    SimProcess(const wxString& name, const char* model, long baud = 38400)
+    {
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        link = tmp + "/tty" + name;
+        transcript = tmp + "/" + name + ".transcript";
+        wxRemoveFile(transcript);
+        const std::string program = (Env("WT_APP_DIR") + "/kmxsim").utf8_string();
+        const std::vector<std::string> args = {program,        "--model",      model,
+                                               "--link",       link.utf8_string(), "--baud",
+                                               std::to_string(baud), "--transcript", transcript.utf8_string()};
+        const std::string out = (tmp + "/" + name + ".out").utf8_string();
+        // The simulator serves until its standard input closes: the test holds the pipe.
+        int input[2] = {-1, -1};
+        EXPECT_EQ(pipe(input), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(input[0], 0);
+            close(input[1]);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(99);
+        }
+        close(input[0]);
+        m_input = input[1];
+        wxStopWatch watch;
+        while (!wxFileName::Exists(link) && watch.Time() < 5000)
+            wxMilliSleep(10);
+        EXPECT_TRUE(wxFileName::Exists(link)) << "the simulator did not start";
+    }
+    ~SimProcess() { Stop(); }
+
+    // Ends the simulator; its transcript ("< " received, "> " sent, one entry per line).
+    wxString Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            close(m_input);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        return ReadFile(transcript);
+    }
+
+    wxString link;
+    wxString transcript;
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+};
+
+// The frame's state through the "state" hook command, as key=value lines.
+std::map<wxString, wxString> State(ProgramRun& run)
+{
+    wxRemoveFile(run.hooks + "/state");
+    run.Command("state");
+    wxStopWatch watch;
+    while (!run.HasHook("state") && watch.Time() < 10000)
+        wxMilliSleep(10);
+    std::map<wxString, wxString> state;
+    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
+        if (line.Contains("="))
+            state[line.BeforeFirst('=')] = line.AfterFirst('=');
+    return state;
+}
+
+// Waits until the state has key == value; the state last seen.
+std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value)
+{
+    wxStopWatch watch;
+    std::map<wxString, wxString> state;
+    do {
+        state = State(run);
+        if (state[key] == value)
+            break;
+        wxMilliSleep(50);
+    } while (watch.Time() < kConnectLimitMs);
+    return state;
+}
+
+wxString AppDirConfig()
+{
+    return "[paths]\nappdir=" + Env("WT_APP_DIR") + "\n";
+}
+
+// The received commands of a transcript, joined as they were sent.
+wxString Received(const wxString& transcript)
+{
+    wxString out;
+    for (const wxString& line : wxSplit(transcript, '\n', '\0'))
+        if (line.StartsWith("< "))
+            out += line.Mid(2);
+    return out;
+}
+
+} // namespace
+
+TEST(ControllerE2E, AFreshControllerIsIdleAndPaused)
+{
+    ProgramRun run("fresh");
+    run.Configure(AppDirConfig());
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = State(run);
+    EXPECT_EQ(state["mode"], "6");
+    EXPECT_EQ(state["flags"], "48") << "stopped and paused";
+    EXPECT_EQ(state["restricted"], "0");
+    EXPECT_EQ(state["title"], "Wattora 1.13: [no project] ");
+    EXPECT_EQ(state["status"], "config mode");
+    EXPECT_EQ(state["connected"], "0");
+    EXPECT_EQ(state["measuringmode"], "-1");
+    // The controller's own two values fill the first two columns of every cycle.
+    const wxString requests = run.Hook("state").AfterFirst('\n');
+    EXPECT_TRUE(requests.Contains("request=DATE_MS *TST? 20 31 6\nrequest=TIME_MS *TST? 21 31 7\n")) << requests;
+    wxString counted = requests;
+    EXPECT_EQ(counted.Replace("request=", ""), 2u) << "exactly two requests";
+    long port = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    EXPECT_GE(port, 4141);
+    EXPECT_LE(port, 4199);
+    EXPECT_EQ(state["port"], run.Hook("port"));
+    // The plug-in server listens on the loopback interface.
+    ovk::WTSocket probe;
+    EXPECT_TRUE(probe.ConnectLoopback(static_cast<int>(port)));
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
+}
+
+TEST(ControllerE2E, ASecondControllerIsRestrictedAndSaysSo)
+{
+    ProgramRun first("first");
+    first.Configure(AppDirConfig());
+    first.Start({});
+    ASSERT_TRUE(first.WaitStarted());
+    ProgramRun second("second");
+    second.Configure(AppDirConfig());
+    second.Start({});
+    ASSERT_TRUE(second.WaitStarted());
+
+    auto state = State(second);
+    EXPECT_EQ(state["mode"], "0");
+    EXPECT_EQ(state["restricted"], "1");
+    EXPECT_EQ(state["status"], "none mode");
+    EXPECT_NE(second.Hook("port"), first.Hook("port")) << "the next free port";
+    EXPECT_EQ(state["log"], "1 The controller is in <a href=\"help:// restricted\">restricted mode</a>. You can "
+                            "only view existing records.");
+    const wxString windows = second.Dump();
+    EXPECT_TRUE(windows.Contains("Restricted mode: only recordings can be viewed.")) << windows;
+    EXPECT_EQ(State(first)["mode"], "6");
+
+    EXPECT_EQ(second.QuitAndWait(), 0);
+    EXPECT_EQ(first.QuitAndWait(), 0);
+}
+
+TEST(ControllerE2E, EveryPortTakenEndsTheStartUpWithTheNetworkMessage)
+{
+    // The controller's range is narrowed to ports this test holds, so that controllers of
+    // other tests running meanwhile keep theirs.
+    std::vector<std::unique_ptr<ovk::WTLoopbackListener>> taken;
+    taken.push_back(std::make_unique<ovk::WTLoopbackListener>());
+    ASSERT_TRUE(taken.back()->Listen(0));
+    const int first = taken.back()->GetPort();
+    int last = first;
+    for (int port = first + 1; port < first + 3 && port < 65536; ++port) {
+        auto listener = std::make_unique<ovk::WTLoopbackListener>();
+        if (!listener->Listen(port))
+            break;
+        taken.push_back(std::move(listener));
+        last = port;
+    }
+    ProgramRun run("noports");
+    run.environment.push_back({"WATTORA_PLUGIN_PORTS", std::to_string(first) + "-" + std::to_string(last)});
+    run.Configure(AppDirConfig());
+    run.Start({});
+    EXPECT_FALSE(run.WaitStarted());
+    const int code = run.WaitExit();
+    taken.clear();
+    EXPECT_EQ(code, 255) << "the start-up ended (not a crash)";
+    EXPECT_EQ(run.Hook("boxes"), "message\tError\tFailed to initialize network. Please make sure that your "
+                                 "firewall is not blocking Wattora\t4\n");
+}
+
+TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
+{
+    SimProcess sim("E2EKMX8", "KMX8");
+    ProgramRun run("lastdevice");
+    run.Configure(AppDirConfig() + "[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + sim.link +
+                  "\nbaud=38400\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = WaitFor(run, "connected", "1");
+    ASSERT_EQ(state["connected"], "1");
+    EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
+    EXPECT_EQ(state["devicetext"], "Connected to KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+    EXPECT_EQ(state["measuringmode"], "0");
+
+    run.Command("1020"); // Disconnect
+    state = WaitFor(run, "connected", "0");
+    EXPECT_EQ(state["connected"], "0");
+    EXPECT_EQ(state["devicetext"], "Not connected: KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+
+    run.Command("1019"); // Reconnect to last device
+    state = WaitFor(run, "connected", "1");
+    EXPECT_EQ(state["connected"], "1");
+
+    run.Command("setclock");
+    wxStopWatch watch;
+    while (!run.HasHook("clockset") && watch.Time() < 5000)
+        wxMilliSleep(10);
+    State(run); // the clock set has run once the next command is answered
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
+
+    const wxString received = Received(sim.Stop());
+    const wxString probe = "*idn?;*idn?;*idn?\\nGTL\\n";
+    const wxString prepare = "*CLS\\n:SYST:LANG OVK\\n*CLS\\n*CLS;FRMT 1\\n*CLS\\nMODE?\\n";
+    // Found by its interface, prepared, released, found and prepared again, the clock set,
+    // released at the end.
+    EXPECT_TRUE(received.StartsWith(probe + prepare + "GTL\\n" + probe + prepare + "DATE ")) << received;
+    EXPECT_TRUE(received.Contains("\\nFRMT 0\\nERRALL?\\nFRMT 1\\n*CLS\\n")) << received;
+    EXPECT_TRUE(received.EndsWith("GTL\\n")) << received;
+    EXPECT_TRUE(run.Config().Contains("port=" + sim.link)) << run.Config();
+}
+
+TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
+{
+    SimProcess sim("E2ESearch", "KMX6", 115200);
+    ProgramRun run("menusearch");
+    run.environment.push_back({"WATTORA_GPIB_LIBRARY", "/nonexistent/libgpib.so.0"});
+    run.Configure(AppDirConfig() + "[device]\nextraports=" + sim.link + "\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    EXPECT_EQ(State(run)["connected"], "0") << "no last device: no search of its own";
+    run.Command("1021"); // Search for devices
+    auto state = WaitFor(run, "connected", "1");
+    ASSERT_EQ(state["connected"], "1");
+    EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.066 " + sim.link + " 115200");
+    EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.066");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    EXPECT_TRUE(run.Config().Contains("baud=115200")) << run.Config();
+}
+
+TEST(ControllerE2E, RunScriptShowsAConnectedKMX8)
+{
+    ProgramRun run("runscript");
+    run.program = (Env("WT_SOURCE_DIR") + "/scripts/run").utf8_string();
+    run.environment.push_back({"WT_RUN_NO_BUILD", "1"});
+    run.environment.push_back({"WT_BUILD", Env("WT_BUILD_DIR").utf8_string()});
+    run.environment.push_back({"WT_RUN_HOME", run.home.utf8_string()});
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = WaitFor(run, "connected", "1");
+    EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
+    EXPECT_TRUE(state["devicetext"].StartsWith("Connected to KMX8, Serial 12345 at ")) << state["devicetext"];
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}

@@ -1,0 +1,171 @@
+// The controller frame in-process under Xvfb against a simulator on a pseudo-terminal: a
+// device chosen while the controller is not idle is ignored, the search stops when the
+// controller leaves idle, and closing the frame while a search and a configuration worker run
+// leaves nothing using the link or the driver.
+#include "controller/WTCtrl.h"
+#include "controller/WTDeviceEvents.h"
+#include "controller/WTDeviceStatusPanel.h"
+#include "controller/tests/support/SimInstrument.h"
+#include "instrument/DeviceSearch.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/WTKMXBase.h"
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTTestHooks.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+
+#include <atomic>
+
+using namespace ovk;
+using ctrltest::SimInstrument;
+
+namespace {
+
+class Frame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WTTestHooks::Activate();
+        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
+        const wxString path = ctrltest::TempDir() + "/frame.ini";
+        wxRemoveFile(path);
+        config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
+        delete wxConfigBase::Set(config);
+        KMXLinkLimits l;
+        l.answerMs = 300;
+        l.serialSettleMs = 0;
+        KMXLinkLimits::Set(l);
+        DeviceSearchTimes t;
+        t.settleMs = 0;
+        t.quietMs = 100;
+        t.answerMs = 300;
+        t.pollMs = 5;
+        DeviceSearchTimes::Set(t);
+        frame = new WTCtrl();
+        ASSERT_FALSE(frame->IsStartupAborted());
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        test::PumpFor(50);
+        delete wxConfigBase::Set(nullptr);
+        KMXLinkLimits::Restore();
+        DeviceSearchTimes::Restore();
+        WTTestHooks::Deactivate();
+    }
+    void Choose(const DeviceData& device)
+    {
+        OVKEvent chosen(OVKEVT_DEVICE_CHOSEN, 0);
+        chosen.SetDeviceData(device);
+        frame->GetEventHandler()->ProcessEvent(chosen);
+    }
+    bool Logged(const wxString& text)
+    {
+        test::PumpFor(20);
+        for (const WTLogEntry& e : frame->GetLogWindow()->GetEntries())
+            if (e.text.Contains(text))
+                return true;
+        return false;
+    }
+
+    wxFileConfig* config = nullptr;
+    WTCtrl* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(Frame, AChosenDeviceWaitsForIdleAndTheSearchStopsWhenIdleEnds)
+{
+    SimInstrument sim("KMX8", "GuiChosen");
+    const DeviceData device("OVK,KMX8,12345,4.066", sim.link, 38400, KMX_IF_SERIAL);
+
+    frame->GetMode().SetMode(WTCtrlMode::kInteractive);
+    Choose(device);
+    EXPECT_FALSE(IsDeviceConnected()) << "no driver replaced under a run";
+    EXPECT_TRUE(Logged("is not connected while measuring"));
+
+    frame->GetMode().SetMode(WTCtrlMode::kConfig);
+    Choose(device);
+    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_EQ(frame->GetDevicePanel()->GetStateText(),
+              "Connected to KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+
+    // A search on a port where nobody answers runs for a while; leaving idle stops it.
+    SimInstrument deaf("KMX8", "GuiDeaf", 9600);
+    ASSERT_EQ(frame->GetDevicePanel()->SearchOnInterface(DeviceData(KMX_IF_SERIAL, deaf.link, 38400)), 0);
+    EXPECT_TRUE(frame->GetDevicePanel()->IsSearching());
+    frame->GetMode().SetMode(WTCtrlMode::kInteractive);
+    EXPECT_FALSE(frame->GetDevicePanel()->IsSearching());
+}
+
+namespace {
+
+// A configuration worker that keeps talking to the instrument until it is stopped.
+class BusyWorker : public Thread
+{
+public:
+    BusyWorker(KMXConfigCore& core, wxEvtHandler* target, std::atomic<int>& queries)
+        : Thread(&core, target, false), m_core(core), m_queries(queries)
+    {
+    }
+    ~BusyWorker() override { Stop(); }
+
+protected:
+    int Entry(int) override
+    {
+        while (!StopRequested()) {
+            wxString answer;
+            m_core.GetLink().Query("*IDN?", answer);
+            ++m_queries;
+        }
+        Exit(-12, "stopped");
+    }
+
+private:
+    KMXConfigCore& m_core;
+    std::atomic<int>& m_queries;
+};
+
+} // namespace
+
+TEST_F(Frame, ClosingWhileWorkersRunStopsThemBeforeTheInstrumentGoes)
+{
+    SimInstrument sim("KMX6", "GuiClose");
+    SimInstrument deaf("KMX8", "GuiCloseDeaf", 9600);
+    ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX6,12345,4.066", sim.link, 38400, KMX_IF_SERIAL)), 0);
+
+    frame->StartConfigAction(3, "Saving configuration to file");
+    EXPECT_TRUE(Logged("Error: Could not start action")) << "no worker is registered for it";
+    EXPECT_TRUE(IsDeviceConnected()) << "the main link is back";
+
+    std::atomic<int> queries{0};
+    frame->GetActionCtrl().SetWorker(3, [&queries](KMXConfigCore& core, wxEvtHandler* target) {
+        return std::unique_ptr<Thread>(std::make_unique<BusyWorker>(core, target, queries));
+    });
+    frame->StartConfigAction(3, "Saving configuration to file");
+    EXPECT_FALSE(GetCurrentDriver()->IsOpen()) << "the worker has the instrument";
+    ASSERT_TRUE(test::PumpUntil([&] { return queries.load() > 2; }));
+
+    ASSERT_EQ(frame->GetDevicePanel()->SearchOnInterface(DeviceData(KMX_IF_SERIAL, deaf.link, 38400)), 0);
+    EXPECT_TRUE(frame->GetDevicePanel()->IsSearching());
+    sim.Quiet();
+    frame->Close(true);
+    frame = nullptr;
+    test::PumpFor(100);
+    EXPECT_EQ(GetCurrentDriver(), nullptr);
+    const int after = queries.load();
+    test::PumpFor(50);
+    EXPECT_EQ(queries.load(), after) << "the worker was stopped with the frame";
+    wxMilliSleep(50);
+    const std::string received = sim.Received();
+    EXPECT_TRUE(received.size() >= 4 && received.substr(received.size() - 4) == "GTL\n")
+        << "the instrument goes back to local last: " << received;
+    EXPECT_TRUE(sim.core->IsLocal());
+}

@@ -1,0 +1,365 @@
+// Where the controller connects to an instrument, against the simulator on a real
+// pseudo-terminal: connect per model with the exact preparation commands, replacing and
+// releasing an instrument, the clock, the error list, refused and silent instruments, the
+// last device, matching a project's device and the hand-over to the configuration core.
+#include "controller/core/WTCtrlMode.h"
+#include "controller/core/WTInstrumentConnection.h"
+#include "controller/tests/support/SimInstrument.h"
+#include "instrument/DeviceSearch.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/KMXValueCatalogue.h"
+#include "instrument/WTKMXBase.h"
+#include "service/KMXConfigActionCtrl.h"
+#include "service/KMXConfigCore.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace ovk;
+using ctrltest::SimInstrument;
+
+namespace {
+
+struct Entry
+{
+    int level;
+    wxString text;
+};
+
+struct RecordingOwner : WTInstrumentOwner
+{
+    void ShowDeviceState(const DeviceData& device, bool isConnected) override
+    {
+        shown = device;
+        connected = isConnected;
+        ++states;
+    }
+    void ReportToUser(int level, const wxString& text) override { log.push_back({level, text}); }
+    void ShowBusy(const wxString& text) override
+    {
+        if (!text.empty())
+            busy.push_back(text);
+    }
+    bool Logged(int level, const wxString& text) const
+    {
+        for (const Entry& e : log)
+            if (e.level == level && e.text.Contains(text))
+                return true;
+        return false;
+    }
+
+    DeviceData shown;
+    bool connected = false;
+    int states = 0;
+    std::vector<Entry> log;
+    std::vector<wxString> busy;
+};
+
+struct NoModeOwner : WTCtrlModeOwner
+{
+    void ShowModeText(const wxString&) override {}
+    bool IsInstrumentConnected() const override { return IsDeviceConnected(); }
+    const WTPluginConnection* GetExclusivePlugin() const override { return nullptr; }
+};
+
+DeviceData Described(const SimInstrument& sim, const wxString& idn, long baud = 38400)
+{
+    return DeviceData(idn, sim.link, baud, KMX_IF_SERIAL);
+}
+
+class Connection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KMXLinkLimits::Set(linktest::ShortLimits());
+        // The value catalogue reads dist/kmxcommands.db below the working directory.
+        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
+        configPath = ctrltest::TempDir() + "/connection.ini";
+        wxRemoveFile(configPath);
+        config = std::make_unique<wxFileConfig>("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
+        mode.SetMode(WTCtrlMode::kConfig);
+        catalogue = std::make_unique<KMXValueCatalogue>();
+        connection = std::make_unique<WTInstrumentConnection>(owner, mode, measuring, *catalogue, core, actions);
+        connection->SetConfig(config.get());
+        actions.SetCore(&core);
+    }
+    void TearDown() override
+    {
+        connection.reset();
+        KMXLinkLimits::Restore();
+    }
+
+    NoModeOwner modeOwner;
+    WTCtrlMode mode{&modeOwner};
+    KMXMeasuringMode measuring;
+    RecordingOwner owner;
+    KMXConfigCore core;
+    KMXConfigActionCtrl actions;
+    std::unique_ptr<KMXValueCatalogue> catalogue;
+    std::unique_ptr<wxFileConfig> config;
+    wxString configPath;
+    std::unique_ptr<WTInstrumentConnection> connection;
+};
+
+} // namespace
+
+TEST_F(Connection, EachModelConnectsWithThePreparationCommandsInOrder)
+{
+    for (const char* model : {"KMX2", "KMX6", "KMX8"}) {
+        SimInstrument sim(model, std::string("Prep") + model);
+        sim.core->ClearTranscript();
+        sim.core->SetModel(model);
+        const wxString idn = wxString::Format("OVK,%s,12345,4.066", model);
+        ASSERT_EQ(connection->ApplyDevice(Described(sim, idn)), 0) << model;
+        EXPECT_TRUE(IsDeviceConnected());
+        EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetModel(), model);
+        EXPECT_EQ(sim.Received("*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\n"), "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\n") << model;
+        EXPECT_EQ(sim.core->GetFormat(), 1);
+        EXPECT_TRUE(sim.core->IsShortLanguage());
+        EXPECT_EQ(measuring.GetNumber(), 0);
+        EXPECT_TRUE(owner.connected);
+        EXPECT_EQ(owner.shown.GetModel(), model);
+        // The instrument's command list fills the catalogue with the model's values.
+        connection->RefreshValueCatalogue();
+        EXPECT_EQ(catalogue->GetDevice().GetModel(), model);
+        EXPECT_FALSE(catalogue->GetDeviceValues().IsEmpty()) << model;
+        EXPECT_EQ(owner.busy.front(), "Retrieving measuring value list from KMX...");
+        owner.busy.clear();
+        // The last device, as the start-up reads it again.
+        DeviceData last;
+        ASSERT_TRUE(connection->LoadDeviceParams(last));
+        EXPECT_EQ(last.GetIdnString(), idn);
+        EXPECT_EQ(last.GetPort(), wxString(sim.link));
+        EXPECT_EQ(last.GetParameter(), 38400);
+        EXPECT_EQ(last.GetInterfaceType(), KMX_IF_SERIAL);
+        EXPECT_TRUE(owner.log.empty()) << owner.log.front().text;
+        connection->CloseDevice();
+        EXPECT_EQ(GetCurrentDriver(), nullptr);
+    }
+}
+
+TEST_F(Connection, LocalEnableAddsLenAtConnectAndBeforeEachMeasuringStart)
+{
+    config->Write(WTInstrumentConnection::kLocalEnableKey, true);
+    SimInstrument sim("KMX8", "Len");
+    sim.core->ClearTranscript();
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
+    EXPECT_EQ(sim.Received("*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nLEN\n"), "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nLEN\n");
+    sim.Quiet();
+    EXPECT_TRUE(connection->PrepareDevice());
+    EXPECT_EQ(sim.Received(":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nLEN\nFRMT 1\n"), ":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nLEN\nFRMT 1\n");
+
+    config->Write(WTInstrumentConnection::kLocalEnableKey, false);
+    sim.Quiet();
+    EXPECT_TRUE(connection->PrepareDevice());
+    EXPECT_EQ(sim.Received(":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nFRMT 1\n"), ":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nFRMT 1\n");
+}
+
+TEST_F(Connection, ASecondInstrumentReplacesTheFirstWhichGoesBackToLocal)
+{
+    SimInstrument first("KMX8", "First");
+    SimInstrument second("KMX6", "Second", 38400, "777");
+    ASSERT_EQ(connection->ApplyDevice(Described(first, "OVK,KMX8,12345,4.066")), 0);
+    first.Quiet();
+    ASSERT_EQ(connection->ApplyDevice(Described(second, "OVK,KMX6,777,4.066")), 0);
+    EXPECT_EQ(first.Received("GTL\n"), "GTL\n");
+    EXPECT_TRUE(first.core->IsLocal());
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetSerialNumber(), "777");
+
+    second.Quiet();
+    connection->CloseDevice();
+    EXPECT_EQ(second.Received("GTL\n"), "GTL\n");
+    EXPECT_FALSE(IsDeviceConnected());
+    // The port is free again: anyone may open it.
+    KMXDevice again(Described(second, "OVK,KMX6,777,4.066"));
+    EXPECT_EQ(again.Open(), 0);
+}
+
+TEST_F(Connection, ARefusedOrMalformedModelLeavesNoDriverAndWarns)
+{
+    SimInstrument sim("KMX8", "Dmm");
+    sim.core->SetIdentity("M", "DMM7", "1", "1.0");
+    // What a search reports for it.
+    DeviceData found(KMX_IF_SERIAL, sim.link, 38400);
+    ASSERT_EQ(found.ParseIdn("M,DMM7,1,1.0"), 0);
+    EXPECT_EQ(connection->IdentifyDevice(found), 0);
+    EXPECT_EQ(connection->ChooseDevice(found, true), -1);
+    EXPECT_EQ(GetCurrentDriver(), nullptr);
+    EXPECT_FALSE(owner.connected);
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kWarning, "Cannot connect to device <i>"));
+    DeviceData last;
+    EXPECT_FALSE(connection->LoadDeviceParams(last)) << "a refused device is not remembered";
+
+    // An answer that is no identification is no device, and no crash.
+    sim.core->SetIdentity("M", "KMX8,extra", "x", "y");
+    DeviceData fresh;
+    EXPECT_EQ(connection->IdentifyDevice(Described(sim, "OVK,KMX8,12345,4.066"), &fresh), -1);
+    EXPECT_FALSE(fresh.IsValid());
+}
+
+TEST_F(Connection, AnInstrumentThatStopsAnsweringIsAnErrorNotAHang)
+{
+    SimInstrument sim("KMX8", "Silent");
+    KMXSimFault silence;
+    silence.kind = KMXSimFault::SILENCE;
+    sim.core->SetFault("MODE?", silence);
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0) << "the connection stands";
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Error updating measuring mode"));
+    EXPECT_FALSE(measuring.IsValid());
+
+    sim.core->SetFault("ERRALL?", silence);
+    EXPECT_FALSE(connection->SetDeviceClock(wxDateTime::Now()));
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Could not set KMX date and time."));
+
+    SimInstrument mute("KMX8", "Mute");
+    mute.core->SetFault("*IDN?", silence);
+    EXPECT_EQ(connection->IdentifyDevice(Described(mute, "OVK,KMX8,12345,4.066")), -1);
+}
+
+TEST_F(Connection, ClockSetReadsTheErrorListInTextAnswers)
+{
+    SimInstrument sim("KMX8", "Clock");
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
+    sim.Quiet();
+    const wxDateTime when(15, wxDateTime::Dec, 2026, 13, 14, 15);
+    EXPECT_TRUE(connection->SetDeviceClock(when));
+    EXPECT_EQ(sim.Received("DATE 2026,12,15\nTIME 13,14,15\nFRMT 0\nERRALL?\nFRMT 1\n*CLS\n"), "DATE 2026,12,15\nTIME 13,14,15\nFRMT 0\nERRALL?\nFRMT 1\n*CLS\n");
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+    EXPECT_TRUE(owner.log.empty());
+
+    // The instrument refuses the date: "-222" heads its error list.
+    sim.core->PushError(-222, "Data out of range");
+    EXPECT_FALSE(connection->SetDeviceClock(when));
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Could not set KMX date and time."));
+    EXPECT_TRUE(sim.core->GetErrors().empty()) << "the list was read and so emptied";
+    wxMilliSleep(50);
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+}
+
+TEST_F(Connection, ErrorListAfterACommunicationErrorIsReadInTextAnswers)
+{
+    SimInstrument sim("KMX8", "Errors");
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
+    sim.core->PushError(-113, "Undefined header");
+    sim.Quiet();
+    connection->ReadDeviceErrorList();
+    EXPECT_EQ(sim.Received("FRMT 0\nERRALL?\nFRMT 1\n"), "FRMT 0\nERRALL?\nFRMT 1\n");
+    EXPECT_TRUE(sim.core->GetErrors().empty());
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+}
+
+TEST(ConnectionCompare, FiveResults)
+{
+    const DeviceData wanted("OVK,KMX8,100,4.066");
+    struct Row
+    {
+        const char* found;
+        int expected;
+    };
+    const Row rows[] = {
+        {"OVK,KMX8,100,4.066", 0}, {"OVK,KMX8,100,4.070", 1}, {"OVK,KMX8,200,4.066", 2},
+        {"OVK,KMX8,200,4.070", 3}, {"OVK,KMX6,100,4.066", -1}, {"OVK,kmx8,100,4.066", -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(WTInstrumentConnection::CompareDevice(DeviceData(row.found), wanted), row.expected) << row.found;
+    DeviceData invalid("OVK,KMX8,100,4.066");
+    invalid.Invalidate();
+    EXPECT_EQ(WTInstrumentConnection::CompareDevice(invalid, wanted), -1);
+}
+
+TEST_F(Connection, MatchingDeviceNeverProbesTheHeldPortAndSavesTheFreshIdentification)
+{
+    SimInstrument held("KMX8", "Held", 38400, "500");
+    ASSERT_EQ(connection->ApplyDevice(Described(held, "OVK,KMX8,500,4.066")), 0);
+    held.Quiet();
+    // A project names another instrument on the same port: the connected one is compatible.
+    EXPECT_EQ(connection->ConnectMatchingDevice(Described(held, "OVK,KMX8,600,4.066"), {}), 2);
+    EXPECT_EQ(held.Received(""), "") << "the held port was not probed";
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetSerialNumber(), "500");
+
+    // The wanted instrument sits elsewhere with a newer firmware than the project says.
+    SimInstrument other("KMX8", "Other", 38400, "600", "4.070");
+    EXPECT_EQ(connection->ConnectMatchingDevice(Described(other, "OVK,KMX8,600,4.066"), {}), 1);
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetFirmware(), "4.070");
+    DeviceData last;
+    ASSERT_TRUE(connection->LoadDeviceParams(last));
+    EXPECT_EQ(last.GetIdnString(), "OVK,KMX8,600,4.070");
+    EXPECT_TRUE(held.core->IsLocal());
+
+    // Found devices are tried first; one that matches is connected.
+    SimInstrument third("KMX8", "Third", 38400, "700");
+    DeviceDataArray found;
+    found.Add(Described(third, "OVK,KMX8,700,4.066"));
+    EXPECT_EQ(connection->ConnectMatchingDevice(Described(third, "OVK,KMX8,700,4.066"), found), 0);
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetSerialNumber(), "700");
+    // No match anywhere: the model differs.
+    EXPECT_EQ(connection->ConnectMatchingDevice(DeviceData("OVK,KMX2,1,1.0", "/nonexistent/tty0", 38400, 0), {}),
+              -1);
+}
+
+namespace {
+
+// A configuration worker that asks the instrument on the configuration core's link who it is.
+class IdentifyWorker : public Thread
+{
+public:
+    IdentifyWorker(KMXConfigCore& core, wxEvtHandler* target) : Thread(&core, target, false), m_core(core) {}
+    ~IdentifyWorker() override { Stop(); }
+    wxString answer;
+
+protected:
+    int Entry(int) override
+    {
+        m_core.GetLink().Query("*IDN?", answer);
+        Exit(0, "done");
+    }
+
+private:
+    KMXConfigCore& m_core;
+};
+
+} // namespace
+
+TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
+{
+    SimInstrument sim("KMX8", "Config");
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
+    wxEvtHandler target;
+    actions.SetEventTarget(&target);
+    IdentifyWorker* worker = nullptr;
+    actions.SetWorker(3, [&worker](KMXConfigCore& c, wxEvtHandler* t) {
+        auto w = std::make_unique<IdentifyWorker>(c, t);
+        worker = w.get();
+        return std::unique_ptr<Thread>(std::move(w));
+    });
+    sim.Quiet();
+    ASSERT_EQ(connection->StartConfigAction(3), KMXConfigActionCtrl::kStarted);
+    EXPECT_FALSE(GetCurrentDriver()->IsOpen()) << "the main link is closed during the action";
+    EXPECT_TRUE(core.IsLinkOpen());
+    while (worker->IsRunning())
+        wxMilliSleep(5);
+    EXPECT_EQ(worker->answer, "OVK,KMX8,12345,4.066");
+    OVKEvent end(OVKEVT_THREAD_END);
+    actions.OnThreadEnd(end);
+    connection->EndConfigAction();
+    EXPECT_FALSE(core.IsLinkOpen());
+    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_EQ(sim.Received("*CLS\n*CLS;FRMT 0\n*CLS\n*IDN?\n*CLS\nFRMT 1\n"), "*CLS\n*CLS;FRMT 0\n*CLS\n*IDN?\n*CLS\nFRMT 1\n");
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+
+    // An action without a worker does not start: an error, and the main link is back.
+    sim.Quiet();
+    EXPECT_EQ(connection->StartConfigAction(5), KMXConfigActionCtrl::kNotStarted);
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Error: Could not start action"));
+    EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_FALSE(core.IsLinkOpen());
+    wxMilliSleep(50);
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+    EXPECT_TRUE(sim.Received().find("FRMT 1\n") != std::string::npos);
+}

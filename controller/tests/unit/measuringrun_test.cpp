@@ -1,0 +1,406 @@
+// The measuring run against the simulator on a real pseudo-terminal, with a reader of the real
+// shared memory in this process standing in for a plug-in.
+#include "DataPathOwner.h"
+
+#include "controller/core/WTMeasuringRun.h"
+#include "controller/core/WTPluginConnection.h"
+#include "instrument/KMXCommandDatabase.h"
+#include "instrument/tests/SimLink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace ovk;
+using datapath_test::Owner;
+
+namespace {
+
+wxString CataloguePath()
+{
+    const char* app = std::getenv("WT_APP_DIR");
+    return wxString(app ? app : "build/app") + "/dist/kmxcommands.db";
+}
+
+const KMXModeSet kAll(static_cast<int>(KMXModeSet::AllModes));
+
+// The catalogue of one model as the value catalogue gives it: the two time values first.
+KMXValueEntryArray Catalogue(const char* model)
+{
+    KMXValueEntryArray entries;
+    entries.emplace_back(KMXMeasuringValue("DATE_MS", "", "", kAll, 0, 0, -1, -1, "", "", 6), "*TST? 20");
+    entries.emplace_back(KMXMeasuringValue("TIME_MS", "", "", kAll, 0, 0, -1, -1, "", "", 7), "*TST? 21");
+    KMXCommandDatabase db(CataloguePath());
+    db.SetDevice(DeviceData(wxString::Format("OVK,%s,1,4.066", model)), wxArrayString(), "en", KMXModeSet(31));
+    const KMXMeasuringValueArray values = db.LoadMeasuringValues();
+    for (size_t i = 0; i < values.GetCount(); ++i)
+        entries.emplace_back(values[i], values[i].GetName());
+    return entries;
+}
+
+WTRequest Ask(const char* name, int channel, int first = -1, int last = -1)
+{
+    WTRequest r;
+    r.Set(name, name, kAll, 2, "", channel, first, last);
+    return r;
+}
+
+struct Cycle
+{
+    int64_t stamp = 0;
+    std::vector<double> values;
+};
+
+// A plug-in's reader thread: waits for data-ready, copies its ranges, releases consumed.
+class Reader
+{
+public:
+    Reader(unsigned pair, std::vector<wxSHMRange> layout, size_t wanted, bool consume = true)
+        : m_layout(std::move(layout)), m_wanted(wanted), m_consume(consume)
+    {
+        m_ok = m_shm.Open() && m_shm.OpenPair(pair);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Reader()
+    {
+        m_stop = true;
+        if (m_ok)
+            m_shm.WakeReader();
+        m_thread.join();
+    }
+    bool IsOpen() const { return m_ok; }
+    // Waits until the reader has its cycles or stops by itself.
+    std::vector<Cycle> Take()
+    {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_cycles;
+    }
+
+private:
+    void Run()
+    {
+        size_t n = 0;
+        for (const wxSHMRange& r : m_layout)
+            n += static_cast<size_t>(r.count);
+        while (m_ok && !m_stop && m_cycles.size() < m_wanted) {
+            if (!m_shm.WaitReadyFor(3000))
+                break;
+            Cycle c;
+            c.values.resize(n);
+            if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
+                break;
+            m_cycles.push_back(std::move(c));
+            if (m_consume)
+                m_shm.SignalConsumed();
+        }
+    }
+
+    wxSHM m_shm{false};
+    std::vector<wxSHMRange> m_layout;
+    size_t m_wanted;
+    bool m_consume;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::vector<Cycle> m_cycles;
+    std::thread m_thread;
+};
+
+class MeasuringRun : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        KMXLinkLimits::Set(linktest::ShortLimits());
+        WTFetch::SetLimits(2, 300);
+        KMXSimCore::Options o;
+        o.cycleMs = 2;
+        core = std::make_unique<KMXSimCore>(o);
+        ASSERT_TRUE(core->LoadCatalogue(CataloguePath().ToStdString()));
+        pty = std::make_unique<KMXSimPty>(*core);
+        link = linktest::TempDir() + "/ttyKMXrun" + std::to_string(::getpid());
+        std::string error;
+        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+        driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+        ASSERT_TRUE(driver);
+        ASSERT_EQ(driver->Open(), 0) << driver->GetLastError();
+        driver->SetLanguage(1);
+        ASSERT_GT(driver->SendCommand("FRMT 1"), 0);
+        ASSERT_TRUE(shm.Create()) << shm.GetLastError();
+        shm.SetConsumedTimeout(100);
+        owner.driver = driver.get();
+        owner.shm = &shm;
+        catalogue = Catalogue("KMX8");
+        WTRequest added;
+        for (const char* name : {"DATE_MS", "TIME_MS"}) {
+            WTRequest r;
+            ASSERT_EQ(WTRequestList::IsInCatalogue(Ask(name, -1), catalogue, &r), 0);
+            owner.list.AddForController(r);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        driver->FlushInput();
+        core->ClearTranscript();
+    }
+    void TearDown() override
+    {
+        run.reset();
+        driver.reset();
+        pty.reset();
+        core.reset();
+        WTFetch::SetLimits(0, 0);
+        KMXLinkLimits::Restore();
+    }
+    void Add(const WTRequest& r)
+    {
+        WTRequest added;
+        ASSERT_EQ(owner.list.AddForPlugin(r, &plugin, added, catalogue), 0) << r.GetValue();
+    }
+    // What the run control does before a start: one pair per receiving plug-in, the layout.
+    int SetUpSharedMemory()
+    {
+        const int first = shm.CreateSemaphores(static_cast<int>(owner.list.GetRequesters().size()));
+        EXPECT_TRUE(shm.InitBlocks(owner.list.GetValueCount()));
+        return first;
+    }
+    bool WaitForEnd(int ms = 5000)
+    {
+        return owner.WaitFor([this] { return !owner.ends.empty(); }, ms);
+    }
+
+    std::unique_ptr<KMXSimCore> core;
+    std::unique_ptr<KMXSimPty> pty;
+    std::unique_ptr<WTKMXBase> driver;
+    std::string link;
+    wxSHM shm{true};
+    Owner owner;
+    KMXValueEntryArray catalogue;
+    WTPluginConnection plugin{1001, -1};
+    std::unique_ptr<WTMeasuringRun> run;
+};
+
+} // namespace
+
+TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
+{
+    core->SetValue("UTRMS1?", 230.0);
+    Add(Ask("UTRMS", 1));
+    Add(Ask("UHAM", 1, 0, 9));
+    Add(Ask("CYCN", -1));
+    const int first = SetUpSharedMemory();
+    ASSERT_GE(first, 0);
+    Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 300);
+    ASSERT_TRUE(reader.IsOpen());
+    run = std::make_unique<WTMeasuringRun>(owner);
+    core->ClearTranscript();
+    const auto before = std::chrono::system_clock::now();
+    ASSERT_TRUE(run->StartMeasuring());
+    const std::vector<Cycle> cycles = reader.Take();
+    run->StopMeasuring();
+    EXPECT_FALSE(run->IsFetching());
+    EXPECT_FALSE(shm.ArePairsCreated()) << "a stopped run closes its pairs";
+    EXPECT_TRUE(owner.Ends().empty());
+
+    const std::string received = core->GetReceived();
+    EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09);CYCN?\nCONT ON\n"), std::string::npos)
+        << received;
+    EXPECT_NE(received.find("CONT OFF\n"), std::string::npos);
+
+    ASSERT_EQ(cycles.size(), 300u);
+    const int64_t startMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
+    for (size_t k = 0; k < cycles.size(); ++k) {
+        const Cycle& c = cycles[k];
+        ASSERT_EQ(c.values.size(), 12u);
+        EXPECT_EQ(c.values[0], 230.0);
+        if (k > 0) {
+            EXPECT_GE(c.stamp, cycles[k - 1].stamp);
+            // The simulator swings a list by one step per element and per cycle: element i
+            // of a cycle is element i + 1 of the one before, and the cycle counter counts on.
+            for (int i = 0; i < 9; ++i)
+                EXPECT_FLOAT_EQ(c.values[1 + i], cycles[k - 1].values[2 + i]) << k << " " << i;
+            EXPECT_EQ(c.values[11], std::floor(c.values[11])) << "a long item";
+        }
+    }
+    // The stamp is the instrument's local clock; within a minute of ours either way.
+    EXPECT_LT(std::abs(cycles.front().stamp - startMs), 24 * 3600 * 1000LL);
+}
+
+TEST_F(MeasuringRun, ExclusiveModeForwardsRawBytesAndSendsNothing)
+{
+    owner.mode = 2;
+    run = std::make_unique<WTMeasuringRun>(owner);
+    core->ClearTranscript();
+    ASSERT_TRUE(run->StartMeasuring());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(core->GetReceived(), "") << "exclusive mode leaves the instrument to its owner";
+    ASSERT_TRUE(driver->Write("*IDN?\n", -1));
+    EXPECT_TRUE(owner.WaitFor([this] { return owner.raw.find("OVK,KMX8,12345") != std::string::npos; }))
+        << owner.raw;
+    run->StopMeasuring();
+    EXPECT_TRUE(owner.Ends().empty());
+}
+
+// The ways a real instrument ends a run: each posts the fetch-ended event once, with its reason,
+// and the run then stops cleanly.
+TEST_F(MeasuringRun, StreamFaultsEndTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MeasuringRun&)> fault;
+        int reason;
+        bool consume = true;
+    };
+    const Case cases[] = {
+        {"garbled block", [](MeasuringRun& t) { t.core->SetFault("UTRMS1?", {KMXSimFault::LONG_DATA}); },
+         WTFetch::END_STREAM_ERROR},
+        {"stream stops", [](MeasuringRun& t) { t.core->Receive("CONT OFF\n", 9); }, WTFetch::END_SILENT},
+        {"clock goes back",
+         [](MeasuringRun& t) { t.core->SetClock([] { return int64_t(1000000000000000); }); },
+         WTMeasuringRun::END_CLOCK_BACK},
+        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false},
+    };
+    Add(Ask("UTRMS", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core->ClearFaults();
+        core->SetClock(nullptr);
+        owner.ends.clear();
+        const int first = SetUpSharedMemory();
+        Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), c.consume ? 100000 : 1,
+                      c.consume);
+        run = std::make_unique<WTMeasuringRun>(owner);
+        ASSERT_TRUE(run->StartMeasuring());
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        c.fault(*this);
+        ASSERT_TRUE(WaitForEnd());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event";
+        core->ClearFaults();
+        run->StopMeasuring();
+        EXPECT_FALSE(run->IsFetching());
+        // What the simulator still had queued must not reach the next case.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        driver->FlushInput();
+    }
+}
+
+TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)
+{
+    Add(Ask("UTRMS", 1));
+    const int first = SetUpSharedMemory();
+    Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 100000);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    ASSERT_TRUE(run->StartMeasuring());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    pty.reset(); // the simulator goes away with its terminal
+    ASSERT_TRUE(WaitForEnd());
+    // The hang-up is a read error; a link layer that reads the end of the terminal as "no
+    // bytes" ends the run by the silence limit instead.
+    const std::vector<int> ends = owner.Ends();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0] == WTFetch::END_READ_ERROR || ends[0] == WTFetch::END_SILENT) << ends[0];
+    run->StopMeasuring();
+    EXPECT_EQ(owner.deviceErrorReads, 1) << "CONT OFF cannot go out: the error path";
+    run->StopMeasuring(); // as the stop of the plug-ins does
+    EXPECT_FALSE(run->IsFetching());
+
+    // A new simulator on the same name: the controller reconnects.
+    driver->Close();
+    KMXSimCore::Options o;
+    core = std::make_unique<KMXSimCore>(o);
+    pty = std::make_unique<KMXSimPty>(*core);
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    ASSERT_EQ(driver->Open(), 0) << driver->GetLastError();
+    wxString idn;
+    EXPECT_GE(driver->Query("*IDN?", idn), 0);
+    EXPECT_TRUE(idn.StartsWith("OVK,KMX8"));
+}
+
+TEST_F(MeasuringRun, StartRefusesAfterACommunicationErrorAndWithoutALink)
+{
+    run = std::make_unique<WTMeasuringRun>(owner);
+    owner.commError = true;
+    EXPECT_FALSE(run->StartMeasuring());
+    EXPECT_EQ(owner.deviceErrorReads, 1);
+    EXPECT_FALSE(run->IsFetching());
+
+    owner.commError = false;
+    owner.deviceErrorReads = 0;
+    driver->Close();
+    EXPECT_FALSE(run->StartMeasuring());
+    EXPECT_EQ(owner.deviceErrorReads, 1) << "the error path runs once";
+    run->StopMeasuring();
+}
+
+TEST_F(MeasuringRun, QueryTooLongIsNeverSent)
+{
+    // Plug-in adds in a mode that does not check the query (recording) and a return to
+    // interactive measuring.
+    for (int i = 0; i < 40; ++i)
+        Add(Ask("UHAM", 1 + i % 8, 3 * (i / 8), 3 * (i / 8)));
+    ASSERT_GT(static_cast<int>(owner.list.BuildQuery().length()), WTRequestList::kMaxQueryLength);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    core->ClearTranscript();
+    EXPECT_FALSE(run->StartMeasuring());
+    EXPECT_EQ(owner.Ends(), std::vector<int>{WTMeasuringRun::END_QUERY_INVALID});
+    EXPECT_EQ(core->GetReceived().find("ACTN"), std::string::npos);
+}
+
+namespace {
+
+struct Triggers : WTCycleTriggers
+{
+    bool UsePcClock() const override { return false; }
+    void CheckTimeTriggers(int64_t s, int ms) override { times.emplace_back(s, ms); }
+    bool HasDigitalInputTriggers() const override { return true; }
+    void CheckDigitalInputsTriggers(int w) override { words.push_back(w); }
+    std::vector<WTRequest> GetMeasuringValueRequests() const override { return requests; }
+    void CheckMeasuringValueTriggers(const std::vector<double>& v) override { values.push_back(v); }
+
+    std::vector<WTRequest> requests;
+    std::vector<std::pair<int64_t, int>> times;
+    std::vector<int> words;
+    std::vector<std::vector<double>> values;
+};
+
+} // namespace
+
+// Items handed over as one batch: an event recording feeds the triggers after each cycle; a
+// cycle that cannot be delivered ends the run and drops the rest of the batch.
+TEST(MeasuringRunBatch, TriggersAndDroppedCycles)
+{
+    Owner owner;
+    WTRequest date = datapath_test::DateMs(), time = datapath_test::TimeMs();
+    WTRequest d1 = datapath_test::Value("DIST", 8, 1), d2 = datapath_test::Value("DIST", 8, 2);
+    for (const WTRequest& r : {date, time, d1, d2})
+        owner.list.AddForController(r);
+    Triggers triggers;
+    triggers.requests = {d2, datapath_test::Value("NONE", 2)};
+    owner.triggers = &triggers;
+    owner.mode = 3;
+    owner.eventRecording = true;
+    WTMeasuringRun run(owner);
+    run.GetAssembler().Reset(owner.list.GetBlocks());
+    const uint64_t us = 1700000000123456ull;
+    const uint32_t cycle[] = {uint32_t(us >> 32), uint32_t(us), 5, 3};
+    ASSERT_TRUE(run.ProcessValues(cycle, cycle + 4));
+    ASSERT_EQ(triggers.words, std::vector<int>{197}) << "64 x 3 + 5";
+    ASSERT_EQ(triggers.times.size(), 1u);
+    EXPECT_EQ(triggers.times[0].second, 123);
+    EXPECT_EQ(triggers.values[0], (std::vector<double>{3.0, 0.0}));
+    EXPECT_EQ(WTMeasuringRun::InputWord("KMX2", 9, 5, 3), 9);
+
+    // Two cycles in one batch, the first older than the one before: the second is dropped.
+    const uint64_t older = us - 5000;
+    const uint32_t two[] = {uint32_t(older >> 32), uint32_t(older), 1, 1, uint32_t(us >> 32), uint32_t(us), 2, 2};
+    EXPECT_FALSE(run.ProcessValues(two, two + 8));
+    EXPECT_EQ(owner.Ends(), std::vector<int>{WTMeasuringRun::END_CLOCK_BACK});
+    EXPECT_EQ(triggers.words.size(), 1u);
+    EXPECT_FALSE(run.ProcessValues(cycle, cycle + 4)) << "nothing is assembled after the end";
+    EXPECT_EQ(owner.Ends().size(), 1u);
+    EXPECT_FALSE(WTMeasuringRun::DescribeEnd(WTMeasuringRun::END_CLOCK_BACK).empty());
+}

@@ -1,0 +1,271 @@
+#include "DataPathOwner.h"
+
+#include "controller/core/WTValueAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+using namespace ovk;
+using datapath_test::DateMs;
+using datapath_test::Owner;
+using datapath_test::TimeMs;
+using datapath_test::Value;
+
+namespace {
+
+uint32_t FloatItem(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Feeds one cycle: the stamp (microseconds since 1970) as the two time items, then the rest.
+int FeedCycle(WTValueAssembler& a, uint64_t micros, const std::vector<uint32_t>& rest)
+{
+    a.AddValue(static_cast<uint32_t>(micros >> 32));
+    int r = a.AddValue(static_cast<uint32_t>(micros));
+    for (uint32_t item : rest)
+        r = a.AddValue(item);
+    return r;
+}
+
+std::string TempPath(const char* name)
+{
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t && *t ? t : "/tmp") + "/" + name;
+}
+
+class ScopedTz
+{
+public:
+    explicit ScopedTz(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+} // namespace
+
+TEST(WTValueAssembler, ItemsWalkTheBlocks)
+{
+    Owner owner;
+    owner.mode = 0;
+    WTValueAssembler a(owner, {});
+    a.Reset(std::vector<WTRequest>{Value("A", 1), Value("B", 1), Value("C", 2, 1, 0, 2)});
+    std::vector<int> results;
+    for (int i = 0; i < 6; ++i) {
+        results.push_back(a.AddValue(static_cast<uint32_t>(i)));
+        if (results.back() == 3)
+            a.FinishFrame();
+    }
+    EXPECT_EQ(results, (std::vector<int>{2, 2, 1, 1, 3, 2}));
+
+    // Integer, float and bit-field items.
+    a.Reset(std::vector<WTRequest>{Value("L", 1), Value("F", 2), Value("U", 0), Value("B", 8)});
+    a.AddValue(static_cast<uint32_t>(-5));
+    a.AddValue(FloatItem(2.5f));
+    a.AddValue(FloatItem(-1.25f));
+    EXPECT_EQ(a.AddValue(0x81u), 3);
+    EXPECT_EQ(a.GetValue(0), -5.0);
+    EXPECT_EQ(a.GetValue(1), 2.5);
+    EXPECT_EQ(a.GetValue(2), -1.25);
+    EXPECT_EQ(a.GetValue(3), 129.0);
+    EXPECT_EQ(a.GetValue(4), 0.0) << "out of range";
+}
+
+TEST(WTValueAssembler, ABrokenLayoutOverrunsInsteadOfWritingPastTheCycle)
+{
+    Owner owner;
+    WTValueAssembler a(owner, {});
+    EXPECT_EQ(a.AddValue(1), WTValueAssembler::ADD_OVERRUN) << "no blocks";
+    a.Reset(std::vector<WTRequest>{Value("A", 1), WTRequest()}); // the second counts 0 values
+    EXPECT_EQ(a.AddValue(1), WTValueAssembler::ADD_OVERRUN);
+    EXPECT_EQ(a.GetValues().size(), 1u);
+}
+
+TEST(WTValueAssembler, StampAndClockGoingBack)
+{
+    ScopedTz tz("UTC0");
+    Owner owner;
+    owner.mode = 0;
+    WTValueAssembler a(owner, {});
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs()});
+    // h * 2^32 + l with l unsigned: 1 * 2^32 + 0xFFFFFFFF microseconds.
+    const uint64_t micros = (uint64_t(1) << 32) + 0xFFFFFFFFull;
+    ASSERT_EQ(FeedCycle(a, micros, {}), 3);
+    EXPECT_EQ(a.FinishFrame(), 1);
+    EXPECT_EQ(a.GetStamp(), micros / 1000);
+    EXPECT_EQ(a.GetValue(0), std::floor(double(micros / 1000) / 1000));
+    ASSERT_EQ(FeedCycle(a, micros, {}), 3);
+    EXPECT_EQ(a.FinishFrame(), 1) << "an equal stamp is published";
+    ASSERT_EQ(FeedCycle(a, micros - 1000, {}), 3);
+    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_CLOCK_BACK);
+    uint64_t stamp = 0;
+    std::vector<double> latest;
+    ASSERT_TRUE(a.GetLatest(stamp, latest));
+    EXPECT_EQ(stamp, micros / 1000) << "nothing of the older cycle is kept";
+}
+
+TEST(WTValueAssembler, TimeColumnsInLocalTime)
+{
+    struct Case
+    {
+        const char* tz;
+        int64_t stampMs;
+        double seconds;
+        double msOfDay;
+    };
+    // 1970-01-01 00:00 in a zone one hour east lies before 1970 in UTC.
+    const Case cases[] = {
+        {"UTC0", 86399999, 86399, 86399999},
+        {"CET-1", 0, -1, 0},
+        {"CET-1", 2 * 86400000LL - 1, 2 * 86400 - 3601, 86399999 - 3600000},
+    };
+    for (const Case& c : cases) {
+        ScopedTz tz(c.tz);
+        Owner owner;
+        owner.mode = 0;
+        WTValueAssembler a(owner, {});
+        a.Reset(std::vector<WTRequest>{DateMs(), TimeMs()});
+        FeedCycle(a, uint64_t(c.stampMs) * 1000, {});
+        ASSERT_EQ(a.FinishFrame(), 1);
+        EXPECT_EQ(a.GetValue(0), c.seconds) << c.tz << " " << c.stampMs;
+        int32_t s = 0, ms = 0;
+        WTRecordFile::ComputeTimeColumns(c.stampMs, s, ms);
+        EXPECT_EQ(a.GetValue(1), ms) << "the recording files' own conversion";
+    }
+}
+
+TEST(WTValueAssembler, LookupsReadTheBlockOffset)
+{
+    Owner owner;
+    owner.mode = 0;
+    WTValueAssembler a(owner, {});
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs(), Value("UHAM", 2, 1, 0, 49), Value("DIST", 8, 1),
+                                   Value("DIST", 8, 2)});
+    std::vector<uint32_t> rest;
+    for (int i = 0; i < 50; ++i)
+        rest.push_back(FloatItem(float(i)));
+    rest.push_back(5);
+    rest.push_back(3);
+    ASSERT_EQ(FeedCycle(a, 1000000, rest), 3);
+    EXPECT_EQ(a.GetValueByName("DIST1"), 5.0);
+    EXPECT_EQ(a.GetValueByName("DIST2"), 3.0);
+    EXPECT_EQ(a.GetValueByName("UHAM1 (0:49)"), 0.0);
+    EXPECT_EQ(a.GetValueOf(Value("UHAM", 2, 1, 0, 49)), 0.0);
+    EXPECT_EQ(a.GetValueOf(Value("DIST", 8, 2)), 3.0);
+    EXPECT_EQ(a.GetValueByName("NONE"), 0.0);
+}
+
+// Three plug-ins: the second stops consuming. The writer waits on it, gives up with 6, and the
+// block stays exactly as it was.
+TEST(WTValueAssembler, HandOverThroughSharedMemory)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create()) << shm.GetLastError();
+    shm.SetConsumedTimeout(50);
+    const int first = shm.CreateSemaphores(3);
+    ASSERT_GE(first, 0);
+    Owner owner;
+    owner.shm = &shm;
+    WTValueAssembler a(owner, {});
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs(), Value("U", 2, 1)});
+    ASSERT_TRUE(shm.InitBlocks(3));
+
+    wxSHM readers[3] = {wxSHM(false), wxSHM(false), wxSHM(false)};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(readers[i].Open());
+        ASSERT_TRUE(readers[i].OpenPair(static_cast<unsigned>(first + i)));
+    }
+    const wxSHMRange layout[] = {{2, 1}};
+    ASSERT_EQ(FeedCycle(a, 5000000, {FloatItem(230.0f)}), 3);
+    ASSERT_EQ(a.FinishFrame(), 1);
+    for (wxSHM& r : readers) {
+        ASSERT_TRUE(r.WaitReadyFor(1000));
+        int64_t stamp = 0;
+        double out[1] = {};
+        ASSERT_TRUE(r.ReadCycle(layout, stamp, out));
+        EXPECT_EQ(stamp, 5000);
+        EXPECT_EQ(out[0], 230.0);
+    }
+    readers[0].SignalConsumed();
+    readers[2].SignalConsumed();
+
+    const std::vector<uint8_t> before(static_cast<const uint8_t*>(shm.GetBase()),
+                                      static_cast<const uint8_t*>(shm.GetBase()) + 24 + 16 * 3);
+    ASSERT_EQ(FeedCycle(a, 6000000, {FloatItem(231.0f)}), 3);
+    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_PLUGIN_LATE);
+    const std::vector<uint8_t> after(static_cast<const uint8_t*>(shm.GetBase()),
+                                     static_cast<const uint8_t*>(shm.GetBase()) + 24 + 16 * 3);
+    EXPECT_EQ(before, after) << "nothing of the dropped cycle is written";
+    EXPECT_FALSE(readers[2].WaitReadyFor(10)) << "nobody is released";
+    shm.CloseSemaphores();
+}
+
+TEST(WTValueAssembler, RecordingAppendsEveryCycleOrOneStep)
+{
+    const std::string path = TempPath("assembler.wtr");
+    const std::vector<WTRequest> requests{DateMs(), TimeMs(), Value("U", 2, 1)};
+    WTRecordFile file(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(requests));
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    shm.AttachRecordCounter();
+    shm.SetRecordCount(0);
+
+    Owner owner;
+    owner.mode = 3;
+    owner.shm = &shm;
+    owner.record = &file;
+    WTValueAssembler a(owner, {});
+    a.Reset(requests);
+    a.WriteLatestFrame(false);
+    EXPECT_EQ(file.GetRowCount(), 0) << "no cycle yet: no step";
+
+    FeedCycle(a, 1000000, {FloatItem(1.0f)});
+    ASSERT_EQ(a.FinishFrame(), 1);
+    EXPECT_EQ(file.GetRowCount(), 0) << "not recording every cycle";
+    EXPECT_EQ(shm.GetRecordCount(), 0u);
+    a.WriteLatestFrame(false);
+    EXPECT_EQ(file.GetRowCount(), 1) << "one step: exactly the latest cycle";
+    EXPECT_EQ(shm.GetRecordCount(), 1u);
+
+    a.WriteLatestFrame(true);
+    for (int i = 2; i <= 4; ++i) {
+        FeedCycle(a, uint64_t(i) * 1000000, {FloatItem(float(i))});
+        ASSERT_EQ(a.FinishFrame(), 1);
+    }
+    EXPECT_EQ(file.GetRowCount(), 4);
+    EXPECT_EQ(shm.GetRecordCount(), 4u);
+    EXPECT_EQ(file.GetStamp(3), 4000);
+    EXPECT_EQ(file.GetValue(3, 2), 4.0);
+    EXPECT_EQ(file.GetStamp(0), 1000);
+
+    // A file that can no longer be written ends the run with 4.
+    owner.record = nullptr;
+    FeedCycle(a, 5000000, {FloatItem(5.0f)});
+    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_RECORD_FAILED);
+}

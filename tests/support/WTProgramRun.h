@@ -1,0 +1,188 @@
+#pragma once
+
+// Runs the real controller program for an end-to-end test: its own HOME (configuration store),
+// working directory and hook directory, talking to the program through WATTORA_TEST_HOOKS.
+#include <gtest/gtest.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wttest {
+
+
+// Upper bounds for a start-up or an exit that normally take well under a second; reaching one
+// fails the case (and the program is killed), nothing waits for it on purpose.
+constexpr long kStartLimitMs = 15000;
+constexpr long kExitLimitMs = 15000;
+
+inline wxString Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? wxString::FromUTF8(value) : wxString();
+}
+
+inline wxString ReadFile(const wxString& path)
+{
+    wxFFile file(path, "rb");
+    wxString text;
+    if (file.IsOpened())
+        file.ReadAll(&text, wxConvUTF8);
+    return text;
+}
+
+inline void WriteFile(const wxString& path, const wxString& text)
+{
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    wxFFile file(path, "wb");
+    ASSERT_TRUE(file.IsOpened()) << path;
+    file.Write(text, wxConvUTF8);
+}
+
+inline void AppendLine(const wxString& path, const wxString& line)
+{
+    wxFFile file(path, "ab");
+    file.Write(line + "\n", wxConvUTF8);
+}
+
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const wxString& name)
+    {
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        m_root = tmp + "/" + name;
+        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
+        home = m_root + "/home";
+        hooks = m_root + "/hooks";
+        cwd = m_root + "/cwd";
+        for (const wxString& dir : {home, hooks, cwd})
+            wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL);
+    }
+
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    // A program a failed case left running is killed.
+    ~ProgramRun()
+    {
+        if (m_pid > 0 && !Exited()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+
+    void Configure(const wxString& text) { WriteFile(home + "/.Wattora", text); }
+    wxString Config() const { return ReadFile(home + "/.Wattora"); }
+    wxString Hook(const wxString& name) const { return ReadFile(hooks + "/" + name); }
+    bool HasHook(const wxString& name) const { return wxFileExists(hooks + "/" + name); }
+
+    void Start(const std::vector<std::string>& args)
+    {
+        const std::string program =
+            this->program.empty() ? (Env("WT_APP_DIR") + "/wattora").utf8_string() : this->program;
+        const std::string out = (m_root + "/stdout").utf8_string();
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
+            setenv("HOME", home.utf8_string().c_str(), 1);
+            setenv("WATTORA_TEST_HOOKS", hooks.utf8_string().c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
+            if (chdir(cwd.utf8_string().c_str()) != 0)
+                _exit(98);
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(99);
+        }
+    }
+
+    // Waits until the main frame is up (true) or the program ended (false).
+    bool WaitStarted()
+    {
+        wxStopWatch watch;
+        while (watch.Time() < kStartLimitMs) {
+            if (HasHook("started"))
+                return true;
+            if (Exited())
+                return false;
+            wxMilliSleep(10);
+        }
+        ADD_FAILURE() << "the program neither started nor ended";
+        return false;
+    }
+
+    void Command(const wxString& line) { AppendLine(hooks + "/commands", line); }
+
+    wxString Dump()
+    {
+        wxRemoveFile(hooks + "/windows");
+        Command("dump");
+        wxStopWatch watch;
+        while (!HasHook("windows") && watch.Time() < kStartLimitMs)
+            wxMilliSleep(10);
+        return Hook("windows");
+    }
+
+    // The exit code after the program ended (killing it past the limit).
+    int WaitExit()
+    {
+        wxStopWatch watch;
+        while (!Exited() && watch.Time() < kExitLimitMs)
+            wxMilliSleep(10);
+        if (!Exited()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+            ADD_FAILURE() << "the program did not end";
+            return -1;
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+    }
+
+    int QuitAndWait()
+    {
+        Command("quit");
+        return WaitExit();
+    }
+
+    wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
+
+    wxString home, hooks, cwd;
+    // Another program to run in place of the controller (such as scripts/run).
+    std::string program;
+    // Further environment variables for the program.
+    std::vector<std::pair<std::string, std::string>> environment;
+
+private:
+    bool Exited()
+    {
+        if (m_done)
+            return true;
+        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_done = true;
+        return m_done;
+    }
+
+    wxString m_root;
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_done = false;
+};
+
+} // namespace wttest
