@@ -51,6 +51,31 @@ double WTPlugFifoSrc::GetValue(int record, int index)
     return c->At(record)[1 + index];
 }
 
+void WTPlugFifoSrc::GetValues(int first, int n, int index, double* out)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::lock_guard<std::mutex> lock(m_lock);
+    int i = 0;
+    while (i < n) {
+        const int record = first + i;
+        const Chunk* c = record >= 0 ? Find(record) : nullptr;
+        if (!c) {
+            out[i++] = kNaN;
+            continue;
+        }
+        const int end = std::min(c->first + c->used, first + n);
+        if (index < 0 || index >= c->valueCount) {
+            for (; first + i < end; ++i)
+                out[i] = kNaN;
+            continue;
+        }
+        const size_t stride = 1 + size_t(c->valueCount);
+        const double* at = c->At(record) + 1 + index;
+        for (; first + i < end; ++i, at += stride)
+            out[i] = *at;
+    }
+}
+
 int WTPlugFifoSrc::GetCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -25,6 +25,8 @@ public:
 
     bool GetRecord(int record, double* out) override;
     double GetValue(int record, int index) override;
+    // Under one lock.
+    void GetValues(int first, int n, int index, double* out) override;
     int GetCount() const override;
     int GetValueCount(int record) const override;
     int64_t GetStamp(int record) const override;

@@ -101,6 +101,19 @@ double WTPlugRecSrc::GetValue(int record, int index)
     return m_row[size_t(m_map[size_t(index)])];
 }
 
+void WTPlugRecSrc::GetValues(int first, int n, int index, double* out)
+{
+    std::fill(out, out + std::max(n, 0), kNaN);
+    const int column = GetColumnOf(index);
+    if (!m_file || column < 0 || n <= 0)
+        return;
+    const int from = std::max(first, 0);
+    const int64_t end = std::min<int64_t>(int64_t(first) + n, GetRowCount());
+    if (end <= from)
+        return;
+    m_file->ReadColumn(column, from, int(end - from), out + (from - first));
+}
+
 int WTPlugRecSrc::GetCount() const
 {
     return m_values.IsEmpty() ? 0 : GetRowCount();

@@ -31,6 +31,8 @@ public:
 
     bool GetRecord(int record, double* out) override;
     double GetValue(int record, int index) override;
+    // Through the recording's bulk column read.
+    void GetValues(int first, int n, int index, double* out) override;
     // 0 while the value list is empty, else the known row count.
     int GetCount() const override;
     int GetValueCount(int record) const override;

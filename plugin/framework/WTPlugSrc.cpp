@@ -15,6 +15,12 @@ int WTPlugSrc::GetRecords(int first, int last, double* out)
     return written;
 }
 
+void WTPlugSrc::GetValues(int first, int n, int index, double* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = GetValue(first + i, index);
+}
+
 int WTPlugSrc::GetText(int, int, wxString&)
 {
     return 0;

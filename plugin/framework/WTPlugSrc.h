@@ -28,6 +28,10 @@ public:
     virtual double GetValue(int record, int index) = 0;
     // Records first..last, each right behind the one before; returns the doubles written.
     int GetRecords(int first, int last, double* out);
+    // Value `index` of records first .. first + n - 1 into out[0..n), NaN where a record or
+    // the value is missing. Sources override it with one bulk read (a plot reads its view
+    // this way, never one locked or seeking read per value).
+    virtual void GetValues(int first, int n, int index, double* out);
     virtual int GetCount() const = 0;
     virtual int GetValueCount(int record) const = 0;
     virtual int64_t GetStamp(int record) const = 0;

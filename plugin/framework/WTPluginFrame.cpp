@@ -4,8 +4,12 @@
 #include "plugin/framework/WTPlugConfig.h"
 #include "plugin/framework/WTPlugEvents.h"
 
+#include <memory>
+
 #include <tinyxml.h>
 #include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -95,6 +99,29 @@ void WTPluginFrame::OnCommand(wxCommandEvent& event)
 {
     if (event.GetId() == kCmdExit)
         Destroy();
+}
+
+void WTPluginFrame::SetPackageIcon(const wxString& program)
+{
+    static bool handler = false;
+    if (!handler) {
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+        handler = true;
+    }
+    const wxString dir = WTPlugApp::Get().GetExecutableDir();
+    if (dir.empty())
+        return;
+    wxLogNull quiet;
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(dir + "/" + program + ".rsc#zip:pixmap.png"));
+    if (!file || !file->GetStream())
+        return;
+    wxImage image(*file->GetStream(), wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        SetIcon(icon);
+    }
 }
 
 wxBitmap WTPluginFrame::LoadToolIcon(const wxString& name)

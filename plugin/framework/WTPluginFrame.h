@@ -42,6 +42,9 @@ public:
     // A tool picture from "<program dir>/resources/icons/toolbar/<name>"; an empty picture
     // of the tool size when the file is missing.
     static wxBitmap LoadToolIcon(const wxString& name);
+    // The window icon: "pixmap.png" of the package "<program dir>/<program>.rsc"; the icon
+    // stays as it is when the package cannot be read.
+    void SetPackageIcon(const wxString& program);
 
 protected:
     void OnSaveConfig(WTLoadSaveEvent& event);

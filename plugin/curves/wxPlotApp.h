@@ -1,0 +1,26 @@
+#pragma once
+
+#include "plugin/framework/WTPlugApp.h"
+
+namespace ovk {
+
+class WTPlotFrame;
+
+// plugin_curves: one measured value plotted over the cycles.
+class wxPlotApp : public WTPlugApp
+{
+public:
+    bool OnInit() override;
+
+private:
+    // Test-hook commands: "plot <token>" reports the view as "<hooks>/plot", "plotmenu
+    // <token>" the context menu; "wheel <rotation> [ctrl] [shift]", "key <code>", "dclick",
+    // "drag <x0> <y0> <x1> <y1>" and "click <x> <y>" deliver mouse and key events to the plot
+    // window as the toolkit would; "check <id> 0|1" sends a check command; "view <xzoom>
+    // <first>" sets the view a case starts from.
+    void AddTestCommands();
+
+    WTPlotFrame* m_frame = nullptr;
+};
+
+} // namespace ovk

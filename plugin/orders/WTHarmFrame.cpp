@@ -1,0 +1,288 @@
+#include "plugin/orders/WTHarmFrame.h"
+
+#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/WTPlugSrc.h"
+#include "plugin/orders/WTHarmPlot.h"
+#include "plugin/orders/WTHarmSource.h"
+#include "plugin/plotwidgets/wxPlotterContainer.h"
+#include "plugin/plotwidgets/wxPlotterGraphPainter.h"
+#include "plugin/plotwidgets/wxPlotterLabelY.h"
+#include "plugin/plotwidgets/wxPlotterRuler.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+namespace ovk {
+
+namespace {
+
+std::string Exact(double v)
+{
+    char s[64];
+    const auto r = std::to_chars(s, s + sizeof s, v);
+    return std::string(s, r.ptr);
+}
+
+} // namespace
+
+WTHarmFrame::WTHarmFrame()
+    : WTSharedPluginFrame(_("Harmonics"), wxDefaultSize)
+    , timer(this, kTimerId)
+{
+    Bind(wxEVT_TIMER, &WTHarmFrame::OnTimer, this, kTimerId);
+    SetPackageIcon("plugin_orders");
+    CreateBars();
+
+    container = new wxPlotterContainer(this);
+    container->AddScrollBar();
+    plot = new WTHarmPlot(container);
+    plot->SetYScale(kStartScale);
+    wxPlotterContainerEntry entry;
+    const wxPlotterContainerEntry& added =
+        container->AddPlot(entry, wxPlotterContainer::WithYLabel | wxPlotterContainer::WithXLabel, plot);
+    xCaption = added.xLabel;
+    yCaption = added.yLabel;
+    wxFont font = GetFont();
+    font.SetPointSize(12);
+    xCaption->SetFont(font);
+    yCaption->SetFont(font);
+    xCaption->SetLabel(_("harmonics"));
+    yCaption->SetLabel(_("[none]"));
+
+    source = new WTHarmSource;
+    plot->harm = source;
+    plot->source = source;
+    new wxPlotterRulerX(plot);
+    new wxPlotterRulerY(plot);
+
+    wxPlotterStyle& s = plot->style;
+    s.SetBrush(wxPlotterStyle::BrushBackground, wxBrush(*wxWHITE, wxBRUSHSTYLE_SOLID));
+    s.SetBrush(wxPlotterStyle::BrushRuler, wxBrush(*wxWHITE, wxBRUSHSTYLE_SOLID));
+    s.SetPen(wxPlotterStyle::PenGraph, wxPen(*wxBLACK, 1, wxPENSTYLE_TRANSPARENT));
+    s.SetBrush(wxPlotterStyle::BrushGraphFill, wxBrush(wxColour(31, 81, 165), wxBRUSHSTYLE_SOLID));
+    s.SetPen(wxPlotterStyle::PenHelpLines, wxPen(wxColour(247, 148, 71), 1, wxPENSTYLE_SHORT_DASH));
+    s.SetPen(wxPlotterStyle::PenThinHelpLines, wxPen(wxColour(150, 150, 150), 1, wxPENSTYLE_SHORT_DASH));
+    s.SetColour(wxPlotterStyle::ColourText, *wxBLACK);
+    // A live source gives one bar per value: labels far apart.
+    s.minDeltaX = 100;
+
+    plot->SetGraphPainter(1);
+    if (auto* bars = static_cast<wxPlotterGraphBars*>(plot->FindGraphPainter(1))) {
+        bars->base = WTHarmSource::kBase;
+        bars->gap = 2;
+    }
+    plot->SetYScaleMode(2);
+    if (plot->rulerY)
+        plot->rulerY->minorTicks = true;
+
+    // Mouse events do not climb to the frame on every toolkit: bind them on the plot.
+    plot->Bind(wxEVT_MOUSEWHEEL, &WTHarmFrame::OnMouseWheel, this);
+    plot->Bind(wxEVT_LEFT_DOWN, &WTHarmFrame::OnPlotClick, this);
+    Bind(wxEVT_MOUSEWHEEL, &WTHarmFrame::OnMouseWheel, this);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(container, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    timer.Start(kHintMs);
+}
+
+WTHarmFrame::~WTHarmFrame()
+{
+    timer.Stop();
+    if (plot) {
+        plot->source = nullptr;
+        plot->harm = nullptr;
+    }
+    delete source;
+}
+
+wxMenuBar* WTHarmFrame::MakeMenuBar()
+{
+    wxMenuBar* bar = WTSharedPluginFrame::MakeMenuBar();
+    auto* view = new wxMenu;
+    view->AppendCheckItem(kCmdLogScale, _("Logarithmic scale"));
+    view->AppendSeparator();
+    view->Append(kCmdZoomOut, _("Zoom out"));
+    view->Append(kCmdZoomIn, _("Zoom in"));
+    view->Append(kCmdZoomToWindow, _("Zoom to window width"));
+    bar->Append(view, _("View"));
+    view->Check(kCmdLogScale, true);
+    return bar;
+}
+
+wxToolBar* WTHarmFrame::MakeToolBar()
+{
+    wxToolBar* tools = WTSharedPluginFrame::MakeToolBar();
+    tools->AddSeparator();
+    tools->AddTool(kCmdZoomOut, _("Zoom out"), LoadToolIcon("viewmag-.png"), _("Zoom out of the graph"));
+    tools->AddTool(kCmdZoomIn, _("Zoom in"), LoadToolIcon("viewmag+.png"), _("Zoom into the graph"));
+    tools->AddTool(kCmdZoomToWindow, _("Zoom to window"), LoadToolIcon("viewmagfit.png"), _("Fit graph to window"));
+    return tools;
+}
+
+void WTHarmFrame::OnSourceChanged(WTEvent& event)
+{
+    WTSharedPluginFrame::OnSourceChanged(event);
+    source->Changed();
+    UpdateRange();
+}
+
+void WTHarmFrame::OnRequestRangesChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestRangesChanged(event);
+    source->Changed();
+    UpdateRange();
+}
+
+void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestListChanged(event);
+    source->Changed();
+    const auto& requests = WTPlugApp::Get().GetRequestList();
+    yCaption->SetLabel(requests.empty() ? _("[none]") : requests.front().GetLabel(-1));
+    container->Layout();
+    UpdateRange();
+    plot->ZoomToWindow();
+    plot->Redraw(wxPlotterWindow::RedrawAll);
+}
+
+void WTHarmFrame::OnNewData()
+{
+    UpdateHint();
+    UpdateRange();
+}
+
+void WTHarmFrame::UpdateRange()
+{
+    const double old = source->maxHold;
+    source->Update();
+    plot->Redraw(wxPlotterWindow::RedrawRead);
+    if (old < source->maxHold)
+        plot->SetYRange(source->maxHold, WTHarmSource::kBase);
+    else
+        source->maxHold = old;
+    plot->Redraw(wxPlotterWindow::RedrawBitmap | wxPlotterWindow::RedrawScreen);
+}
+
+void WTHarmFrame::Zoom(int direction)
+{
+    const int z = plot->xZoom;
+    plot->SetXZoom(direction < 0 ? (z == 1 ? -2 : z - 1) : (z == -1 ? 2 : z + 1));
+    UpdateRange();
+}
+
+void WTHarmFrame::OnMouseWheel(wxMouseEvent& event)
+{
+    Zoom(event.GetWheelRotation());
+}
+
+void WTHarmFrame::OnPlotClick(wxMouseEvent& event)
+{
+    plot->SetFocus();
+    event.Skip();
+}
+
+void WTHarmFrame::OnTimer(wxTimerEvent&)
+{
+    UpdateHint();
+}
+
+void WTHarmFrame::OnMenu(wxCommandEvent& event)
+{
+    OnCommand(event);
+    switch (event.GetId()) {
+    case kCmdLogScale:
+        plot->SetYScaleMode(event.IsChecked() ? 2 : 1);
+        if (source->maxHold > WTHarmSource::kBase)
+            plot->SetYRange(source->maxHold, WTHarmSource::kBase);
+        UpdateRange();
+        break;
+    case kCmdZoomToWindow:
+        plot->ZoomToWindow();
+        plot->Redraw(wxPlotterWindow::RedrawAll);
+        break;
+    case kCmdZoomOut:
+        Zoom(+1);
+        break;
+    case kCmdZoomIn:
+        Zoom(-1);
+        break;
+    default:
+        break;
+    }
+    UpdateHint();
+}
+
+void WTHarmFrame::UpdateHint()
+{
+    WTPlugApp& app = WTPlugApp::Get();
+    if (app.GetValueList().IsEmpty()) {
+        plot->hint->Hide();
+        return;
+    }
+    const wxPoint mouse = plot->ScreenToClient(wxGetMousePosition());
+    wxPlotterColumn* column = nullptr;
+    wxPoint at;
+    if (mouse.x < 0 || mouse.y < 0 || mouse.x >= plot->GetClientSize().x || mouse.y >= plot->GetClientSize().y ||
+        !plot->HitTest(mouse.x, column, at) || !column || column->empty) {
+        plot->hint->Hide();
+        return;
+    }
+    plot->hint->Move(50, 1);
+    const wxString y = app.GetValueList().Format(0, column->max);
+    const wxString label = wxString::FromUTF8(column->lastLabel);
+    unsigned long n = 0;
+    wxString text;
+    WTPlugSrc* src = app.GetSource();
+    if (source->fileMode && src && label.ToULong(&n) && n <= unsigned(INT_MAX)) {
+        wxString hz;
+        src->GetText(int(n), 0, hz);
+        text = wxString::Format(_("(Harmonic %s (%s Hz), y = %s)"), label, hz, y);
+    } else {
+        text = wxString::Format(_("(Harmonic %s, y = %s)"), label, y);
+    }
+    plot->hint->SetText(text);
+    plot->hint->Show();
+}
+
+wxString WTHarmFrame::Describe() const
+{
+    wxString out;
+    auto line = [&](const wxString& key, const wxString& value) { out << key << "\t" << value << "\n"; };
+    line("count", wxString::Format("%u", source->count));
+    line("filemode", source->fileMode ? "1" : "0");
+    line("maxhold", Exact(source->maxHold));
+    line("lastrecord", wxString::Format("%u", source->lastRecord));
+    line("xzoom", wxString::Format("%d", plot->xZoom));
+    line("ymode", wxString::Format("%d", plot->yMode));
+    line("yscale", Exact(plot->yScale));
+    line("zero", wxString::Format("%d", plot->zeroPixel));
+    line("used", wxString::Format("%u", plot->usedColumns));
+    double top = 0, bottom = 0;
+    plot->GetVisibleRange(top, bottom);
+    line("visible", Exact(top) + "\t" + Exact(bottom));
+    const wxRect r = plot->GetPlotRect();
+    line("plotrect", wxString::Format("%d\t%d\t%d\t%d", r.x, r.y, r.width, r.height));
+    // One line per bar: its label, its magnitude and its height in pixels (0 for a gap).
+    for (unsigned i = 0; i < plot->usedColumns && i < plot->columns.size(); ++i) {
+        const wxPlotterColumn& c = plot->columns[i];
+        line("bar", wxString::Format("%u\t", i) + wxString::FromUTF8(c.lastLabel) + "\t" +
+                        (c.empty ? wxString("gap\t0")
+                                 : Exact(c.max) + "\t" + wxString::Format("%d", c.maxPixel - plot->ValueToPixel(WTHarmSource::kBase))));
+    }
+    line("ycaption", yCaption->GetLabel());
+    line("xcaption", xCaption->GetLabel());
+    const wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(kCmdLogScale) : nullptr;
+    line("logmenu", item && item->IsChecked() ? "1" : "0");
+    line("hint", plot->hint->IsShown() ? "1\t" + plot->hint->text : wxString("0"));
+    line("title", GetTitle());
+    line("enabled", IsEnabled() ? "1" : "0");
+    return out;
+}
+
+} // namespace ovk

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "plugin/framework/WTSharedPluginFrame.h"
+
+#include <wx/timer.h>
+
+class wxPlotterContainer;
+class wxStaticText;
+
+namespace ovk {
+
+class WTHarmPlot;
+class WTHarmSource;
+
+// The harmonics plug-in's window: one bar per harmonic of the requested value on a
+// logarithmic (or linear) axis whose top holds the largest magnitude seen.
+class WTHarmFrame : public WTSharedPluginFrame
+{
+public:
+    enum
+    {
+        kCmdLogScale = 6003,
+        kCmdZoomToWindow = 6004,
+        kCmdZoomOut = 6005,
+        kCmdZoomIn = 6006,
+        kTimerId = 6007,
+    };
+    static constexpr int kHintMs = 100;
+    static constexpr double kStartScale = 25.0;
+
+    WTHarmFrame();
+    ~WTHarmFrame() override;
+
+    void OnSourceChanged(WTEvent& event) override;
+    void OnRequestRangesChanged(WTRqListChangeEvent& event) override;
+    void OnRequestListChanged(WTRqListChangeEvent& event) override;
+    void OnNewData() override;
+    wxMenuBar* MakeMenuBar() override;
+    wxToolBar* MakeToolBar() override;
+    void OnMenu(wxCommandEvent& event) override;
+
+    // A negative direction zooms in, any other value out.
+    void Zoom(int direction);
+    void UpdateRange();
+    void UpdateHint();
+
+    WTHarmPlot* GetPlot() const { return plot; }
+    WTHarmSource* GetSource() const { return source; }
+    wxString Describe() const;
+
+    void OnMouseWheel(wxMouseEvent& event);
+
+private:
+    void OnTimer(wxTimerEvent& event);
+    void OnPlotClick(wxMouseEvent& event);
+
+    wxTimer timer;
+    WTHarmPlot* plot = nullptr;
+    wxPlotterContainer* container = nullptr;
+    WTHarmSource* source = nullptr;
+    wxStaticText* xCaption = nullptr;
+    wxWindow* yCaption = nullptr;
+};
+
+} // namespace ovk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/plotwidgets/wxPlotterSource.h"
+
+#include <vector>
+
+namespace ovk {
+
+// The bars of the harmonics chart: live, the values of the newest record (one bar per
+// value); from a harmonics recording, value 0 of every row. Magnitudes are shown; an exact 0
+// sits on the base line of the logarithmic axis; the largest magnitude read is held.
+class WTHarmSource : public wxPlotterSource
+{
+public:
+    static constexpr double kBase = 1e-6;
+
+    double GetY(unsigned int index) override;
+    const char* GetLabel(unsigned int index) override;
+    bool GetYRange(unsigned int first, unsigned int n, double* out) override;
+
+    // Takes the mode, bar count and newest record of the application's current source.
+    void Update();
+
+    bool fileMode = false;
+    double maxHold = kBase;
+    unsigned int lastRecord = 0;
+
+private:
+    double Shown(double v);
+    std::vector<double> m_record;
+};
+
+} // namespace ovk

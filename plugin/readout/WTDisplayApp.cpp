@@ -1,0 +1,106 @@
+#include "plugin/readout/WTDisplayApp.h"
+
+#include "plugin/readout/WTDisplayFrame.h"
+#include "plugin/readout/WTDisplayRqList.h"
+#include "ui/WTTestHooks.h"
+
+#include <wx/settings.h>
+#include <wx/tokenzr.h>
+
+namespace ovk {
+
+bool WTDisplayApp::OnInit()
+{
+    if (!Init(wxTRANSLATE("Display")))
+        return false;
+    SetMaxValues(0);
+    m_frame = new WTDisplayFrame;
+    SetTopWindow(m_frame);
+    m_frame->Enable(false);
+    m_frame->SetSize(-1, -1, 300, 200);
+    m_frame->Show(true);
+    AddTestCommands();
+    return true;
+}
+
+namespace {
+
+long Num(const wxArrayString& w, size_t i, long fallback = 0)
+{
+    long v = fallback;
+    if (i < w.size())
+        w[i].ToLong(&v);
+    return v;
+}
+
+} // namespace
+
+void WTDisplayApp::AddTestCommands()
+{
+    if (!WTTestHooks::IsActive())
+        return;
+    auto live = [this]() -> WTDisplayFrame* {
+        return m_frame && wxTopLevelWindows.Find(m_frame) ? m_frame : nullptr;
+    };
+    WTTestHooks::AddCommand("display", [live](const wxString& rest) {
+        if (WTDisplayFrame* f = live())
+            WTTestHooks::Report("display", "token\t" + rest.BeforeFirst(' ') + "\n" + f->Describe());
+    });
+    WTTestHooks::AddCommand("font", [live](const wxString& rest) {
+        WTDisplayFrame* f = live();
+        if (!f)
+            return;
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        font.SetPointSize(int(Num(w, 1, 10)));
+        font.SetWeight(Num(w, 2) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+        if (w.size() > 3)
+            font.SetFaceName(rest.AfterFirst(' ').AfterFirst(' ').AfterFirst(' '));
+        WTDisplayRqList* list = f->GetList();
+        long n = -1;
+        if (w.size() && w[0] == "all")
+            list->ApplyFontForAll(font);
+        else if (w.size() && w[0].ToLong(&n) && n >= 0 && size_t(n) < list->GetEntries().size())
+            list->ApplyEntryFont(list->GetEntries()[size_t(n)], font);
+    });
+    WTTestHooks::AddCommand("colour", [live](const wxString& rest) {
+        WTDisplayFrame* f = live();
+        if (!f)
+            return;
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        const wxColour c(int(Num(w, 1)), int(Num(w, 2)), int(Num(w, 3)));
+        WTDisplayRqList* list = f->GetList();
+        long n = -1;
+        if (w.size() && w[0] == "all")
+            list->ApplyColourForAll(c);
+        else if (w.size() && w[0].ToLong(&n) && n >= 0 && size_t(n) < list->GetEntries().size())
+            list->ApplyEntryColour(list->GetEntries()[size_t(n)], c);
+    });
+    WTTestHooks::AddCommand("background", [live](const wxString& rest) {
+        if (WTDisplayFrame* f = live()) {
+            const wxArrayString w = wxStringTokenize(rest, " ");
+            f->SetDisplayBackground(wxColour(int(Num(w, 0)), int(Num(w, 1)), int(Num(w, 2))));
+        }
+    });
+    WTTestHooks::AddCommand("select", [live](const wxString& rest) {
+        if (WTDisplayFrame* f = live()) {
+            long y = 0;
+            rest.ToLong(&y);
+            f->GetList()->SelectAt(wxPoint(20, int(y)));
+        }
+    });
+    WTTestHooks::AddCommand("check", [live](const wxString& rest) {
+        WTDisplayFrame* f = live();
+        if (!f)
+            return;
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        wxCommandEvent e(wxEVT_MENU, int(Num(w, 0)));
+        e.SetInt(int(Num(w, 1)));
+        e.SetEventObject(f);
+        f->GetEventHandler()->ProcessEvent(e);
+    });
+}
+
+} // namespace ovk
+
+wxIMPLEMENT_APP(ovk::WTDisplayApp);

@@ -1,0 +1,81 @@
+#include "plugin/readout/WTDisplayEntry.h"
+
+#include <tinyxml.h>
+
+#include <wx/settings.h>
+
+namespace ovk {
+
+namespace {
+
+// The face of the system's default GUI font on the platform the files first came from;
+// stored as an empty face.
+const char* const kDefaultFace = "MS Shell Dlg 2";
+
+bool Component(const TiXmlElement* e, const char* name, int& out)
+{
+    return e->QueryIntAttribute(name, &out) == TIXML_SUCCESS && out >= 0 && out <= 255;
+}
+
+// Stored weights are the old toolkit's numbers (90 normal, 91 light, 92 bold), which the
+// files keep whatever the toolkit counts today.
+constexpr int kStoredNormal = 90;
+constexpr int kStoredLight = 91;
+constexpr int kStoredBold = 92;
+
+int StoredWeight(const wxFont& f)
+{
+    const int w = f.GetNumericWeight();
+    return w <= wxFONTWEIGHT_LIGHT ? kStoredLight : w >= wxFONTWEIGHT_SEMIBOLD ? kStoredBold : kStoredNormal;
+}
+
+wxString FromLatin1(const char* s)
+{
+    return s ? wxString(s, wxCSConv(wxFONTENCODING_ISO8859_1)) : wxString();
+}
+
+} // namespace
+
+void WTDisplayEntry::WriteXml(TiXmlElement* e) const
+{
+    const wxColour c = colour.IsOk() ? colour : *wxBLACK;
+    e->SetAttribute("red", c.Red());
+    e->SetAttribute("green", c.Green());
+    e->SetAttribute("blue", c.Blue());
+    const wxFont f = font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    e->SetAttribute("pt", f.GetPointSize());
+    e->SetAttribute("family", int(f.GetFamily()));
+    e->SetAttribute("style", int(f.GetStyle()));
+    e->SetAttribute("weight", StoredWeight(f));
+    e->SetAttribute("underlined", f.GetUnderlined() ? 1 : 0);
+    const wxString face = f.GetFaceName();
+    const wxCharBuffer latin = face.mb_str(wxCSConv(wxFONTENCODING_ISO8859_1));
+    e->SetAttribute("face", face == kDefaultFace || !latin.data() ? "" : latin.data());
+}
+
+void WTDisplayEntry::ReadXml(const TiXmlElement* e)
+{
+    if (!e)
+        return;
+    int r = 0, g = 0, b = 0;
+    if (Component(e, "red", r) && Component(e, "green", g) && Component(e, "blue", b))
+        colour = wxColour(r, g, b);
+    wxFont f = font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    int v = 0;
+    if (e->QueryIntAttribute("pt", &v) == TIXML_SUCCESS && v >= 1 && v <= 1000)
+        f.SetPointSize(v);
+    if (e->QueryIntAttribute("family", &v) == TIXML_SUCCESS && v >= wxFONTFAMILY_DEFAULT && v < wxFONTFAMILY_MAX)
+        f.SetFamily(wxFontFamily(v));
+    if (e->QueryIntAttribute("style", &v) == TIXML_SUCCESS && v >= wxFONTSTYLE_NORMAL && v < wxFONTSTYLE_MAX)
+        f.SetStyle(wxFontStyle(v));
+    if (e->QueryIntAttribute("weight", &v) == TIXML_SUCCESS && v >= kStoredNormal && v <= kStoredBold)
+        f.SetWeight(v == kStoredBold ? wxFONTWEIGHT_BOLD : v == kStoredLight ? wxFONTWEIGHT_LIGHT : wxFONTWEIGHT_NORMAL);
+    if (e->QueryIntAttribute("underlined", &v) == TIXML_SUCCESS)
+        f.SetUnderlined(v != 0);
+    const wxString face = FromLatin1(e->Attribute("face"));
+    // An empty face is the default face.
+    f.SetFaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName() : face);
+    font = f;
+}
+
+} // namespace ovk

@@ -1,0 +1,224 @@
+#include "plugin/readout/WTDisplayFrame.h"
+
+#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/WTPlugSrc.h"
+#include "plugin/readout/WTDisplayRqList.h"
+#include "ui/WTModal.h"
+
+#include <cmath>
+
+#include <wx/colordlg.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+namespace ovk {
+
+WTDisplayFrame::WTDisplayFrame()
+    : WTSharedPluginFrame(_("Display"), wxDefaultSize)
+{
+    SetPackageIcon("plugin_readout");
+    CreateBars();
+    SetBackgroundColour(*wxWHITE);
+    list = new WTDisplayRqList(this);
+    list->SetMargins(5, 10);
+    list->SetBackgroundColour(*wxWHITE);
+}
+
+wxMenuBar* WTDisplayFrame::MakeMenuBar()
+{
+    wxMenuBar* bar = WTSharedPluginFrame::MakeMenuBar();
+    auto* view = new wxMenu;
+    view->AppendCheckItem(kCmdPause, _("Pause display"));
+    view->AppendSeparator();
+    view->Append(kCmdFontForAll, _("Select font for all values"));
+    view->Append(kCmdColourForAll, _("Select font color for all values"));
+    bar->Append(view, _("View"));
+    return bar;
+}
+
+wxToolBar* WTDisplayFrame::MakeToolBar()
+{
+    wxToolBar* tools = WTSharedPluginFrame::MakeToolBar();
+    tools->AddSeparator();
+    tools->AddTool(kCmdPause, _("Update"), LoadToolIcon("pause.png"), _("Pauses / continues the display"),
+                   wxITEM_CHECK);
+    return tools;
+}
+
+void WTDisplayFrame::SetDisplayBackground(const wxColour& colour)
+{
+    SetBackgroundColour(colour);
+    list->SetBackgroundColour(colour);
+    Refresh();
+    list->RefreshAll();
+}
+
+void WTDisplayFrame::OnMenu(wxCommandEvent& event)
+{
+    OnCommand(event);
+    switch (event.GetId()) {
+    case kCmdBackground: {
+        wxColourData data;
+        data.SetColour(GetBackgroundColour());
+        wxColourDialog dialog(this, &data);
+        if (WTShowModal(dialog) == wxID_OK)
+            SetDisplayBackground(dialog.GetColourData().GetColour());
+        break;
+    }
+    case kCmdPause:
+        paused = event.IsChecked();
+        if (wxToolBar* tools = GetToolBar())
+            tools->ToggleTool(kCmdPause, paused);
+        if (wxMenuBar* bar = GetMenuBar())
+            if (wxMenuItem* item = bar->FindItem(kCmdPause))
+                item->Check(paused);
+        if (!paused)
+            OnNewData();
+        break;
+    case kCmdFontForAll:
+        list->SelectFontForAll();
+        break;
+    case kCmdColourForAll:
+        list->SelectColourForAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void WTDisplayFrame::OnNewData()
+{
+    WTPlugSrc* src = WTPlugApp::Get().GetSource();
+    const int count = src ? src->GetCount() : 0;
+    if (count <= 0) {
+        list->SetAllValues(std::nan(""));
+        list->RefreshAll();
+        return;
+    }
+    // The record may hold more values than the value list (or fewer): the buffer takes what
+    // the record has, and the entries read only the value list's columns of it.
+    const int columns = src->GetColumnCount();
+    std::vector<double> v(size_t(std::max({columns, src->GetValueCount(count - 1), 0})), std::nan(""));
+    if (!v.empty() && !src->GetRecord(count - 1, v.data()))
+        std::fill(v.begin(), v.end(), std::nan(""));
+    if (!paused) {
+        size_t at = 0;
+        for (WTDisplayEntry& e : list->GetEntries())
+            for (double& value : e.values)
+                value = at < size_t(columns) && at < v.size() ? v[at++] : std::nan("");
+    }
+    list->RefreshAll();
+}
+
+void WTDisplayFrame::OnSourceChanged(WTEvent& event)
+{
+    WTSharedPluginFrame::OnSourceChanged(event);
+    list->SetAllValues(std::nan(""));
+}
+
+void WTDisplayFrame::OnRequestListChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestListChanged(event);
+    const std::vector<WTRequest>& added = event.GetChanged();
+    if (event.GetFlag() == 0) {
+        std::vector<WTDisplayEntry> made;
+        for (size_t i = 0; i < added.size(); ++i) {
+            WTDisplayEntry e(added[i]);
+            if (i < kept.size())
+                e.ReadXml(&kept[i]);
+            made.push_back(e);
+        }
+        list->AddEntries(made);
+    } else {
+        auto& entries = list->GetEntries();
+        for (size_t i = 0; i < entries.size() && i < kept.size(); ++i) {
+            entries[i].ReadXml(&kept[i]);
+            list->LayoutEntry(entries[i]);
+        }
+    }
+    list->UpdateIndices();
+    kept.clear();
+    OnNewData();
+}
+
+void WTDisplayFrame::OnRequestRangesChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestRangesChanged(event);
+    list->ApplyChanges(event.GetChanged());
+    list->UpdateIndices();
+    OnNewData();
+}
+
+void WTDisplayFrame::SaveConfig(TiXmlElement* config)
+{
+    for (const WTDisplayEntry& e : list->GetEntries()) {
+        TiXmlElement element("request_display");
+        e.WriteXml(&element);
+        config->InsertEndChild(element);
+    }
+    const wxColour bg = GetBackgroundColour();
+    TiXmlElement background("background");
+    background.SetAttribute("red", bg.Red());
+    background.SetAttribute("green", bg.Green());
+    background.SetAttribute("blue", bg.Blue());
+    config->InsertEndChild(background);
+    TiXmlElement state("state");
+    state.SetAttribute("paused", paused ? 1 : 0);
+    config->InsertEndChild(state);
+}
+
+void WTDisplayFrame::LoadConfig(const TiXmlElement* config)
+{
+    kept.clear();
+    if (!config)
+        return;
+    for (const TiXmlElement* e = config->FirstChildElement("request_display"); e;
+         e = e->NextSiblingElement("request_display"))
+        kept.push_back(*e);
+    if (const TiXmlElement* b = config->FirstChildElement("background")) {
+        int r = -1, g = -1, bl = -1;
+        b->QueryIntAttribute("red", &r);
+        b->QueryIntAttribute("green", &g);
+        b->QueryIntAttribute("blue", &bl);
+        if (r >= 0 && r <= 255 && g >= 0 && g <= 255 && bl >= 0 && bl <= 255)
+            SetDisplayBackground(wxColour(r, g, bl));
+    }
+    if (const TiXmlElement* s = config->FirstChildElement("state")) {
+        int p = 0;
+        if (s->QueryIntAttribute("paused", &p) == TIXML_SUCCESS)
+            paused = p != 0;
+    }
+}
+
+wxString WTDisplayFrame::Describe() const
+{
+    wxString out;
+    auto line = [&](const wxString& key, const wxString& value) { out << key << "\t" << value << "\n"; };
+    auto rgb = [](const wxColour& c) { return wxString::Format("%d %d %d", c.Red(), c.Green(), c.Blue()); };
+    size_t n = 0;
+    for (const WTDisplayEntry& e : list->GetEntries()) {
+        const wxFont& f = e.font;
+        line("entry", wxString::Format("%zu\t", n) + rgb(e.colour) + "\t" +
+                          wxString::Format("%d\t%d\t%d\t%d\t", f.GetPointSize(), int(f.GetWeight()),
+                                           f.GetUnderlined() ? 1 : 0, e.itemHeight) +
+                          wxString::Format("%d\t", e.lineHeight) + f.GetFaceName());
+        for (const wxString& t : list->TextsOf(e))
+            line("text", wxString::Format("%zu\t", n) + t);
+        ++n;
+    }
+    line("entries", wxString::Format("%zu", n));
+    line("selection", wxString::Format("%d", list->GetSelection()));
+    line("background", rgb(GetBackgroundColour()));
+    line("listbackground", rgb(list->GetBackgroundColour()));
+    line("paused", paused ? "1" : "0");
+    line("kept", wxString::Format("%zu", kept.size()));
+    const wxToolBar* tools = GetToolBar();
+    line("pausetool", tools && tools->GetToolState(kCmdPause) ? "1" : "0");
+    line("listfont", list->GetListFont().IsOk() ? wxString::Format("%d", list->GetListFont().GetPointSize()) : "none");
+    line("listcolour", list->GetListColour().IsOk() ? rgb(list->GetListColour()) : "none");
+    line("title", GetTitle());
+    line("enabled", IsEnabled() ? "1" : "0");
+    return out;
+}
+
+} // namespace ovk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "plugin/readout/WTDisplayEntry.h"
+
+#include <optional>
+#include <vector>
+
+#include <wx/vlbox.h>
+
+namespace ovk {
+
+class WTDisplayFrame;
+
+// The display's owner-drawn list: one entry per request, each in its own font and colour,
+// kept in step with the request list the controller sends.
+class WTDisplayRqList : public wxVListBox
+{
+public:
+    enum
+    {
+        kCmdChangeFont = 6004,
+        kCmdChangeColour = 6005,
+        kCmdChangeBackground = 6006,
+        kCmdRemove = 6009,
+    };
+
+    explicit WTDisplayRqList(WTDisplayFrame* frame);
+
+    void LayoutEntry(WTDisplayEntry& entry);
+    int AddEntry(const WTDisplayEntry& entry);
+    void AddEntries(const std::vector<WTDisplayEntry>& entries);
+    void UpdateIndices();
+    // The records of a ranges-changed message: pairs of old and new request.
+    void ApplyChanges(const std::vector<WTRequest>& records);
+    void SelectFontForAll();
+    void SelectColourForAll();
+    bool ChangeEntryFont(WTDisplayEntry& entry);
+    bool ChangeEntryColour(WTDisplayEntry& entry);
+
+    // What the dialogs' OK does.
+    void ApplyEntryFont(WTDisplayEntry& entry, const wxFont& font);
+    void ApplyEntryColour(WTDisplayEntry& entry, const wxColour& colour);
+    void ApplyFontForAll(const wxFont& font);
+    void ApplyColourForAll(const wxColour& colour);
+    // Selects the line under `pos` as a left click there would.
+    void SelectAt(const wxPoint& pos);
+
+    // The texts of an entry as they are drawn, first the label line.
+    std::vector<wxString> TextsOf(const WTDisplayEntry& entry);
+    void SetAllValues(double v);
+
+    std::vector<WTDisplayEntry>& GetEntries() { return entries; }
+    const wxFont& GetListFont() const { return listFont; }
+    const wxColour& GetListColour() const { return listColour; }
+
+protected:
+    wxCoord OnMeasureItem(size_t n) const override;
+    void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+
+private:
+    void OnRightDown(wxMouseEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    std::optional<wxFont> AskFont(const wxFont& start);
+    std::optional<wxColour> AskColour(const wxColour& start);
+    WTDisplayEntry* Selected();
+
+    std::vector<WTDisplayEntry> entries;
+    WTDisplayFrame* frame;
+    wxFont listFont;
+    wxColour listColour;
+};
+
+} // namespace ovk
