@@ -1,5 +1,7 @@
 #include "controller/WTCtrl.h"
 
+#include "controller/WTCtrlPluginHost.h"
+#include "core/WTMessage.h"
 #include "controller/WTDeviceEvents.h"
 #include "controller/WTDeviceStatusPanel.h"
 #include "core/WTSocket.h"
@@ -47,6 +49,8 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_UPDATE_UI_RANGE(WTCtrl::kCmdNewProject, 1041, WTCtrl::OnUpdateUI)
     EVT_UPDATE_UI(WTCtrl::kDevicePanelId, WTCtrl::OnUpdateUI)
     EVT_MENU_RANGE(1001, 1005, WTCtrl::OnMenu)
+    EVT_MENU(WTCtrl::kCmdStartAll, WTCtrl::OnStartAll)
+    EVT_MENU(WTCtrl::kCmdCloseAll, WTCtrl::OnCloseAll)
     // plug-in host: 1006 OnStartAll, 1007 OnPauseAll, 1008 OnCloseAll
     EVT_MENU_RANGE(1011, 1041, WTCtrl::OnMenu)
     EVT_TIMER(wxID_ANY, WTCtrl::OnTimer)
@@ -74,7 +78,9 @@ WTCtrl::WTCtrl()
     // 2. The frame.
     Create(nullptr, wxID_ANY, "Wattora", wxPoint(0, 0), wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
     SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
-    // 3. plug-in host: create and run the watchdog thread here.
+    // 3. The plug-in host; its watchdog thread runs from here on.
+    m_pluginHost = std::make_unique<WTCtrlPluginHost>(*this);
+    m_pluginHost->StartWatchdog();
     // 4. The log window (hidden).
     m_logWindow = new WTLogWnd(this);
     // 5.
@@ -83,7 +89,8 @@ WTCtrl::WTCtrl()
     SetUpStatusBar();
     // 7.
     CreateMenuBar();
-    // 8. plug-in host: the plug-in scan fills the descriptions and the "Start plugin" menu.
+    // 8. The plug-in scan fills the descriptions and the "Start plugin" menu.
+    m_pluginHost->ScanPlugins();
     // 9.
     if (!CreateToolBar()) {
         m_startupAborted = true;
@@ -162,7 +169,8 @@ WTCtrl::~WTCtrl()
     }
     if (m_connection)
         m_connection->CloseDevice();
-    // plug-in host: delete the watchdog thread (waits for its end).
+    // The plug-in host with its watchdog thread (waits for its end).
+    m_pluginHost.reset();
     if (m_clockTimer) {
         m_clockTimer->Stop();
         delete m_clockTimer;
@@ -194,25 +202,18 @@ void WTCtrl::GetPluginPortRange(int& first, int& last)
 
 bool WTCtrl::OpenPluginServer()
 {
-    // plug-in host: WTServer(this, loopback address, flags 14) takes the place of the listener.
     int first = 0;
     int last = 0;
     GetPluginPortRange(first, last);
-    for (int port = first; port <= last; ++port) {
-        auto* server = new WTLoopbackListener;
-        if (server->Listen(port)) {
-            m_server = server;
-            WTTestHooks::Report("port", wxString::Format("%d", port));
-            return true;
-        }
-        delete server;
-    }
-    return false;
+    if (!m_pluginHost->OpenServer(first, last))
+        return false;
+    WTTestHooks::Report("port", wxString::Format("%d", GetPluginPort()));
+    return true;
 }
 
 int WTCtrl::GetPluginPort() const
 {
-    return m_server ? m_server->GetPort() : 0;
+    return m_pluginHost ? m_pluginHost->GetHost().GetPort() : 0;
 }
 
 void WTCtrl::SetUpStatusBar()
@@ -303,8 +304,14 @@ void WTCtrl::UpdateTitle()
 
 void WTCtrl::DeleteAllPlugins()
 {
-    // plug-in host: destroy each connection's socket, stop and delete its reader thread, free
-    // the connection; then the request list drops its per-plug-in bookkeeping.
+    // Each connection's socket is shut down, its reader joined, the record freed; the request
+    // list drops the plug-ins' bookkeeping.
+    if (!m_pluginHost)
+        return;
+    for (WTPluginConnection* plugin : m_pluginHost->GetHost().GetConnections())
+        GetRequestList().RemovePlugin(plugin);
+    m_exclusivePlugin = nullptr;
+    m_pluginHost->GetHost().DeleteAllPlugins();
 }
 
 void WTCtrl::OpenRecording(const wxString&)
@@ -356,9 +363,10 @@ void WTCtrl::ShowBusy(const wxString& text)
         m_busy = std::make_unique<wxBusyInfo>(text, this);
 }
 
-void WTCtrl::SuspendWatchdog(bool)
+void WTCtrl::SuspendWatchdog(bool suspend)
 {
-    // plug-in host: suspend or resume the watchdog.
+    if (m_pluginHost && m_pluginHost->GetHost().GetWatchdog())
+        m_pluginHost->GetHost().GetWatchdog()->SetSuspended(suspend);
 }
 
 bool WTCtrl::IsIdle() const
@@ -382,13 +390,17 @@ void WTCtrl::ReadDeviceErrors()
 {
     m_communicationError = true;
     m_mode.SetFlags(WTCtrlMode::kPaused);
-    // plug-in host: StopPlugins; the continuation after the acknowledgements reports the error.
+    // The continuation after the acknowledgements reports the error.
+    if (m_pluginHost)
+        m_pluginHost->GetRun().StopPlugins();
     m_connection->ReadDeviceErrorList();
 }
 
 void WTCtrl::GoIdle()
 {
-    // main window: expand the plug-in panel; plug-in host: message 24 to all plug-ins.
+    // main window: expand the plug-in panel.
+    if (m_pluginHost)
+        m_pluginHost->GetRun().SendToAllPlugins(WTPROTOCOL_IDLE);
     m_mode.SetMode(WTCtrlMode::kConfig);
     m_mode.SetFlags(WTCtrlMode::kPaused);
     m_mode.ClearFlags(WTCtrlMode::kRestartPending);
@@ -402,7 +414,8 @@ void WTCtrl::Disconnect()
 {
     m_mode.SetFlags(WTCtrlMode::kPaused);
     m_mode.ClearFlags(WTCtrlMode::kRestartPending);
-    // plug-in host: stop the plug-ins; data path: stop measuring.
+    if (m_pluginHost)
+        m_pluginHost->GetRun().StopPlugins();
     StopFetch();
     DeviceData last;
     if (WTKMXBase* driver = GetCurrentDriver())
@@ -423,9 +436,9 @@ void WTCtrl::StartConfigAction(int action, const wxString& title)
 void WTCtrl::OnClose(wxCloseEvent& event)
 {
     m_quitPending = true;
-    // plug-in host: close the plug-ins first (newest first); the last one's going destroys
-    // the frame. project files: the project side of closing.
-    if (m_connections.empty() || !event.CanVeto())
+    // The plug-ins close first (newest first); the last one's going destroys the frame.
+    // project files: the project side of closing.
+    if (!event.CanVeto() || !m_pluginHost || m_pluginHost->CloseForQuit())
         Destroy();
 }
 
@@ -502,8 +515,20 @@ void WTCtrl::OnMenu(wxCommandEvent& event)
         StartConfigAction(5, _("Generating error report"));
         break;
     default:
+        if (event.GetId() >= WTCtrlPluginHost::kFirstMenuId && event.GetId() <= WTCtrlPluginHost::kLastMenuId)
+            m_pluginHost->OnMenuStart(event.GetId());
         break;
     }
+}
+
+void WTCtrl::OnStartAll(wxCommandEvent&)
+{
+    m_pluginHost->GetRun().OnStartAll();
+}
+
+void WTCtrl::OnCloseAll(wxCommandEvent&)
+{
+    m_pluginHost->GetRun().CloseAllPlugins();
 }
 
 void WTCtrl::OnSearchListToggled(WTEvent&)
@@ -601,6 +626,8 @@ wxString WTCtrl::DescribeState() const
     for (const WTRequest& request : m_dataPath->GetRequestList().GetBlockRequests())
         state << "request=" << request.GetValue() << " " << request.GetRequestString() << " "
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
+    if (m_pluginHost)
+        state << m_pluginHost->DescribeState();
     if (m_devicePanel) {
         state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
         for (const DeviceData& found : m_devicePanel->GetFoundDevices())

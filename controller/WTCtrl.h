@@ -27,6 +27,7 @@ namespace ovk {
 class OVKEvent;
 class RecordProgrammingDialog;
 class WTBubbleArea;
+class WTCtrlPluginHost;
 class WTDeviceStatusPanel;
 class WTEvent;
 class WTFetch;
@@ -167,6 +168,7 @@ public:
 
 private:
     friend class WTCtrlDataPath; // reads the frame's members the data path runs on
+    friend class WTCtrlPluginHost; // the plug-in host's side of the frame
 
     bool OpenPluginServer();
     void RegisterTestCommands();
@@ -186,6 +188,9 @@ private:
     void OnReconnect(WTEvent& event);
     void OnSetDeviceClock(wxDateEvent& event);
     void OnFetchEnded(WTEvent& event) { m_dataPath->OnFetchEnded(event); }
+    // plug-in host (forwarders).
+    void OnStartAll(wxCommandEvent& event);
+    void OnCloseAll(wxCommandEvent& event);
 
     // --- members in the order the frame builds them ---
     // Plug-in server. Until the plug-in host's WTServer lands, a plain loopback listener
@@ -222,6 +227,8 @@ private:
     RecordingTriggerList m_triggers;
 
     // --- the frame's helpers ---
+    // plug-in host: server, connections, dispatcher, run control, watchdog, launcher
+    std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTDeviceStatusPanel* m_devicePanel = nullptr;
     std::unique_ptr<wxBusyInfo> m_busy;

@@ -52,6 +52,9 @@ struct WTWatchdogEntry
     int32_t kind = 0; // 0x1 stop, 0x2 close, 0x4 configuration
     time_t since = 0;
     std::vector<WTPluginConnection*> plugins;
+    // The same plug-ins by number: the watchdog keeps and compares numbers only, since a
+    // record's address may be taken by a later connection.
+    std::vector<int32_t> numbers;
 };
 using WTWatchdogEntryList = std::vector<WTWatchdogEntry>;
 

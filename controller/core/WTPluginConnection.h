@@ -1,7 +1,7 @@
 #pragma once
 
-// The controller's record of one connected plug-in. Fields only for now; the reader thread,
-// SetName and the socket handling are added with the plug-in host.
+// The controller's record of one connected plug-in: its number, its name, its share of the
+// request list, its acknowledgement state, its socket and its reader thread.
 
 #include "controller/core/WTRequestBlock.h"
 #include "core/WTSocket.h"
@@ -11,19 +11,35 @@
 
 #include <wx/string.h>
 
+class wxEvtHandler;
+
 namespace ovk {
 
 class WTCtrlPluginThread;
+class WTMessage;
 
 class WTPluginConnection
 {
 public:
-    WTPluginConnection(int32_t number, int fd) : number(number), socket(fd)
-    {
-        name << number;
-    }
+    WTPluginConnection(int32_t number, int fd);
     WTPluginConnection(const WTPluginConnection&) = delete;
     WTPluginConnection& operator=(const WTPluginConnection&) = delete;
+    // Disconnects first.
+    ~WTPluginConnection();
+
+    // The plug-in's answer to the greeting: "<name> #<number>".
+    void SetName(const wxString& pluginName);
+
+    // Sends are whole frames under the socket's send lock; false when the frame did not go.
+    bool Send(const WTMessage& message);
+    bool SendType(int32_t type);
+
+    // Starts the reader thread that posts every received frame to target.
+    bool StartReader(wxEvtHandler* target);
+    // Shuts the socket down so that the reader returns, waits for the reader, and only then
+    // closes the descriptor (closed earlier, its number could go to a new file under the
+    // reader's feet). Safe to call twice.
+    void Disconnect();
 
     int32_t number;                // 1001 for the first plug-in of a run; never reused
     wxString name;                 // the number until the plug-in names itself

@@ -151,6 +151,7 @@ TEST(ControllerE2E, AFreshControllerIsIdleAndPaused)
     // The plug-in server listens on the loopback interface.
     ovk::WTSocket probe;
     EXPECT_TRUE(probe.ConnectLoopback(static_cast<int>(port)));
+    probe.Close(); // a connection that stayed would be a plug-in that never answers the close
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
 }
@@ -243,9 +244,11 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     const wxString received = Received(sim.Stop());
     const wxString probe = "*idn?;*idn?;*idn?\\nGTL\\n";
     const wxString prepare = "*CLS\\n:SYST:LANG OVK\\n*CLS\\n*CLS;FRMT 1\\n*CLS\\nMODE?\\n";
-    // Found by its interface, prepared, released, found and prepared again, the clock set,
-    // released at the end.
-    EXPECT_TRUE(received.StartsWith(probe + prepare + "GTL\\n" + probe + prepare + "DATE ")) << received;
+    // Found by its interface, prepared, stopped and released, found and prepared again, the
+    // clock set, released at the end.
+    EXPECT_TRUE(received.StartsWith(probe + prepare + "STOP\\nRESET\\nCONT OFF\\nGTL\\n" + probe + prepare +
+                                    "DATE "))
+        << received;
     EXPECT_TRUE(received.Contains("\\nFRMT 0\\nERRALL?\\nFRMT 1\\n*CLS\\n")) << received;
     EXPECT_TRUE(received.EndsWith("GTL\\n")) << received;
     EXPECT_TRUE(run.Config().Contains("port=" + sim.link)) << run.Config();

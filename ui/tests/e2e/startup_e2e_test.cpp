@@ -3,6 +3,7 @@
 #include "tests/support/WTProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <wx/arrstr.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/stopwatch.h>
@@ -20,6 +21,19 @@
 namespace {
 
 using wttest::ProgramRun;
+
+// The boxes of a run without the plug-in scan's "No plugins found" (these application
+// directories hold no plug-in packages).
+wxString StartupBoxes(ProgramRun& run)
+{
+    if (!run.HasHook("boxes"))
+        return wxString();
+    wxString out;
+    for (const wxString& line : wxSplit(run.Hook("boxes"), '\n', '\0'))
+        if (!line.empty() && !line.Contains("No plugins found in directory"))
+            out << line << "\n";
+    return out;
+}
 using wttest::Env;
 using wttest::ReadFile;
 using wttest::WriteFile;
@@ -54,7 +68,7 @@ TEST(StartupE2E, CatalogueInWorkingDirectoryIsStoredAsAppDir)
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("appdir=" + run.cwd)) << run.Config();
     EXPECT_FALSE(run.Stdout().Contains("Usage")) << run.Stdout();
-    EXPECT_FALSE(run.HasHook("boxes"));
+    EXPECT_EQ(StartupBoxes(run), "");
 }
 
 TEST(StartupE2E, ConfiguredDirectoryThatDoesNotExistIsReportedAndStartUpGoesOn)
@@ -63,7 +77,7 @@ TEST(StartupE2E, ConfiguredDirectoryThatDoesNotExistIsReportedAndStartUpGoesOn)
     run.Configure("[paths]\nappdir=/nonexistent/wattora\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    EXPECT_EQ(run.Hook("boxes"),
+    EXPECT_EQ(StartupBoxes(run),
               "message\tMessage\tError setting directory!: /nonexistent/wattora\t4\n");
     EXPECT_EQ(run.Hook("appdir"), run.cwd);
     EXPECT_EQ(run.QuitAndWait(), 0);
@@ -78,7 +92,7 @@ TEST(StartupE2E, ConfiguredDirectoryIsTakenLiterally)
     run.Configure("[paths]\nappdir=" + dir + "\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
+    EXPECT_EQ(StartupBoxes(run), "");
     EXPECT_EQ(run.Hook("appdir"), dir);
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
@@ -124,7 +138,7 @@ TEST(StartupE2E, UnknownLanguageAndUnknownOptionsKeepGoing)
     run.Configure("[paths]\nappdir=" + run.cwd + "\n");
     run.Start({"-l", "xx", "--no-such-option", "-q"});
     ASSERT_TRUE(run.WaitStarted());
-    EXPECT_FALSE(run.HasHook("boxes"));
+    EXPECT_EQ(StartupBoxes(run), "");
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/WTThread.h"
+
+class wxEvtHandler;
+
+namespace ovk {
+
+class WTPluginConnection;
+
+// The reader of one plug-in connection: every frame becomes a WTEVT_PLUGIN_MESSAGE event whose
+// int is the plug-in's number and whose client data is a heap WTMessage that the GUI thread's
+// handler owns. It waits for the first byte of a frame in short polls (so a stop is seen
+// quickly and an idle connection is no error); once a frame has begun, a receive that fails
+// leaves the stream at an unknown place, so the connection is dropped. When the connection
+// ends other than by Stop, a WTEVT_PLUGIN_GONE event says so.
+class WTCtrlPluginThread : public WTThread
+{
+public:
+    // How long one wait for the next frame's first byte lasts before the stop flag is looked
+    // at again.
+    static constexpr int PollMs = 50;
+
+    WTCtrlPluginThread(WTPluginConnection& connection, wxEvtHandler* target);
+    ~WTCtrlPluginThread() override;
+
+protected:
+    int Entry() override;
+
+private:
+    WTPluginConnection& m_connection;
+    wxEvtHandler* m_target;
+};
+
+} // namespace ovk

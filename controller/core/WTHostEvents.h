@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/WTEvent.h"
+
+namespace ovk {
+
+// Events of the plug-in host's own threads, besides WTEVT_PLUGIN_MESSAGE:
+//  WTEVT_PLUGIN_ACCEPTED  the server accepted a connection of this user; int = descriptor
+//  WTEVT_PLUGIN_REFUSED   the server closed a connection; string = why (for the log)
+//  WTEVT_PLUGIN_GONE      a reader ended because its connection broke; int = plug-in number,
+//                         string = why
+wxDECLARE_EVENT(WTEVT_PLUGIN_ACCEPTED, WTEvent);
+wxDECLARE_EVENT(WTEVT_PLUGIN_REFUSED, WTEvent);
+wxDECLARE_EVENT(WTEVT_PLUGIN_GONE, WTEvent);
+
+} // namespace ovk

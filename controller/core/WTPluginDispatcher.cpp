@@ -1,0 +1,280 @@
+#include "controller/core/WTPluginDispatcher.h"
+
+#include "controller/core/WTPluginConnection.h"
+#include "controller/core/WTPluginHost.h"
+#include "controller/core/WTPluginHostOwner.h"
+#include "core/WTMessage.h"
+#include "core/WTRequest.h"
+
+#include <cstring>
+
+#include <tinyxml.h>
+#include <wx/intl.h>
+
+namespace ovk {
+
+namespace {
+
+// A text of the log goes into an HTML view: a name that a plug-in sent must not add markup.
+wxString EscapeHtml(const wxString& text)
+{
+    wxString out;
+    for (wxUniChar c : text) {
+        if (c == '<')
+            out << "&lt;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '&')
+            out << "&amp;";
+        else
+            out << c;
+    }
+    return out;
+}
+
+bool CheckText(const uint8_t* field, size_t size, bool command)
+{
+    for (size_t i = 0; i < size && field[i] != 0; ++i) {
+        const uint8_t c = field[i];
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        // The request string is written into the instrument query: it must not end the query
+        // or start another command.
+        if (command && c == ';')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WTCheckRequestRecord(const uint8_t* record)
+{
+    if (!CheckText(record + offsetof(WTRequestRecord, value), WTRequestRecord::ValueSize, false) ||
+        !CheckText(record + offsetof(WTRequestRecord, request_string),
+                   WTRequestRecord::RequestStringSize, true) ||
+        !CheckText(record + offsetof(WTRequestRecord, unit), WTRequestRecord::UnitSize, false))
+        return false;
+    WTRequestRecord r;
+    std::memcpy(&r, record, sizeof r);
+    return WTRequest(r).HasValidRange();
+}
+
+void WTPluginDispatcher::Handle(WTPluginConnection& plugin, const WTMessage& message)
+{
+    switch (message.GetType()) {
+    case WTPROTOCOL_CONFIG: OnConfiguration(plugin, message); break;
+    case WTPROTOCOL_EXCLUSIVE: OnExclusive(plugin); break;
+    case WTPROTOCOL_ADDVALUES: OnAddValues(plugin, message); break;
+    case WTPROTOCOL_REMOVEVALUES: OnRemoveValues(plugin, message); break;
+    case WTPROTOCOL_STATUS: OnStatus(plugin); break;
+    case WTPROTOCOL_SELECTVALUES: OnSelectValues(plugin, message); break;
+    case WTPROTOCOL_HELLO: OnName(plugin, message); break;
+    case WTPROTOCOL_CONFIGREQUEST: OnConfigRequest(plugin, message); break;
+    case WTPROTOCOL_STOPACK: m_host.GetRunControl().OnPluginStopAck(plugin); break;
+    case WTPROTOCOL_COMMAND: OnCommand(plugin, message); break;
+    case WTPROTOCOL_CLOSE: OnClose(plugin); break;
+    case WTPROTOCOL_CLOSEACK: m_host.GetRunControl().OnPluginCloseAck(plugin); break;
+    default: plugin.resultCode = WTResult::Refused; break;
+    }
+}
+
+void WTPluginDispatcher::OnConfiguration(WTPluginConnection& plugin, const WTMessage& message)
+{
+    if (plugin.configAcknowledged) { // not asked for, or delivered twice
+        plugin.resultCode = WTResult::Done;
+        return;
+    }
+    size_t offset = 0;
+    std::string program, config;
+    if (!message.ReadText(offset, program) || !message.ReadText(offset, config)) {
+        plugin.resultCode = WTResult::Refused;
+        return;
+    }
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    owner.AddProjectPlugin(program, config);
+    plugin.configAcknowledged = true;
+    plugin.resultCode = WTResult::Done;
+    if (m_host.GetRunControl().AllConfigAcked())
+        owner.FinishSaveProject();
+}
+
+void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
+{
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    const int r = owner.CheckPermission(WTPermission::ExclusiveAccess, plugin);
+    if (r != 0) {
+        if (r == 4)
+            owner.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
+        plugin.resultCode = r;
+        return;
+    }
+    if (owner.GetMode() == WTMode::Exclusive && m_host.HoldsExclusive(plugin))
+        m_host.GetRunControl().StopExclusive();
+    else
+        m_host.GetRunControl().GrantExclusive(plugin);
+    plugin.resultCode = WTResult::Done;
+}
+
+void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage& message)
+{
+    const int32_t length = message.GetLength();
+    if (length < 4 || (length - 4) % WTRequestRecordSize != 0) {
+        plugin.resultCode = WTResult::Refused;
+        return;
+    }
+    int32_t flag = 0;
+    message.ReadInt32(0, flag);
+    std::vector<WTRequest> requests;
+    for (size_t offset = 4; offset < static_cast<size_t>(length); offset += WTRequestRecordSize) {
+        if (!WTCheckRequestRecord(message.GetData() + offset)) {
+            plugin.resultCode = WTResult::Refused;
+            return;
+        }
+        WTRequest request;
+        message.ReadRecord(offset, request);
+        requests.push_back(request);
+    }
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    const std::vector<int> codes = owner.AddValues(requests, &plugin, flag == 1);
+    for (size_t i = 0; i < codes.size() && i < requests.size(); ++i)
+        if (codes[i] != 0)
+            owner.Log(WTHostLog::Error,
+                      wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
+                                         "available for the connected KMX."),
+                                       EscapeHtml(requests[i].GetName())));
+}
+
+void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message)
+{
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    if (message.GetLength() == 0 ||
+        owner.CheckPermission(WTPermission::RemoveValues, plugin) != 0)
+        return;
+    bool refused = false;
+    const size_t length = static_cast<size_t>(message.GetLength());
+    for (size_t offset = 0; offset + WTRequestRecordSize <= length; offset += WTRequestRecordSize) {
+        if (!WTCheckRequestRecord(message.GetData() + offset)) {
+            refused = true;
+            continue;
+        }
+        WTRequest request;
+        message.ReadRecord(offset, request);
+        owner.RemoveValue(request, &plugin);
+        if (!m_host.IsConnected(&plugin))
+            return;
+    }
+    if (refused)
+        plugin.resultCode = WTResult::Refused;
+}
+
+void WTPluginDispatcher::OnStatus(WTPluginConnection& plugin)
+{
+    WTMessage answer(WTPROTOCOL_STATUS);
+    answer.AppendInt32(plugin.resultCode);
+    plugin.Send(answer);
+    plugin.resultCode = WTResult::Done;
+}
+
+void WTPluginDispatcher::OnSelectValues(WTPluginConnection& plugin, const WTMessage& message)
+{
+    int32_t maximum = 0;
+    if (!message.ReadInt32(0, maximum) || maximum < 0) {
+        plugin.resultCode = WTResult::Refused;
+        return;
+    }
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    if (owner.CheckPermission(WTPermission::AddValues, plugin) != 0)
+        return;
+    plugin.maxValues = maximum;
+    if (owner.HasCommandList() || owner.GetMode() != WTMode::Interactive) {
+        owner.SetDialogPlugin(&plugin);
+        WTPluginHost::ModalScope modal(m_host);
+        owner.RunValueDialog();
+        return;
+    }
+    // The catalogue must first read the instrument's command list, which needs the instrument
+    // to itself: stop everything and open the dialog once all plug-ins have stopped.
+    m_host.GetRunControl().RestartPlugins();
+    owner.RefreshValueCatalogue();
+    if (!m_host.IsConnected(&plugin))
+        return;
+    owner.SetDialogPlugin(&plugin);
+    owner.SetFlags(WTFlag::DialogPending);
+}
+
+void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& message)
+{
+    size_t offset = 0;
+    std::string name;
+    if (!message.ReadText(offset, name)) {
+        plugin.resultCode = WTResult::Refused;
+        return;
+    }
+    plugin.SetName(wxString(name.c_str(), wxConvISO8859_1));
+}
+
+std::string WTPluginDispatcher::BuildDefaultConfiguration() const
+{
+    const WTPluginHostOwner& owner = m_host.GetOwner();
+    int width = 0, height = 0;
+    owner.GetScreenSize(width, height);
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", "iso8859-1", ""));
+    auto* root = new TiXmlElement("config");
+    document.LinkEndChild(root);
+    auto* geometry = new TiXmlElement("geometry");
+    geometry->SetAttribute("x", width / 2 - 320);
+    geometry->SetAttribute("y", height / 2 - 240);
+    geometry->SetAttribute("w", 640);
+    geometry->SetAttribute("h", 480);
+    root->LinkEndChild(geometry);
+    for (const WTRequest& request : owner.GetConfigurationRequests()) {
+        auto* element = new TiXmlElement("request");
+        request.WriteXml(element);
+        root->LinkEndChild(element);
+    }
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
+void WTPluginDispatcher::OnConfigRequest(WTPluginConnection& plugin, const WTMessage& message)
+{
+    int32_t slot = 0;
+    if (!message.ReadInt32(0, slot)) {
+        plugin.resultCode = WTResult::Refused;
+        return;
+    }
+    std::string config;
+    if (slot == -1)
+        config = BuildDefaultConfiguration();
+    else if (!m_host.GetOwner().FindProjectConfig(slot, config))
+        return; // nothing stored for that slot: no answer
+    WTMessage answer(WTPROTOCOL_CONFIG);
+    answer.AppendText(config);
+    plugin.Send(answer);
+}
+
+void WTPluginDispatcher::OnCommand(WTPluginConnection& plugin, const WTMessage& message)
+{
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    if (owner.CheckPermission(WTPermission::Command, plugin) != 0)
+        return;
+    if (message.GetLength() > 0)
+        owner.WriteInstrument(message.GetData(), static_cast<size_t>(message.GetLength()));
+}
+
+void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
+{
+    WTPluginHostOwner& owner = m_host.GetOwner();
+    plugin.closeRequested = true;
+    if (owner.GetMode() == WTMode::Interactive) {
+        m_host.GetRunControl().RestartPlugins();
+        return;
+    }
+    plugin.SendType(WTPROTOCOL_STOP);
+    plugin.stopAcknowledged = false;
+}
+
+} // namespace ovk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ovk {
+
+class WTMessage;
+class WTPluginConnection;
+class WTPluginHost;
+
+// Result codes the dispatcher itself leaves in a plug-in's record.
+namespace WTResult {
+inline constexpr int32_t Done = 0;
+inline constexpr int32_t Refused = 10; // a message the controller does not take, or malformed
+}
+
+// What the controller does with each message a plug-in sends. Refusals only set the plug-in's
+// result code (the plug-in fetches it with message 6); nothing here answers with an error
+// message. Payloads are checked against their length before anything is read from them.
+class WTPluginDispatcher
+{
+public:
+    explicit WTPluginDispatcher(WTPluginHost& host) : m_host(host) {}
+
+    void Handle(WTPluginConnection& plugin, const WTMessage& message);
+
+    // The default configuration that a plug-in started for a slot of -1 receives.
+    std::string BuildDefaultConfiguration() const;
+
+private:
+    void OnConfiguration(WTPluginConnection& plugin, const WTMessage& message);
+    void OnExclusive(WTPluginConnection& plugin);
+    void OnAddValues(WTPluginConnection& plugin, const WTMessage& message);
+    void OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message);
+    void OnStatus(WTPluginConnection& plugin);
+    void OnSelectValues(WTPluginConnection& plugin, const WTMessage& message);
+    void OnName(WTPluginConnection& plugin, const WTMessage& message);
+    void OnConfigRequest(WTPluginConnection& plugin, const WTMessage& message);
+    void OnCommand(WTPluginConnection& plugin, const WTMessage& message);
+    void OnClose(WTPluginConnection& plugin);
+
+    WTPluginHost& m_host;
+};
+
+// A request record from a plug-in, checked: every text field must end (NUL) inside its field
+// or fill it exactly, and every character must be one that ISO-8859-1 has (the record carries
+// 8-bit texts, so only control characters are outside). False for a record to refuse.
+bool WTCheckRequestRecord(const uint8_t* record);
+
+} // namespace ovk

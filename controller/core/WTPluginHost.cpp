@@ -1,0 +1,399 @@
+#include "controller/core/WTPluginHost.h"
+
+#include "controller/core/WTHostEvents.h"
+#include "controller/core/WTPluginConnection.h"
+#include "controller/core/WTPluginHostOwner.h"
+#include "core/WTMessage.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <wx/intl.h>
+#include <wx/uri.h>
+
+namespace ovk {
+
+void WTPluginHost::WatchdogDeleter::operator()(WTWatchdog* watchdog) const
+{
+    watchdog->Shutdown();
+    delete watchdog;
+}
+
+WTPluginHost::WTPluginHost(WTPluginHostOwner& owner)
+    : m_owner(owner), m_run(*this), m_dispatcher(*this)
+{
+}
+
+WTPluginHost::~WTPluginHost()
+{
+    *m_alive = false;
+    StopWatchdog();
+    m_server.reset();
+    DeleteAllPlugins();
+}
+
+bool WTPluginHost::OpenServer(int first, int last)
+{
+    m_server = std::make_unique<WTServer>(m_owner.GetPluginEventTarget());
+    if (m_server->Open(first, last))
+        return true;
+    m_server.reset();
+    return false;
+}
+
+int WTPluginHost::GetPort() const
+{
+    return m_server ? m_server->GetPort() : 0;
+}
+
+bool WTPluginHost::StartWatchdog(const WTWatchdogLimits& limits)
+{
+    StopWatchdog();
+    m_watchdog.reset(new WTWatchdog(m_owner.GetPluginEventTarget(), limits));
+    if (m_watchdog->Run() != wxTHREAD_NO_ERROR) {
+        m_watchdog.release(); // a thread that never ran: the toolkit object is simply freed
+        return false;
+    }
+    return true;
+}
+
+void WTPluginHost::StopWatchdog()
+{
+    m_watchdog.reset();
+}
+
+// --- events ------------------------------------------------------------------------------
+
+void WTPluginHost::Deliver(std::function<void()> work)
+{
+    if (m_modalDepth > 0 || !m_queued.empty()) {
+        m_queued.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+void WTPluginHost::ReplayQueued()
+{
+    while (m_modalDepth == 0 && !m_queued.empty()) {
+        std::function<void()> work = std::move(m_queued.front());
+        m_queued.pop_front();
+        work();
+    }
+}
+
+WTPluginHost::ModalScope::ModalScope(WTPluginHost& host) : m_host(host)
+{
+    ++m_host.m_modalDepth;
+}
+
+WTPluginHost::ModalScope::~ModalScope()
+{
+    if (--m_host.m_modalDepth > 0 || m_host.m_queued.empty() || m_host.m_replayPosted)
+        return;
+    // Not from here: the handler that opened the box is still on the stack.
+    m_host.m_replayPosted = true;
+    std::weak_ptr<bool> alive = m_host.m_alive;
+    WTPluginHost* host = &m_host;
+    m_host.m_owner.GetPluginEventTarget()->CallAfter([alive, host] {
+        const auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        host->m_replayPosted = false;
+        host->ReplayQueued();
+    });
+}
+
+void WTPluginHost::OnPluginAccepted(WTEvent& event)
+{
+    const int fd = event.GetInt();
+    Deliver([this, fd] { AcceptConnection(fd); });
+}
+
+void WTPluginHost::OnPluginRefused(WTEvent& event)
+{
+    m_owner.Log(WTHostLog::Warning, event.GetString());
+}
+
+void WTPluginHost::OnPluginGone(WTEvent& event)
+{
+    const int32_t number = event.GetInt();
+    const wxString reason = event.GetString();
+    Deliver([this, number, reason] { HandleGone(number, reason); });
+}
+
+void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
+{
+    WTPluginConnection* plugin = FindByNumber(number);
+    if (!plugin)
+        return;
+    m_owner.Log(WTHostLog::Warning,
+                wxString::Format(_("Plugin %s was detached: %s."), plugin->name, reason));
+    // Nothing more will come from it: it answers no acknowledgement it owes, so it goes as a
+    // detached plug-in goes, and the phases it kept open end.
+    plugin->closeRequested = true;
+    RemovePlugin(plugin);
+    m_run.CheckPhases();
+}
+
+void WTPluginHost::OnPluginMessage(WTEvent& event)
+{
+    std::shared_ptr<WTMessage> message(static_cast<WTMessage*>(event.GetClientData()));
+    event.SetClientData(nullptr);
+    if (!message)
+        return;
+    const int32_t number = event.GetInt();
+    Deliver([this, number, message] {
+        if (WTPluginConnection* plugin = FindByNumber(number))
+            m_dispatcher.Handle(*plugin, *message);
+    });
+}
+
+void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
+{
+    if (!m_watchdog)
+        return;
+    try {
+        WTWatchdogUser guard(*m_watchdog, event.GetInt());
+        WTWatchdogEntryList* entries = event.GetData();
+        const int32_t flags = m_owner.GetFlags();
+        for (int32_t kind : {WTFlag::StopAck, WTFlag::ConfigAck, WTFlag::Closing}) {
+            if (!(flags & kind))
+                continue;
+            WTWatchdogEntry entry;
+            entry.kind = kind;
+            entry.since = m_owner.GetFlagTime(kind);
+            for (WTPluginConnection* plugin : m_connections) {
+                const bool owes = kind == WTFlag::StopAck     ? !plugin->stopAcknowledged
+                                  : kind == WTFlag::ConfigAck ? !plugin->configAcknowledged
+                                                              : !plugin->closeAcknowledged;
+                if (owes) {
+                    entry.plugins.push_back(plugin);
+                    entry.numbers.push_back(plugin->number);
+                }
+            }
+            entries->push_back(std::move(entry));
+        }
+        WTWatchdog::Answer(event.GetClientData());
+    } catch (const std::runtime_error&) {
+        // A ping the watchdog no longer waits for.
+    }
+}
+
+void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
+{
+    const int32_t serial = event.GetInt();
+    void* answer = event.GetClientData();
+    const WTWatchdogEntryList entries = *event.GetData();
+    Deliver([this, serial, answer, entries] {
+        if (!m_watchdog)
+            return;
+        try {
+            WTWatchdogUser guard(*m_watchdog, serial);
+            std::vector<int32_t> numbers;
+            for (const WTWatchdogEntry& entry : entries)
+                for (int32_t number : entry.numbers)
+                    if (FindByNumber(number) &&
+                        std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                        numbers.push_back(number);
+            std::sort(numbers.begin(), numbers.end());
+            bool detach = false;
+            if (!numbers.empty()) {
+                ModalScope modal(*this);
+                detach = m_owner.AskDetach(numbers);
+            }
+            if (detach) {
+                for (const WTWatchdogEntry& entry : entries) {
+                    if (!(m_owner.GetFlags() & entry.kind))
+                        continue;
+                    for (int32_t number : entry.numbers) {
+                        WTPluginConnection* plugin = FindByNumber(number);
+                        if (!plugin)
+                            continue;
+                        if (entry.kind == WTFlag::StopAck && !plugin->stopAcknowledged) {
+                            plugin->closeRequested = true;
+                            m_run.OnPluginStopAck(*plugin);
+                        } else if ((entry.kind == WTFlag::Closing && !plugin->closeAcknowledged) ||
+                                   (entry.kind == WTFlag::ConfigAck && !plugin->configAcknowledged)) {
+                            plugin->closeRequested = true;
+                            RemovePlugin(plugin);
+                            m_run.CheckPhases();
+                        }
+                    }
+                }
+            }
+            WTWatchdog::Answer(answer);
+        } catch (const std::runtime_error&) {
+            // The watchdog stopped waiting for this report.
+        }
+    });
+}
+
+// --- connections -------------------------------------------------------------------------
+
+WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
+{
+    auto* plugin = new WTPluginConnection(m_nextNumber++, fd);
+    m_connections.push_back(plugin);
+
+    WTMessage hello(WTPROTOCOL_HELLO);
+    hello.AppendInt32(plugin->number);
+    hello.AppendInt32(m_owner.IsRestricted() ? 1 : 0);
+    plugin->Send(hello);
+
+    if (m_owner.GetMode() == WTMode::Config) {
+        m_run.SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
+        m_owner.SetMode(WTMode::Interactive);
+    }
+    switch (m_owner.GetMode()) {
+    case WTMode::Interactive: plugin->SendType(WTPROTOCOL_SHAREDMEMORY); break;
+    case WTMode::Exclusive: {
+        WTMessage owner(WTPROTOCOL_EXCLUSIVEOWNER);
+        owner.AppendInt32(m_exclusiveOwner); // 0 once the owner has gone
+        plugin->Send(owner);
+        break;
+    }
+    case WTMode::Recording:
+    case WTMode::ViewRecord: {
+        WTMessage file(m_owner.GetMode() == WTMode::Recording ? WTPROTOCOL_RECORDFILE
+                                                              : WTPROTOCOL_VIEWFILE);
+        file.AppendText(static_cast<const char*>(m_owner.GetRecordingPath().fn_str()));
+        plugin->Send(file);
+        break;
+    }
+    default: // no source, and none while sampled values are transferred
+        plugin->SendType(WTPROTOCOL_NOSOURCE);
+        break;
+    }
+    if (!plugin->StartReader(m_owner.GetPluginEventTarget())) {
+        RemovePlugin(plugin);
+        return nullptr;
+    }
+    return plugin;
+}
+
+void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
+{
+    auto it = std::find(m_connections.begin(), m_connections.end(), plugin);
+    if (it == m_connections.end())
+        return;
+    m_connections.erase(it);
+    m_owner.DropPluginRequests(*plugin);
+    if (m_owner.GetMode() == WTMode::Exclusive && HoldsExclusive(*plugin)) {
+        m_exclusiveOwner = 0;
+        m_run.StopExclusive(); // the acquisition thread has stopped: now it may go
+        m_owner.OnExclusiveOwnerChanged(nullptr);
+    }
+    m_owner.CancelValueDialogFor(*plugin);
+    plugin->Disconnect();
+    delete plugin;
+}
+
+void WTPluginHost::DeleteAllPlugins()
+{
+    std::vector<WTPluginConnection*> plugins;
+    plugins.swap(m_connections);
+    for (WTPluginConnection* plugin : plugins) {
+        plugin->Disconnect();
+        delete plugin;
+    }
+}
+
+WTPluginConnection* WTPluginHost::FindByNumber(int32_t number) const
+{
+    for (WTPluginConnection* plugin : m_connections)
+        if (plugin->number == number)
+            return plugin;
+    return nullptr;
+}
+
+void WTPluginHost::SetExclusiveOwner(WTPluginConnection* plugin)
+{
+    m_exclusiveOwner = plugin ? plugin->number : 0;
+    m_owner.OnExclusiveOwnerChanged(plugin);
+}
+
+bool WTPluginHost::HoldsExclusive(const WTPluginConnection& plugin) const
+{
+    return m_exclusiveOwner != 0 && plugin.number == m_exclusiveOwner;
+}
+
+bool WTPluginHost::IsConnected(const WTPluginConnection* plugin) const
+{
+    return std::find(m_connections.begin(), m_connections.end(), plugin) != m_connections.end();
+}
+
+// --- launch ------------------------------------------------------------------------------
+
+void WTPluginHost::SetDescriptions(std::vector<WTPluginDescription> descriptions)
+{
+    m_descriptions = std::move(descriptions);
+}
+
+const WTPluginDescription* WTPluginHost::FindDescription(const wxString& programPath) const
+{
+    for (const WTPluginDescription& description : m_descriptions)
+        if (description.programPath == programPath)
+            return &description;
+    return nullptr;
+}
+
+bool WTPluginHost::StartPlugin(const WTPluginDescription& description, const int* slot)
+{
+    std::vector<std::string> argv{static_cast<const char*>(description.programPath.fn_str())};
+    if (slot) {
+        argv.push_back("-c");
+        argv.push_back(std::to_string(*slot));
+    }
+    argv.push_back("-p");
+    argv.push_back(std::to_string(GetPort()));
+    return m_starter(argv);
+}
+
+wxString WTPluginHost::ProgramOfLink(const wxString& link)
+{
+    if (!link.Matches("kmx://plugins/start*"))
+        return wxString();
+    const int question = link.Find('?');
+    if (question == wxNOT_FOUND)
+        return wxString();
+    return wxURI::Unescape(link.Mid(static_cast<size_t>(question) + 1));
+}
+
+bool WTPluginHost::StartFromLink(const wxString& link)
+{
+    const WTPluginDescription* description = FindDescription(ProgramOfLink(link));
+    if (!description) {
+        // Only what the scan found is started, whatever a link names.
+        m_owner.Log(WTHostLog::Warning,
+                    wxString::Format(_("The plugin '%s' is not among the plugins found."),
+                                     ProgramOfLink(link)));
+        return false;
+    }
+    if (m_owner.GetMode() != WTMode::ViewRecord) {
+        const int mode = m_owner.GetMeasuringMode();
+        if (!(mode >= 0 && m_owner.IsInstrumentConnected() && description->modes.Contains(mode))) {
+            if (m_owner.IsInstrumentConnected())
+                m_owner.Log(WTHostLog::Error,
+                            wxString::Format(_("The KMX is configured in <i>%s</i> mode, but the "
+                                               "plugin requires one of the following modes: "
+                                               "<i>%s</i>"),
+                                             KMXMeasuringMode(mode).GetName(),
+                                             description->modes.GetNames()));
+            else
+                m_owner.Log(WTHostLog::Warning,
+                            _("You cannot start plugins until you either connected to an KMX or or "
+                              "open a recording file."));
+            return false;
+        }
+    }
+    if (!StartPlugin(*description)) {
+        m_owner.Log(WTHostLog::Error,
+                    wxString::Format(_("The plugin program '%s' could not be started."),
+                                     description->programPath));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ovk

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "controller/core/WTPluginDescription.h"
+#include "controller/core/WTPluginDispatcher.h"
+#include "controller/core/WTPluginLauncher.h"
+#include "controller/core/WTRunControl.h"
+#include "controller/core/WTServer.h"
+#include "controller/core/WTWatchdog.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ovk {
+
+class WTEvent;
+class WTPluginConnection;
+class WTPluginHostOwner;
+class WTWatchdogEvent;
+
+// The controller's side of the plug-ins: the server, the connection records in the order in
+// which they connected, the numbering from 1001, the greeting, the removal, and the routing of
+// the reader threads' events to the dispatcher. Runs on the GUI thread; the frame's event
+// table hands it the events that its threads post to the frame.
+//
+// While a box or dialog that the run control opens is shown, its nested event loop would
+// deliver further plug-in events into the middle of the acknowledgement machine. Such events
+// are queued instead (see ModalScope) and handled, in their order, after the box has closed
+// and the handler that opened it has returned.
+class WTPluginHost
+{
+public:
+    static constexpr int32_t FirstNumber = 1001;
+
+    explicit WTPluginHost(WTPluginHostOwner& owner);
+    WTPluginHost(const WTPluginHost&) = delete;
+    WTPluginHost& operator=(const WTPluginHost&) = delete;
+    ~WTPluginHost();
+
+    // The server on the first free port of first..last.
+    bool OpenServer(int first = WTServer::FirstPort, int last = WTServer::LastPort);
+    int GetPort() const;
+    WTServer* GetServer() { return m_server.get(); }
+
+    // Event handlers (the frame forwards its events here).
+    void OnPluginAccepted(WTEvent& event);
+    void OnPluginRefused(WTEvent& event);
+    void OnPluginGone(WTEvent& event);
+    void OnPluginMessage(WTEvent& event);
+    void OnWatchdogPing(WTWatchdogEvent& event);
+    void OnPluginsBlocked(WTWatchdogEvent& event);
+
+    // Greets a connection on fd (already checked to be of this user) and starts its reader.
+    WTPluginConnection* AcceptConnection(int fd);
+    // Drops one plug-in: its requests, exclusive access, its socket and reader, its record.
+    void RemovePlugin(WTPluginConnection* plugin);
+    // Every plug-in, without any handshake (the controller is going).
+    void DeleteAllPlugins();
+
+    WTPluginConnection* FindByNumber(int32_t number) const;
+    bool IsConnected(const WTPluginConnection* plugin) const;
+    const std::vector<WTPluginConnection*>& GetConnections() const { return m_connections; }
+    bool HasPlugins() const { return !m_connections.empty(); }
+    int32_t GetNextNumber() const { return m_nextNumber; }
+
+    // The plug-in that holds exclusive access, or null.
+    WTPluginConnection* GetExclusiveOwner() const { return FindByNumber(m_exclusiveOwner); }
+    int32_t GetExclusiveOwnerNumber() const { return m_exclusiveOwner; }
+    void SetExclusiveOwner(WTPluginConnection* plugin);
+    bool HoldsExclusive(const WTPluginConnection& plugin) const;
+
+    // The watchdog thread, posting to the owner's event target.
+    bool StartWatchdog(const WTWatchdogLimits& limits = {});
+    void StopWatchdog();
+    WTWatchdog* GetWatchdog() { return m_watchdog.get(); }
+
+    // The descriptions of the last scan, in scan order; only their programs are ever started.
+    void SetDescriptions(std::vector<WTPluginDescription> descriptions);
+    const std::vector<WTPluginDescription>& GetDescriptions() const { return m_descriptions; }
+    // The description whose program path is exactly this one, or null.
+    const WTPluginDescription* FindDescription(const wxString& programPath) const;
+    void SetStarter(WTProgramStarter starter) { m_starter = std::move(starter); }
+    // Starts the described program with "-p <port>", or "-c <slot> -p <port>" for a slot.
+    bool StartPlugin(const WTPluginDescription& description, const int* slot = nullptr);
+    // A link "kmx://plugins/start?<program path>" of the launcher panel or the menu: starts
+    // the scanned plug-in it names when a value source exists and the instrument's measuring
+    // mode suits it; true when it was started.
+    bool StartFromLink(const wxString& link);
+    // The program path a start link names (its query, escapes decoded); empty for others.
+    static wxString ProgramOfLink(const wxString& link);
+
+    WTRunControl& GetRunControl() { return m_run; }
+    WTPluginDispatcher& GetDispatcher() { return m_dispatcher; }
+    WTPluginHostOwner& GetOwner() { return m_owner; }
+
+    // Held around every box or dialog that the plug-in machinery shows.
+    class ModalScope
+    {
+    public:
+        explicit ModalScope(WTPluginHost& host);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        WTPluginHost& m_host;
+    };
+    bool IsInModal() const { return m_modalDepth > 0; }
+    size_t GetQueuedCount() const { return m_queued.size(); }
+
+private:
+    // Runs now, or queues behind an open box.
+    void Deliver(std::function<void()> work);
+    void ReplayQueued();
+    void HandleGone(int32_t number, const wxString& reason);
+
+    WTPluginHostOwner& m_owner;
+    std::unique_ptr<WTServer> m_server;
+    std::vector<WTPluginConnection*> m_connections; // owned, in connection order
+    int32_t m_nextNumber = FirstNumber;
+    int32_t m_exclusiveOwner = 0; // a number: a record's address may be reused
+    WTRunControl m_run;
+    WTPluginDispatcher m_dispatcher;
+    int m_modalDepth = 0;
+    bool m_replayPosted = false;
+    std::deque<std::function<void()>> m_queued;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<WTPluginDescription> m_descriptions;
+    WTProgramStarter m_starter = WTStartProgram;
+    struct WatchdogDeleter
+    {
+        void operator()(WTWatchdog* watchdog) const;
+    };
+    std::unique_ptr<WTWatchdog, WatchdogDeleter> m_watchdog;
+};
+
+} // namespace ovk

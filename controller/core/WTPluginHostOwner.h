@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/WTRequest.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+class wxEvtHandler;
+
+namespace ovk {
+
+class WTPluginConnection;
+
+// Controller modes and flag bits that the plug-in host reads and sets (the controller mode
+// keeps them; these are the numbers it uses).
+namespace WTMode {
+inline constexpr int None = 0, Interactive = 1, Exclusive = 2, Recording = 3, Sampling = 4,
+                     ViewRecord = 5, Config = 6;
+}
+namespace WTFlag {
+inline constexpr int32_t StopAck = 0x1, Closing = 0x2, ConfigAck = 0x4, Restart = 0x8,
+                         Stopped = 0x10, Paused = 0x20, RecordPending = 0x40,
+                         ExclusivePending = 0x80, ViewPending = 0x100, StepRecording = 0x200,
+                         EventRecording = 0x400, DialogPending = 0x1000;
+}
+// Kinds of the permission check.
+namespace WTPermission {
+inline constexpr int RemoveValues = 0, AddValues = 1, Command = 2, ExclusiveAccess = 3;
+}
+
+enum class WTHostLog { Error, Warning, Message, ErrorBox, Debug };
+
+// What the plug-in host (server, connections, dispatcher, run control, watchdog, launcher)
+// needs of the controller frame. The frame implements it by forwarding to its mode, request
+// list, measuring run, project and windows; tests implement it with a recording fake.
+class WTPluginHostOwner
+{
+public:
+    virtual ~WTPluginHostOwner() = default;
+
+    // Where the server, the reader threads and the watchdog post their events; its handlers
+    // hand them back to the host on the GUI thread.
+    virtual wxEvtHandler* GetPluginEventTarget() = 0;
+
+    // Controller mode and flags.
+    virtual int GetMode() const = 0;
+    virtual void SetMode(int mode) = 0;
+    virtual int GetPreviousMode() const = 0;
+    virtual int32_t GetFlags() const = 0;
+    virtual void SetFlags(int32_t bits) = 0;
+    virtual void ClearFlags(int32_t bits) = 0;
+    // When flag 0x1, 0x2 or 0x4 was last set (whole seconds of the calendar clock).
+    virtual time_t GetFlagTime(int32_t bit) const = 0;
+    virtual bool IsRestricted() const = 0;
+    // Stores the result in the plug-in's result code and returns it.
+    virtual int CheckPermission(int kind, WTPluginConnection& plugin) = 0;
+
+    // The instrument: a driver exists and its link is open.
+    virtual bool IsInstrumentConnected() const = 0;
+    // The instrument's current measuring mode, -1 when unknown.
+    virtual int GetMeasuringMode() const = 0;
+    // The driver's plain write with its write time limit; the result is not used.
+    virtual void WriteInstrument(const void* bytes, size_t n) = 0;
+
+    // The request list.
+    virtual std::vector<int> AddValues(const std::vector<WTRequest>& requests,
+                                       WTPluginConnection* plugin, bool flag) = 0;
+    virtual int RemoveValue(const WTRequest& request, WTPluginConnection* plugin) = 0;
+    // Everything the plug-in requested goes from the list (the plug-in is being removed).
+    virtual void DropPluginRequests(WTPluginConnection& plugin) = 0;
+    virtual bool HasRequestBlocks() const = 0;
+    // The plug-ins that receive values, in the list's bookkeeping order.
+    virtual std::vector<WTPluginConnection*> GetRequesters() const = 0;
+    // {offset, count} of each entry of the plug-in's received values.
+    virtual std::vector<std::pair<int32_t, int32_t>> GetLayout(WTPluginConnection& plugin) const = 0;
+    // The requests a default configuration lists: the open recording's in modes 3 and 5,
+    // else every block's, in list order.
+    virtual std::vector<WTRequest> GetConfigurationRequests() const = 0;
+
+    // Shared memory and the measuring run.
+    virtual int CreateSemaphores(int pairs) = 0; // the first pair number
+    virtual void InitBlocks(int values) = 0;
+    virtual int GetValueCount() const = 0;
+    virtual bool StartMeasuring() = 0;
+    virtual void StopMeasuring() = 0;
+    virtual bool HasCommunicationError() const = 0;
+    virtual void ClearCommunicationError() = 0;
+
+    // Recordings: the path of the recording being written (mode 3) or viewed (mode 5).
+    virtual wxString GetRecordingPath() const = 0;
+    virtual void StampRecordingDate() = 0;
+    virtual bool SaveRecording() = 0;
+    // The summary dialog after a recording; true when the user chose to view it.
+    virtual bool ShowRecordingSummary() = 0;
+    virtual void CloseRecording() = 0;
+    virtual void OpenRecording(const wxString& path) = 0;
+    virtual void ResetAssembler() = 0;
+    virtual void AttachRecordCounter() = 0;
+    // The value catalogue: the recording's requests, the instrument's values, or nothing.
+    virtual void CatalogueFromRecording() = 0;
+    virtual void CatalogueFromInstrument() = 0;
+    virtual void ClearCatalogue() = 0;
+    virtual bool HasCommandList() const = 0;
+    virtual void RefreshValueCatalogue() = 0;
+
+    // Exclusive mode ends: the instrument back into the controller's state, its mode queried.
+    virtual void PrepareDevice() = 0;
+    virtual bool QueryMeasuringMode(int& mode) = 0;
+    virtual std::vector<WTRequest> FindUnavailableRequests() = 0;
+    virtual void GoIdle() = 0;
+
+    // The value selection dialog.
+    virtual void SetDialogPlugin(WTPluginConnection* plugin) = 0;
+    virtual void RunValueDialog() = 0;
+    virtual void CancelValueDialogFor(WTPluginConnection& plugin) = 0;
+
+    // Projects.
+    virtual void AddProjectPlugin(const std::string& program, const std::string& config) = 0;
+    virtual bool FindProjectConfig(int slot, std::string& config) const = 0;
+    virtual void FinishSaveProject() = 0;
+    virtual void OnAllPluginsClosed() = 0;
+
+    // Windows and the log.
+    virtual void Log(WTHostLog level, const wxString& text) = 0;
+    virtual void GetScreenSize(int& width, int& height) const = 0;
+    virtual void SetDeviceRecordDisplay(const wxString& path, int state) = 0;
+    virtual void EnableDeviceLinks(bool enable) = 0;
+    // A yes/no box with a warning icon; true on Yes.
+    virtual bool AskYesNo(const wxString& caption, const wxString& text) = 0;
+    // The list of plug-ins that do not respond; true when the user detaches them.
+    virtual bool AskDetach(const std::vector<int32_t>& numbers) = 0;
+
+    // The plug-in that holds exclusive access changed (null: none). The acquisition thread
+    // sends the raw bytes to it; it is changed only while no run is active.
+    virtual void OnExclusiveOwnerChanged(WTPluginConnection* plugin) {}
+};
+
+} // namespace ovk

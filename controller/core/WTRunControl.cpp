@@ -1,0 +1,454 @@
+#include "controller/core/WTRunControl.h"
+
+#include "controller/core/WTPluginConnection.h"
+#include "controller/core/WTPluginHost.h"
+#include "controller/core/WTPluginHostOwner.h"
+#include "core/WTMessage.h"
+
+#include <algorithm>
+
+#include <wx/intl.h>
+
+namespace ovk {
+
+WTRunControl::WTRunControl(WTPluginHost& host) : m_host(host), m_owner(host.GetOwner()) {}
+
+void WTRunControl::StopPlugins()
+{
+    if (m_owner.IsInstrumentConnected()) {
+        m_owner.WriteInstrument("STOP\n", 5);
+        m_owner.WriteInstrument("RESET\n", 6);
+    }
+    m_owner.StopMeasuring();
+    const std::vector<WTPluginConnection*> stopped = SendStopToPlugins();
+    // Nobody to wait for (in exclusive mode also when neither the owner nor a plug-in that
+    // asked to close is left): a phase with no one to answer would never end.
+    if (stopped.empty()) {
+        m_owner.SetFlags(WTFlag::Stopped);
+        OnAllPluginsAcked();
+        return;
+    }
+    m_owner.SetFlags(WTFlag::StopAck);
+    for (WTPluginConnection* plugin : stopped)
+        plugin->stopAcknowledged = false;
+    m_owner.SetFlags(WTFlag::Stopped);
+}
+
+void WTRunControl::RestartPlugins()
+{
+    m_owner.SetFlags(WTFlag::Restart);
+    StopPlugins();
+}
+
+void WTRunControl::StartPlugins()
+{
+    const int mode = m_owner.GetMode();
+    if (m_owner.GetFlags() & WTFlag::RecordPending) {
+        m_owner.StampRecordingDate();
+        if (!m_owner.StartMeasuring())
+            return;
+        m_owner.ClearFlags(WTFlag::RecordPending);
+    } else if (mode == WTMode::ViewRecord) {
+        m_owner.ClearFlags(WTFlag::ViewPending);
+    } else if (mode == WTMode::Exclusive) {
+        if (!m_owner.StartMeasuring())
+            return;
+        m_owner.ClearFlags(WTFlag::ExclusivePending);
+    } else {
+        const bool blocks = m_owner.HasRequestBlocks();
+        if (blocks)
+            SetUpSharedMemory();
+        if (m_host.HasPlugins() && !(m_owner.GetFlags() & WTFlag::Paused) && blocks &&
+            !m_owner.StartMeasuring())
+            return;
+    }
+    if (mode == WTMode::ViewRecord)
+        return; // a viewed recording has no start
+    if (!(m_owner.GetFlags() & WTFlag::Paused))
+        SendStartToPlugins();
+    m_owner.ClearFlags(WTFlag::Stopped);
+}
+
+void WTRunControl::OnAllPluginsAcked()
+{
+    m_lastCase = WTSelectContinuation(m_owner.GetMode(), m_owner.GetFlags());
+    bool tail = true;
+    switch (m_lastCase) {
+    case WTContinuationCase::FinishRecording: tail = FinishRecording(); break;
+    case WTContinuationCase::StartRecording: tail = StartRecording(); break;
+    case WTContinuationCase::StartViewing: tail = StartViewing(); break;
+    case WTContinuationCase::LeaveViewing: tail = LeaveViewing(); break;
+    case WTContinuationCase::LeaveExclusive: tail = LeaveExclusive(); break;
+    case WTContinuationCase::StartExclusive: tail = StartExclusive(); break;
+    case WTContinuationCase::OpenValueDialog: tail = OpenValueDialog(); break;
+    case WTContinuationCase::None: break;
+    }
+    if (!tail)
+        return;
+    if (m_owner.HasCommunicationError()) {
+        m_owner.Log(WTHostLog::Error,
+                    _("There was an error during communication with the device. Please check:\n\n"
+                      "#1 Is a device present?\n#2 Is the connection fast enough?\n"
+                      "#3 Is your PC fast enough to handle the incoming data?\n"
+                      "#4 If you are in record mode: Do you have enough diskspace available?\n"
+                      "#5 Are you requesting invalid values?\n\n"
+                      "You can restart to receive data by clicking on 'Plugins->Start all'"));
+        m_owner.ClearCommunicationError();
+        m_owner.ClearFlags(WTFlag::Restart);
+    }
+    const int mode = m_owner.GetMode();
+    if (mode == WTMode::Config)
+        return;
+    if (!m_host.HasPlugins() && mode == WTMode::Interactive) {
+        m_owner.GoIdle();
+        return;
+    }
+    if (m_owner.GetFlags() & WTFlag::Restart) {
+        m_owner.ClearFlags(WTFlag::Restart);
+        StartPlugins();
+    }
+}
+
+bool WTRunControl::FinishRecording()
+{
+    const int mode = m_owner.GetMode();
+    const wxString path = m_owner.GetRecordingPath();
+    bool view = false;
+    if (m_owner.SaveRecording()) {
+        m_owner.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), path));
+        if (mode == WTMode::Recording) {
+            WTPluginHost::ModalScope modal(m_host);
+            view = m_owner.ShowRecordingSummary();
+        } else {
+            view = true;
+        }
+    } else {
+        m_owner.Log(WTHostLog::Error,
+                    wxString::Format(_("An error occured while saving the record to '%s'"), path));
+    }
+    m_owner.CloseRecording();
+    if (view) {
+        m_owner.OpenRecording(path);
+        return false;
+    }
+    if (mode == WTMode::Recording)
+        m_owner.CatalogueFromInstrument();
+    if (m_host.HasPlugins()) {
+        SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
+        m_owner.SetMode(WTMode::Interactive);
+    } else {
+        m_owner.GoIdle();
+    }
+    return true;
+}
+
+bool WTRunControl::StartRecording()
+{
+    m_owner.ClearCommunicationError();
+    m_owner.AttachRecordCounter();
+    SendToAllPlugins(WTPROTOCOL_RECORDFILE);
+    m_owner.ResetAssembler();
+    m_owner.SetMode(WTMode::Recording);
+    m_owner.CatalogueFromRecording();
+    return true;
+}
+
+bool WTRunControl::StartViewing()
+{
+    m_owner.ClearCommunicationError();
+    SendToAllPlugins(WTPROTOCOL_VIEWFILE);
+    m_owner.SetMode(WTMode::ViewRecord);
+    m_owner.CatalogueFromRecording();
+    // The table plug-in shows the recording by itself.
+    const int slot = -1;
+    for (const WTPluginDescription& description : m_host.GetDescriptions())
+        if (description.programPath.Matches("*grid*") && wxFileExists(description.programPath))
+            m_host.StartPlugin(description, &slot);
+    return true;
+}
+
+bool WTRunControl::LeaveViewing()
+{
+    if (m_owner.IsInstrumentConnected())
+        m_owner.CatalogueFromInstrument();
+    else
+        m_owner.ClearCatalogue();
+    if (m_owner.IsRestricted()) {
+        SendToAllPlugins(WTPROTOCOL_NOSOURCE);
+        m_owner.SetMode(WTMode::None);
+    } else if (!m_host.HasPlugins()) {
+        m_owner.GoIdle();
+    } else if (m_owner.GetPreviousMode() == WTMode::Recording) {
+        SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
+        m_owner.SetMode(WTMode::Interactive);
+    } else {
+        CloseAllPlugins();
+        m_owner.GoIdle();
+    }
+    m_owner.CloseRecording();
+    return true;
+}
+
+bool WTRunControl::LeaveExclusive()
+{
+    m_host.SetExclusiveOwner(nullptr);
+    m_owner.PrepareDevice();
+    const int before = m_owner.GetMeasuringMode();
+    int mode = before;
+    bool changed = false;
+    if (m_owner.QueryMeasuringMode(mode))
+        changed = mode != before;
+    else
+        m_owner.Log(WTHostLog::Error, _("Error updating measuring mode"));
+    m_owner.CatalogueFromInstrument();
+    if (m_host.HasPlugins()) {
+        SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
+        m_owner.SetMode(WTMode::Interactive);
+    } else {
+        m_owner.GoIdle();
+    }
+    if (!changed)
+        return true;
+    const std::vector<WTRequest> invalid = m_owner.FindUnavailableRequests();
+    if (invalid.empty())
+        return true;
+    bool remove = false;
+    {
+        WTPluginHost::ModalScope modal(m_host);
+        remove = m_owner.AskYesNo(_("Measuring mode changed"),
+                                  _("You have changed the measuring mode, which made some values in "
+                                    "the opened plugins invalid.\nDo you want to remove the invalid "
+                                    "values?"));
+    }
+    if (!remove)
+        return true;
+    for (const WTRequest& request : invalid) {
+        std::vector<int32_t> receivers;
+        for (WTPluginConnection* plugin : m_host.GetConnections())
+            for (const WTPluginRequest& entry : plugin->requests.entries)
+                if (entry.block && entry.block->request.Overlaps(request) &&
+                    std::find(receivers.begin(), receivers.end(), plugin->number) == receivers.end())
+                    receivers.push_back(plugin->number);
+        m_owner.RemoveValue(request, nullptr);
+        for (int32_t number : receivers)
+            if (WTPluginConnection* plugin = m_host.FindByNumber(number))
+                m_owner.RemoveValue(request, plugin);
+        m_owner.Log(WTHostLog::Warning,
+                    wxString::Format(_("Measuring value <i>%s</i> has been removed."), request.GetName()));
+    }
+    m_owner.ClearFlags(WTFlag::Restart);
+    return true;
+}
+
+bool WTRunControl::StartExclusive()
+{
+    SendToAllPlugins(WTPROTOCOL_EXCLUSIVEOWNER);
+    m_owner.SetMode(WTMode::Exclusive);
+    m_owner.ClearCommunicationError();
+    m_owner.Log(WTHostLog::Message,
+                _("Starting exclusive mode. <u>You cannot request new values until the plugin "
+                  "requiring exclusive mode exits.</u>"));
+    return true;
+}
+
+bool WTRunControl::OpenValueDialog()
+{
+    m_owner.ClearFlags(WTFlag::DialogPending);
+    WTPluginHost::ModalScope modal(m_host);
+    m_owner.RunValueDialog();
+    return true;
+}
+
+void WTRunControl::CloseAllPlugins()
+{
+    m_owner.SetFlags(WTFlag::Closing);
+    StopPlugins();
+    const std::vector<WTPluginConnection*> plugins = m_host.GetConnections();
+    if (plugins.empty()) {
+        AllClosed();
+        return;
+    }
+    for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
+        (*it)->closeAcknowledged = false;
+        (*it)->SendType(WTPROTOCOL_CLOSE);
+    }
+}
+
+void WTRunControl::AllClosed()
+{
+    m_owner.ClearFlags(WTFlag::Closing);
+    m_owner.OnAllPluginsClosed();
+}
+
+void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
+{
+    if (plugin.stopAcknowledged)
+        return;
+    plugin.stopAcknowledged = true;
+    if (plugin.closeRequested) {
+        plugin.SendType(WTPROTOCOL_CLOSEACK);
+        m_host.RemovePlugin(&plugin); // plugin is gone from here on
+    }
+    if ((m_owner.GetFlags() & WTFlag::StopAck) && AllStopAcked())
+        OnAllPluginsAcked();
+}
+
+void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
+{
+    if (plugin.closeAcknowledged)
+        return;
+    plugin.closeAcknowledged = true;
+    plugin.SendType(WTPROTOCOL_CLOSEACK);
+    m_host.RemovePlugin(&plugin);
+    if ((m_owner.GetFlags() & WTFlag::Closing) && AllCloseAcked())
+        AllClosed();
+}
+
+void WTRunControl::CheckPhases()
+{
+    if ((m_owner.GetFlags() & WTFlag::StopAck) && AllStopAcked())
+        OnAllPluginsAcked();
+    if ((m_owner.GetFlags() & WTFlag::Closing) && AllCloseAcked())
+        AllClosed();
+    if ((m_owner.GetFlags() & WTFlag::ConfigAck) && AllConfigAcked())
+        m_owner.FinishSaveProject();
+}
+
+int WTRunControl::SetUpSharedMemory()
+{
+    const std::vector<WTPluginConnection*> receivers = m_owner.GetRequesters();
+    const int first = m_owner.CreateSemaphores(static_cast<int>(receivers.size()));
+    for (size_t i = 0; i < receivers.size(); ++i)
+        SetUpPlugin(*receivers[i], first + static_cast<int>(i));
+    const int values = m_owner.GetValueCount();
+    m_owner.InitBlocks(values);
+    return values;
+}
+
+bool WTRunControl::SetUpPlugin(WTPluginConnection& plugin, int pair)
+{
+    WTMessage layout(WTPROTOCOL_LAYOUT);
+    for (const auto& [offset, count] : m_owner.GetLayout(plugin)) {
+        layout.AppendInt32(offset);
+        layout.AppendInt32(count);
+    }
+    plugin.Send(layout);
+    WTMessage semaphore(WTPROTOCOL_SEMAPHORE);
+    semaphore.AppendInt32(pair);
+    return plugin.Send(semaphore);
+}
+
+std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
+{
+    std::vector<WTPluginConnection*> stopped;
+    const bool exclusive = m_owner.GetMode() == WTMode::Exclusive;
+    for (WTPluginConnection* plugin : m_host.GetConnections()) {
+        if (exclusive && !plugin->closeRequested && !m_host.HoldsExclusive(*plugin))
+            continue;
+        plugin->SendType(WTPROTOCOL_STOP);
+        stopped.push_back(plugin);
+    }
+    return stopped;
+}
+
+void WTRunControl::SendStartToPlugins()
+{
+    const bool exclusive = m_owner.GetMode() == WTMode::Exclusive;
+    for (WTPluginConnection* plugin : m_host.GetConnections())
+        if (!exclusive || m_host.HoldsExclusive(*plugin))
+            plugin->SendType(WTPROTOCOL_START);
+}
+
+void WTRunControl::SendToAllPlugins(int32_t type)
+{
+    const wxString path = m_owner.GetRecordingPath();
+    const int32_t flags = m_owner.GetFlags();
+    if (type == WTPROTOCOL_VIEWFILE)
+        m_owner.SetDeviceRecordDisplay(path, 4);
+    else if (type == WTPROTOCOL_RECORDFILE)
+        m_owner.SetDeviceRecordDisplay(path, (flags & WTFlag::EventRecording) ? 3
+                                             : (flags & WTFlag::StepRecording) ? 2
+                                                                                : 1);
+    else
+        m_owner.SetDeviceRecordDisplay(wxString(), 0);
+    WTMessage message(type);
+    if (type == WTPROTOCOL_RECORDFILE || type == WTPROTOCOL_VIEWFILE)
+        message.AppendText(static_cast<const char*>(path.fn_str()));
+    else if (type == WTPROTOCOL_EXCLUSIVEOWNER)
+        message.AppendInt32(m_host.GetExclusiveOwnerNumber());
+    if (m_owner.GetMode() == WTMode::Config && type != WTPROTOCOL_IDLE)
+        m_owner.EnableDeviceLinks(false);
+    for (WTPluginConnection* plugin : m_host.GetConnections())
+        plugin->Send(message);
+}
+
+bool WTRunControl::AllStopAcked()
+{
+    for (const WTPluginConnection* plugin : m_host.GetConnections())
+        if (!plugin->stopAcknowledged)
+            return false;
+    m_owner.ClearFlags(WTFlag::StopAck);
+    return true;
+}
+
+bool WTRunControl::AllCloseAcked() const
+{
+    for (const WTPluginConnection* plugin : m_host.GetConnections())
+        if (!plugin->closeAcknowledged)
+            return false;
+    return true;
+}
+
+bool WTRunControl::AllConfigAcked() const
+{
+    for (const WTPluginConnection* plugin : m_host.GetConnections())
+        if (!plugin->configAcknowledged)
+            return false;
+    return true;
+}
+
+void WTRunControl::GrantExclusive(WTPluginConnection& plugin)
+{
+    m_owner.SetFlags(WTFlag::Restart);
+    StopPlugins();
+    m_owner.ClearFlags(WTFlag::Paused);
+    m_host.SetExclusiveOwner(&plugin);
+    m_owner.SetFlags(WTFlag::ExclusivePending);
+}
+
+void WTRunControl::StopExclusive()
+{
+    m_owner.SetFlags(WTFlag::Paused);
+    m_owner.ClearFlags(WTFlag::Restart);
+    StopPlugins();
+}
+
+bool WTRunControl::OnStartAll()
+{
+    const int32_t flags = m_owner.GetFlags();
+    if ((flags & WTFlag::Closing) || !(flags & WTFlag::Paused))
+        return false;
+    m_owner.Log(WTHostLog::Message,
+                _("You are starting the interactive mode. The values will not be saved to disk. "
+                  "Please press the record button to record the selected values."));
+    m_owner.ClearFlags(WTFlag::Paused);
+    if (!(m_owner.GetFlags() & WTFlag::Restart))
+        StartPlugins();
+    return true;
+}
+
+void WTRunControl::OnTriggerStop()
+{
+    m_owner.SetFlags(WTFlag::Paused);
+    m_owner.ClearFlags(WTFlag::StepRecording);
+    StopPlugins();
+}
+
+void WTRunControl::StopForDisconnect()
+{
+    m_owner.SetFlags(WTFlag::Paused);
+    m_owner.ClearFlags(WTFlag::Restart);
+    StopPlugins();
+}
+
+} // namespace ovk

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controller/core/WTContinuation.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ovk {
+
+class WTPluginConnection;
+class WTPluginHost;
+class WTPluginHostOwner;
+
+// Stopping, starting and closing the plug-ins through the acknowledgement handshake: every
+// change of what the plug-ins receive stops them all (15), waits for each answer (17), then
+// continues by the controller's mode and flags (WTContinuationTable) and restarts them (16)
+// when a restart is pending. Closing works the same with 19 and 20. GUI thread only.
+class WTRunControl
+{
+public:
+    explicit WTRunControl(WTPluginHost& host);
+
+    void StopPlugins();
+    void StartPlugins();
+    // Flag 0x8, then StopPlugins.
+    void RestartPlugins();
+    // The continuation after the last stop acknowledgement.
+    void OnAllPluginsAcked();
+    void CloseAllPlugins();
+    void OnPluginStopAck(WTPluginConnection& plugin);
+    void OnPluginCloseAck(WTPluginConnection& plugin);
+
+    // After a plug-in went without its handshake: ends the phases that only it kept open.
+    void CheckPhases();
+
+    int SetUpSharedMemory();
+    bool SetUpPlugin(WTPluginConnection& plugin, int pair);
+    std::vector<WTPluginConnection*> SendStopToPlugins();
+    void SendStartToPlugins();
+    void SendToAllPlugins(int32_t type);
+
+    bool AllStopAcked();
+    bool AllCloseAcked() const;
+    bool AllConfigAcked() const;
+
+    void GrantExclusive(WTPluginConnection& plugin);
+    // The owner gives exclusive access back (or is gone): paused, no restart, all stopped.
+    void StopExclusive();
+    // Start all (menu): false when there was nothing to do.
+    bool OnStartAll();
+    // The trigger program's stop-writing event.
+    void OnTriggerStop();
+    // The stopping half of Disconnect: paused, no restart, all stopped.
+    void StopForDisconnect();
+
+    // What the last continuation did (for the log and the tests).
+    WTContinuationCase GetLastCase() const { return m_lastCase; }
+
+private:
+    // Each returns false when the continuation ends there, without its closing steps.
+    bool FinishRecording();
+    bool StartRecording();
+    bool StartViewing();
+    bool LeaveViewing();
+    bool LeaveExclusive();
+    bool StartExclusive();
+    bool OpenValueDialog();
+    void AllClosed();
+
+    WTPluginHost& m_host;
+    WTPluginHostOwner& m_owner;
+    WTContinuationCase m_lastCase = WTContinuationCase::None;
+};
+
+} // namespace ovk

@@ -1,0 +1,301 @@
+// The controller's handling of each message a plug-in sends: payload checks, result codes,
+// answers, configuration slots, exclusive access and instrument commands.
+
+#include "FakeHostOwner.h"
+
+#include "controller/core/WTPluginDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ovk::test {
+namespace {
+
+WTRequestRecord Record(const char* value, const char* request)
+{
+    WTRequestRecord r{};
+    std::memcpy(r.value, value, std::min(std::strlen(value), sizeof r.value));
+    std::memcpy(r.request_string, request, std::min(std::strlen(request), sizeof r.request_string));
+    r.modes = 31;
+    r.datatype = 2;
+    r.channel = 1;
+    r.minlist = -1;
+    r.maxlist = -1;
+    return r;
+}
+
+class DispatcherTest : public ::testing::Test
+{
+protected:
+    DispatcherTest() : host(owner)
+    {
+        BindHost(owner, host);
+        owner.mode = WTMode::Interactive;
+        p = host.AcceptConnection(plugin.nearFd);
+        plugin.Take();
+    }
+    ~DispatcherTest() override { host.DeleteAllPlugins(); }
+
+    void Handle(const WTMessage& m) { host.GetDispatcher().Handle(*p, m); }
+    WTMessage Bytes(int32_t type, size_t n)
+    {
+        std::vector<uint8_t> zero(n, 0);
+        return WTMessage(type, zero.data(), n);
+    }
+
+    FakeHostOwner owner;
+    WTPluginHost host;
+    FakePlugin plugin;
+    WTPluginConnection* p = nullptr;
+};
+
+TEST_F(DispatcherTest, AddValuesChecksTheLengthFirst)
+{
+    struct Row
+    {
+        size_t length;
+        bool accepted;
+    };
+    for (const Row& row : {Row{0, false}, Row{2, false}, Row{65, false}, Row{4, true}, Row{66, true}}) {
+        SCOPED_TRACE(row.length);
+        owner.calls.clear();
+        p->resultCode = 0;
+        WTMessage m = Bytes(WTPROTOCOL_ADDVALUES, row.length);
+        if (row.length == 66) {
+            WTRequestRecord r = Record("URMS", "URMS?");
+            std::memcpy(m.GetData() + 4, &r, sizeof r);
+        }
+        Handle(m);
+        EXPECT_EQ(p->resultCode, row.accepted ? 0 : 10);
+        EXPECT_EQ(owner.Called("AddValues " + std::to_string((row.length - 4) / 62) + " 0"), row.accepted);
+    }
+}
+
+TEST_F(DispatcherTest, AddValuesPassesTheFlagAndLogsEveryRefusedName)
+{
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(1);
+    const WTRequestRecord a = Record("URMS", "URMS?"), b = Record("<b>P</b>", "P?");
+    m.AppendBytes(&a, sizeof a);
+    m.AppendBytes(&b, sizeof b);
+    owner.addCodes = {0, 10};
+    Handle(m);
+    EXPECT_TRUE(owner.Called("AddValues 2 1"));
+    ASSERT_EQ(owner.logs.size(), 1u);
+    EXPECT_TRUE(owner.logs[0].second.Contains("&lt;b&gt;P")) << "a plug-in's text adds no markup";
+}
+
+TEST_F(DispatcherTest, RecordsThatWouldChangeTheQueryAreRefused)
+{
+    for (const char* request : {"URMS?;*RST", "URMS?\n*RST", "U\x01"}) {
+        SCOPED_TRACE(request);
+        owner.calls.clear();
+        WTMessage m(WTPROTOCOL_ADDVALUES);
+        m.AppendInt32(0);
+        const WTRequestRecord r = Record("URMS", request);
+        m.AppendBytes(&r, sizeof r);
+        Handle(m);
+        EXPECT_EQ(p->resultCode, 10);
+        EXPECT_FALSE(owner.Called("AddValues 1 0"));
+    }
+    WTRequestRecord bad = Record("URMS", "URMS?");
+    bad.minlist = 5;
+    bad.maxlist = 2;
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(0);
+    m.AppendBytes(&bad, sizeof bad);
+    Handle(m);
+    EXPECT_EQ(p->resultCode, 10) << "a range that counts backwards";
+}
+
+TEST_F(DispatcherTest, RemoveValuesTakesWholeRecordsOnly)
+{
+    WTMessage m = Bytes(WTPROTOCOL_REMOVEVALUES, 100);
+    const WTRequestRecord r = Record("URMS", "URMS?");
+    std::memcpy(m.GetData(), &r, sizeof r);
+    Handle(m);
+    EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "RemoveValue plugin"), 1);
+    owner.calls.clear();
+    Handle(WTMessage(WTPROTOCOL_REMOVEVALUES));
+    EXPECT_FALSE(owner.Called("RemoveValue plugin"));
+}
+
+TEST_F(DispatcherTest, StatusReportsTheLastRefusalOnce)
+{
+    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTPermission::ExclusiveAccess ? 12 : 0; };
+    Handle(WTMessage(WTPROTOCOL_EXCLUSIVE));
+    Handle(WTMessage(WTPROTOCOL_STATUS));
+    Handle(WTMessage(WTPROTOCOL_STATUS));
+    std::vector<int32_t> codes;
+    for (const WTMessage& m : plugin.Take()) {
+        int32_t code = -1;
+        ASSERT_EQ(m.GetType(), WTPROTOCOL_STATUS);
+        m.ReadInt32(0, code);
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{12, 0}));
+}
+
+TEST_F(DispatcherTest, ShortIntegerPayloadsAndUnknownTypesGetTen)
+{
+    for (int32_t type : {WTPROTOCOL_SELECTVALUES, WTPROTOCOL_CONFIGREQUEST}) {
+        for (size_t n : {0, 3}) {
+            p->resultCode = 0;
+            Handle(Bytes(type, n));
+            EXPECT_EQ(p->resultCode, 10) << type << " with " << n << " bytes";
+        }
+    }
+    for (int32_t type : {3, 7, 8, 9, 11, 12, 15, 16, 21, 22, 23, 24, 0, 25, -1}) {
+        p->resultCode = 0;
+        Handle(WTMessage(type));
+        EXPECT_EQ(p->resultCode, 10) << type;
+    }
+    EXPECT_TRUE(plugin.Take(false).empty()) << "refusals are not answered";
+}
+
+TEST_F(DispatcherTest, NameMustEndInsideItsPayload)
+{
+    const char unterminated[] = {'a', 'b'};
+    Handle(WTMessage(WTPROTOCOL_HELLO, unterminated, 2));
+    EXPECT_EQ(p->name, "1001");
+    EXPECT_EQ(p->resultCode, 10);
+    WTMessage name(WTPROTOCOL_HELLO);
+    name.AppendText("Plot");
+    Handle(name);
+    EXPECT_EQ(p->name, "Plot #1001");
+}
+
+TEST_F(DispatcherTest, ConfigurationBySlot)
+{
+    owner.mode = WTMode::ViewRecord;
+    WTRequest r;
+    r.Set("URMS", "URMS?", KMXModeSet(31), 2, "V", 1, -1, -1);
+    owner.configRequests = {r};
+    owner.slots[3] = "<config stored=\"1\"/>";
+
+    WTMessage slot(WTPROTOCOL_CONFIGREQUEST);
+    slot.AppendInt32(-1);
+    Handle(slot);
+    auto got = plugin.Take();
+    ASSERT_EQ(got.size(), 1u);
+    const std::string text(reinterpret_cast<const char*>(got[0].GetData()));
+    EXPECT_EQ(static_cast<size_t>(got[0].GetLength()), text.size() + 1);
+    EXPECT_NE(text.find("<?xml version=\"1.0\" encoding=\"iso8859-1\" ?>"), std::string::npos);
+    EXPECT_NE(text.find("<geometry x=\"192\" y=\"144\" w=\"640\" h=\"480\" />"), std::string::npos) << text;
+    EXPECT_NE(text.find("value=\"URMS\""), std::string::npos);
+
+    WTMessage stored(WTPROTOCOL_CONFIGREQUEST);
+    stored.AppendInt32(3);
+    Handle(stored);
+    got = plugin.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got[0].GetData()), "<config stored=\"1\"/>");
+
+    WTMessage missing(WTPROTOCOL_CONFIGREQUEST);
+    missing.AppendInt32(4);
+    Handle(missing);
+    EXPECT_TRUE(plugin.Take(false).empty()) << "a slot with nothing stored gets no answer";
+}
+
+TEST_F(DispatcherTest, ConfigurationDeliveryOnlyWhenAskedFor)
+{
+    WTMessage config(WTPROTOCOL_CONFIG);
+    config.AppendText("/app/plugin_grid");
+    config.AppendText("<config/>");
+    Handle(config);
+    EXPECT_TRUE(owner.projectPlugins.empty()) << "not asked for";
+    EXPECT_EQ(p->resultCode, 0);
+
+    p->configAcknowledged = false;
+    owner.flags |= WTFlag::ConfigAck;
+    Handle(config);
+    ASSERT_EQ(owner.projectPlugins.size(), 1u);
+    EXPECT_EQ(owner.projectPlugins[0].first, "/app/plugin_grid");
+    EXPECT_EQ(owner.projectPlugins[0].second, "<config/>");
+    EXPECT_TRUE(owner.Called("FinishSaveProject"));
+    Handle(config);
+    EXPECT_EQ(owner.projectPlugins.size(), 1u) << "a second delivery is ignored";
+
+    p->configAcknowledged = false;
+    Handle(WTMessage(WTPROTOCOL_CONFIG, "/app/x", 6)); // no NUL anywhere
+    EXPECT_EQ(p->resultCode, 10);
+    EXPECT_FALSE(p->configAcknowledged);
+}
+
+TEST_F(DispatcherTest, CommandsReachTheInstrumentOnlyFromTheExclusiveOwner)
+{
+    owner.permission = [this](int kind, WTPluginConnection& plugin) {
+        return kind == WTPermission::Command && !host.HoldsExclusive(plugin) ? 6 : 0;
+    };
+    WTMessage command(WTPROTOCOL_COMMAND);
+    command.AppendText("*IDN?\n");
+    Handle(command);
+    EXPECT_TRUE(owner.written.empty());
+    EXPECT_EQ(p->resultCode, 6);
+    host.SetExclusiveOwner(p);
+    Handle(command);
+    ASSERT_EQ(owner.written.size(), 1u);
+    EXPECT_EQ(owner.written[0], std::string("*IDN?\n", 7)) << "all bytes, the NUL included";
+}
+
+TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
+{
+    FakePlugin other;
+    WTPluginConnection* q = host.AcceptConnection(other.nearFd);
+    other.Take();
+    owner.flags = 0;
+    Handle(WTMessage(WTPROTOCOL_EXCLUSIVE));
+    EXPECT_EQ(p->resultCode, 0);
+    EXPECT_EQ(host.GetExclusiveOwnerNumber(), p->number);
+    EXPECT_TRUE(owner.flags & WTFlag::ExclusivePending);
+    // Both stop; the continuation then names the owner and starts it alone.
+    EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_EQ(other.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_STOPACK));
+    Handle(WTMessage(WTPROTOCOL_STOPACK));
+    EXPECT_EQ(owner.mode, WTMode::Exclusive);
+    EXPECT_EQ(plugin.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_EXCLUSIVEOWNER, WTPROTOCOL_START}));
+    EXPECT_EQ(other.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_EXCLUSIVEOWNER});
+
+    // Refused with the permission's code; 4 also shows the error box.
+    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTPermission::ExclusiveAccess ? 4 : 0; };
+    host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_EXCLUSIVE));
+    EXPECT_EQ(q->resultCode, 4);
+    EXPECT_TRUE(owner.Logged(WTHostLog::ErrorBox, "Exclusive plugins cannot be started while recording"));
+}
+
+TEST_F(DispatcherTest, ClosingWhileRecordingStopsThatPluginAlone)
+{
+    FakePlugin other;
+    host.AcceptConnection(other.nearFd);
+    other.Take();
+    owner.mode = WTMode::Recording;
+    Handle(WTMessage(WTPROTOCOL_CLOSE));
+    EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_TRUE(other.TakeTypes(false).empty());
+    Handle(WTMessage(WTPROTOCOL_STOPACK));
+    EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK});
+    ASSERT_EQ(host.GetConnections().size(), 1u);
+    EXPECT_EQ(host.GetConnections()[0]->number, 1002);
+}
+
+TEST_F(DispatcherTest, ValueSelectionWaitsForTheStopWhenTheCatalogueIsNotRead)
+{
+    owner.commandList = false;
+    owner.flags = 0;
+    WTMessage select(WTPROTOCOL_SELECTVALUES);
+    select.AppendInt32(16);
+    Handle(select);
+    EXPECT_EQ(p->maxValues, 16);
+    EXPECT_TRUE(owner.Called("RefreshValueCatalogue"));
+    EXPECT_FALSE(owner.Called("RunValueDialog"));
+    EXPECT_TRUE(owner.flags & WTFlag::DialogPending);
+    Handle(WTMessage(WTPROTOCOL_STOPACK));
+    EXPECT_TRUE(owner.Called("RunValueDialog"));
+    EXPECT_FALSE(owner.flags & WTFlag::DialogPending);
+}
+
+} // namespace
+} // namespace ovk::test

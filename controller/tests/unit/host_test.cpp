@@ -1,0 +1,273 @@
+// The plug-in server and connections: numbering, the greeting and the source message per mode,
+// the reader thread, broken frames, vanished plug-ins and the check of the peer's user.
+
+#include "FakeHostOwner.h"
+
+#include "controller/core/WTPeerCheck.h"
+#include "controller/core/WTServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace ovk::test {
+namespace {
+
+struct Client
+{
+    WTSocket socket;
+    std::vector<WTMessage> Take(size_t atLeast)
+    {
+        std::vector<WTMessage> messages;
+        for (int i = 0; i < 20 && messages.size() < atLeast; ++i) {
+            WTMessage m;
+            if (WTReceiveMessage(socket, m))
+                messages.push_back(std::move(m));
+            else if (!socket.IsConnected())
+                break;
+        }
+        return messages;
+    }
+};
+
+class HostTest : public ::testing::Test
+{
+protected:
+    HostTest() : host(owner) { BindHost(owner, host); }
+    ~HostTest() override { host.DeleteAllPlugins(); }
+
+    // A client that connected through the real server, greeted and accepted.
+    std::unique_ptr<Client> Connect()
+    {
+        auto client = std::make_unique<Client>();
+        const size_t before = host.GetConnections().size();
+        EXPECT_TRUE(client->socket.ConnectLoopback(host.GetPort()));
+        EXPECT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() > before; }));
+        return client;
+    }
+
+    FakeHostOwner owner;
+    WTPluginHost host;
+};
+
+TEST_F(HostTest, ServerTakesTheFirstFreePortOfItsRange)
+{
+    WTLoopbackListener taken;
+    ASSERT_TRUE(taken.Listen(0));
+    const int port = taken.GetPort();
+    // The port in use is skipped; the next one is taken.
+    ASSERT_TRUE(host.OpenServer(port, port + 1) || !host.OpenServer(port, port));
+    EXPECT_NE(host.GetPort(), port);
+    WTPluginHost other(owner);
+    EXPECT_FALSE(other.OpenServer(port, port)) << "a range with no free port fails";
+}
+
+TEST_F(HostTest, NumbersStartAt1001AndAreNeverReused)
+{
+    ASSERT_TRUE(host.OpenServer(0, 0));
+    owner.mode = WTMode::Interactive;
+    auto a = Connect();
+    auto b = Connect();
+    ASSERT_EQ(host.GetConnections().size(), 2u);
+    EXPECT_EQ(host.GetConnections()[0]->number, 1001);
+    EXPECT_EQ(host.GetConnections()[1]->number, 1002);
+    EXPECT_EQ(host.GetConnections()[0]->name, "1001");
+
+    auto hello = a->Take(2);
+    ASSERT_EQ(hello.size(), 2u);
+    int32_t number = 0, restricted = -1;
+    EXPECT_EQ(hello[0].GetType(), WTPROTOCOL_HELLO);
+    EXPECT_TRUE(hello[0].ReadInt32(0, number) && hello[0].ReadInt32(4, restricted));
+    EXPECT_EQ(number, 1001);
+    EXPECT_EQ(restricted, 0);
+    EXPECT_EQ(hello[1].GetType(), WTPROTOCOL_SHAREDMEMORY);
+
+    host.RemovePlugin(host.GetConnections()[0]);
+    auto c = Connect();
+    EXPECT_EQ(host.GetConnections().back()->number, 1003);
+}
+
+// The greeting is followed by the message of the current value source.
+TEST_F(HostTest, SourceMessageByMode)
+{
+    struct Row
+    {
+        int mode;
+        bool restricted;
+        std::vector<int32_t> expected;
+        int modeAfter;
+    };
+    const Row rows[] = {
+        {WTMode::Config, false, {13, 8, 8}, WTMode::Interactive}, // the broadcast, then its own
+        {WTMode::Interactive, false, {13, 8}, WTMode::Interactive},
+        {WTMode::None, true, {13, 23}, WTMode::None},
+        {WTMode::Exclusive, false, {13, 9}, WTMode::Exclusive},
+        {WTMode::Recording, false, {13, 7}, WTMode::Recording},
+        {WTMode::ViewRecord, false, {13, 22}, WTMode::ViewRecord},
+        {WTMode::Sampling, false, {13, 23}, WTMode::Sampling},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        owner.mode = row.mode;
+        owner.restricted = row.restricted;
+        FakePlugin plugin;
+        WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+        ASSERT_NE(p, nullptr);
+        std::vector<WTMessage> got = plugin.Take();
+        std::vector<int32_t> types;
+        for (const WTMessage& m : got)
+            types.push_back(m.GetType());
+        EXPECT_EQ(types, row.expected);
+        EXPECT_EQ(owner.mode, row.modeAfter);
+        int32_t restricted = -1;
+        got[0].ReadInt32(4, restricted);
+        EXPECT_EQ(restricted, row.restricted ? 1 : 0);
+        if (row.mode == WTMode::ViewRecord) {
+            const std::string path = "/tmp/rec.wtr";
+            ASSERT_EQ(got.back().GetLength(), static_cast<int32_t>(path.size() + 1)) << "the path with its NUL";
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.back().GetData())), path);
+        }
+        host.RemovePlugin(p);
+    }
+}
+
+TEST_F(HostTest, ReaderPostsFramesInOrderAndTheNameIsSet)
+{
+    owner.mode = WTMode::Interactive;
+    FakePlugin plugin;
+    WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+    plugin.Take();
+    WTMessage name(WTPROTOCOL_HELLO);
+    name.AppendText("Table");
+    ASSERT_TRUE(plugin.Send(name));
+    ASSERT_TRUE(plugin.Send(WTPROTOCOL_STATUS));
+    auto got = std::vector<WTMessage>();
+    ASSERT_TRUE(PumpUntil(owner.target, [&] {
+        auto m = plugin.Take(false);
+        for (auto& x : m)
+            got.push_back(std::move(x));
+        return !got.empty();
+    }));
+    EXPECT_EQ(p->name, "Table #1001");
+    EXPECT_EQ(got[0].GetType(), WTPROTOCOL_STATUS);
+}
+
+TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
+{
+    // A clock the test moves: the reader's wait for the rest of the frame runs out at once.
+    static std::atomic<int64_t> clock{100};
+    owner.mode = WTMode::Interactive;
+    FakePlugin broken, healthy;
+    host.AcceptConnection(broken.nearFd);
+    host.AcceptConnection(healthy.nearFd);
+    broken.Take();
+    healthy.Take();
+    WTSetFramingClock([] { return clock.fetch_add(3); });
+    const uint8_t half[6] = {0x10, 0x32, 0x23, 0x01, 0x06, 0x00};
+    ASSERT_EQ(::send(broken.far->GetFd(), half, sizeof half, 0), 6);
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
+    WTSetFramingClock(nullptr);
+    EXPECT_EQ(host.GetConnections()[0]->number, 1002);
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "1001"));
+    ASSERT_TRUE(healthy.Send(WTPROTOCOL_STATUS));
+    std::vector<int32_t> types;
+    EXPECT_TRUE(PumpUntil(owner.target, [&] {
+        for (auto& m : healthy.Take(false))
+            types.push_back(m.GetType());
+        return !types.empty();
+    })) << "the other plug-in goes on";
+    EXPECT_EQ(types, std::vector<int32_t>{WTPROTOCOL_STATUS});
+}
+
+TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
+{
+    owner.mode = WTMode::Interactive;
+    owner.flags = 0;
+    FakePlugin a, b;
+    host.AcceptConnection(a.nearFd);
+    host.AcceptConnection(b.nearFd);
+    host.GetRunControl().RestartPlugins();
+    EXPECT_TRUE(owner.flags & WTFlag::StopAck);
+    ASSERT_TRUE(b.Send(WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->stopAcknowledged; }));
+    a.far->Close(); // killed
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
+    EXPECT_FALSE(owner.flags & WTFlag::StopAck) << "the stop phase ended";
+    EXPECT_TRUE(owner.Called("StartMeasuring")) << "and the pending restart ran";
+    EXPECT_TRUE(owner.Called("DropPluginRequests 1001"));
+}
+
+TEST_F(HostTest, RemovingWhileTheReaderWaitsJoinsItFirst)
+{
+    FakePlugin plugin;
+    WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+    ASSERT_NE(p->readerThread, nullptr);
+    plugin.Take();
+    host.RemovePlugin(p); // returns only once the reader has ended
+    EXPECT_TRUE(host.GetConnections().empty());
+    char c;
+    EXPECT_EQ(::recv(plugin.far->GetFd(), &c, 1, MSG_DONTWAIT), 0) << "the controller's end is closed";
+}
+
+TEST(PeerCheck, FindsTheOwnerOfTheMatchingSocket)
+{
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:102D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0\n"
+        "   1: 0100007F:C350 0100007F:102D 01 00000000:00000000 00:00000000 00000000  1234        0 2 1 0\n"
+        "   2: 0100007F:102D 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 3 1 0\n";
+    const uint32_t lo = 0x0100007F;
+    EXPECT_EQ(WTFindSocketOwner(table, lo, 0xC350, lo, 0x102D), 1234);
+    EXPECT_EQ(WTFindSocketOwner(table, lo, 0x102D, lo, 0xC350), 1000);
+    EXPECT_EQ(WTFindSocketOwner(table, lo, 0xC351, lo, 0x102D), -1);
+    EXPECT_EQ(WTFindSocketOwner("header only\n", lo, 1, lo, 2), -1);
+}
+
+TEST(PeerCheck, OurOwnConnectionIsOurs)
+{
+    WTLoopbackListener listener;
+    ASSERT_TRUE(listener.Listen(0));
+    WTSocket client;
+    ASSERT_TRUE(client.ConnectLoopback(listener.GetPort()));
+    WTSocket accepted(listener.Accept());
+    EXPECT_EQ(WTPeerUid(accepted.GetFd()), static_cast<long>(::geteuid()));
+}
+
+TEST_F(HostTest, AConnectionOfAnotherUserIsRefused)
+{
+    ASSERT_TRUE(host.OpenServer(0, 0));
+    if (::geteuid() != 0) {
+        // Without root no process of another user can be made; the same refusal is reached by
+        // telling the server to expect another uid than ours.
+        host.GetServer()->SetAllowedUid(static_cast<long>(::geteuid()) + 1);
+        WTSocket client;
+        ASSERT_TRUE(client.ConnectLoopback(host.GetPort()));
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.Logged(WTHostLog::Warning, "another user"); }));
+        EXPECT_TRUE(host.GetConnections().empty());
+        GTEST_SKIP() << "not root: a process of another user cannot be started; refusal checked with a foreign uid only";
+    }
+    const int port = host.GetPort();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        WTSocket client;
+        if (!client.ConnectLoopback(port))
+            _exit(4);
+        WTMessage m;
+        const bool got = WTReceiveMessage(client, m);
+        _exit(got ? 1 : 0); // refused: closed without a greeting
+    }
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.Logged(WTHostLog::Warning, "another user"); }));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(host.GetConnections().empty());
+}
+
+} // namespace
+} // namespace ovk::test

@@ -1,0 +1,287 @@
+// Stop, start and close through the acknowledgement handshake, and the continuation after
+// the last stop acknowledgement, one case of its table per row.
+
+#include "FakeHostOwner.h"
+
+#include "controller/core/WTContinuation.h"
+
+#include <gtest/gtest.h>
+
+namespace ovk::test {
+namespace {
+
+class RunControlTest : public ::testing::Test
+{
+protected:
+    RunControlTest() : host(owner), run(host.GetRunControl())
+    {
+        BindHost(owner, host);
+        owner.mode = WTMode::Interactive;
+    }
+    ~RunControlTest() override { host.DeleteAllPlugins(); }
+
+    WTPluginConnection* Add(FakePlugin& plugin)
+    {
+        WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+        plugin.Take();
+        return p;
+    }
+
+    FakeHostOwner owner;
+    WTPluginHost host;
+    WTRunControl& run;
+};
+
+TEST(ContinuationTable, FirstMatchingRowWins)
+{
+    struct Row
+    {
+        int mode;
+        int32_t flags;
+        WTContinuationCase expected;
+    };
+    const Row rows[] = {
+        {WTMode::Recording, WTFlag::ViewPending, WTContinuationCase::FinishRecording},
+        {WTMode::Sampling, 0, WTContinuationCase::FinishRecording},
+        {WTMode::Interactive, WTFlag::RecordPending | WTFlag::ViewPending, WTContinuationCase::StartRecording},
+        {WTMode::ViewRecord, WTFlag::ViewPending, WTContinuationCase::StartViewing},
+        {WTMode::ViewRecord, WTFlag::ExclusivePending, WTContinuationCase::LeaveViewing},
+        {WTMode::Exclusive, WTFlag::DialogPending, WTContinuationCase::LeaveExclusive},
+        {WTMode::Interactive, WTFlag::ExclusivePending | WTFlag::DialogPending, WTContinuationCase::StartExclusive},
+        {WTMode::Interactive, WTFlag::DialogPending, WTContinuationCase::OpenValueDialog},
+        {WTMode::Interactive, WTFlag::Restart, WTContinuationCase::None},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(WTSelectContinuation(row.mode, row.flags), row.expected)
+            << "mode " << row.mode << " flags " << row.flags;
+}
+
+// Each case of the continuation carried out with one plug-in connected: what it asks of the
+// controller, what the plug-in receives, and the mode it leaves.
+TEST_F(RunControlTest, ContinuationCases)
+{
+    struct Row
+    {
+        const char* name;
+        int mode;
+        int32_t flags;
+        std::function<void(FakeHostOwner&)> setup;
+        std::vector<std::string> calls; // in this order among the recorded calls
+        std::vector<int32_t> messages;
+        int modeAfter;
+    };
+    const Row rows[] = {
+        {"A saved, not viewed", WTMode::Recording, 0, nullptr,
+         {"SaveRecording", "ShowRecordingSummary", "CloseRecording", "CatalogueFromInstrument"},
+         {WTPROTOCOL_SHAREDMEMORY}, WTMode::Interactive},
+        {"A saved and viewed", WTMode::Recording, 0, [](FakeHostOwner& o) { o.summaryView = true; },
+         {"SaveRecording", "ShowRecordingSummary", "CloseRecording", "OpenRecording"}, {}, WTMode::Recording},
+        {"A sampling transfer is viewed without a summary", WTMode::Sampling, 0, nullptr,
+         {"SaveRecording", "CloseRecording", "OpenRecording"}, {}, WTMode::Sampling},
+        {"A not saved", WTMode::Recording, 0, [](FakeHostOwner& o) { o.saveOk = false; },
+         {"SaveRecording", "CloseRecording", "CatalogueFromInstrument"}, {WTPROTOCOL_SHAREDMEMORY},
+         WTMode::Interactive},
+        {"B", WTMode::Interactive, WTFlag::RecordPending, nullptr,
+         {"AttachRecordCounter", "ResetAssembler", "SetMode 3", "CatalogueFromRecording"},
+         {WTPROTOCOL_RECORDFILE}, WTMode::Recording},
+        {"C", WTMode::Interactive, WTFlag::ViewPending, nullptr, {"SetMode 5", "CatalogueFromRecording"},
+         {WTPROTOCOL_VIEWFILE}, WTMode::ViewRecord},
+        {"D after a just-made recording", WTMode::ViewRecord, 0,
+         [](FakeHostOwner& o) { o.previousMode = WTMode::Recording; },
+         {"CatalogueFromInstrument", "SetMode 1", "CloseRecording"}, {WTPROTOCOL_SHAREDMEMORY},
+         WTMode::Interactive},
+        {"D after an older recording", WTMode::ViewRecord, 0, nullptr,
+         {"CatalogueFromInstrument", "GoIdle", "CloseRecording"}, {WTPROTOCOL_STOP, WTPROTOCOL_CLOSE},
+         WTMode::Config},
+        {"D restricted", WTMode::ViewRecord, 0, [](FakeHostOwner& o) { o.restricted = true; o.connected = false; },
+         {"ClearCatalogue", "SetMode 0", "CloseRecording"}, {WTPROTOCOL_NOSOURCE}, WTMode::None},
+        {"E", WTMode::Exclusive, 0, nullptr, {"PrepareDevice", "QueryMeasuringMode", "CatalogueFromInstrument"},
+         {WTPROTOCOL_SHAREDMEMORY}, WTMode::Interactive},
+        {"F", WTMode::Interactive, WTFlag::ExclusivePending, nullptr, {"SetMode 2"},
+         {WTPROTOCOL_EXCLUSIVEOWNER}, WTMode::Exclusive},
+        {"G", WTMode::Interactive, WTFlag::DialogPending, nullptr, {"RunValueDialog"}, {}, WTMode::Interactive},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHostOwner fresh;
+        owner.calls.clear();
+        owner.logs.clear();
+        owner.saveOk = true;
+        owner.summaryView = false;
+        owner.restricted = false;
+        owner.connected = true;
+        owner.previousMode = 0;
+        owner.mode = WTMode::Interactive;
+        FakePlugin plugin;
+        Add(plugin);
+        owner.mode = row.mode;
+        owner.flags = row.flags;
+        if (row.setup)
+            row.setup(owner);
+        run.OnAllPluginsAcked();
+        size_t at = 0;
+        for (const std::string& call : row.calls) {
+            auto it = std::find(owner.calls.begin() + static_cast<long>(at), owner.calls.end(), call);
+            EXPECT_NE(it, owner.calls.end()) << "missing or out of order: " << call;
+            if (it != owner.calls.end())
+                at = static_cast<size_t>(it - owner.calls.begin());
+        }
+        EXPECT_EQ(plugin.TakeTypes(!row.messages.empty()), row.messages);
+        EXPECT_EQ(owner.mode, row.modeAfter);
+        host.DeleteAllPlugins();
+    }
+}
+
+TEST_F(RunControlTest, TheTailReportsACommunicationErrorAndDoesNotRestart)
+{
+    FakePlugin plugin;
+    Add(plugin);
+    owner.flags = WTFlag::Restart;
+    owner.commError = true;
+    run.OnAllPluginsAcked();
+    EXPECT_TRUE(owner.Logged(WTHostLog::Error, "There was an error during communication"));
+    EXPECT_FALSE(owner.flags & WTFlag::Restart);
+    EXPECT_FALSE(owner.Called("StartMeasuring"));
+}
+
+TEST_F(RunControlTest, StopWithoutPluginsContinuesAtOnceAndRestarts)
+{
+    owner.flags = WTFlag::Restart;
+    owner.connected = true;
+    run.StopPlugins();
+    EXPECT_EQ(owner.written, (std::vector<std::string>{"STOP\n", "RESET\n"}));
+    EXPECT_TRUE(owner.flags & WTFlag::Stopped);
+    EXPECT_FALSE(owner.flags & WTFlag::StopAck);
+    // No plug-in in interactive mode: idle rather than a run for nobody.
+    EXPECT_TRUE(owner.Called("GoIdle"));
+}
+
+TEST_F(RunControlTest, RestartWaitsForEveryAcknowledgementOnce)
+{
+    FakePlugin a, b;
+    WTPluginConnection* pa = Add(a);
+    WTPluginConnection* pb = Add(b);
+    owner.flags = 0;
+    owner.requesters = {pa, pb};
+    run.RestartPlugins();
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_TRUE(owner.flags & WTFlag::StopAck);
+    run.OnPluginStopAck(*pa);
+    run.OnPluginStopAck(*pa); // a duplicate is ignored
+    EXPECT_FALSE(owner.Called("StartMeasuring"));
+    run.OnPluginStopAck(*pb);
+    EXPECT_TRUE(owner.Called("CreateSemaphores 2"));
+    EXPECT_TRUE(owner.Called("InitBlocks 5"));
+    EXPECT_TRUE(owner.Called("StartMeasuring"));
+    auto got = a.Take();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].GetType(), WTPROTOCOL_LAYOUT);
+    EXPECT_EQ(got[0].GetLength(), 8);
+    int32_t pair = 0;
+    got[1].ReadInt32(0, pair);
+    EXPECT_EQ(got[1].GetType(), WTPROTOCOL_SEMAPHORE);
+    EXPECT_EQ(pair, 7);
+    EXPECT_EQ(got[2].GetType(), WTPROTOCOL_START);
+    EXPECT_FALSE(owner.flags & WTFlag::Stopped);
+}
+
+TEST_F(RunControlTest, InExclusiveModeOnlyTheOwnerAndClosingPluginsAreStopped)
+{
+    FakePlugin a, b, c;
+    WTPluginConnection* pa = Add(a);
+    Add(b);
+    WTPluginConnection* pc = Add(c);
+    owner.mode = WTMode::Exclusive;
+    host.SetExclusiveOwner(pa);
+    pc->closeRequested = true;
+    run.StopPlugins();
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_TRUE(b.TakeTypes(false).empty());
+    EXPECT_EQ(c.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_TRUE(host.GetConnections()[1]->stopAcknowledged);
+}
+
+TEST_F(RunControlTest, ExclusiveModeWithNobodyToStopStillContinues)
+{
+    FakePlugin a;
+    Add(a);
+    owner.mode = WTMode::Exclusive; // its owner has gone
+    owner.flags = 0;
+    run.StopExclusive();
+    EXPECT_EQ(run.GetLastCase(), WTContinuationCase::LeaveExclusive);
+    EXPECT_EQ(owner.mode, WTMode::Interactive);
+}
+
+TEST_F(RunControlTest, ControllerFirstCloseNewestFirst)
+{
+    FakePlugin a, b;
+    WTPluginConnection* pa = Add(a);
+    WTPluginConnection* pb = Add(b);
+    run.CloseAllPlugins();
+    EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_STOP, WTPROTOCOL_CLOSE}));
+    EXPECT_EQ(b.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_STOP, WTPROTOCOL_CLOSE}));
+    EXPECT_FALSE(pa->closeAcknowledged);
+    run.OnPluginCloseAck(*pb);
+    EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK});
+    EXPECT_FALSE(owner.Called("OnAllPluginsClosed"));
+    run.OnPluginCloseAck(*pa);
+    EXPECT_TRUE(owner.Called("OnAllPluginsClosed"));
+    EXPECT_FALSE(owner.flags & WTFlag::Closing);
+    EXPECT_TRUE(host.GetConnections().empty());
+}
+
+TEST_F(RunControlTest, PluginFirstCloseInInteractiveModeRestartsWithoutIt)
+{
+    FakePlugin a, b;
+    WTPluginConnection* pa = Add(a);
+    WTPluginConnection* pb = Add(b);
+    owner.flags = 0;
+    host.GetDispatcher().Handle(*pa, WTMessage(WTPROTOCOL_CLOSE));
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    run.OnPluginStopAck(*pa);
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK});
+    EXPECT_EQ(host.GetConnections().size(), 1u);
+    run.OnPluginStopAck(*pb);
+    EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_START});
+}
+
+TEST_F(RunControlTest, StartAllOnlyWhenPaused)
+{
+    FakePlugin a;
+    Add(a);
+    owner.flags = WTFlag::Stopped;
+    EXPECT_FALSE(run.OnStartAll());
+    owner.flags = WTFlag::Stopped | WTFlag::Paused;
+    EXPECT_TRUE(run.OnStartAll());
+    EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
+}
+
+// Boxes shown inside the acknowledgement machine run nested event loops; plug-in events they
+// deliver wait until the box has closed and its handler has returned.
+TEST_F(RunControlTest, PluginEventsDuringAModalBoxAreHandledAfterIt)
+{
+    FakePlugin a, b;
+    WTPluginConnection* pa = Add(a);
+    Add(b);
+    owner.flags = 0;
+    int32_t codeDuringModal = -1;
+    owner.duringModal = [&] {
+        // What a nested event loop would deliver: a message from b.
+        ASSERT_TRUE(b.Send(WTPROTOCOL_STATUS));
+        PumpUntil(owner.target, [&] { return host.GetQueuedCount() > 0; });
+        codeDuringModal = static_cast<int32_t>(b.TakeTypes(false).size());
+    };
+    owner.flags = WTFlag::DialogPending | WTFlag::StopAck;
+    pa->stopAcknowledged = false;
+    run.OnPluginStopAck(*pa); // the continuation opens the value dialog
+    EXPECT_TRUE(owner.Called("RunValueDialog"));
+    EXPECT_EQ(codeDuringModal, 0) << "nothing was answered while the dialog was open";
+    EXPECT_EQ(host.GetQueuedCount(), 1u);
+    owner.duringModal = nullptr;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 0; }));
+    EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STATUS}) << "answered after it closed";
+}
+
+} // namespace
+} // namespace ovk::test

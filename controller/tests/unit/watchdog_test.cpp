@@ -1,0 +1,123 @@
+// The watchdog with shortened limits and its own clock: the report of plug-ins that owe an
+// acknowledgement too long, the repeat interval, stale answers, detaching.
+
+#include "FakeHostOwner.h"
+
+#include "controller/core/WTWatchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace ovk::test {
+namespace {
+
+std::atomic<time_t> g_clock{1000};
+
+class WatchdogTest : public ::testing::Test
+{
+protected:
+    WatchdogTest() : host(owner)
+    {
+        BindHost(owner, host);
+        owner.mode = WTMode::Interactive;
+        g_clock = 1000;
+        owner.now = 1000;
+    }
+    ~WatchdogTest() override
+    {
+        host.StopWatchdog();
+        host.DeleteAllPlugins();
+    }
+
+    void Start()
+    {
+        WTWatchdogLimits limits;
+        limits.answerWaitMs = 200;
+        limits.stepMs = 5;
+        limits.pauseMs = 10;
+        limits.clock = [] { return g_clock.load(); };
+        ASSERT_TRUE(host.StartWatchdog(limits));
+    }
+
+    FakeHostOwner owner;
+    WTPluginHost host;
+};
+
+TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
+{
+    FakePlugin a, b;
+    host.AcceptConnection(a.nearFd);
+    host.AcceptConnection(b.nearFd);
+    a.Take();
+    b.Take();
+    owner.flags = WTFlag::Restart;
+    host.GetRunControl().StopPlugins(); // stop time 1000
+    a.Take();
+    b.Take();
+    host.GetDispatcher().Handle(*host.GetConnections()[1], WTMessage(WTPROTOCOL_STOPACK));
+    owner.detach = false;
+    Start();
+    g_clock = 1005; // 5 s owed: not yet
+    PumpFor(owner.target, 300);
+    EXPECT_TRUE(owner.detachAsked.empty());
+    g_clock = 1006;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
+    EXPECT_EQ(owner.detachAsked[0], std::vector<int32_t>{1001});
+    // Kept by the user: not offered again before 16 s have passed.
+    g_clock = 1021;
+    PumpFor(owner.target, 300);
+    EXPECT_EQ(owner.detachAsked.size(), 1u);
+    owner.detach = true;
+    g_clock = 1040; // 16 s after the report, whenever the watchdog read its clock for it
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK}) << "detached as if it had asked to close";
+    EXPECT_EQ(host.GetConnections()[0]->number, 1002);
+    EXPECT_FALSE(owner.flags & WTFlag::StopAck) << "the stop phase ended";
+    EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_START}) << "and the pending restart ran";
+}
+
+TEST_F(WatchdogTest, NothingIsReportedWhileSuspendedOrWhenNothingIsOwed)
+{
+    FakePlugin a;
+    host.AcceptConnection(a.nearFd);
+    a.Take();
+    Start();
+    g_clock = 2000;
+    PumpFor(owner.target, 300);
+    EXPECT_TRUE(owner.detachAsked.empty()) << "nothing owed";
+    {
+        WTWatchdogSuspension suspended(host.GetWatchdog());
+        owner.flags = 0;
+        host.GetRunControl().StopPlugins(); // stop time 1000, owed since
+        PumpFor(owner.target, 300);
+        EXPECT_TRUE(owner.detachAsked.empty()) << "suspended";
+    }
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
+}
+
+TEST_F(WatchdogTest, AStaleAnswerIsIgnored)
+{
+    WTWatchdog watchdog(&owner.target);
+    EXPECT_THROW(WTWatchdogUser(watchdog, 5), std::runtime_error);
+    EXPECT_NO_THROW(WTWatchdogUser(watchdog, 0));
+}
+
+TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNothing)
+{
+    FakePlugin a;
+    host.AcceptConnection(a.nearFd);
+    a.Take();
+    owner.flags = 0;
+    host.GetRunControl().StopPlugins();
+    g_clock = 1010;
+    Start();
+    // Nobody handles events for longer than a ping waits: each ping runs out.
+    wxMilliSleep(500);
+    // Only the last ping may still be current; the others are answered as stale.
+    PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); });
+    EXPECT_EQ(owner.detachAsked.size(), 1u) << "one report, from a ping answered in time";
+}
+
+} // namespace
+} // namespace ovk::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/wxSHMBase.h"
+#include "plugin/framework/WTPlugThread.h"
+
+#include <atomic>
+#include <vector>
+
+namespace ovk {
+
+class WTPlugFifoSrc;
+class wxSHM;
+
+// Takes every cycle the controller publishes for this plug-in: waits on "_r", copies the
+// plug-in's ranges of the current cycle block into a reused buffer, appends them to the
+// source and releases "_w" right away, so the controller's wait stays short.
+//
+// A cycle whose current offset or ranges do not lie inside the mapping is skipped (nothing is
+// copied from it) and counted; "_w" is still released so the controller goes on.
+class WTPlugFifoThread : public WTPlugThread
+{
+public:
+    // The block must be mapped and the pair open (the caller checks with CanRun).
+    WTPlugFifoThread(wxSHM& shm, WTPlugFifoSrc& source, std::vector<wxSHMRange> layout);
+    ~WTPlugFifoThread() override;
+
+    static bool CanRun(const wxSHM& shm);
+
+    int GetSkipped() const { return m_skipped.load(); }
+
+protected:
+    int Entry() override;
+    void Wake() override;
+
+private:
+    wxSHM& m_shm;
+    WTPlugFifoSrc& m_source;
+    const std::vector<wxSHMRange> m_layout;
+    std::atomic<int> m_skipped{0};
+};
+
+} // namespace ovk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/WTEvent.h"
+
+#include <wx/frame.h>
+
+class wxMenuBar;
+class wxToolBar;
+
+namespace ovk {
+
+// Command ids every plug-in window shares; a plug-in's own commands start at 6003.
+enum
+{
+    kCmdExit = 6000,
+    kCmdRequestValue = 6001,
+    kCmdRemoveValue = 6002,
+    kCmdFirstOwn = 6003,
+};
+
+// The main window of every plug-in: File/Exit and the Quit tool, the title with the plug-in's
+// number once the controller greeted it, and the plug-in configuration (geometry and requests)
+// for the controller's project.
+class WTPluginFrame : public wxFrame
+{
+public:
+    WTPluginFrame(const wxString& title, const wxSize& size);
+    ~WTPluginFrame() override;
+
+    const wxString& GetPluginName() const { return m_pluginName; }
+
+    virtual void OnSourceChanged(WTEvent& event);
+    virtual void OnConnected(WTEvent& event);
+    // The plug-in's own elements of its configuration.
+    virtual void LoadConfig(const TiXmlElement* config);
+    virtual void SaveConfig(TiXmlElement* config);
+    virtual void CreateBars();
+    virtual wxToolBar* MakeToolBar();
+    virtual wxMenuBar* MakeMenuBar();
+    virtual void OnCommand(wxCommandEvent& event);
+
+    // A tool picture from "<program dir>/resources/icons/toolbar/<name>"; an empty picture
+    // of the tool size when the file is missing.
+    static wxBitmap LoadToolIcon(const wxString& name);
+
+protected:
+    void OnSaveConfig(WTLoadSaveEvent& event);
+    void OnLoadConfig(WTLoadSaveEvent& event);
+    // Menu and tool commands of any id reach the window here.
+    virtual void OnMenuEvent(wxCommandEvent& event) { OnCommand(event); }
+
+private:
+    void OnSourceChangedEvent(WTEvent& event) { OnSourceChanged(event); }
+    void OnConnectedEvent(WTEvent& event) { OnConnected(event); }
+    void OnMenuEventBound(wxCommandEvent& event) { OnMenuEvent(event); }
+
+    wxString m_pluginName;
+};
+
+} // namespace ovk

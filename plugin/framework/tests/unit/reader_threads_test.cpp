@@ -1,0 +1,175 @@
+// The reader threads against the real shared-memory block and semaphores (this process plays
+// the controller's side as their owner).
+#include "core/wxSHM.h"
+#include "plugin/framework/WTPlugFifoSrc.h"
+#include "plugin/framework/WTPlugFifoThread.h"
+#include "plugin/framework/WTPlugLimits.h"
+#include "plugin/framework/WTPlugRecSrc.h"
+#include "plugin/framework/WTPlugRecThread.h"
+#include "plugin/framework/WTValueList.h"
+#include "tests/support/WTScriptedController.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+using namespace ovk;
+using ovk::test::WTScriptedController;
+
+namespace {
+
+// An upper bound for what normally takes a millisecond.
+constexpr auto kLimit = std::chrono::seconds(5);
+
+template <class F> bool WaitFor(F done)
+{
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class ReaderThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_owner.Create()) << m_owner.GetLastError();
+        m_first = m_owner.CreateSemaphores(1);
+        ASSERT_GE(m_first, 0);
+        ASSERT_TRUE(m_reader.Open()) << m_reader.GetLastError();
+        ASSERT_TRUE(m_reader.OpenPair(unsigned(m_first)));
+    }
+
+    wxSHM m_owner{true};
+    wxSHM m_reader{false};
+    int m_first = -1;
+};
+
+} // namespace
+
+TEST_F(ReaderThreadTest, EachCycleTakesTheLayoutsSlicesInOrder)
+{
+    // 8 values per cycle; the plug-in's layout {(0,2), (5,1)}: the block starts at offset 8,
+    // so the record gets the doubles at bytes 16, 24 and 56 and the stamp from bytes 8..15.
+    ASSERT_TRUE(m_owner.InitBlocks(8));
+    WTValueList values;
+    WTPlugFifoSrc src(values);
+    WTPlugFifoThread thread(m_reader, src, {{0, 2}, {5, 1}});
+    ASSERT_TRUE(WTPlugFifoThread::CanRun(m_reader));
+    ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    for (int c = 0; c < 200; ++c) {
+        std::vector<double> cycle(8);
+        for (int i = 0; i < 8; ++i)
+            cycle[size_t(i)] = c * 10 + i;
+        ASSERT_TRUE(m_owner.WaitConsumed(0)) << "cycle " << c;
+        ASSERT_TRUE(m_owner.WriteCycle(5000 + c, cycle));
+        m_owner.SignalReady(0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return src.GetCount() == 200; }));
+    thread.Stop();
+    EXPECT_EQ(src.GetCount(), 200);
+    EXPECT_EQ(src.GetValueCount(0), 3);
+    EXPECT_EQ(src.GetStamp(0), 5000);
+    EXPECT_EQ(src.GetValue(0, 0), 0);
+    EXPECT_EQ(src.GetValue(0, 2), 5);
+    EXPECT_EQ(src.GetStamp(199), 5199);
+    EXPECT_EQ(src.GetValue(199, 1), 1991);
+    EXPECT_EQ(src.GetValue(199, 2), 1995);
+    EXPECT_EQ(thread.GetSkipped(), 0);
+}
+
+TEST_F(ReaderThreadTest, StopWakesAWaitingReaderWithoutARecord)
+{
+    ASSERT_TRUE(m_owner.InitBlocks(2));
+    WTValueList values;
+    WTPlugFifoSrc src(values);
+    WTPlugFifoThread thread(m_reader, src, {{0, 2}});
+    ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    thread.Stop();
+    EXPECT_EQ(src.GetCount(), 0);
+}
+
+TEST_F(ReaderThreadTest, ABlockOffsetOutsideTheMappingIsSkippedAndStillReleased)
+{
+    ASSERT_TRUE(m_owner.InitBlocks(4));
+    WTValueList values;
+    WTPlugFifoSrc src(values);
+    WTPlugFifoThread thread(m_reader, src, {{0, 4}});
+    ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    // A controller that writes nonsense into the current-offset word.
+    auto* base = static_cast<uint8_t*>(const_cast<void*>(m_owner.GetBase()));
+    ASSERT_TRUE(m_owner.WaitConsumed(0));
+    const uint32_t bad = uint32_t(wxSHMBase::kBlockSize - 16);
+    std::memcpy(base, &bad, 4);
+    m_owner.SignalReady(0);
+    // The reader gives the cycle back although it took nothing from it.
+    ASSERT_TRUE(m_owner.WaitConsumed(0));
+    EXPECT_EQ(src.GetCount(), 0);
+    EXPECT_EQ(thread.GetSkipped(), 1);
+    ASSERT_TRUE(m_owner.InitBlocks(4));
+    ASSERT_TRUE(m_owner.WriteCycle(7, std::vector<double>{1, 2, 3, 4}));
+    m_owner.SignalReady(0);
+    ASSERT_TRUE(WaitFor([&] { return src.GetCount() == 1; }));
+    thread.Stop();
+    EXPECT_EQ(src.GetValue(0, 3), 4);
+}
+
+TEST(ReaderThreadPreconditions, NoThreadWithoutMappingOrPair)
+{
+    wxSHM reader(false);
+    EXPECT_FALSE(WTPlugFifoThread::CanRun(reader));
+    EXPECT_FALSE(WTPlugRecThread::CanRun(reader));
+    // A pair that failed to open is not open.
+    EXPECT_FALSE(reader.OpenPair(987654));
+    EXPECT_FALSE(reader.IsPairOpen());
+    EXPECT_FALSE(reader.WaitReady());
+}
+
+TEST_F(ReaderThreadTest, ThePollerPauseFollowsHowFastRowsCome)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/poll-" + std::to_string(getpid()) + ".wtr";
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, {WTScriptedController::MakeRequest("U", 1)}, 0));
+    WTValueList values;
+    values.SetRequests({WTScriptedController::MakeRequest("U", 1)});
+    WTPlugRecSrc src(values);
+    ASSERT_TRUE(src.Open(path));
+    m_owner.AttachRecordCounter();
+    m_owner.SetRecordCount(0);
+    m_reader.AttachRecordCounter();
+    WTPlugRecThread poller(m_reader, src);
+    std::vector<int> pauses;
+    for (int i = 0; i < 9; ++i) {
+        poller.PollOnce();
+        pauses.push_back(poller.GetInterval());
+    }
+    EXPECT_EQ(pauses, (std::vector<int>{55, 80, 105, 130, 155, 180, 205, 205, 205}));
+    m_owner.SetRecordCount(3);
+    EXPECT_EQ(poller.PollOnce(), 3);
+    EXPECT_EQ(poller.GetInterval(), 130);
+    m_owner.SetRecordCount(4);
+    poller.PollOnce();
+    EXPECT_EQ(poller.GetInterval(), 130);
+    m_owner.SetRecordCount(100);
+    poller.PollOnce();
+    EXPECT_EQ(poller.GetInterval(), 30);
+    EXPECT_EQ(src.GetRowCount(), 100);
+    // A counter that goes back (a new recording) never lowers the rows shown.
+    m_owner.SetRecordCount(2);
+    poller.PollOnce();
+    EXPECT_EQ(src.GetRowCount(), 100);
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,196 @@
+#include "plugin/grid/WTGridFrame.h"
+
+#include "plugin/framework/WTPlugApp.h"
+#include "plugin/grid/wxGridTable.h"
+
+#include <climits>
+
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/mstream.h>
+#include <wx/toolbar.h>
+
+namespace ovk {
+
+namespace {
+
+// The window icon is the package's own picture.
+void SetIconFromPackage(wxFrame* frame)
+{
+    static bool handler = false;
+    if (!handler) {
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+        handler = true;
+    }
+    const wxString dir = WTPlugApp::Get().GetExecutableDir();
+    if (dir.empty())
+        return;
+    wxLogNull quiet;
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(dir + "/plugin_grid.rsc#zip:pixmap.png"));
+    if (!file || !file->GetStream())
+        return;
+    wxImage image(*file->GetStream(), wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        frame->SetIcon(icon);
+    }
+}
+
+} // namespace
+
+WTGridFrame::WTGridFrame()
+    : WTSharedPluginFrame(_("Table"), wxSize(400, 300))
+{
+    SetIconFromPackage(this);
+    CreateBars();
+    m_grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                        wxWANTS_CHARS | wxCLIP_CHILDREN, "panel");
+    m_grid->EnableEditing(false);
+    m_grid->DisableDragRowSize();
+    m_grid->DisableDragColSize();
+    m_grid->DisableDragGridSize();
+    m_grid->SetDefaultCellAlignment(wxALIGN_RIGHT, wxALIGN_BOTTOM);
+    m_grid->SetDefaultRowSize(int(m_grid->GetDefaultRowSize() * 1.3), false);
+    m_table = std::make_unique<wxGridTable>();
+    m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+}
+
+WTGridFrame::~WTGridFrame()
+{
+    // The grid refers to the table until it goes: take it down first.
+    delete m_grid;
+    m_grid = nullptr;
+}
+
+wxMenuBar* WTGridFrame::MakeMenuBar()
+{
+    wxMenuBar* bar = WTSharedPluginFrame::MakeMenuBar();
+    auto* view = new wxMenu;
+    view->AppendCheckItem(kCmdFollow, _("Follow last value"));
+    bar->Append(view, _("View"));
+    view->Check(kCmdFollow, true);
+    return bar;
+}
+
+wxToolBar* WTGridFrame::MakeToolBar()
+{
+    wxToolBar* tools = WTSharedPluginFrame::MakeToolBar();
+    tools->AddSeparator();
+    tools->AddTool(kCmdFollow, _("Scroll automatically"), LoadToolIcon("follow_down.png"),
+                   _("Follow the current values"), wxITEM_CHECK);
+    tools->ToggleTool(kCmdFollow, true);
+    return tools;
+}
+
+void WTGridFrame::OnMenu(wxCommandEvent& event)
+{
+    OnCommand(event);
+    if (event.GetId() != kCmdFollow)
+        return;
+    m_follow = event.IsChecked();
+    if (m_follow)
+        ScrollToLast();
+}
+
+void WTGridFrame::OnNewData()
+{
+    Sync(false);
+    if (m_follow)
+        ScrollToLast();
+    m_grid->ForceRefresh();
+}
+
+void WTGridFrame::OnSourceChanged(WTEvent& event)
+{
+    WTSharedPluginFrame::OnSourceChanged(event);
+    Sync(true);
+    m_grid->ForceRefresh();
+}
+
+void WTGridFrame::OnRequestListChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestListChanged(event);
+    Sync(true);
+    m_grid->ForceRefresh();
+}
+
+void WTGridFrame::OnRequestRangesChanged(WTRqListChangeEvent& event)
+{
+    WTSharedPluginFrame::OnRequestRangesChanged(event);
+    Sync(true);
+    m_grid->ForceRefresh();
+}
+
+void WTGridFrame::Sync(bool reattach)
+{
+    const int rows = m_table->GetNumberRows();
+    const int cols = m_table->GetNumberCols();
+    const int shown = m_grid->GetNumberRows();
+    if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
+        m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+    } else if (rows > shown) {
+        wxGridTableMessage appended(m_table.get(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shown);
+        m_grid->ProcessTableMessage(appended);
+    }
+}
+
+void WTGridFrame::ScrollToLast()
+{
+    m_grid->GetViewStart(&m_viewX, &m_viewY);
+    m_grid->Scroll(m_viewX, INT_MAX);
+}
+
+wxString WTGridFrame::Describe(const wxArrayString& rows) const
+{
+    wxString out;
+    const int n = m_grid->GetNumberRows();
+    const int m = m_grid->GetNumberCols();
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    out << "title\t" << GetTitle() << "\n";
+    out << "enabled\t" << (IsEnabled() ? 1 : 0) << "\n";
+    out << "rows\t" << n << "\n";
+    out << "cols\t" << m << "\n";
+    out << "follow\t" << (m_follow ? 1 : 0) << "\n";
+    out << "geometry\t" << pos.x << "\t" << pos.y << "\t" << size.x << "\t" << size.y << "\n";
+    out << "lastvisible\t" << (n > 0 && m_grid->IsVisible(n - 1, 0, false) ? 1 : 0) << "\n";
+    out << "firstvisible\t" << m_grid->GetFirstFullyVisibleRow() << "\n";
+    out << "editable\t" << (m_grid->IsEditable() ? 1 : 0) << "\n";
+    out << "dragcols\t" << (m_grid->CanDragColSize(0) ? 1 : 0) << "\n";
+    if (const wxMenuBar* bar = GetMenuBar()) {
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+            out << "menu\t" << bar->GetMenuLabelText(i) << "\t";
+            const wxMenuItemList& items = bar->GetMenu(i)->GetMenuItems();
+            for (auto it = items.begin(); it != items.end(); ++it) {
+                const wxMenuItem* item = *it;
+                out << (it == items.begin() ? "" : "|")
+                    << (item->IsSeparator() ? wxString("-") : item->GetItemLabelText())
+                    << (item->IsCheckable() && item->IsChecked() ? "*" : "");
+            }
+            out << "\n";
+        }
+    }
+    if (const wxToolBar* tools = GetToolBar())
+        out << "followtool\t" << (tools->GetToolState(kCmdFollow) ? 1 : 0) << "\n";
+    for (int c = 0; c < m; ++c)
+        out << "label\t" << c << "\t" << m_grid->GetColLabelValue(c) << "\n";
+    for (const wxString& r : rows) {
+        long row = -1;
+        if (r == "last")
+            row = n - 1;
+        else if (!r.ToLong(&row))
+            continue;
+        if (row < 0 || row >= n)
+            continue;
+        out << "rowlabel\t" << row << "\t" << m_grid->GetRowLabelValue(int(row)) << "\n";
+        for (int c = 0; c < m; ++c)
+            out << "cell\t" << row << "\t" << c << "\t" << m_grid->GetCellValue(int(row), c) << "\n";
+    }
+    return out;
+}
+
+} // namespace ovk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "plugin/framework/WTSharedPluginFrame.h"
+
+#include <memory>
+
+class wxGrid;
+
+namespace ovk {
+
+class wxGridTable;
+
+// The table plug-in's window: one row per record of the current source, one column per
+// requested value, following the newest row unless the user turns that off.
+class WTGridFrame : public WTSharedPluginFrame
+{
+public:
+    static constexpr int kCmdFollow = kCmdFirstOwn;
+
+    WTGridFrame();
+    ~WTGridFrame() override;
+
+    wxMenuBar* MakeMenuBar() override;
+    wxToolBar* MakeToolBar() override;
+    void OnMenu(wxCommandEvent& event) override;
+    void OnNewData() override;
+    void OnSourceChanged(WTEvent& event) override;
+    void OnRequestListChanged(WTRqListChangeEvent& event) override;
+    void OnRequestRangesChanged(WTRqListChangeEvent& event) override;
+
+    bool IsFollowing() const { return m_follow; }
+    wxGrid* GetGrid() const { return m_grid; }
+    // What a test reads back: counts, labels, the cells of the given rows ("last" for the
+    // last one), scroll state, title and geometry, one tab-separated line each.
+    wxString Describe(const wxArrayString& rows) const;
+
+private:
+    // The grid takes the table's current row and column counts. A new shape (other columns,
+    // fewer rows) gives it the table anew; rows that only were appended are announced, so
+    // that the user's selection and cursor stay.
+    void Sync(bool reattach);
+    void ScrollToLast();
+
+    wxGrid* m_grid = nullptr;
+    std::unique_ptr<wxGridTable> m_table;
+    bool m_follow = true;
+    int m_viewX = 0;
+    int m_viewY = 0;
+};
+
+} // namespace ovk

@@ -1,0 +1,594 @@
+// The real plugin_grid under Xvfb, driven by a scripted controller in this process: the real
+// framing over a real socket, the real shared memory and semaphores. The table is read back
+// through the program's test hooks.
+#include "core/WTRecordFile.h"
+#include "core/WTValueFormatter.h"
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTScriptedController.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace ovk;
+using ovk::test::WTPluginProcess;
+using ovk::test::WTScriptedController;
+
+namespace {
+
+std::string TextOf(const WTMessage& m, size_t& offset)
+{
+    std::string text;
+    EXPECT_TRUE(m.ReadText(offset, text));
+    return text;
+}
+
+int IntOf(const WTMessage& m, size_t offset = 0)
+{
+    int32_t v = -999;
+    EXPECT_TRUE(m.ReadInt32(offset, v));
+    return v;
+}
+
+// What the table shows for a value of a float column.
+std::string Shown(double v)
+{
+    WTValueFormatter f(6, ',', 2, "V", true);
+    return f.Format(v).utf8_string();
+}
+
+std::string ConfigText(int x, int y, int w, int h, const std::vector<WTRequest>& requests)
+{
+    TiXmlDocument doc;
+    doc.InsertEndChild(TiXmlDeclaration("1.0", "iso8859-1", ""));
+    TiXmlElement config("config");
+    TiXmlElement g("geometry");
+    g.SetAttribute("x", x);
+    g.SetAttribute("y", y);
+    g.SetAttribute("w", w);
+    g.SetAttribute("h", h);
+    config.InsertEndChild(g);
+    for (const WTRequest& r : requests) {
+        TiXmlElement e("request");
+        r.WriteXml(&e);
+        config.InsertEndChild(e);
+    }
+    doc.InsertEndChild(config);
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return printer.Str();
+}
+
+std::vector<WTRequest> RecordsOf(const WTMessage& m, size_t offset)
+{
+    std::vector<WTRequest> out;
+    for (size_t at = offset; at + WTRequestRecordSize <= size_t(m.GetLength()); at += WTRequestRecordSize) {
+        WTRequest r;
+        EXPECT_TRUE(m.ReadRecord(at, r));
+        out.push_back(r);
+    }
+    return out;
+}
+
+class GridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(c.Listen()); }
+
+    void Start(std::vector<std::string> args = {})
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        p = std::make_unique<WTPluginProcess>("grid-" + name + "-" + std::to_string(++m_runs));
+        for (const auto& [k, v] : m_env)
+            p->SetEnv(k, v);
+        if (!m_store.empty())
+            std::ofstream(p->Root() + "/home/.Wattora") << m_store;
+        args.push_back("-p");
+        args.push_back(std::to_string(c.GetPort()));
+        p->Start("plugin_grid", args);
+        ASSERT_TRUE(c.Accept()) << p->Stderr();
+    }
+
+    // The greeting, the value-source message and the plug-in's answer with its name.
+    void Greet(int32_t sourceType, const std::string& path = "", const std::string& name = "Table")
+    {
+        ASSERT_TRUE(c.SendHello(1001, 0));
+        if (path.empty())
+            ASSERT_TRUE(c.SendType(sourceType));
+        else
+            ASSERT_TRUE(c.SendText(sourceType, path));
+        const auto hello = c.Expect(WTPROTOCOL_HELLO);
+        ASSERT_TRUE(hello) << p->Stderr();
+        size_t at = 0;
+        EXPECT_EQ(TextOf(*hello, at), name);
+        EXPECT_EQ(at, size_t(hello->GetLength()));
+    }
+
+    // Values added as the controller answers a message 4: stop, the new list, start.
+    void GiveValues(const std::vector<WTRequest>& list, int32_t flag = 0, bool stopFirst = true)
+    {
+        if (stopFirst) {
+            ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+            ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+        }
+        ASSERT_TRUE(c.SendValuesAdded(flag, list, list));
+    }
+
+    void CloseFromController()
+    {
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+        EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    }
+
+    // For a person looking at the table: with WT_SCREENSHOT_DIR set, a picture of the window
+    // goes there (run once with GTK_THEME=Adwaita:dark as well).
+    void SaveScreenshot(const std::string& name)
+    {
+        const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+        if (!dir)
+            return;
+        const std::string path = std::string(dir) + "/" + name;
+        std::remove(path.c_str());
+        p->Command("screenshot " + path);
+        p->Ask("grid"); // commands run in order: the picture is there once this answers
+    }
+
+    std::string TmpPath(const std::string& name) const
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        return std::string(tmp ? tmp : "/tmp") + "/" + name;
+    }
+
+    WTScriptedController c;
+    std::unique_ptr<WTPluginProcess> p;
+    std::vector<std::pair<std::string, std::string>> m_env;
+    std::string m_store; // the configuration store's file, when a case needs one
+    int m_runs = 0;
+};
+
+const std::vector<WTRequest> kThree = {WTScriptedController::MakeRequest("Urms", 1),
+                                       WTScriptedController::MakeRequest("Irms", 1, -1, -1, "A"),
+                                       WTScriptedController::MakeRequest("P", 1, -1, -1, "W")};
+
+double CycleValue(int cycle, int index)
+{
+    return 230.0 + cycle * 0.125 + index * 1000.0;
+}
+
+} // namespace
+
+TEST_F(GridTest, GreetingAndTheDefaultConfigurationOfSlotMinusOne)
+{
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_NOSOURCE);
+    const auto slot = c.Expect(WTPROTOCOL_CONFIGREQUEST);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(IntOf(*slot), -1);
+
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(30, 40, 640, 480, kThree)));
+    const auto add = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(IntOf(*add), 0);
+    const std::vector<WTRequest> asked = RecordsOf(*add, 4);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(asked[2] == kThree[2]);
+
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::First(grid, "title"), "Table (ID: 1001)");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "enabled"), 1);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 640);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 480);
+    // No source: no rows, no columns; the table cannot be edited or resized by hand.
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "editable"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 0);
+    // The shared frame's commands above Exit, the table's own View menu, ticked at start.
+    const auto menus = grid.equal_range("menu");
+    ASSERT_EQ(std::distance(menus.first, menus.second), 2);
+    EXPECT_EQ(menus.first->second, (std::vector<std::string>{"File", "Request value|Remove value|-|Exit"}));
+    EXPECT_EQ(std::next(menus.first)->second, (std::vector<std::string>{"View", "Follow last value*"}));
+    EXPECT_EQ(WTPluginProcess::Number(grid, "followtool"), 1);
+    CloseFromController();
+}
+
+TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+
+    // Cycle: date, time and the three values; the plug-in receives the three.
+    GiveValues(kThree, 1, false);
+    int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.GetShm().InitBlocks(5));
+    ASSERT_TRUE(c.SendLayout({{2, 3}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    const int cycles = 300;
+    for (int i = 0; i < cycles; ++i) {
+        std::vector<double> cycle{1.7e9, 3.6e7};
+        for (int k = 0; k < 3; ++k)
+            cycle.push_back(CycleValue(i, k));
+        ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100, cycle)) << "cycle " << i;
+    }
+    auto grid = p->AskUntil("grid", "0 150 last", [&](const auto& r) {
+        return WTPluginProcess::Number(r, "rows") == cycles && WTPluginProcess::Number(r, "lastvisible") == 1;
+    });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), cycles) << p->Stderr();
+    ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 3);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1) << "follows the newest row";
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(WTPluginProcess::First(grid, "label", 1), kThree[0].GetLabel(0).utf8_string());
+        for (int row : {0, 150, cycles - 1})
+            EXPECT_EQ(WTPluginProcess::Cell(grid, row, k), Shown(CycleValue(row, k))) << row << "," << k;
+    }
+
+    SaveScreenshot("grid_live.png");
+
+    // Stop; a new list of four values, while the new layout still delivers three of them.
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    std::vector<WTRequest> four = kThree;
+    four.push_back(WTScriptedController::MakeRequest("S", 1, -1, -1, "VA"));
+    ASSERT_TRUE(c.SendValuesAdded(0, {four[3]}, four));
+    pair = c.CreatePairs(1);
+    ASSERT_TRUE(c.GetShm().InitBlocks(6));
+    ASSERT_TRUE(c.SendLayout({{3, 3}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    for (int i = 0; i < 40; ++i) {
+        std::vector<double> cycle{1.7e9, 3.6e7};
+        for (int k = 0; k < 4; ++k)
+            cycle.push_back(CycleValue(i, k) + 7);
+        ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100, cycle));
+    }
+    grid = p->AskUntil("grid", "0 last", [&](const auto& r) { return WTPluginProcess::Number(r, "rows") == 40; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 40) << "the list change cleared the old records";
+    ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 4);
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 39, 0), Shown(CycleValue(39, 1) + 7));
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 39, 2), Shown(CycleValue(39, 3) + 7));
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 39, 3), "") << "a value the record does not hold";
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+
+    // A removal as the controller answers it: the old and new range of what went, and the
+    // whole list that is left.
+    ASSERT_TRUE(c.SendValuesChanged({four[1], WTRequest(), four[3], WTRequest()}, {four[0], four[2]}));
+    grid = p->AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "cols") == 2; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 2);
+    EXPECT_EQ(WTPluginProcess::First(grid, "label", 1), four[0].GetLabel(0).utf8_string());
+    const auto labels = grid.equal_range("label");
+    EXPECT_EQ(std::next(labels.first)->second[1], four[2].GetLabel(0).utf8_string());
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0) << "the live records went with the old list";
+
+    // Request value and Remove value both open the controller's value selection.
+    for (const char* id : {"6001", "6002"}) {
+        p->Command(id);
+        const auto select = c.Expect(WTPROTOCOL_SELECTVALUES);
+        ASSERT_TRUE(select) << id;
+        EXPECT_EQ(IntOf(*select), 0);
+    }
+    CloseFromController();
+}
+
+TEST_F(GridTest, ThePluginClosesFirstAndWaitsForItsStop)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    p->Command("quit");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    EXPECT_TRUE(p->IsRunning()) << "still waiting for the acknowledgement";
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    EXPECT_EQ(p->WaitExit(), 0);
+}
+
+TEST_F(GridTest, AControllerThatNeverAnswersDoesNotKeepThePluginAlive)
+{
+    m_env.emplace_back("WATTORA_PLUGIN_CLOSE_LIMIT_MS", "300");
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    p->Command("quit");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE));
+    EXPECT_EQ(p->WaitExit(), 0);
+}
+
+TEST_F(GridTest, ALostControllerEndsThePlugin)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    c.Disconnect();
+    EXPECT_EQ(p->WaitExit(), 0);
+}
+
+TEST_F(GridTest, NoControllerGivesTheMessageAndEnds)
+{
+    int port = 0;
+    {
+        // A port that was just free and is closed again: nobody listens there.
+        WTScriptedController gone;
+        ASSERT_TRUE(gone.Listen());
+        port = gone.GetPort();
+    }
+    p = std::make_unique<WTPluginProcess>("grid-noconnect");
+    p->Start("plugin_grid", {"-p", std::to_string(port)});
+    EXPECT_NE(p->WaitExit(), -1);
+    EXPECT_NE(p->ReadHook("boxes").find("Cannot connect to Wattora. Please make sure that your "
+                                        "firewall is not blocking Wattora"),
+              std::string::npos);
+}
+
+TEST_F(GridTest, MalformedMessagesAreRefusedAndThePluginStaysUp)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock());
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    GiveValues(two, 0, false);
+
+    std::vector<WTMessage> bad;
+    auto words = [](int32_t type, std::initializer_list<int32_t> ints) {
+        WTMessage m(type);
+        for (int32_t v : ints)
+            m.AppendInt32(v);
+        return m;
+    };
+    bad.push_back(words(WTPROTOCOL_LAYOUT, {0, -2}));
+    bad.push_back(words(WTPROTOCOL_LAYOUT, {32760, 100}));
+    bad.push_back(words(WTPROTOCOL_LAYOUT, {0x7fffffff, 0x7fffffff}));
+    bad.push_back(words(WTPROTOCOL_VALUESADDED, {1, 5}));        // five added, no records
+    bad.push_back(words(WTPROTOCOL_VALUESADDED, {1}));           // no count
+    bad.push_back(words(WTPROTOCOL_VALUESCHANGED, {3}));         // three pairs, no records
+    bad.push_back(words(WTPROTOCOL_VALUESCHANGED, {-1}));
+    WTMessage added(WTPROTOCOL_VALUESADDED);
+    added.AppendInt32(0);
+    added.AppendInt32(0);
+    added.AppendRecord(WTScriptedController::MakeRequest("HU", 1, 0, 2000000000));
+    bad.push_back(added);
+    for (int32_t type : {WTPROTOCOL_VIEWFILE, WTPROTOCOL_RECORDFILE, WTPROTOCOL_CONFIG}) {
+        WTMessage m(type);
+        m.AppendBytes("/nowhere/without/end", 20);
+        bad.push_back(m);
+    }
+    WTMessage shortInt(WTPROTOCOL_SEMAPHORE);
+    shortInt.AppendBytes("\1\0", 2);
+    bad.push_back(shortInt);
+    bad.push_back(WTMessage(WTPROTOCOL_HELLO));
+    bad.push_back(WTMessage(WTPROTOCOL_EXCLUSIVEOWNER));
+    for (const WTMessage& m : bad)
+        ASSERT_TRUE(c.Send(m));
+
+    // Still up, still greeted, still the two values: the configuration answer says so.
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CONFIGREQUEST));
+    const auto config = c.Expect(WTPROTOCOL_CONFIG);
+    ASSERT_TRUE(config) << p->Stderr();
+    size_t at = 0;
+    TextOf(*config, at);
+    const std::string xml = TextOf(*config, at);
+    EXPECT_EQ(std::count(xml.begin(), xml.end(), '\n') > 0, true);
+    size_t requests = 0;
+    for (size_t pos = xml.find("<request "); pos != std::string::npos; pos = xml.find("<request ", pos + 1))
+        ++requests;
+    EXPECT_EQ(requests, 2u) << xml;
+
+    // The refused layouts added nothing: a good one gives records of exactly two values.
+    const int pair = c.CreatePairs(1);
+    ASSERT_TRUE(c.GetShm().InitBlocks(4));
+    ASSERT_TRUE(c.SendLayout({{2, 2}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(c.PublishCycle(i, {1, 2, CycleValue(i, 0), CycleValue(i, 1)}));
+    const auto grid = p->AskUntil("grid", "4", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 5; });
+    EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 2);
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 4, 1), Shown(CycleValue(4, 1)));
+    EXPECT_NE(p->Stderr().find("Refused controller message"), std::string::npos);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+TEST_F(GridTest, AFinishedRecordingIsViewedWholeAndScrolledToItsEnd)
+{
+    const std::string path = TmpPath("view-10000.wtr");
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, two, 10000));
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_VIEWFILE, path);
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIGREQUEST));
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(10, 10, 640, 480, two)));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_ADDVALUES));
+    GiveValues(two);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    const auto grid = p->AskUntil("grid", "0 last", [](const auto& r) {
+        return WTPluginProcess::Number(r, "rows") == 10000 && WTPluginProcess::Number(r, "lastvisible") == 1;
+    });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 10000);
+    SaveScreenshot("grid_view.png");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1);
+    EXPECT_EQ(WTPluginProcess::First(grid, "rowlabel", 1), "1");
+    const auto last = grid.equal_range("rowlabel");
+    EXPECT_EQ(std::prev(last.second)->second[1], "10000");
+    // Recording columns: date, time, Urms1, Irms1 (floats).
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(WTPluginProcess::Cell(grid, 0, k), Shown(float(WTScriptedController::RecordedValue(0, 2 + k))));
+        EXPECT_EQ(WTPluginProcess::Cell(grid, 9999, k), Shown(float(WTScriptedController::RecordedValue(9999, 2 + k))));
+    }
+    CloseFromController();
+}
+
+TEST_F(GridTest, AGrowingRecordingShowsNewRowsAndTheCountNeverGoesBack)
+{
+    const std::string path = TmpPath("growing.wtr");
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    std::unique_ptr<WTRecordFile> file;
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, two, 0, &file));
+    ASSERT_TRUE(c.CreateBlock());
+    c.GetShm().AttachRecordCounter();
+    c.GetShm().SetRecordCount(0);
+    Start();
+    Greet(WTPROTOCOL_RECORDFILE, path);
+    GiveValues(two);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+
+    int written = 0;
+    long seen = 0;
+    for (int batch = 0; batch < 8; ++batch) {
+        ASSERT_TRUE(WTScriptedController::AppendRecordedRows(*file, written, 60));
+        written += 60;
+        c.GetShm().SetRecordCount(uint32_t(written));
+        const auto grid = p->AskUntil("grid", "last", [&](const auto& r) {
+            const long rows = WTPluginProcess::Number(r, "rows");
+            EXPECT_GE(rows, seen) << "the row count went back";
+            seen = std::max(seen, rows);
+            return rows == written;
+        });
+        ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), written);
+        EXPECT_EQ(WTPluginProcess::Cell(grid, written - 1, 1),
+                  Shown(float(WTScriptedController::RecordedValue(written - 1, 3))));
+        if (batch == 3) {
+            // Following off: the view stays where it is while rows come in.
+            p->Command("follow 0");
+            const auto before = p->AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "follow") == 0; });
+            ASSERT_TRUE(WTScriptedController::AppendRecordedRows(*file, written, 60));
+            written += 60;
+            c.GetShm().SetRecordCount(uint32_t(written));
+            const auto after = p->AskUntil("grid", "", [&](const auto& r) { return WTPluginProcess::Number(r, "rows") == written; });
+            EXPECT_EQ(WTPluginProcess::Number(after, "firstvisible"), WTPluginProcess::Number(before, "firstvisible"));
+            EXPECT_EQ(WTPluginProcess::Number(after, "lastvisible"), 0);
+            p->Command("follow 1");
+            const auto back = p->AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "lastvisible") == 1; });
+            EXPECT_EQ(WTPluginProcess::Number(back, "lastvisible"), 1) << "following again jumps to the end";
+        }
+    }
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+TEST_F(GridTest, TheConfigurationRoundTripsThroughASlot)
+{
+    const std::vector<WTRequest> two(kThree.begin() + 1, kThree.end());
+    Start({"-c", "3"});
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    const auto slot = c.Expect(WTPROTOCOL_CONFIGREQUEST);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(IntOf(*slot), 3);
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(120, 80, 500, 350, two)));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_ADDVALUES));
+    GiveValues(two);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CONFIGREQUEST));
+    const auto saved = c.Expect(WTPROTOCOL_CONFIG);
+    ASSERT_TRUE(saved);
+    size_t at = 0;
+    const std::string program = TextOf(*saved, at);
+    const std::string xml = TextOf(*saved, at);
+    EXPECT_EQ(at, size_t(saved->GetLength()));
+    EXPECT_EQ(program, WTPluginProcess::AppDir() + "/plugins/plugin_grid");
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str());
+    const TiXmlElement* g = doc.FirstChildElement("config") ? doc.FirstChildElement("config")->FirstChildElement("geometry") : nullptr;
+    ASSERT_TRUE(g) << xml;
+    EXPECT_STREQ(g->Attribute("w"), "500");
+    EXPECT_STREQ(g->Attribute("h"), "350");
+    CloseFromController();
+
+    // A new start with the same slot gets the stored document back.
+    Start({"-c", "3"});
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIGREQUEST));
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, xml));
+    const auto add = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(add);
+    const std::vector<WTRequest> asked = RecordsOf(*add, 4);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0] == two[0] && asked[1] == two[1]);
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 500);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 350);
+    CloseFromController();
+}
+
+TEST_F(GridTest, WithoutABlockOrAPairNothingIsReadAndThePluginStaysUp)
+{
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    // A pair that does not exist: no reader thread starts, stop and start still answer.
+    ASSERT_TRUE(c.CreateBlock());
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    GiveValues(two, 0, false);
+    ASSERT_TRUE(c.GetShm().InitBlocks(4));
+    ASSERT_TRUE(c.SendLayout({{2, 2}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, 4242));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK)) << p->Stderr();
+    EXPECT_EQ(WTPluginProcess::Number(p->Ask("grid"), "rows"), 0);
+    EXPECT_NE(p->Stderr().find("cannot be opened"), std::string::npos) << p->Stderr();
+    CloseFromController();
+}
+
+TEST_F(GridTest, AGrowingRecordingWithoutABlockShowsWhatItsHeaderSays)
+{
+    const std::string path = TmpPath("noblock.wtr");
+    const std::vector<WTRequest> two(kThree.begin(), kThree.begin() + 2);
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, two, 30));
+    Start();
+    Greet(WTPROTOCOL_RECORDFILE, path);
+    GiveValues(two);
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    const auto grid = p->AskUntil("grid", "last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 30; });
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 30);
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 29, 0), Shown(float(WTScriptedController::RecordedValue(29, 2))));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+TEST_F(GridTest, ALayoutWithoutSharedMemoryEndsThePluginWithItsMessage)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.SendLayout({{0, 2}}));
+    // The plug-in leaves its main loop and says goodbye as a closing plug-in does.
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE)) << p->Stderr();
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    EXPECT_EQ(p->WaitExit(), 0);
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("Memory error\tFailed to connect to shared memory!"), std::string::npos) << boxes;
+}
+
+TEST_F(GridTest, TheStoredLanguageGivesTheGermanNameAndTitle)
+{
+    m_store = "[misc]\nlanguage=87\n";
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY, "", "Tabelle");
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::First(grid, "title"), "Tabelle (ID: 1001)");
+    SaveScreenshot("grid_german.png");
+    CloseFromController();
+}
+
+TEST_F(GridTest, InExclusiveModeStopAndStartStillAnswerWithoutASource)
+{
+    Start();
+    ASSERT_TRUE(c.SendHello(1001, 0));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1002));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_HELLO));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    const auto grid = p->Ask("grid");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
+    CloseFromController();
+}
