@@ -17,6 +17,8 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/artprov.h>
+
+#include <algorithm>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/dateevt.h>
@@ -220,9 +222,12 @@ int WTCtrl::GetPluginPort() const
 void WTCtrl::SetUpStatusBar()
 {
     wxStatusBar* bar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusbar");
-    const int widths[4] = {150, -2, -1, 150};
-    bar->SetStatusWidths(4, widths);
     auto* button = new wxButton(bar, kCmdShowLog, _("Show log messages"));
+    // 150 pixels each for the button and the clock, wider where the language's button text or
+    // date form needs more, so that neither is cut off.
+    const int clockWidth = bar->GetTextExtent(wxDateTime::Now().Format("%x, %X")).GetWidth() + 48;
+    const int widths[4] = {std::max(150, button->GetBestSize().GetWidth() + 4), -2, -1, std::max(150, clockWidth)};
+    bar->SetStatusWidths(4, widths);
     bar->Bind(wxEVT_SIZE, [bar, button](wxSizeEvent& event) {
         wxRect field;
         if (bar->GetFieldRect(0, field))
