@@ -9,6 +9,7 @@
 #include "instrument/WTKMXBase.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
+#include "ui/WTOptionsDialog.h"
 
 #include <wx/busyinfo.h>
 #include <wx/intl.h>
@@ -205,6 +206,11 @@ bool WTCtrlCommands::Execute(int id)
     case R::kConfigure: {
         WTEvent setup(WTEVT_REMOTE_SETUP, -1);
         m_frame.ProcessEvent(setup);
+        return true;
+    }
+    case R::kPreferences: {
+        WTOptionsDialog dialog(&m_frame, wxID_ANY, wxString());
+        WTShowModal(dialog);
         return true;
     }
     case R::kResetDevice:

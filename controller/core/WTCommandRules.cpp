@@ -48,8 +48,7 @@ const Row kRows[] = {
     {1007, 1007, true,  [](const WTCommandState& s) {
          return (Instrument(s) || s.mode == M::kViewRecord) && NeitherIdleNorExclusive(s) && !Has(s, M::kPaused); }},
     {1008, 1008, true,  [](const WTCommandState& s) { return NeitherIdleNorExclusive(s); }},
-    // The options dialog is not part of this program yet.
-    {1011, 1011, false, [](const WTCommandState&) { return true; }},
+    {1011, 1011, true,  [](const WTCommandState&) { return true; }},
     // Recording control is not part of this program yet.
     {1012, 1012, false, [](const WTCommandState& s) {
          return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
