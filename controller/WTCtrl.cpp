@@ -17,6 +17,8 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/artprov.h>
+
+#include <algorithm>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/dateevt.h>
@@ -51,6 +53,7 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_MENU_RANGE(1001, 1005, WTCtrl::OnMenu)
     EVT_MENU(WTCtrl::kCmdStartAll, WTCtrl::OnStartAll)
     EVT_MENU(WTCtrl::kCmdCloseAll, WTCtrl::OnCloseAll)
+    EVT_MENU(WTCtrl::kCmdPauseAll, WTCtrl::OnPauseAll)
     // plug-in host: 1006 OnStartAll, 1007 OnPauseAll, 1008 OnCloseAll
     EVT_MENU_RANGE(1011, 1041, WTCtrl::OnMenu)
     EVT_TIMER(wxID_ANY, WTCtrl::OnTimer)
@@ -219,9 +222,12 @@ int WTCtrl::GetPluginPort() const
 void WTCtrl::SetUpStatusBar()
 {
     wxStatusBar* bar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusbar");
-    const int widths[4] = {150, -2, -1, 150};
-    bar->SetStatusWidths(4, widths);
     auto* button = new wxButton(bar, kCmdShowLog, _("Show log messages"));
+    // 150 pixels each for the button and the clock, wider where the language's button text or
+    // date form needs more, so that neither is cut off.
+    const int clockWidth = bar->GetTextExtent(wxDateTime::Now().Format("%x, %X")).GetWidth() + 48;
+    const int widths[4] = {std::max(150, button->GetBestSize().GetWidth() + 4), -2, -1, std::max(150, clockWidth)};
+    bar->SetStatusWidths(4, widths);
     bar->Bind(wxEVT_SIZE, [bar, button](wxSizeEvent& event) {
         wxRect field;
         if (bar->GetFieldRect(0, field))
@@ -240,41 +246,12 @@ void WTCtrl::OnTimer(wxTimerEvent&)
 
 void WTCtrl::CreateMenuBar()
 {
-    auto* file = new wxMenu;
-    file->Append(kCmdShowLog, _("Show log messages"));
-    file->AppendSeparator();
-    file->Append(kCmdQuit, _("Quit"));
-    auto* device = new wxMenu;
-    device->Append(kCmdReconnect, _("Reconnect to last device"));
-    device->Append(kCmdSearch, _("Search for devices"));
-    device->Append(kCmdDisconnect, _("Disconnect"));
-    device->AppendSeparator();
-    device->Append(kCmdConfigure, _("Configure"));
-    device->Append(kCmdLoadConfig, _("Load device configuration from file"));
-    device->Append(kCmdSaveConfig, _("Save device configuration to file"));
-    device->AppendSeparator();
-    device->Append(kCmdProblemReport, _("Create a problem report"));
-    auto* bar = new wxMenuBar;
-    bar->Append(file, _("File"));
-    bar->Append(device, _("Device"));
-    bar->Append(new wxMenu, _("Start plugin"));
-    SetMenuBar(bar);
-    // White, with its own black text so that it stays readable under a dark theme.
-    bar->SetBackgroundColour(*wxWHITE);
-    bar->SetForegroundColour(*wxBLACK);
+    m_commands.CreateMenuBar();
 }
 
 bool WTCtrl::CreateToolBar()
 {
-    wxToolBar* bar = wxFrame::CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxBORDER_NONE,
-                                            wxID_ANY, "toolbar");
-    if (bar == nullptr)
-        return false;
-    bar->SetToolBitmapSize(wxSize(32, 32));
-    bar->AddTool(kCmdQuit, _("Quit"), wxArtProvider::GetBitmap(wxART_QUIT, wxART_TOOLBAR, wxSize(32, 32)),
-                 _("Exits the application"));
-    bar->Realize();
-    return true;
+    return m_commands.CreateToolBar();
 }
 
 void WTCtrl::CreateClientArea()
@@ -444,81 +421,17 @@ void WTCtrl::OnClose(wxCloseEvent& event)
 
 void WTCtrl::OnUpdateUI(wxUpdateUIEvent& event)
 {
-    const bool connected = IsDeviceConnected();
-    const bool restricted = m_mode.IsRestricted();
-    const int mode = m_mode.GetMode();
-    switch (event.GetId()) {
-    case kCmdQuit:
-        event.Enable(mode != WTCtrlMode::kRecording);
-        break;
-    case kCmdShowLog:
-        event.Enable(true);
-        break;
-    case kCmdReconnect:
-        event.Enable(!connected && !restricted);
-        break;
-    case kCmdDisconnect:
-        event.Enable(connected && mode != WTCtrlMode::kRecording);
-        break;
-    case kCmdSearch:
-        event.Enable(mode == WTCtrlMode::kConfig && !restricted);
-        break;
-    case kCmdConfigure:
-    case kCmdLoadConfig:
-    case kCmdSaveConfig:
-    case kCmdProblemReport:
-    case kCmdDeviceInfo:
-        event.Enable(connected && mode == WTCtrlMode::kConfig && !restricted);
-        break;
-    case kDevicePanelId:
-        event.Enable(mode == WTCtrlMode::kConfig);
-        break;
-    default:
-        break;
-    }
+    m_commands.OnUpdateUI(event);
 }
 
 void WTCtrl::OnMenu(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
-    case kCmdQuit:
-        Close();
-        break;
-    case kCmdShowLog:
-        m_logWindow->Show();
-        m_logWindow->Raise();
-        break;
-    case kCmdReconnect: {
-        WTEvent reconnect(WTEVT_RECONNECT, -1);
-        ProcessEvent(reconnect);
-        break;
-    }
-    case kCmdDisconnect:
-        Disconnect();
-        break;
-    case kCmdSearch:
-        if (m_devicePanel)
-            m_devicePanel->StartSearch();
-        break;
-    case kCmdConfigure: {
-        WTEvent setup(WTEVT_REMOTE_SETUP, -1);
-        ProcessEvent(setup);
-        break;
-    }
-    case kCmdLoadConfig:
-        StartConfigAction(4, _("Loading configuration from file"));
-        break;
-    case kCmdSaveConfig:
-        StartConfigAction(3, _("Saving configuration to file"));
-        break;
-    case kCmdProblemReport:
-        StartConfigAction(5, _("Generating error report"));
-        break;
-    default:
-        if (event.GetId() >= WTCtrlPluginHost::kFirstMenuId && event.GetId() <= WTCtrlPluginHost::kLastMenuId)
-            m_pluginHost->OnMenuStart(event.GetId());
-        break;
-    }
+    m_commands.Execute(event.GetId());
+}
+
+void WTCtrl::OnPauseAll(wxCommandEvent&)
+{
+    m_commands.PauseAll();
 }
 
 void WTCtrl::OnStartAll(wxCommandEvent&)

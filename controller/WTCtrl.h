@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/WTCtrlCommands.h"
 #include "controller/WTCtrlDataPath.h"
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTInstrumentConnection.h"
@@ -167,6 +168,7 @@ public:
     wxString DescribeState() const;
 
 private:
+    friend class WTCtrlCommands; // the commands act on the frame's members
     friend class WTCtrlDataPath; // reads the frame's members the data path runs on
     friend class WTCtrlPluginHost; // the plug-in host's side of the frame
 
@@ -190,6 +192,7 @@ private:
     void OnFetchEnded(WTEvent& event) { m_dataPath->OnFetchEnded(event); }
     // plug-in host (forwarders).
     void OnStartAll(wxCommandEvent& event);
+    void OnPauseAll(wxCommandEvent& event);
     void OnCloseAll(wxCommandEvent& event);
 
     // --- members in the order the frame builds them ---
@@ -230,6 +233,7 @@ private:
     // plug-in host: server, connections, dispatcher, run control, watchdog, launcher
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     std::unique_ptr<WTInstrumentConnection> m_connection;
+    WTCtrlCommands m_commands{*this};
     WTDeviceStatusPanel* m_devicePanel = nullptr;
     std::unique_ptr<wxBusyInfo> m_busy;
     wxString m_projectName;

@@ -1,0 +1,238 @@
+#include "controller/WTCtrlCommands.h"
+
+#include "controller/WTCtrl.h"
+#include "controller/WTCtrlPluginHost.h"
+#include "controller/WTDeviceEvents.h"
+#include "controller/WTDeviceStatusPanel.h"
+#include "controller/WTToolBarImages.h"
+#include "controller/core/WTCtrlMode.h"
+#include "instrument/WTKMXBase.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTModal.h"
+#include "ui/WTOptionsDialog.h"
+
+#include <wx/busyinfo.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+
+namespace ovk {
+
+using R = WTCommandRules;
+
+void WTCtrlCommands::CreateMenuBar()
+{
+    auto* file = new wxMenu;
+    file->Append(R::kNewProject, _("New project"));
+    file->Append(R::kOpenProject, _("Open project"));
+    file->Append(R::kOpenRecording, _("Open recording"));
+    file->AppendSeparator();
+    file->Append(R::kSaveProject, _("Save project"));
+    file->Append(R::kSaveProjectAs, _("Save project as"));
+    file->AppendSeparator();
+    file->Append(R::kExportRecording, _("Export recording"));
+    file->AppendSeparator();
+    file->Append(R::kShowLog, _("Show log messages"));
+    file->AppendSeparator();
+    file->Append(R::kQuit, _("Quit"));
+
+    auto* device = new wxMenu;
+    device->Append(R::kReconnect, _("Reconnect to last device"));
+    device->Append(R::kSearch, _("Search for devices"));
+    device->Append(R::kDisconnect, _("Disconnect"));
+    device->AppendSeparator();
+    device->Append(R::kConfigure, _("Configure"));
+    device->Append(R::kScriptEditor, _("Edit user-defined script in the KMX"));
+    device->Append(R::kLoadConfig, _("Load device configuration from file"));
+    device->Append(R::kSaveConfig, _("Save device configuration to file"));
+    device->AppendSeparator();
+    device->Append(R::kProblemReport, _("Create a problem report"));
+    device->Append(R::kDeviceInfo, _("Show information about KMX"));
+    device->Append(R::kResetDevice, _("Reset the KMX"));
+    auto* interval = new wxMenu;
+    interval->Append(R::kIntervalStart, _("Start"));
+    interval->Append(R::kIntervalStop, _("Stop"));
+    interval->Append(R::kIntervalReset, _("Reset"));
+    device->Append(R::kIntervalMenu, _("Interval measurements"), interval);
+
+    auto* recording = new wxMenu;
+    recording->Append(R::kStartRecording, _("Start recording"));
+    recording->Append(R::kStepRecording, _("Start step recording"));
+    recording->Append(R::kEventRecording, _("Start recording on event"));
+
+    auto* plugins = new wxMenu;
+    plugins->Append(R::kStartAll, _("Start all"));
+    plugins->Append(R::kPauseAll, _("Pause all"));
+    plugins->Append(R::kCloseAll, _("Close all"));
+
+    auto* options = new wxMenu;
+    options->Append(R::kPreferences, _("Preferences"));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("File"));
+    bar->Append(device, _("Device"));
+    bar->Append(recording, _("Recording"));
+    bar->Append(plugins, _("Plugins"));
+    // The plug-in scan finds this menu by its title and fills it.
+    bar->Append(new wxMenu, _("Start plugin"));
+    bar->Append(options, _("Options"));
+    m_frame.SetMenuBar(bar);
+    // White, with its own black text so that it stays readable under a dark theme.
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
+}
+
+bool WTCtrlCommands::CreateToolBar()
+{
+    wxToolBar* bar = m_frame.wxFrame::CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT | wxBORDER_NONE,
+                                                    wxID_ANY, "toolbar");
+    if (bar == nullptr)
+        return false;
+    bar->SetBackgroundColour(*wxWHITE);
+    bar->SetForegroundColour(*wxBLACK);
+    bar->SetToolBitmapSize(wxSize(32, 32));
+    struct Tool
+    {
+        int id;
+        const char* picture;
+        wxString label;
+        wxString tip;
+    };
+    const Tool tools[] = {
+        {R::kQuit, "quit", _("Quit"), _("Exits the application")},
+        {0, nullptr, {}, {}},
+        {R::kNewProject, "new", _("New"), _("Creates a new project")},
+        {R::kOpenProject, "open", _("Open"), _("Opens an existing project")},
+        {R::kSaveProject, "save", _("Save"), _("Saves the current project")},
+        {0, nullptr, {}, {}},
+        {R::kStartRecording, "record", _("Record"), _("Start the recording")},
+        {R::kStepRecording, "steprecord", _("Step Record"), _("Record single steps")},
+        {R::kEventRecording, "eventrecord", _("Event Record"), _("Start recording based on events")},
+        {R::kSampling, "sampling", _("Sampling values"), _("Start recording sampling values")},
+        {0, nullptr, {}, {}},
+        {R::kStartAll, "start", _("Start"), _("Resume measurement")},
+        {R::kPauseAll, "stop", _("Stop"), _("Pause measurement")},
+    };
+    for (const Tool& tool : tools) {
+        if (tool.picture == nullptr)
+            bar->AddSeparator();
+        else
+            bar->AddTool(tool.id, tool.label, ToolBarBitmap(tool.picture), tool.tip);
+    }
+    bar->Realize();
+    return true;
+}
+
+WTCommandState WTCtrlCommands::GetState() const
+{
+    WTCommandState state;
+    state.connected = IsDeviceConnected();
+    state.restricted = m_frame.m_mode.IsRestricted();
+    state.mode = m_frame.m_mode.GetMode();
+    state.flags = m_frame.m_mode.GetFlags();
+    state.recordHeld = m_frame.m_recordFile != nullptr;
+    return state;
+}
+
+void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
+{
+    event.Enable(R::IsEnabled(event.GetId(), GetState()));
+}
+
+void WTCtrlCommands::PauseAll()
+{
+    WTCtrlMode& mode = m_frame.m_mode;
+    if ((mode.GetFlags() & (WTCtrlMode::kClosing | WTCtrlMode::kPaused)) != 0)
+        return;
+    mode.SetFlags(WTCtrlMode::kPaused);
+    mode.ClearFlags(WTCtrlMode::kStepRecording);
+    if (m_frame.m_pluginHost)
+        m_frame.m_pluginHost->GetRun().StopPlugins();
+}
+
+void WTCtrlCommands::WriteToDevice(const char* text)
+{
+    // The interval commands ignore the result of their writes.
+    if (WTKMXBase* driver = GetCurrentDriver())
+        driver->Write(text, static_cast<int>(strlen(text)));
+}
+
+void WTCtrlCommands::ResetDevice()
+{
+    if (WTMessageBox(_("All settings, formulas and user-defined menus will be deleted.\nDo you really want to "
+                       "continue resetting the KMX?"),
+                     _("Really reset KMX?"), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, &m_frame) != wxYES)
+        return;
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr)
+        return;
+    wxBusyInfo busy(_("Resetting KMX..."), &m_frame);
+    wxString answer;
+    driver->KMXDevice::Query("*RST;*OPC?", answer);
+    driver->SetLanguage(1);
+    driver->KMXDevice::Write("FRMT 1");
+}
+
+bool WTCtrlCommands::Execute(int id)
+{
+    // A command that is not enabled (a stale tool-bar click, a posted test command) does nothing.
+    if (!R::IsEnabled(id, GetState()))
+        return R::IsKnown(id);
+    switch (id) {
+    case R::kQuit:
+        m_frame.Close();
+        return true;
+    case R::kPauseAll:
+        PauseAll();
+        return true;
+    case R::kShowLog:
+        m_frame.m_logWindow->Show();
+        m_frame.m_logWindow->Raise();
+        return true;
+    case R::kReconnect: {
+        WTEvent reconnect(WTEVT_RECONNECT, -1);
+        m_frame.ProcessEvent(reconnect);
+        return true;
+    }
+    case R::kDisconnect:
+        m_frame.Disconnect();
+        m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return true;
+    case R::kSearch:
+        if (m_frame.m_devicePanel)
+            m_frame.m_devicePanel->StartSearch();
+        return true;
+    case R::kConfigure: {
+        WTEvent setup(WTEVT_REMOTE_SETUP, -1);
+        m_frame.ProcessEvent(setup);
+        return true;
+    }
+    case R::kPreferences: {
+        WTOptionsDialog dialog(&m_frame, wxID_ANY, wxString());
+        WTShowModal(dialog);
+        return true;
+    }
+    case R::kResetDevice:
+        ResetDevice();
+        return true;
+    case R::kIntervalStart:
+        WriteToDevice("START\n");
+        return true;
+    case R::kIntervalStop:
+        WriteToDevice("STOP\n");
+        return true;
+    case R::kIntervalReset:
+        WriteToDevice("RESET\n");
+        WriteToDevice("RESET\n");
+        return true;
+    default:
+        if (id >= R::kFirstPlugin && id <= R::kLastPlugin && m_frame.m_pluginHost) {
+            m_frame.m_pluginHost->OnMenuStart(id);
+            return true;
+        }
+        return false;
+    }
+}
+
+} // namespace ovk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "controller/core/WTCommandRules.h"
+
+class wxUpdateUIEvent;
+
+namespace ovk {
+
+class WTCtrl;
+
+// The main frame's user commands: the menu bar, the tool bar, the enable rules (through the
+// one table of WTCommandRules) and the actions of the commands the frame does not hand to
+// the plug-in host or the data path itself.
+class WTCtrlCommands
+{
+public:
+    explicit WTCtrlCommands(WTCtrl& frame) : m_frame(frame) {}
+
+    void CreateMenuBar();
+    bool CreateToolBar();
+    // What the rules look at, read from the frame.
+    WTCommandState GetState() const;
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    // Carries out a command; false for an id it has no action for.
+    bool Execute(int id);
+    // Pause all (1007): paused, no step recording, the plug-ins stop.
+    void PauseAll();
+
+private:
+    void ResetDevice();
+    void WriteToDevice(const char* text);
+
+    WTCtrl& m_frame;
+};
+
+} // namespace ovk

@@ -1,0 +1,108 @@
+#include "controller/core/WTCommandRules.h"
+
+#include "controller/core/WTCtrlMode.h"
+
+namespace ovk {
+
+namespace {
+
+using M = WTCtrlMode;
+
+bool Has(const WTCommandState& s, int32_t bit)
+{
+    return (s.flags & bit) != 0;
+}
+
+bool NotRecordingOrViewing(const WTCommandState& s)
+{
+    return s.mode != M::kRecording && s.mode != M::kViewRecord;
+}
+
+bool NeitherIdleNorExclusive(const WTCommandState& s)
+{
+    return s.mode != M::kConfig && s.mode != M::kExclusive;
+}
+
+bool Instrument(const WTCommandState& s)
+{
+    return s.connected && !s.restricted;
+}
+
+struct Row
+{
+    int first;
+    int last;
+    bool built; // the action is part of this program
+    bool (*rule)(const WTCommandState&);
+};
+
+// clang-format off
+const Row kRows[] = {
+    // Project files are not part of this program yet.
+    {1001, 1001, false, [](const WTCommandState& s) { return NotRecordingOrViewing(s); }},
+    {1002, 1004, false, [](const WTCommandState& s) {
+         return s.mode == M::kConfig || (NotRecordingOrViewing(s) && Has(s, M::kPaused)); }},
+    {1005, 1005, true,  [](const WTCommandState& s) { return s.mode != M::kRecording; }},
+    {1006, 1006, true,  [](const WTCommandState& s) {
+         return Instrument(s) && NeitherIdleNorExclusive(s) && Has(s, M::kPaused); }},
+    {1007, 1007, true,  [](const WTCommandState& s) {
+         return (Instrument(s) || s.mode == M::kViewRecord) && NeitherIdleNorExclusive(s) && !Has(s, M::kPaused); }},
+    {1008, 1008, true,  [](const WTCommandState& s) { return NeitherIdleNorExclusive(s); }},
+    {1011, 1011, true,  [](const WTCommandState&) { return true; }},
+    // Recording control is not part of this program yet.
+    {1012, 1012, false, [](const WTCommandState& s) {
+         return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
+    {1013, 1013, false, [](const WTCommandState& s) {
+         return s.mode != M::kExclusive && s.mode != M::kRecording && !Has(s, M::kRecordStartPending); }},
+    {1014, 1014, false, [](const WTCommandState& s) {
+         return Instrument(s) && (s.mode == M::kInteractive || (s.mode == M::kRecording && Has(s, M::kStepRecording))); }},
+    {1015, 1015, false, [](const WTCommandState& s) {
+         return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
+    // The sampling run and the export dialog are not part of this program yet.
+    {1016, 1016, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    {1017, 1017, false, [](const WTCommandState& s) { return s.recordHeld && s.mode != M::kViewRecord; }},
+    {1018, 1018, true,  [](const WTCommandState&) { return true; }},
+    {1019, 1019, true,  [](const WTCommandState& s) { return !s.connected && !s.restricted; }},
+    {1020, 1020, true,  [](const WTCommandState& s) { return s.connected && s.mode != M::kRecording; }},
+    {1021, 1021, true,  [](const WTCommandState& s) { return s.mode == M::kConfig && !s.restricted; }},
+    {1022, 1022, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    // Settings files, the problem report, the device information and the script editor are
+    // not part of this program yet.
+    {1023, 1026, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    {1028, 1028, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    {1029, 1029, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    {1030, 1033, true,  [](const WTCommandState& s) {
+         return Instrument(s) && (s.mode == M::kInteractive || s.mode == M::kRecording); }},
+    {1034, 1041, true,  [](const WTCommandState&) { return true; }},
+    {1043, 1043, true,  [](const WTCommandState& s) { return s.mode == M::kConfig; }},
+};
+// clang-format on
+
+const Row* Find(int id)
+{
+    for (const Row& row : kRows)
+        if (row.first <= id && id <= row.last)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+bool WTCommandRules::RuleAllows(int id, const WTCommandState& state)
+{
+    const Row* row = Find(id);
+    return row != nullptr && row->rule(state);
+}
+
+bool WTCommandRules::IsBuilt(int id)
+{
+    const Row* row = Find(id);
+    return row != nullptr && row->built;
+}
+
+bool WTCommandRules::IsKnown(int id)
+{
+    return Find(id) != nullptr;
+}
+
+} // namespace ovk

@@ -1,0 +1,100 @@
+// The enable rules of the menus and the tool bar as one table over modes, flags, connection
+// and restriction, and the commands that stay disabled because their action is not built.
+#include "controller/core/WTCommandRules.h"
+#include "controller/core/WTCtrlMode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+using ovk::WTCommandRules;
+using ovk::WTCommandState;
+using M = ovk::WTCtrlMode;
+using R = ovk::WTCommandRules;
+
+namespace {
+
+const std::vector<int> kAllIds = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1011, 1012, 1013, 1014, 1015,
+                                  1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1028, 1029,
+                                  1030, 1031, 1032, 1033, 1034, 1041, 1043};
+
+std::set<int> Allowed(const WTCommandState& state)
+{
+    std::set<int> out;
+    for (int id : kAllIds)
+        if (WTCommandRules::RuleAllows(id, state))
+            out.insert(id);
+    return out;
+}
+
+WTCommandState State(bool connected, bool restricted, int mode, int32_t flags, bool recordHeld = false)
+{
+    WTCommandState s;
+    s.connected = connected;
+    s.restricted = restricted;
+    s.mode = mode;
+    s.flags = flags;
+    s.recordHeld = recordHeld;
+    return s;
+}
+
+} // namespace
+
+TEST(CommandRules, RulesOverModesFlagsConnectionAndRestriction)
+{
+    struct Case
+    {
+        const char* what;
+        WTCommandState state;
+        std::set<int> allowed;
+    };
+    const std::vector<Case> cases = {
+        {"idle without an instrument", State(false, false, M::kConfig, M::kPaused),
+         {1001, 1002, 1003, 1004, 1005, 1011, 1013, 1018, 1019, 1021, 1034, 1041, 1043}},
+        {"idle with an instrument", State(true, false, M::kConfig, M::kPaused),
+         {1001, 1002, 1003, 1004, 1005, 1011, 1013, 1016, 1018, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1028,
+          1029, 1034, 1041, 1043}},
+        {"restricted", State(false, true, M::kNone, M::kPaused),
+         {1001, 1002, 1003, 1004, 1005, 1008, 1011, 1013, 1018, 1034, 1041}},
+        {"measuring", State(true, false, M::kInteractive, 0),
+         {1001, 1005, 1007, 1008, 1011, 1012, 1013, 1014, 1015, 1018, 1020, 1030, 1031, 1032, 1033, 1034, 1041}},
+        {"paused, a recording start pending", State(true, false, M::kInteractive, M::kPaused | M::kRecordStartPending),
+         {1001, 1002, 1003, 1004, 1005, 1006, 1008, 1011, 1014, 1018, 1020, 1030, 1031, 1032, 1033, 1034, 1041}},
+        {"recording", State(true, false, M::kRecording, 0, true),
+         {1007, 1008, 1011, 1017, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
+        {"step recording", State(true, false, M::kRecording, M::kStepRecording, true),
+         {1007, 1008, 1011, 1014, 1017, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
+        {"viewing a recording", State(false, false, M::kViewRecord, 0, true),
+         {1005, 1007, 1008, 1011, 1013, 1018, 1019, 1034, 1041}},
+        {"exclusive", State(true, false, M::kExclusive, 0),
+         {1001, 1005, 1011, 1018, 1020, 1034, 1041}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Allowed(c.state), c.allowed) << c.what;
+}
+
+TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
+{
+    // Connected and idle, and connected and measuring: between them every rule of these allows.
+    const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
+    const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
+    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1012, 1013, 1014, 1015, 1016,
+                                    1017, 1023, 1024, 1025, 1026, 1028};
+    for (int id : kAllIds) {
+        EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
+        EXPECT_FALSE(R::IsBuilt(id) == false && (R::IsEnabled(id, idle) || R::IsEnabled(id, measuring))) << id;
+    }
+}
+
+TEST(CommandRules, IdsOutsideTheTable)
+{
+    const WTCommandState idle = State(true, false, M::kConfig, M::kPaused);
+    for (int id : {1000, 1009, 1010, 1027, 1042, 1044}) {
+        EXPECT_FALSE(R::IsKnown(id)) << id;
+        EXPECT_FALSE(R::IsEnabled(id, idle)) << id;
+    }
+    // The plug-in entries end at the eighth.
+    EXPECT_TRUE(R::IsKnown(R::kLastPlugin));
+    EXPECT_FALSE(R::IsKnown(R::kLastPlugin + 1));
+}

@@ -1,0 +1,96 @@
+#include "ui/WTOptionsDialog.h"
+
+#include "ui/WTLog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/intl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+namespace ovk {
+
+const char* const WTOptionsDialog::kCheckboxKeys[] = {"localenable", "logdebug", nullptr};
+
+WTOptionsDialog::WTOptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, title, pos, size, style, name.empty() ? wxString(wxDialogNameStr) : name)
+{
+    auto* outer = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                              "panel");
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_notebook = new wxNotebook(outer, wxID_ANY, wxDefaultPosition, wxSize(400, 200), 0, "tabs");
+    box->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
+
+    auto* view = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    auto* viewBox = new wxBoxSizer(wxVERTICAL);
+    auto* row1 = new wxBoxSizer(wxHORIZONTAL);
+    row1->Add(new wxStaticText(view, wxID_ANY, _("decimal separator"), wxDefaultPosition, wxDefaultSize, 0,
+                               "staticText"),
+              0, wxEXPAND | wxALL, 5);
+    viewBox->Add(row1, 0, wxEXPAND | wxALL, 5);
+    auto* row2 = new wxBoxSizer(wxHORIZONTAL);
+    row2->Add(new wxStaticText(view, wxID_ANY, _("number of significant digits"), wxDefaultPosition,
+                               wxDefaultSize, 0, "staticText"),
+              0, wxEXPAND | wxALL, 5);
+    row2->Add(new wxSpinCtrl(view, wxID_ANY, "6", wxDefaultPosition, wxDefaultSize, 0, 3, 6, 6, "numdigits"), 0,
+              wxEXPAND | wxALL, 5);
+    viewBox->Add(row2, 0, wxEXPAND | wxALL, 5);
+    view->SetSizer(viewBox);
+    m_notebook->AddPage(view, _("View"), true);
+
+    auto* advanced = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    auto* advancedBox = new wxBoxSizer(wxVERTICAL);
+    advancedBox->Add(new wxCheckBox(advanced, wxID_ANY, _("enable local control of KMX"), wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, kCheckboxKeys[0]),
+                     0, wxEXPAND | wxALL, 5);
+    advancedBox->Add(new wxCheckBox(advanced, wxID_ANY, _("log debug information"), wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, kCheckboxKeys[1]),
+                     0, wxEXPAND | wxALL, 5);
+    advanced->SetSizer(advancedBox);
+    m_notebook->AddPage(advanced, _("Advanced"), true);
+
+    box->Add(new wxButton(outer, wxID_OK, _("Close"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                          "button"),
+             0, wxALIGN_CENTER | wxALL, 5);
+    m_notebook->SetSelection(0);
+    outer->SetSizer(box);
+    SetSize(400, 300);
+    Bind(wxEVT_CHECKBOX, &WTOptionsDialog::OnControlChanged, this);
+    LoadSettings();
+}
+
+WTOptionsDialog::~WTOptionsDialog() = default;
+
+void WTOptionsDialog::LoadSettings()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath("/settings");
+    for (const char* const* key = kCheckboxKeys; *key != nullptr; ++key) {
+        // Only this dialog's own controls: the search by name stays inside the dialog.
+        auto* box = dynamic_cast<wxCheckBox*>(FindWindow(*key));
+        if (box == nullptr)
+            continue;
+        bool value = false;
+        config->Read(wxString("/settings/") + *key, &value, false);
+        box->SetValue(value);
+    }
+}
+
+void WTOptionsDialog::OnControlChanged(wxCommandEvent& event)
+{
+    auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject());
+    if (box == nullptr)
+        return;
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config->Write("/settings/" + box->GetName(), box->GetValue()) || !config->Flush())
+        WTLog::ErrorBox(_("Error setting option"));
+}
+
+} // namespace ovk
