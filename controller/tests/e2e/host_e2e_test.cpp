@@ -270,7 +270,8 @@ TEST_F(HostE2E, TheScanListsThePackagesAndLaunchNeedsASource)
     const wxString grid = Env("WT_APP_DIR") + "/plugins/plugin_grid";
     if (!wxFileExists(grid))
         GTEST_SKIP() << "no plug-in program has been built";
-    EXPECT_EQ(state["description"], "Table\t" + grid);
+    // Every built plug-in has its package; the table is one line among them.
+    EXPECT_TRUE(run.Hook("state").Contains("description=Table\t" + grid + "\n")) << run.Hook("state");
     run.Command("link kmx://plugins/start?" + grid);
     wxString log;
     wxStopWatch watch;

@@ -110,8 +110,8 @@ bool FakePlugin::Send(const WTMessage& message)
 void Pump(wxEvtHandler& target)
 {
     // The application's list holds every handler with queued events, this one included.
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->ProcessPendingEvents();
 }
 
 bool PumpUntil(wxEvtHandler& target, const std::function<bool()>& cond)
