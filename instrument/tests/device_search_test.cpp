@@ -103,7 +103,7 @@ protected:
     void Finish()
     {
         EXPECT_EQ(search.Wait(), 0);
-        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents(); // a console application here
     }
     Events events;
     DeviceSearch search;
@@ -235,7 +235,7 @@ TEST_F(Search, StopEndsARunningSearchAtOnce)
     EXPECT_TRUE(search.IsRunning());
     EXPECT_EQ(search.Stop(), -2);
     EXPECT_FALSE(search.IsRunning());
-    wxAppConsole::GetInstance()->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents(); // a console application here
     ASSERT_FALSE(events.searchEnds.empty());
     EXPECT_EQ(events.searchEnds.back(), std::make_pair(-12, wxString("Thread aborted")));
     EXPECT_TRUE(events.complete.empty());

@@ -167,7 +167,14 @@ TEST(ControllerE2E, ASecondControllerIsRestrictedAndSaysSo)
     second.Start({});
     ASSERT_TRUE(second.WaitStarted());
 
+    // The restricted-mode entry is posted during start-up and logged once the event loop
+    // runs: on a slow machine (or a sanitizer build) after "started".
     auto state = State(second);
+    wxStopWatch watch;
+    while (state["log"].empty() && watch.Time() < wttest::kStartLimitMs) {
+        wxMilliSleep(10);
+        state = State(second);
+    }
     EXPECT_EQ(state["mode"], "0");
     EXPECT_EQ(state["restricted"], "1");
     EXPECT_EQ(state["status"], "none mode");
