@@ -1,63 +1,48 @@
 #include "core/WTThread.h"
 
+#include <system_error>
+#include <thread>
+
 namespace ovk {
 
-// The toolkit thread object. Detached, so it deletes itself once its entry function has
-// returned; the wrapper never touches it after a successful Run.
-class WTThread::WTThreadImpl : public wxThread
+// A joinable native thread. The toolkit's detached threads still run the toolkit's epilogue
+// after their body has returned; a process that exits right after Stop (a controller that
+// quits, a test that ends) then crashed inside that epilogue while the toolkit tore down its
+// thread bookkeeping. Stop joins this one, so nothing of the thread is left once it returns.
+class WTThread::WTThreadImpl
 {
 public:
-    explicit WTThreadImpl(WTThread* owner) : wxThread(wxTHREAD_DETACHED), m_owner(owner) {}
-
-protected:
-    ExitCode Entry() override
-    {
-        const int code = m_owner->Entry();
-        m_owner->Finish(code);
-        // The owner may be gone from here on.
-        return reinterpret_cast<ExitCode>(static_cast<wxIntPtr>(code));
-    }
-    void OnExit() override {}
-
-private:
-    WTThread* m_owner;
+    std::thread thread;
 };
 
-WTThread::WTThread() : m_impl(new WTThreadImpl(this)), m_doneCondition(m_doneLock) {}
+WTThread::WTThread() : m_impl(new WTThreadImpl), m_doneCondition(m_doneLock) {}
 
 WTThread::~WTThread()
 {
     Stop();
-    if (m_running)
-        return;
-    // A detached thread object that never ran does not delete itself. Once Create has made
-    // the native thread, that thread waits to be run and must be woken to end and free the
-    // object; before that, the object is simply ours to delete.
-    if (m_created)
-        m_impl->Delete();
-    else
-        delete m_impl;
+    delete m_impl;
 }
 
 wxThreadError WTThread::Create()
 {
     if (m_running)
         return wxTHREAD_RUNNING;
-    if (m_created)
-        return wxTHREAD_NO_ERROR;
-    const wxThreadError result = m_impl->Create();
-    m_created = result == wxTHREAD_NO_ERROR;
-    return result;
+    m_created = true;
+    return wxTHREAD_NO_ERROR;
 }
 
 wxThreadError WTThread::Run()
 {
     if (m_running)
         return wxTHREAD_RUNNING;
-    // The toolkit's Run creates the native thread itself when Create was not called.
-    const wxThreadError result = m_impl->Run();
-    m_running = result == wxTHREAD_NO_ERROR;
-    return result;
+    try {
+        m_impl->thread = std::thread([this] { Finish(Entry()); });
+    } catch (const std::system_error&) {
+        return wxTHREAD_NO_RESOURCE;
+    }
+    m_created = true;
+    m_running = true;
+    return wxTHREAD_NO_ERROR;
 }
 
 void WTThread::Stop()
@@ -68,9 +53,13 @@ void WTThread::Stop()
         wxMutexLocker lock(m_stopLock);
         m_stop = true;
     }
-    wxMutexLocker lock(m_doneLock);
-    while (!m_finished)
-        m_doneCondition.Wait();
+    {
+        wxMutexLocker lock(m_doneLock);
+        while (!m_finished)
+            m_doneCondition.Wait();
+    }
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
 }
 
 int WTThread::GetExitCode()

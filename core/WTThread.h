@@ -4,9 +4,9 @@
 
 namespace ovk {
 
-// A worker whose body runs on a detached toolkit thread. The owner calls Create and Run;
-// the body polls TestDestroy and returns when it is true; Stop sets the flag and waits until
-// the body has returned, so the wrapper can be deleted safely afterwards.
+// A worker whose body runs on its own native thread. The owner calls Create and Run;
+// the body polls TestDestroy and returns when it is true; Stop sets the flag, waits until
+// the body has returned and joins the thread, so the wrapper can be deleted safely afterwards.
 //
 // A subclass must call Stop in its own destructor: by the time this base destructor runs,
 // the subclass's members (and its Entry) are gone while the body might still use them.

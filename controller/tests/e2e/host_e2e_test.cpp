@@ -383,8 +383,14 @@ TEST_F(HostE2E, AConnectionOfAnotherUserIsRefused)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The log takes its entries as posted events.
+    wxString log;
+    wxStopWatch watch;
+    do
+        log = run.Hook("state");
+    while (!log.Contains("another user") && watch.Time() < 5000);
+    EXPECT_TRUE(log.Contains("another user")) << log;
     auto state = State(run);
-    EXPECT_TRUE(run.Hook("state").Contains("another user")) << run.Hook("state");
     EXPECT_EQ(state["nextplugin"], "1001") << "no number was given out";
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
