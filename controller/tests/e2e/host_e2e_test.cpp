@@ -386,9 +386,10 @@ TEST_F(HostE2E, AConnectionOfAnotherUserIsRefused)
     // The log takes its entries as posted events.
     wxString log;
     wxStopWatch watch;
-    do
+    do {
+        State(run);
         log = run.Hook("state");
-    while (!log.Contains("another user") && watch.Time() < 5000);
+    } while (!log.Contains("another user") && watch.Time() < 5000);
     EXPECT_TRUE(log.Contains("another user")) << log;
     auto state = State(run);
     EXPECT_EQ(state["nextplugin"], "1001") << "no number was given out";
