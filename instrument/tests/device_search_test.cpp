@@ -158,7 +158,11 @@ TEST_F(Search, CriteriaMatchCaseInsensitivelyAndRefuseOthers)
     EXPECT_EQ(events.found[0].GetModel(), "KMX6");
     EXPECT_TRUE(events.ProbeEnded(-10, "device found, but not matching search criteria"));
     EXPECT_TRUE(events.ProbeEnded(0, "valid device found"));
-    EXPECT_EQ(eight.core->GetReceived(), std::string(kProbe) + "GTL\n");
+    // The simulator takes the probe's last line on its own thread.
+    const std::string expected = std::string(kProbe) + "GTL\n";
+    for (int i = 0; i < 200 && eight.core->GetReceived() != expected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(eight.core->GetReceived(), expected);
 }
 
 TEST_F(Search, InterfaceFailuresEndTheirProbeOnly)
