@@ -144,10 +144,11 @@ int WTInstrumentConnection::ApplyDevice(const DeviceData& device)
     m_owner.RefreshCommandStates();
     m_catalogue.Clear();
     m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
-    if (m_mode.HasFlags(WTCtrlMode::kValueDialogPending)) {
-        RefreshValueCatalogue();
-        m_mode.ClearFlags(WTCtrlMode::kValueDialogPending);
-    }
+    // Requests are rebuilt from the catalogue's entries, so a plug-in that restores its
+    // stored values right after start-up needs the instrument's command list already; the
+    // device is idle here, which reading the setup header requires anyway.
+    RefreshValueCatalogue();
+    m_mode.ClearFlags(WTCtrlMode::kValueDialogPending);
     return 0;
 }
 

@@ -250,7 +250,7 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
 
     const wxString received = Received(sim.Stop());
     const wxString probe = "*idn?;*idn?;*idn?\\nGTL\\n";
-    const wxString prepare = "*CLS\\n:SYST:LANG OVK\\n*CLS\\n*CLS;FRMT 1\\n*CLS\\nMODE?\\n";
+    const wxString prepare = "*CLS\\n:SYST:LANG OVK\\n*CLS\\n*CLS;FRMT 1\\n*CLS\\nMODE?\\nshead? 1\\n*TST? 10\\n";
     // Found by its interface, prepared, stopped and released, found and prepared again, the
     // clock set, released at the end.
     EXPECT_TRUE(received.StartsWith(probe + prepare + "STOP\\nRESET\\nCONT OFF\\nGTL\\n" + probe + prepare +

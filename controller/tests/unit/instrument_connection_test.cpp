@@ -119,14 +119,14 @@ TEST_F(Connection, EachModelConnectsWithThePreparationCommandsInOrder)
         ASSERT_EQ(connection->ApplyDevice(Described(sim, idn)), 0) << model;
         EXPECT_TRUE(IsDeviceConnected());
         EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetModel(), model);
-        EXPECT_EQ(sim.Received("*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\n"), "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\n") << model;
+        const std::string prep = "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nshead? 1\n*TST? 10\n";
+        EXPECT_EQ(sim.Received(prep), prep) << model;
         EXPECT_EQ(sim.core->GetFormat(), 1);
         EXPECT_TRUE(sim.core->IsShortLanguage());
         EXPECT_EQ(measuring.GetNumber(), 0);
         EXPECT_TRUE(owner.connected);
         EXPECT_EQ(owner.shown.GetModel(), model);
-        // The instrument's command list fills the catalogue with the model's values.
-        connection->RefreshValueCatalogue();
+        // The instrument's command list, read at connect, fills the catalogue with the model's values.
         EXPECT_EQ(catalogue->GetDevice().GetModel(), model);
         EXPECT_FALSE(catalogue->GetDeviceValues().IsEmpty()) << model;
         EXPECT_EQ(owner.busy.front(), "Retrieving measuring value list from KMX...");
@@ -150,7 +150,8 @@ TEST_F(Connection, LocalEnableAddsLenAtConnectAndBeforeEachMeasuringStart)
     SimInstrument sim("KMX8", "Len");
     sim.core->ClearTranscript();
     ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
-    EXPECT_EQ(sim.Received("*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nLEN\n"), "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nLEN\n");
+    const std::string atConnect = "*CLS\n:SYST:LANG OVK\n*CLS\n*CLS;FRMT 1\n*CLS\nMODE?\nLEN\nshead? 1\n*TST? 10\n";
+    EXPECT_EQ(sim.Received(atConnect), atConnect);
     sim.Quiet();
     EXPECT_TRUE(connection->PrepareDevice());
     EXPECT_EQ(sim.Received(":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nLEN\nFRMT 1\n"), ":SYST:LANG OVK\n*CLS\n*CLS;SYST:LANG OVK\nLEN\nFRMT 1\n");
