@@ -1,6 +1,7 @@
 #include "controller/WTCtrl.h"
 
 #include "controller/WTCtrlPluginHost.h"
+#include "controller/WTCtrlValueDialog.h"
 #include "core/WTMessage.h"
 #include "controller/WTDeviceEvents.h"
 #include "controller/WTDeviceStatusPanel.h"
@@ -14,6 +15,7 @@
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
+#include "ui/WTStatBar.h"
 #include "ui/WTTestHooks.h"
 
 #include <wx/artprov.h>
@@ -140,7 +142,9 @@ WTCtrl::WTCtrl()
     // 18.
     m_recordDialog = new RecordProgrammingDialog(&m_triggers, this, wxID_ANY, _("Program recording"));
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
-    // 19. main window: the value selection dialog "Select command".
+    // 19. The value selection dialog "Select command".
+    m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
+    m_valueDialog = m_valueDialogs->GetDialog();
 
     // The last used instrument is looked for on its own interface.
     DeviceData last;
@@ -221,19 +225,15 @@ int WTCtrl::GetPluginPort() const
 
 void WTCtrl::SetUpStatusBar()
 {
-    wxStatusBar* bar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, wxID_ANY, "statusbar");
-    auto* button = new wxButton(bar, kCmdShowLog, _("Show log messages"));
+    auto* bar = new WTStatBar(this);
+    bar->SetFieldsCount(4);
+    SetStatusBar(bar);
     // 150 pixels each for the button and the clock, wider where the language's button text or
     // date form needs more, so that neither is cut off.
     const int clockWidth = bar->GetTextExtent(wxDateTime::Now().Format("%x, %X")).GetWidth() + 48;
-    const int widths[4] = {std::max(150, button->GetBestSize().GetWidth() + 4), -2, -1, std::max(150, clockWidth)};
+    const int widths[4] = {std::max(150, bar->GetLogButton()->GetBestSize().GetWidth() + 4), -2, -1,
+                           std::max(150, clockWidth)};
     bar->SetStatusWidths(4, widths);
-    bar->Bind(wxEVT_SIZE, [bar, button](wxSizeEvent& event) {
-        wxRect field;
-        if (bar->GetFieldRect(0, field))
-            button->SetSize(field);
-        event.Skip();
-    });
     m_clockTimer = new wxTimer(this);
     m_clockTimer->Start(1000);
     SetStatusText(wxDateTime::Now().Format("%c"), kStatusClock);
@@ -242,6 +242,26 @@ void WTCtrl::SetUpStatusBar()
 void WTCtrl::OnTimer(wxTimerEvent&)
 {
     SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
+}
+
+int WTCtrl::AddValue(const WTRequest& request, WTPluginConnection* plugin, int flags)
+{
+    return m_pluginHost->AddValues({request}, plugin, flags != 0).front();
+}
+
+int WTCtrl::RemoveValue(const WTRequest& request, WTPluginConnection* plugin)
+{
+    return m_pluginHost->RemoveValue(request, plugin);
+}
+
+wxString WTCtrl::GetRequestQuery() const
+{
+    return m_dataPath->GetRequestList().BuildQuery();
+}
+
+int WTCtrl::GetRequestBitCount() const
+{
+    return m_dataPath->GetRequestList().GetBitCount();
 }
 
 void WTCtrl::CreateMenuBar()
@@ -413,6 +433,9 @@ void WTCtrl::StartConfigAction(int action, const wxString& title)
 void WTCtrl::OnClose(wxCloseEvent& event)
 {
     m_quitPending = true;
+    // A value dialog still open must not outlive its plug-ins and its parent.
+    if (m_valueDialogs)
+        m_valueDialogs->CloseDialog();
     // The plug-ins close first (newest first); the last one's going destroys the frame.
     // project files: the project side of closing.
     if (!event.CanVeto() || !m_pluginHost || m_pluginHost->CloseForQuit())
@@ -547,8 +570,10 @@ wxString WTCtrl::DescribeState() const
             state << "found=" << found.GetIdnString() << " " << found.GetPort() << " " << found.GetParameter()
                   << "\n";
     }
-    if (GetStatusBar())
+    if (GetStatusBar()) {
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
+        state << "clock=" << GetStatusBar()->GetStatusText(kStatusClock) << "\n";
+    }
     if (m_logWindow) {
         for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
             wxString text = entry.text;
@@ -568,6 +593,11 @@ void WTCtrl::RegisterTestCommands()
         if (m_recordDialog)
             m_recordDialog->RequestClockSet();
         WTTestHooks::Report("clockset", "1");
+    });
+    // One tick of the status bar's clock, without waiting a second for it.
+    WTTestHooks::AddCommand("clocktick", [this](const wxString&) {
+        if (m_clockTimer)
+            m_clockTimer->Notify();
     });
 }
 

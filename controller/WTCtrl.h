@@ -29,6 +29,7 @@ class OVKEvent;
 class RecordProgrammingDialog;
 class WTBubbleArea;
 class WTCtrlPluginHost;
+class WTCtrlValueDialog;
 class WTDeviceStatusPanel;
 class WTEvent;
 class WTFetch;
@@ -155,6 +156,13 @@ public:
     WTValueAssembler& GetAssembler() { return m_dataPath->GetAssembler(); }
     WTCtrlDataPath& GetDataPath() { return *m_dataPath; }
 
+    // Value selection: the dialog's changes go through the plug-in host's request operations.
+    int AddValue(const WTRequest& request, WTPluginConnection* plugin, int flags);
+    int RemoveValue(const WTRequest& request, WTPluginConnection* plugin);
+    wxString GetRequestQuery() const;
+    int GetRequestBitCount() const;
+    WTCtrlValueDialog* GetValueDialogs() { return m_valueDialogs.get(); }
+
     WTCtrlMode& GetMode() { return m_mode; }
     WTInstrumentConnection& GetConnection() { return *m_connection; }
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
@@ -234,6 +242,8 @@ private:
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
+    // main window: makes, points and runs the value selection dialog
+    std::unique_ptr<WTCtrlValueDialog> m_valueDialogs;
     WTDeviceStatusPanel* m_devicePanel = nullptr;
     std::unique_ptr<wxBusyInfo> m_busy;
     wxString m_projectName;

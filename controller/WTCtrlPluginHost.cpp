@@ -1,6 +1,7 @@
 #include "controller/WTCtrlPluginHost.h"
 
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlValueDialog.h"
 #include "controller/WTDeviceStatusPanel.h"
 #include "controller/core/WTHostEvents.h"
 #include "controller/core/WTPluginConnection.h"
@@ -391,18 +392,23 @@ void WTCtrlPluginHost::GoIdle()
 void WTCtrlPluginHost::SetDialogPlugin(WTPluginConnection* plugin)
 {
     m_dialogPlugin = plugin;
+    if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
+        dialogs->SetPlugin(plugin);
 }
 
 void WTCtrlPluginHost::RunValueDialog()
 {
-    // The value selection dialog comes with the main window's panels.
     WTLog::Debug(wxString::Format("value selection for plugin %d", m_dialogPlugin ? m_dialogPlugin->number : 0));
+    if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
+        dialogs->Run();
 }
 
 void WTCtrlPluginHost::CancelValueDialogFor(WTPluginConnection& plugin)
 {
     if (m_dialogPlugin == &plugin)
         m_dialogPlugin = nullptr;
+    if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
+        dialogs->ForgetPlugin(plugin);
 }
 
 void WTCtrlPluginHost::AddProjectPlugin(const std::string& program, const std::string& config)

@@ -1,0 +1,385 @@
+// The value selection dialog in-process under Xvfb over a real request list and the real
+// add/remove operations: values are picked on the search pages, the channel and range fields
+// follow, the request-list view and the queue gauge follow every change, a plug-in that takes
+// one value keeps its old one when the new one is refused, and outside names stay plain text.
+#include "controller/core/WTPluginConnection.h"
+#include "controller/core/WTRequestList.h"
+#include "controller/core/WTValueRequests.h"
+#include "core/WTMessage.h"
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTKMXCommandDialog.h"
+#include "ui/WTKMXCommandSearchBox.h"
+#include "ui/WTRequestParamCtrl.h"
+#include "ui/WTRqListCtrl.h"
+#include "ui/WTTestHooks.h"
+#include "ui/WTValueDialogOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+
+#include <optional>
+
+using namespace ovk;
+
+namespace {
+
+const KMXModeSet kAll(static_cast<int>(KMXModeSet::AllModes));
+
+KMXValueEntry Value(const char* name, int channels, int first, int last, const char* script = "",
+                    const char* description = "", const char* scpi = "", const char* query = nullptr)
+{
+    return KMXValueEntry(KMXMeasuringValue(name, scpi, script, kAll, channels, 0, first, last, "V", description, 2),
+                         query ? query : name);
+}
+
+// The controller as the dialog sees it: the real request list and add/remove operations, with
+// the mode, the flags and the catalogue set by the test.
+struct Controller : WTValueDialogOwner, WTValueRequestOwner
+{
+    // WTValueRequestOwner.
+    int GetMode() const override { return mode; }
+    int32_t GetFlags() const override { return flags; }
+    int CheckPermission(int, WTPluginConnection& p) override { return p.resultCode = 0; }
+    WTRecordFile* GetRecordFile() override { return nullptr; }
+    const KMXValueEntryArray& GetSelectableValues() override { return selectable ? *selectable : values; }
+    void RestartRun() override { flags |= 0x8; }
+    void SendToPlugin(WTPluginConnection&, const WTMessage& m) override { sent.push_back(m.GetType()); }
+
+    // WTValueDialogOwner.
+    int AddValue(const WTRequest& r, WTPluginConnection* p, int f) override { return requests.AddValue(r, p, f); }
+    int RemoveValue(const WTRequest& r, WTPluginConnection* p) override { return requests.RemoveValue(r, p); }
+    wxString GetRequestQuery() const override { return query ? *query : list.BuildQuery(); }
+    int GetRequestValueCount() const override { return list.GetValueCount(); }
+    int GetRequestBitCount() const override { return list.GetBitCount(); }
+    std::vector<WTRequest> GetBlockRequests() const override { return list.GetBlockRequests(); }
+    bool IsInteractive() const override { return mode == 1 || mode == 6; }
+    const KMXValueEntryArray& GetValueList() const override { return values; }
+    wxString GetPluginName(const WTPluginConnection& p) const override { return p.name; }
+    int GetPluginMaximum(const WTPluginConnection& p) const override { return p.maxValues; }
+    std::vector<WTRequest> GetPluginRequests(const WTPluginConnection& p) const override
+    {
+        std::vector<WTRequest> out;
+        for (const WTPluginRequest& e : p.requests.entries)
+            out.push_back(e.ToRequest());
+        return out;
+    }
+
+    int mode = 6;
+    int32_t flags = 0x10; // stopped: no restarts in between
+    KMXValueEntryArray values{Value("UTRMS", 4, -1, -1, "Utrms", "true RMS voltage", ":MEAS:VOLT:TRMS"),
+                              Value("ITRMS", 4, -1, -1, "Itrms", "true RMS current", ":MEAS:CURR:TRMS"),
+                              Value("UHAM", 4, 0, 49, "Uharm", "voltage harmonics", ":MEAS:HARM:VOLT:AMPL"),
+                              Value("P", 4, -1, -1, "P", "active power", ":MEAS:POW:ACT"),
+                              Value("Psum", 0, -1, -1, "Psum", "sum of the powers", "", "VAR? (0:0)")};
+    std::optional<KMXValueEntryArray> selectable; // what the operations accept, when not `values`
+    std::optional<wxString> query;
+    std::vector<int32_t> sent;
+    WTRequestList list;
+    WTValueRequests requests{*this, list};
+};
+
+class ValueDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WTTestHooks::Activate();
+        plugin.SetName("Table");
+        dialog = new WTKMXCommandDialog(controller, nullptr, wxID_ANY, "Select command");
+        dialog->SetPlugin(&plugin);
+        dialog->Show();
+        test::PumpFor(20);
+    }
+    void TearDown() override
+    {
+        dialog->Destroy();
+        test::PumpFor(20);
+        WTTestHooks::Deactivate();
+    }
+
+    // The user types into a page's search text; the first match shows in the fields.
+    void Search(int page, const wxString& text)
+    {
+        dialog->GetSearchBox(page)->GetSearchText()->SetValue(text);
+        test::PumpFor(20);
+    }
+    void Choose(const char* field, int number)
+    {
+        auto* choice = dynamic_cast<wxChoice*>(dialog->GetParamCtrl()->FindWindow(wxString(field) + "ctrl"));
+        ASSERT_NE(choice, nullptr);
+        ASSERT_TRUE(choice->SetStringSelection(wxString::Format("%d", number))) << field << " " << number;
+    }
+    void Click(int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(dialog->FindWindow(id));
+        dialog->GetEventHandler()->ProcessEvent(event);
+        test::PumpFor(10);
+    }
+    void Activate(wxListCtrl* list, long row)
+    {
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+        event.SetEventObject(list);
+        event.m_itemIndex = row;
+        list->GetEventHandler()->ProcessEvent(event);
+        test::PumpFor(20);
+    }
+    std::vector<wxString> Received() const
+    {
+        std::vector<wxString> names;
+        for (const WTPluginRequest& e : plugin.requests.entries)
+            names.push_back(e.ToRequest().GetName());
+        return names;
+    }
+    wxString Fields() const
+    {
+        const WTRequestParamCtrl* p = dialog->GetParamCtrl();
+        return wxString::Format("%d %d %d", p->GetChannel(), p->GetListMinimum(), p->GetListMaximum());
+    }
+    std::vector<wxString> Rows(int page) const
+    {
+        std::vector<wxString> names;
+        wxListCtrl* list = dialog->GetSearchBox(page)->GetList();
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            names.push_back(list->GetItemText(row));
+        return names;
+    }
+
+    Controller controller;
+    WTPluginConnection plugin{1001, -1};
+    WTKMXCommandDialog* dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(ValueDialog, AddsAndRemovesValuesAndTheListAndGaugeFollow)
+{
+    EXPECT_EQ(dialog->GetTitle(), "Select values for plugin Table #1001");
+    EXPECT_EQ(Fields(), "-1 -1 -1") << "an empty entry: every field disabled";
+    EXPECT_EQ(dialog->GetGauge()->GetRange(), 512);
+
+    Search(0, "ut");
+    EXPECT_EQ(Rows(0), std::vector<wxString>{"UTRMS"});
+    EXPECT_EQ(dialog->GetParamCtrl()->GetValue().GetValue().GetName(), "UTRMS");
+    EXPECT_EQ(Fields(), "1 -1 -1") << "channels 1 to 4, 1 selected";
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetStatusText(), "'UTRMS1' added");
+    EXPECT_EQ(Fields(), "2 -1 -1") << "the channel field moves on";
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(Received(), (std::vector<wxString>{"UTRMS1", "UTRMS2"}));
+
+    // A list value, a backward range swapped before it goes.
+    Search(1, "harmonics");
+    EXPECT_EQ(dialog->GetParamCtrl()->GetValue().GetValue().GetName(), "UHAM");
+    Choose("listmin", 30);
+    Choose("listmax", 20);
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetStatusText(), "'UHAM1 (20:30)' added");
+    EXPECT_EQ(Fields(), "1 31 49");
+
+    WTRqListCtrl* shown = dialog->GetSelectedList();
+    ASSERT_EQ(shown->GetItemCount(), 3);
+    const wxString row2[] = {shown->GetItemText(2, 0), shown->GetItemText(2, 1), shown->GetItemText(2, 2),
+                             shown->GetItemText(2, 3)};
+    EXPECT_EQ(row2[0] + "|" + row2[1] + "|" + row2[2] + "|" + row2[3], "UHAM|1|20:30|V");
+    const wxString query = controller.list.BuildQuery();
+    EXPECT_EQ(dialog->GetGauge()->GetValue(), static_cast<int>(query.length()));
+    EXPECT_EQ(dialog->GetQueueText(),
+              wxString::Format("Size of queue: %.2f%% (13 values / 416 bits)", query.length() * 100.0 / 512));
+
+    // A double click in the selected values removes every selected row.
+    shown->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    shown->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Activate(shown, 2);
+    EXPECT_EQ(Received(), std::vector<wxString>{"UTRMS2"});
+    EXPECT_EQ(dialog->GetStatusText(), "'UHAM1 (20:30)' removed");
+    EXPECT_EQ(shown->GetItemCount(), 1);
+    EXPECT_EQ(dialog->GetGauge()->GetValue(), static_cast<int>(controller.list.BuildQuery().length()));
+
+    // Double click (or Enter) on a search page's row adds that value.
+    // The click's selection comes first and shows the value in the fields.
+    Search(0, "");
+    wxListCtrl* page = dialog->GetSearchBox(0)->GetList();
+    page->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Activate(page, 3);
+    EXPECT_EQ(dialog->GetStatusText(), "'P1' added");
+    EXPECT_EQ(shown->GetItemCount(), 2);
+    EXPECT_EQ(controller.sent, (std::vector<int32_t>{11, 11, 11, 12, 12, 11}));
+}
+
+TEST_F(ValueDialog, FieldsAdvanceAfterEachAddition)
+{
+    struct Case
+    {
+        int first, last;
+        const char* fields; // after adding
+    } cases[] = {{0, 0, "1 1 1"}, {0, 9, "1 10 49"}, {40, 49, "2 40 49"}};
+    for (const Case& c : cases) {
+        Search(0, "UHAM");
+        Choose("listmin", c.first);
+        Choose("listmax", c.last);
+        Click(WTKMXCommandDialog::kAddButton);
+        EXPECT_EQ(Fields(), c.fields) << c.first << ":" << c.last;
+    }
+    // A script variable names its index in its query: no range applies, even after a list value.
+    Search(0, "Psum");
+    EXPECT_EQ(Fields(), "-1 -1 -1");
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetStatusText(), "'Psum' added");
+}
+
+TEST_F(ValueDialog, SearchPagesKeepPrefixOrAnywhereMatches)
+{
+    struct Case
+    {
+        int page;
+        const char* text;
+        std::vector<wxString> rows;
+    } cases[] = {
+        {0, "u", {"UTRMS", "UHAM"}},
+        {1, "u", {"UTRMS", "ITRMS", "UHAM", "Psum"}},
+        {1, ":meas:curr", {"ITRMS"}},
+        {0, "x", {}},
+        {0, "", {"UTRMS", "ITRMS", "UHAM", "P", "Psum"}},
+    };
+    for (const Case& c : cases) {
+        Search(c.page, c.text);
+        EXPECT_EQ(Rows(c.page), c.rows) << c.page << " '" << c.text << "'";
+    }
+    // Enter with no match does nothing; with a match the text becomes the selected row's name.
+    auto enter = [this](int page) {
+        wxCommandEvent event(wxEVT_TEXT_ENTER, dialog->GetSearchBox(page)->GetSearchText()->GetId());
+        event.SetEventObject(dialog->GetSearchBox(page)->GetSearchText());
+        dialog->GetSearchBox(page)->GetSearchText()->GetEventHandler()->ProcessEvent(event);
+        test::PumpFor(20);
+    };
+    Search(0, "x");
+    enter(0);
+    EXPECT_EQ(dialog->GetSearchBox(0)->GetSearchText()->GetValue(), "x");
+    Search(1, "harm");
+    enter(1);
+    EXPECT_EQ(dialog->GetSearchBox(1)->GetSearchText()->GetValue(), "UHAM");
+    EXPECT_EQ(Rows(1), std::vector<wxString>{"UHAM"});
+}
+
+TEST_F(ValueDialog, OneValuePluginsReplaceAndARefusedReplacementKeepsTheOldValue)
+{
+    plugin.maxValues = 1;
+    Search(0, "UTRMS");
+    Click(WTKMXCommandDialog::kAddButton);
+    Search(0, "ITRMS");
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetStatusText(), "'UTRMS1' replaced by 'ITRMS1'");
+    EXPECT_EQ(Received(), std::vector<wxString>{"ITRMS1"});
+
+    // The controller no longer offers P: the replacement is refused and ITRMS comes back.
+    controller.selectable = KMXValueEntryArray{controller.values[0], controller.values[1]};
+    Search(0, "P");
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(Received(), std::vector<wxString>{"ITRMS1"});
+    EXPECT_EQ(dialog->GetStatusText(), "'P1' could not be added; 'ITRMS1' is kept.");
+    EXPECT_EQ(dialog->GetSelectedList()->GetItemCount(), 1);
+
+    // The query has no room for the new value even with the old one gone (interactive mode
+    // checks the limit): the box, the queue-full line, and the old value is back.
+    controller.selectable.reset();
+    controller.mode = 1;
+    // The controller's own value fills the line to the last character it can.
+    const size_t before = controller.list.BuildQuery().length();
+    for (size_t n = WTRequestList::kMaxQueryLength - before; n > 0 && controller.list.BuildQuery().length() == before;
+         --n) {
+        WTRequest filler;
+        filler.Set("FILL", wxString('X', n), kAll, 2, "", -1, -1, -1);
+        controller.list.AddForController(filler);
+    }
+    ASSERT_GT(controller.list.BuildQuery().length(), size_t(WTRequestList::kMaxQueryLength - 5));
+    WTTestHooks::TakeRecords();
+    Search(0, "UHAM");
+    Click(WTKMXCommandDialog::kAddButton);
+    const auto boxes = WTTestHooks::TakeRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].message.StartsWith("No more values can be requested."));
+    EXPECT_EQ(dialog->GetStatusText(), "'UHAM1 (0:49)' cannot be added, because the request queue is full.");
+    EXPECT_EQ(Received(), std::vector<wxString>{"ITRMS1"});
+}
+
+TEST_F(ValueDialog, PluginsAtTheirMaximumAboveOneAreRefusedWithABox)
+{
+    plugin.maxValues = 2;
+    for (const char* name : {"UTRMS", "ITRMS", "P"}) {
+        Search(0, name);
+        Click(WTKMXCommandDialog::kAddButton);
+    }
+    EXPECT_EQ(Received(), (std::vector<wxString>{"UTRMS1", "ITRMS1"}));
+    const auto boxes = WTTestHooks::TakeRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].message.StartsWith("This plugin can receive at most 2 measuring values."));
+    EXPECT_EQ(dialog->GetStatusText(),
+              "'P1' cannot be added, because the plugin already receives its maximum number of measuring values.");
+    EXPECT_EQ(Fields(), "1 -1 -1") << "no field advance";
+}
+
+TEST_F(ValueDialog, TheGaugeStaysWithinItsRange)
+{
+    struct Case
+    {
+        int length;
+        int gauge;
+        const char* percent;
+    } cases[] = {{128, 128, "25.00%"}, {512, 512, "100.00%"}, {700, 512, "136.72%"}};
+    for (const Case& c : cases) {
+        controller.query = wxString('A', c.length);
+        dialog->RefreshList();
+        EXPECT_EQ(dialog->GetGauge()->GetValue(), c.gauge) << c.length;
+        EXPECT_TRUE(dialog->GetQueueText().StartsWith(wxString("Size of queue: ") + c.percent))
+            << dialog->GetQueueText();
+    }
+    // How a real list outgrows the line: while idle the operations do not check its length.
+    controller.query.reset();
+    for (int i = 0; i < 40; ++i) {
+        controller.values.push_back(Value("", 0, -1, -1));
+        controller.values.back().GetValue().SetName(wxString::Format("V%d", i));
+        controller.values.back().SetQuery(wxString::Format("LONGQUERYNAME%d", i));
+        WTRequest r;
+        r.SetFromValue(controller.values.back(), -1, -1, -1);
+        ASSERT_EQ(controller.requests.AddValue(r, &plugin, false), 0);
+    }
+    ASSERT_GT(controller.list.BuildQuery().length(), 512u);
+    Search(0, "P");
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetGauge()->GetValue(), 512);
+    EXPECT_TRUE(dialog->GetQueueText().Contains("(41 values / 1312 bits)")) << dialog->GetQueueText();
+}
+
+TEST_F(ValueDialog, OutsideNamesShowAsPlainText)
+{
+    controller.values.push_back(Value("A&B<b>", 0, -1, -1, "", "", "", "VAR? (1:1)"));
+    plugin.SetName("P&Q <i>x</i>");
+    dialog->SetPlugin(&plugin);
+    EXPECT_EQ(dialog->GetTitle(), "Select values for plugin P&Q <i>x</i> #1001");
+    Search(0, "A&");
+    ASSERT_EQ(Rows(0), std::vector<wxString>{"A&B<b>"});
+    Click(WTKMXCommandDialog::kAddButton);
+    EXPECT_EQ(dialog->GetStatusText(), "'A&B<b>' added");
+    EXPECT_EQ(dialog->GetSelectedList()->GetItemText(0, 0), "A&B<b>");
+}
+
+TEST_F(ValueDialog, SelectionsInTheSelectedValuesStayInTheList)
+{
+    Search(0, "UTRMS");
+    Click(WTKMXCommandDialog::kAddButton);
+    int selected = 0;
+    dialog->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent& e) {
+        if (e.GetEventObject() == dialog->GetSelectedList())
+            ++selected;
+        e.Skip();
+    });
+    dialog->GetSelectedList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    test::PumpFor(20);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(dialog->GetParamCtrl()->GetValue().GetValue().GetName(), "UTRMS");
+}
