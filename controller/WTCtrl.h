@@ -162,6 +162,8 @@ public:
     wxString GetRequestQuery() const;
     int GetRequestBitCount() const;
     WTCtrlValueDialog* GetValueDialogs() { return m_valueDialogs.get(); }
+    // The status bar's one-second clock.
+    const wxTimer* GetClockTimer() const { return m_clockTimer; }
 
     WTCtrlMode& GetMode() { return m_mode; }
     WTInstrumentConnection& GetConnection() { return *m_connection; }
