@@ -1,6 +1,7 @@
 #include "ui/WTRqListCtrl.h"
 
 #include <wx/intl.h>
+#include <wx/settings.h>
 
 namespace ovk {
 
@@ -15,6 +16,11 @@ WTRqListCtrl::WTRqListCtrl(wxWindow* parent, wxWindowID id, const std::vector<WT
     InsertColumn(kUnit, _("Unit"));
     SetItemCount(m_requests ? static_cast<long>(m_requests->size()) : 0);
     SizeColumns();
+    // Wide enough for the four headings, so that a narrow column of a dialog shows every one.
+    int width = 0;
+    for (int column = 0; column < kColumns; ++column)
+        width += GetColumnWidth(column);
+    SetMinSize(wxSize(width + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4, 240));
     // Selections end here: only activations (double click, Enter) reach the window around.
     Bind(wxEVT_LIST_ITEM_SELECTED, [](wxListEvent&) {});
 }
