@@ -383,3 +383,26 @@ TEST_F(ValueDialog, SelectionsInTheSelectedValuesStayInTheList)
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(dialog->GetParamCtrl()->GetValue().GetValue().GetName(), "UTRMS");
 }
+
+TEST_F(ValueDialog, ARecordingsValuesUseTheRecordedLayout)
+{
+    // A viewed recording: each value's channel count is its recorded channel.
+    controller.mode = 5;
+    controller.values = {Value("UTRMS", 3, -1, -1), Value("UHAM", 2, 0, 9)};
+    dialog->SetPlugin(&plugin);
+    wxListCtrl* list = dialog->GetSearchBox(0)->GetList();
+    wxString headings;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(column, item);
+        headings << item.GetText() << "|";
+    }
+    EXPECT_EQ(headings, "OVK|Channel|List minimum|List maximum|");
+    EXPECT_EQ(list->GetItemText(1, 1) + " " + list->GetItemText(1, 2) + " " + list->GetItemText(1, 3), "2 0 9");
+    Search(0, "UTRMS");
+    auto* channels = dynamic_cast<wxChoice*>(dialog->GetParamCtrl()->FindWindow("suffixctrl"));
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->GetCount(), 1u);
+    EXPECT_EQ(Fields(), "3 -1 -1");
+}
