@@ -2,10 +2,9 @@
 // for a scripted plug-in that asks for value selection (message 10); the test picks values in
 // the dialog as a person would (through the controller's test commands), and the plug-in
 // receives each addition and removal while the request list and the gauge follow.
+#include "controller/tests/support/SimInstrument.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
 
 #include <gtest/gtest.h>
 
@@ -82,19 +81,11 @@ long Gauge(const State& state)
 
 TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
 {
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = 20;
-    auto core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-    const std::string link = (tmp + "/ttyValueDialogE2E").utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-
+    ctrltest::SimInstrument sim("KMX8", "ValueDialogE2E");
+    const wxString link(sim.link);
     ProgramRun run("valuedialog");
     run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  wxString(link) + "\nbaud=38400\n");
+                  link + "\nbaud=38400\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
     long port = 0;
