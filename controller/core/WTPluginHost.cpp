@@ -13,6 +13,18 @@
 
 namespace ovk {
 
+namespace {
+
+// Whether the plug-in still owes the acknowledgement the watchdog entry is about.
+bool Owes(const WTPluginConnection& plugin, int32_t kind)
+{
+    return kind == WTFlag::StopAck     ? !plugin.stopAcknowledged
+           : kind == WTFlag::ConfigAck ? !plugin.configAcknowledged
+                                       : !plugin.closeAcknowledged;
+}
+
+} // namespace
+
 void WTPluginHost::WatchdogDeleter::operator()(WTWatchdog* watchdog) const
 {
     watchdog->Shutdown();
@@ -164,10 +176,7 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
             entry.kind = kind;
             entry.since = m_owner.GetFlagTime(kind);
             for (WTPluginConnection* plugin : m_connections) {
-                const bool owes = kind == WTFlag::StopAck     ? !plugin->stopAcknowledged
-                                  : kind == WTFlag::ConfigAck ? !plugin->configAcknowledged
-                                                              : !plugin->closeAcknowledged;
-                if (owes) {
+                if (Owes(*plugin, kind)) {
                     entry.plugins.push_back(plugin);
                     entry.numbers.push_back(plugin->number);
                 }
@@ -190,12 +199,19 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
             return;
         try {
             WTWatchdogUser guard(*m_watchdog, serial);
+            // A report can wait behind a box (the value dialog) while the acknowledgements it
+            // names arrive: only plug-ins that still owe one are asked about.
             std::vector<int32_t> numbers;
-            for (const WTWatchdogEntry& entry : entries)
-                for (int32_t number : entry.numbers)
-                    if (FindByNumber(number) &&
+            for (const WTWatchdogEntry& entry : entries) {
+                if (!(m_owner.GetFlags() & entry.kind))
+                    continue;
+                for (int32_t number : entry.numbers) {
+                    const WTPluginConnection* plugin = FindByNumber(number);
+                    if (plugin && Owes(*plugin, entry.kind) &&
                         std::find(numbers.begin(), numbers.end(), number) == numbers.end())
                         numbers.push_back(number);
+                }
+            }
             std::sort(numbers.begin(), numbers.end());
             bool detach = false;
             if (!numbers.empty()) {
@@ -208,14 +224,12 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
                         continue;
                     for (int32_t number : entry.numbers) {
                         WTPluginConnection* plugin = FindByNumber(number);
-                        if (!plugin)
+                        if (!plugin || !Owes(*plugin, entry.kind))
                             continue;
-                        if (entry.kind == WTFlag::StopAck && !plugin->stopAcknowledged) {
-                            plugin->closeRequested = true;
+                        plugin->closeRequested = true;
+                        if (entry.kind == WTFlag::StopAck) {
                             m_run.OnPluginStopAck(*plugin);
-                        } else if ((entry.kind == WTFlag::Closing && !plugin->closeAcknowledged) ||
-                                   (entry.kind == WTFlag::ConfigAck && !plugin->configAcknowledged)) {
-                            plugin->closeRequested = true;
+                        } else {
                             RemovePlugin(plugin);
                             m_run.CheckPhases();
                         }

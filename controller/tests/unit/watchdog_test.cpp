@@ -119,5 +119,31 @@ TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNoth
     EXPECT_EQ(owner.detachAsked.size(), 1u) << "one report, from a ping answered in time";
 }
 
+// The value dialog (any box) holds back plug-in events: a stop acknowledgement that arrived while
+// it was open is handled before the report that came after it, and nobody is asked about it.
+TEST_F(WatchdogTest, AReportThatWaitedBehindABoxAsksOnlyAboutWhatIsStillOwed)
+{
+    FakePlugin a, b;
+    host.AcceptConnection(a.nearFd);
+    host.AcceptConnection(b.nearFd);
+    a.Take();
+    b.Take();
+    owner.flags = 0;
+    host.GetRunControl().StopPlugins(); // stop time 1000
+    a.Take();
+    b.Take();
+    Start();
+    {
+        WTPluginHost::ModalScope box(host);
+        ASSERT_TRUE(a.Send(WTPROTOCOL_STOPACK));
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 1; }));
+        g_clock = 1010;
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 2; })) << "the report waits too";
+        EXPECT_TRUE(owner.detachAsked.empty());
+    }
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
+    EXPECT_EQ(owner.detachAsked[0], std::vector<int32_t>{1002}) << "1001 acknowledged while the box was open";
+}
+
 } // namespace
 } // namespace ovk::test
