@@ -139,6 +139,8 @@ void WTKMXCommandSearchBox::OnTextEnter(wxCommandEvent&)
 void WTKMXCommandSearchBox::OnListEvent(wxListEvent& event)
 {
     // Not skipped: the original ends here, the window around gets the copy.
+    if (event.GetIndex() < 0 || event.GetIndex() >= m_list->GetItemCount())
+        return;
     const size_t index = static_cast<size_t>(m_list->GetItemData(event.GetIndex()));
     const KMXValueEntry* entry = GetEntry(index);
     if (!entry || !GetParent())
