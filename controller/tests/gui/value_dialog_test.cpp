@@ -406,3 +406,20 @@ TEST_F(ValueDialog, ARecordingsValuesUseTheRecordedLayout)
     EXPECT_EQ(channels->GetCount(), 1u);
     EXPECT_EQ(Fields(), "3 -1 -1");
 }
+
+TEST(RqListCtrl, CellTexts)
+{
+    struct Case
+    {
+        int channel, first, last;
+        const char* cells; // value|channel|list|unit|column 4
+    } cases[] = {{-1, -1, -1, "U||| V|Error!"}, {0, -1, -1, "U||| V|Error!"}, {3, 0, 9, "U|3|0:9| V|Error!"}};
+    for (const Case& c : cases) {
+        WTRequest r;
+        r.Set("U", "U", kAll, 2, " V", c.channel, c.first, c.last);
+        wxString cells;
+        for (long column = 0; column < 5; ++column)
+            cells << (column ? "|" : "") << WTRqListCtrl::CellText(r, column);
+        EXPECT_EQ(cells, c.cells) << c.channel;
+    }
+}
