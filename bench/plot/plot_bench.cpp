@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRatio.h"
+#include "bench/MemoryPlotSource.h"
 
 #include "plugin/plotwidgets/wxPlotterCondenser.h"
 #include "plugin/plotwidgets/wxPlotterSource.h"
@@ -32,24 +33,7 @@ const std::vector<double>& Values(std::size_t n)
     return v;
 }
 
-class MemorySource : public wxPlotterSource
-{
-public:
-    MemorySource(const std::vector<double>& v, bool appendOnly) : values(v), appendOnly_(appendOnly) {}
-    double GetY(unsigned int i) override { return values[i]; }
-    const char* GetLabel(unsigned int) override { return "0"; }
-    bool GetYRange(unsigned int first, unsigned int n, double* out) override
-    {
-        std::copy_n(values.data() + first, n, out);
-        return true;
-    }
-    bool IsAppendOnly() const override { return appendOnly_; }
-
-    const std::vector<double>& values;
-
-private:
-    bool appendOnly_;
-};
+using benchplot::MemorySource;
 
 unsigned ZoomToWindow(std::size_t n)
 {
