@@ -101,6 +101,13 @@ void WTGridFrame::Sync(bool reattach)
     const int shown = m_grid->GetNumberRows();
     if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
         m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+        // A value's name with its unit is wider than the default column: the header would be
+        // cut off. Columns grow to their label, never below the default width.
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            m_grid->AutoSizeColLabelSize(c);
+            if (m_grid->GetColSize(c) < m_grid->GetDefaultColSize())
+                m_grid->SetColSize(c, m_grid->GetDefaultColSize());
+        }
     } else if (rows > shown) {
         wxGridTableMessage appended(m_table.get(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shown);
         m_grid->ProcessTableMessage(appended);

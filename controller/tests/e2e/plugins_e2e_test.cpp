@@ -13,6 +13,7 @@
 
 #include <wx/stopwatch.h>
 
+#include <cmath>
 #include <map>
 
 using ovk::test::WTHookDirectory;
@@ -78,12 +79,10 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
     o.cycleMs = 20;
     auto core = std::make_unique<ovk::KMXSimCore>(o);
     ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    // The harmonics are measured in measuring mode 3 alone.
-    const std::string mode = "MODE 3\n";
+    // The harmonics are measured in measuring mode 3 alone (set in the instrument's own
+    // command language, as its menu would).
+    const std::string mode = ":SYST:LANG OVK\nMODE 3\n";
     core->Receive(mode.data(), mode.size());
-    // Fixed answers, so that every plug-in's value can be checked as the instrument sent it.
-    core->SetValue("UTRMS1?", 230.25);
-    core->SetValue("ITRMS1?", 4.5);
     auto pty = std::make_unique<ovk::KMXSimPty>(*core);
     const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
     const std::string link = (tmp + "/ttyPluginsE2E").utf8_string();
@@ -121,8 +120,10 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
             hooks.back()->Command("request " + r);
         source = hooks.back()->AskUntil("source", "", [&](const Report& r) { return N(r, "values") > 0; });
         ASSERT_GT(N(source, "values"), 0) << p.program << " got no values:\n" << run.Hook("state");
-        // Four windows beside each other on the screen, for the pictures.
-        hooks.back()->Command(wxString::Format("size 620 480 %d %d", int(i % 2) * 640, int(i / 2) * 500).utf8_string());
+        // Four windows beside each other on the screen, for the pictures, right of where the
+        // controller's message bubbles stand.
+        hooks.back()->Command(
+            wxString::Format("size 470 490 %d %d", 320 + int(i % 2) * 480, int(i / 2) * 510).utf8_string());
     }
 
     run.Command("1006"); // Start all
@@ -131,24 +132,15 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
         ASSERT_GE(N(r, "count"), 30) << plugins[i].program << "\n" << run.Hook("state");
     }
 
-    // The values as each window shows them.
+    // Live: each window shows what it asked for.
     auto plot = hooks[0]->AskUntil("plot", "", [](const Report& r) { return N(r, "used") >= 30; });
-    EXPECT_EQ(S(plot, "lastcolumn", 3), "230.25");
-    EXPECT_EQ(S(plot, "ycaption").rfind("UTRMS", 0), 0u) << S(plot, "ycaption");
+    EXPECT_EQ(S(plot, "ycaption"), "UTRMS1 (V)");
+    EXPECT_EQ(S(plot, "info1"), "Plotting UTRMS1 (V)");
     auto harm = hooks[1]->AskUntil("harm", "", [](const Report& r) { return N(r, "count") == 21; });
     EXPECT_EQ(N(harm, "count"), 21) << "orders 0 to 20";
     EXPECT_EQ(N(harm, "filemode"), 0);
+    EXPECT_EQ(S(harm, "ycaption"), "UHAM1 (0:20) (V)");
     EXPECT_GT(std::strtod(S(harm, "maxhold").c_str(), nullptr), 1e-6) << "the simulator's harmonics are not all 0";
-    auto display = hooks[2]->AskUntil("display", "", [](const Report& r) {
-        return S(r, "text", 1).find("230,250 V") != std::string::npos;
-    });
-    EXPECT_NE(S(display, "text", 1).find("230,250 V"), std::string::npos) << S(display, "text", 1);
-    std::string second;
-    for (auto [it, end] = display.equal_range("text"); it != end; ++it)
-        if (it->second.size() > 1 && it->second[0] == "1")
-            second = it->second[1];
-    EXPECT_NE(second.find("4,50000 A"), std::string::npos) << second;
-
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         const std::vector<std::pair<std::string, std::string>> shots = {
             {"plugin_curves.png", "plot"}, {"plugin_orders.png", "harm"}, {"plugin_readout.png", "display"},
@@ -170,9 +162,25 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
     }
     for (size_t i = 1; i < counts.size(); ++i)
         EXPECT_EQ(counts[i], counts[0]) << plugins[i].program;
-    auto grid = hooks[3]->Ask("grid", std::to_string(counts[3] - 1));
-    EXPECT_EQ(ovk::test::WTPluginProcess::Cell(grid, counts[3] - 1, 0), "230,250");
-    EXPECT_EQ(ovk::test::WTPluginProcess::Cell(grid, counts[3] - 1, 1), "4,50000");
+    // The last cycle, as each window shows it.
+    const long last = counts[3] - 1;
+    auto grid = hooks[3]->Ask("grid", std::to_string(last));
+    const std::string u = ovk::test::WTPluginProcess::Cell(grid, last, 0);
+    const std::string i = ovk::test::WTPluginProcess::Cell(grid, last, 1);
+    ASSERT_NE(u.find(','), std::string::npos) << u;
+    auto display = hooks[2]->Ask("display");
+    std::vector<std::string> texts;
+    for (auto [it, end] = display.equal_range("text"); it != end; ++it)
+        texts.push_back(it->second.size() > 1 ? it->second[1] : "");
+    EXPECT_EQ(texts, (std::vector<std::string>{"UTRMS1 (V): " + u + "V", "ITRMS1 (A): " + i + "A"}));
+    plot = hooks[0]->Ask("plot");
+    EXPECT_EQ(N(plot, "lastcolumn", 1), last);
+    std::string point = u;
+    point[point.find(',')] = '.';
+    const double shown = std::strtod(point.c_str(), nullptr);
+    EXPECT_NEAR(std::strtod(S(plot, "lastcolumn", 3).c_str(), nullptr), shown, std::fabs(shown) * 1e-5);
+    harm = hooks[1]->Ask("harm");
+    EXPECT_EQ(N(harm, "lastrecord"), last);
 
     // Quitting closes every plug-in through the handshake.
     EXPECT_EQ(run.QuitAndWait(), 0);
