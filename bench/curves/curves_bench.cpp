@@ -6,10 +6,11 @@
 // Beside it, the plot widget's own condensation of the same values from memory: the tick can
 // come near it but not below, and both must stay flat in the number of values.
 //
-// Profile (perf record, live 10^7): the condenser's block look-ups and the few raw reads per
-// column; each raw read is one locked range read of the live store (GetValues), some 3,000 a
-// tick, not one per value. Over the recording each read is one bulk column read of the file
-// (its 64 KiB block cache serves the neighbouring reads).
+// Profile (perf record, live 10^7, set-up included): the live store's range read
+// (WTPlugFifoSrc::GetValues with its lock and chunk look-up) and the condenser's raw reads of
+// the few values at each column's ends lead; then the column labels' number formatting. Each
+// raw read is one locked range read, never one per value, so the tick does not grow with the
+// values in view. Over the recording each raw read is one bulk column read of the file.
 #include "bench/BenchRatio.h"
 #include "bench/MemoryPlotSource.h"
 #include "core/WTRecordFile.h"

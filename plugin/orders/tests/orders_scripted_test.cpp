@@ -141,7 +141,7 @@ TEST_F(OrdersTest, LiveHarmonicsOnBothAxesWithZeroAndMissingOrders)
     ASSERT_GT(bars[2].height, 20);
     EXPECT_NEAR(double(bars[0].height) / bars[2].height, std::log10(2.3e8) / std::log10(5e6), 0.03);
     EXPECT_GE(D(r, "visible", 0), 230.0 * 0.99) << "the top reaches the held maximum";
-    SaveScreenshot("plugin_orders.png", "harm");
+    SaveScreenshot("orders_live.png", "harm");
 
     // A burst raises the top; smaller values later leave it there.
     Cycle(1, {300.0, 1.0, 1.0, 1.0});

@@ -121,7 +121,7 @@ TEST_F(ReadoutTest, LiveValuesPauseAndContinue)
     EXPECT_EQ(EntryNumber(r, 0, 5), h0 + 5);
     EXPECT_EQ(EntryNumber(r, 1, 5), 4 * h1 + 5);
     EXPECT_EQ(S(r, "listfont"), "none") << "nothing picked yet";
-    SaveScreenshot("plugin_readout.png", "display");
+    SaveScreenshot("readout_live.png", "display");
 
     p->Command("check 6007 1");
     r = Display();
