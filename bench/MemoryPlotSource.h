@@ -4,6 +4,7 @@
 // any value source behind it.
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "plugin/plotwidgets/wxPlotterSource.h"
@@ -28,5 +29,20 @@ public:
 private:
     bool appendOnly_;
 };
+
+// n measured values and `spare` more to append: noise around 230 V (the column cache's
+// ordinary case), the same in every run.
+inline const std::vector<double>& NoiseValues(std::size_t n, std::size_t spare)
+{
+    static std::vector<double> v;
+    if (v.size() < n + spare) {
+        std::mt19937_64 rng(42);
+        std::normal_distribution<double> d(230.0, 5.0);
+        v.resize(n + spare);
+        for (auto& x : v)
+            x = d(rng);
+    }
+    return v;
+}
 
 } // namespace benchplot

@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,18 +46,9 @@ const WTRequest& Urms()
     return r;
 }
 
-// A measured voltage: noise around 230 V (the column cache's ordinary case).
 const std::vector<double>& Values(std::size_t n)
 {
-    static std::vector<double> v;
-    if (v.size() < n + kSpare) {
-        std::mt19937_64 rng(42);
-        std::normal_distribution<double> d(230.0, 5.0);
-        v.resize(n + kSpare);
-        for (auto& x : v)
-            x = float(d(rng)); // what a recording keeps
-    }
-    return v;
+    return benchplot::NoiseValues(n, kSpare);
 }
 
 unsigned ZoomToWindow(std::size_t n)

@@ -3,7 +3,6 @@
 // after an append use the column cache, beside the block cache alone and no cache.
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -22,15 +21,7 @@ constexpr std::size_t kSpare = 1 << 20;
 
 const std::vector<double>& Values(std::size_t n)
 {
-    static std::vector<double> v;
-    if (v.size() < n + kSpare) {
-        std::mt19937_64 rng(42);
-        std::normal_distribution<double> d(230.0, 5.0);
-        v.resize(n + kSpare);
-        for (auto& x : v)
-            x = d(rng);
-    }
-    return v;
+    return benchplot::NoiseValues(n, kSpare);
 }
 
 using benchplot::MemorySource;

@@ -24,33 +24,6 @@ namespace {
 
 using Report = WTHookDirectory::Report;
 
-std::map<wxString, wxString> State(ProgramRun& run)
-{
-    wxRemoveFile(run.hooks + "/state");
-    run.Command("state");
-    wxStopWatch watch;
-    while (!run.HasHook("state") && watch.Time() < 10000)
-        wxMilliSleep(10);
-    std::map<wxString, wxString> state;
-    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
-        if (line.Contains("="))
-            state[line.BeforeFirst('=')] = line.AfterFirst('=');
-    return state;
-}
-
-template <class F> std::map<wxString, wxString> WaitUntil(ProgramRun& run, F done)
-{
-    wxStopWatch watch;
-    std::map<wxString, wxString> state;
-    do {
-        state = State(run);
-        if (done(state))
-            break;
-        wxMilliSleep(20);
-    } while (watch.Time() < 15000);
-    return state;
-}
-
 long N(const Report& r, const std::string& key, size_t field = 0)
 {
     return ovk::test::WTPluginProcess::Number(r, key, field);
@@ -94,7 +67,7 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
                   wxString(link) + "\nbaud=38400\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    auto state = WaitUntil(run, [](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
+    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
     ASSERT_EQ(state["connected"], "1");
     ASSERT_EQ(state["measuringmode"], "3");
 
@@ -110,7 +83,7 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
         const Plugin& p = plugins[i];
         run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/" + p.program);
         expected += wxString::Format("%zu:%s #%zu;", 1001 + i, p.title, 1001 + i);
-        state = WaitUntil(run, [&](auto& s) { return s["plugins"] == expected; });
+        state = run.StateWhen([&](auto& s) { return s["plugins"] == expected; });
         ASSERT_EQ(state["plugins"], expected) << run.Hook("state");
         // Each plug-in works in a folder named after itself below the controller's.
         hooks.push_back(std::make_unique<WTHookDirectory>((run.hooks + "/" + p.program).utf8_string()));

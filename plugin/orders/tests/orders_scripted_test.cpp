@@ -298,10 +298,7 @@ TEST_F(OrdersTest, ConfigurationKeepsTheRequestAndIgnoresForeignElements)
     TiXmlDocument doc;
     doc.Parse(SavedConfig().c_str());
     ASSERT_TRUE(doc.RootElement());
-    std::vector<std::string> names;
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
-        names.push_back(e->Value());
-    EXPECT_EQ(names, (std::vector<std::string>{"geometry", "request"}));
+    EXPECT_EQ(ChildNames(doc), (std::vector<std::string>{"geometry", "request"}));
     const TiXmlElement* g = doc.RootElement()->FirstChildElement("geometry");
     ASSERT_TRUE(g);
     EXPECT_STREQ(g->Attribute("w"), "520");

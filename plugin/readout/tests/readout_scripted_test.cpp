@@ -142,6 +142,32 @@ TEST_F(ReadoutTest, LiveValuesPauseAndContinue)
     CloseFromController();
 }
 
+// Entries and records out of step (the layout carries fewer values than the entries hold):
+// the values the record lacks show as missing, nothing is read from beyond it.
+TEST_F(ReadoutTest, ARecordShorterThanTheEntriesLeavesTheRestMissing)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock());
+    ASSERT_TRUE(c.SendValuesAdded(0, {kUrms, kUList}, {kUrms, kUList}));
+    const int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.GetShm().InitBlocks(2 + 2));
+    ASSERT_TRUE(c.SendLayout({{2, 2}})); // two values a cycle for four in the entries
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    Publish(0, {230.5, 1.0});
+    auto r = DisplayUntil([](const Report& r) { return Texts(r, 1).size() == 4 && Texts(r, 1)[1] == "1,00000V"; });
+    ASSERT_EQ(Texts(r, 1).size(), 4u) << p->Stderr();
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
+    EXPECT_EQ(Texts(r, 1)[1], "1,00000V");
+    const std::string missing = Texts(r, 1)[2];
+    EXPECT_EQ(missing.find_first_of("0123456789"), std::string::npos) << missing;
+    EXPECT_EQ(Texts(r, 1)[3], missing);
+    Stop();
+    CloseFromController();
+}
+
 // Without records every value shows the missing-value text; a recording shows its newest row.
 TEST_F(ReadoutTest, NoRecordsShowTheMissingTextARecordItsNewestRow)
 {
@@ -271,10 +297,7 @@ TEST_F(ReadoutTest, SettingsRoundTripAndCorruptValues)
     TiXmlDocument doc;
     doc.Parse(SavedConfig().c_str());
     ASSERT_TRUE(doc.RootElement());
-    std::vector<std::string> names;
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
-        names.push_back(e->Value());
-    EXPECT_EQ(names, (std::vector<std::string>{"geometry", "request", "request", "request", "request", "request_display",
+    EXPECT_EQ(ChildNames(doc), (std::vector<std::string>{"geometry", "request", "request", "request", "request", "request_display",
                                                "request_display", "request_display", "request_display", "background",
                                                "state"}));
     const TiXmlElement* d0 = doc.RootElement()->FirstChildElement("request_display");
