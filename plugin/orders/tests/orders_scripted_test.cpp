@@ -281,6 +281,27 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     CloseFromController();
 }
 
+// A values recording of a harmonics list: the bars are the newest row's values, as live.
+TEST_F(OrdersTest, AValuesRecordingShowsItsNewestRow)
+{
+    const int rows = 300;
+    const std::string path = TmpPath("orders.wtr");
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, {kHarmonics}, rows));
+    View(path, kHarmonics);
+    auto r = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "lastrecord") == rows - 1 && Bars(r).size() == 4; });
+    ASSERT_EQ(Bars(r).size(), 4u) << p->Stderr();
+    EXPECT_EQ(N(r, "filemode"), 0);
+    EXPECT_EQ(N(r, "count"), 4);
+    // Columns 2..5 of the recording (after date and time) hold the four harmonics.
+    const auto bars = Bars(r);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(std::strtod(bars[size_t(k)].magnitude.c_str(), nullptr),
+                  double(float(WTScriptedController::RecordedValue(rows - 1, 2 + k))))
+            << k;
+    EXPECT_EQ(D(r, "maxhold"), double(float(WTScriptedController::RecordedValue(rows - 1, 5))));
+    CloseFromController();
+}
+
 // The plug-in keeps no settings of its own: its configuration gives back the window and the
 // request, and elements it does not know (or broken ones) neither disturb it nor come back.
 TEST_F(OrdersTest, ConfigurationKeepsTheRequestAndIgnoresForeignElements)
