@@ -38,22 +38,22 @@ void WTPluginStart::Show(WTPlugApp& app, wxFrame* frame, const wxSize& size)
     });
     // What the controller's value dialog would add for the plug-in: the controller completes
     // the request from its catalogue by name, channel and range.
-    WTTestHooks::AddCommand("request", [&app](const wxString& rest) {
+    WTTestHooks::AddCommand("request", [a = &app](const wxString& rest) {
         const wxArrayString w = wxStringTokenize(rest, " ");
         if (w.empty())
             return;
         WTRequest r;
         r.Set(w[0], w[0], KMXModeSet::FromMask(KMXModeSet::AllModes), 2, "", int(Number(w, 1, -1)),
               int(Number(w, 2, -1)), int(Number(w, 3, -1)));
-        app.SendRequestList({r}, false);
+        a->SendRequestList({r}, false);
     });
-    WTTestHooks::AddCommand("source", [&app](const wxString& rest) {
-        const WTPlugSrc* src = app.GetSource();
+    WTTestHooks::AddCommand("source", [a = &app](const wxString& rest) {
+        const WTPlugSrc* src = a->GetSource();
         WTTestHooks::Report("source", "token\t" + rest.BeforeFirst(' ') + "\ncount\t" +
                                           wxString::Format("%d", src ? src->GetCount() : -1) + "\nname\t" +
                                           (src ? src->GetName() : wxString()) + "\nvalues\t" +
-                                          wxString::Format("%d", app.GetValueList().GetCount()) + "\nrunning\t" +
-                                          (app.IsRunning() ? "1" : "0") + "\n");
+                                          wxString::Format("%d", a->GetValueList().GetCount()) + "\nrunning\t" +
+                                          (a->IsRunning() ? "1" : "0") + "\n");
     });
     WTTestHooks::AddCommand("size", [frame](const wxString& rest) {
         wxFrame* f = Open(frame);

@@ -250,6 +250,18 @@ TEST_F(ReadoutTest, ChangedRangesShrinkSplitAndRemoveLines)
     ASSERT_TRUE(c.SendValuesChanged({high, WTRequest()}, {low}));
     r = DisplayUntil([](const Report& r) { return N(r, "entries") == 1; });
     EXPECT_EQ(Texts(r, 0)[0], Label(low));
+
+    // The look last picked for one line is the default of lines added later; the font for all
+    // values changes every line.
+    ASSERT_TRUE(c.SendValuesAdded(0, {kIrms}, {low, kIrms}));
+    r = DisplayUntil([](const Report& r) { return N(r, "entries") == 2; });
+    EXPECT_EQ(Entry(r, 1)[1], "200 0 0");
+    EXPECT_EQ(EntryNumber(r, 1, 2), 15);
+    p->Command("font all 11 0");
+    r = Display();
+    EXPECT_EQ(EntryNumber(r, 0, 2), 11);
+    EXPECT_EQ(EntryNumber(r, 1, 2), 11);
+    EXPECT_EQ(S(r, "listfont"), "11");
     CloseFromController();
 }
 
