@@ -265,6 +265,38 @@ TEST_F(ReadoutTest, ChangedRangesShrinkSplitAndRemoveLines)
     CloseFromController();
 }
 
+// The entry menu: the colour acts on the selected line only (nothing without one), "Change
+// background" goes on to the window, whose colour dialog opens.
+TEST_F(ReadoutTest, EntryMenuActsOnTheSelectedLineAndPassesTheBackgroundOn)
+{
+    m_answers = "dialog:" + std::to_string(wxID_OK) + "\ndialog:" + std::to_string(wxID_OK) + "\n";
+    Start();
+    Greet(WTPROTOCOL_NOSOURCE);
+    ASSERT_TRUE(c.SendValuesAdded(0, {kUrms, kIrms}, {kUrms, kIrms}));
+    auto r = DisplayUntil([](const Report& r) { return N(r, "entries") == 2; });
+    auto dialogs = [&] {
+        size_t n = 0;
+        const std::string boxes = p->ReadHook("boxes");
+        for (size_t at = boxes.find("dialog\t"); at != std::string::npos; at = boxes.find("dialog\t", at + 1))
+            ++n;
+        return n;
+    };
+    p->Command("entrymenu 6005");
+    r = Display();
+    EXPECT_EQ(dialogs(), 0u) << "no line selected: no dialog";
+    p->Command("select " + std::to_string(EntryNumber(r, 0, 5) + 20 + 3));
+    p->Command("entrymenu 6005");
+    r = Display();
+    EXPECT_EQ(N(r, "selection"), 1);
+    EXPECT_EQ(dialogs(), 1u);
+    EXPECT_EQ(S(r, "listcolour"), "0 0 0") << "the chosen colour becomes the list's";
+    p->Command("entrymenu 6006");
+    r = Display();
+    EXPECT_EQ(dialogs(), 2u) << p->ReadHook("boxes");
+    EXPECT_EQ(S(r, "background"), "255 255 255");
+    CloseFromController();
+}
+
 // The kept looks go to the entries the controller's answer makes, in order; later values take
 // the list's defaults; background and pause come back; what could never have been written
 // keeps the default of that part.
