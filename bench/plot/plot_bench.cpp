@@ -3,12 +3,12 @@
 // after an append use the column cache, beside the block cache alone and no cache.
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchRatio.h"
+#include "bench/MemoryPlotSource.h"
 
 #include "plugin/plotwidgets/wxPlotterCondenser.h"
 #include "plugin/plotwidgets/wxPlotterSource.h"
@@ -21,35 +21,10 @@ constexpr std::size_t kSpare = 1 << 20;
 
 const std::vector<double>& Values(std::size_t n)
 {
-    static std::vector<double> v;
-    if (v.size() < n + kSpare) {
-        std::mt19937_64 rng(42);
-        std::normal_distribution<double> d(230.0, 5.0);
-        v.resize(n + kSpare);
-        for (auto& x : v)
-            x = d(rng);
-    }
-    return v;
+    return benchplot::NoiseValues(n, kSpare);
 }
 
-class MemorySource : public wxPlotterSource
-{
-public:
-    MemorySource(const std::vector<double>& v, bool appendOnly) : values(v), appendOnly_(appendOnly) {}
-    double GetY(unsigned int i) override { return values[i]; }
-    const char* GetLabel(unsigned int) override { return "0"; }
-    bool GetYRange(unsigned int first, unsigned int n, double* out) override
-    {
-        std::copy_n(values.data() + first, n, out);
-        return true;
-    }
-    bool IsAppendOnly() const override { return appendOnly_; }
-
-    const std::vector<double>& values;
-
-private:
-    bool appendOnly_;
-};
+using benchplot::MemorySource;
 
 unsigned ZoomToWindow(std::size_t n)
 {

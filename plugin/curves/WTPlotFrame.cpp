@@ -71,7 +71,7 @@ WTPlotFrame::WTPlotFrame()
     xCaption->SetLabel(_("measuring cycle"));
     yCaption->SetLabel(_("[none]"));
 
-    source = new wxPlotSource;
+    source = new wxPlotSource([] { return WTPlugApp::Get().GetSource(); });
     plot->source = source;
     new wxPlotterRulerX(plot);
     new wxPlotterRulerY(plot);

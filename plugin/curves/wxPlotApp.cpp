@@ -2,6 +2,7 @@
 
 #include "plugin/curves/WTPlotFrame.h"
 #include "plugin/curves/wxPlotWindow.h"
+#include "plugin/framework/WTPluginStart.h"
 #include "ui/WTTestHooks.h"
 
 #include <wx/tokenzr.h>
@@ -10,14 +11,9 @@ namespace ovk {
 
 bool wxPlotApp::OnInit()
 {
-    if (!Init(wxTRANSLATE("Plot")))
+    m_frame = WTStartPlugin<WTPlotFrame>(*this, wxTRANSLATE("Plot"), 1, wxSize(600, 400));
+    if (!m_frame)
         return false;
-    SetMaxValues(1);
-    m_frame = new WTPlotFrame;
-    SetTopWindow(m_frame);
-    m_frame->Enable(false);
-    m_frame->Show(true);
-    m_frame->SetSize(600, 400);
     AddTestCommands();
     return true;
 }
@@ -26,10 +22,7 @@ namespace {
 
 long Num(const wxArrayString& w, size_t i, long fallback = 0)
 {
-    long v = fallback;
-    if (i < w.size())
-        w[i].ToLong(&v);
-    return v;
+    return WTPluginStart::Number(w, i, fallback);
 }
 
 } // namespace
@@ -38,9 +31,7 @@ void wxPlotApp::AddTestCommands()
 {
     if (!WTTestHooks::IsActive())
         return;
-    auto frame = [this]() -> WTPlotFrame* {
-        return m_frame && wxTopLevelWindows.Find(m_frame) ? m_frame : nullptr;
-    };
+    auto frame = [this] { return WTPluginStart::Open(m_frame); };
     auto send = [frame](wxMouseEvent e) {
         WTPlotFrame* f = frame();
         if (!f)
@@ -118,16 +109,6 @@ void wxPlotApp::AddTestCommands()
         up.m_x = x1;
         up.m_y = y1;
         send(up);
-    });
-    WTTestHooks::AddCommand("check", [frame](const wxString& rest) {
-        WTPlotFrame* f = frame();
-        if (!f)
-            return;
-        const wxArrayString w = wxStringTokenize(rest, " ");
-        wxCommandEvent e(wxEVT_MENU, int(Num(w, 0)));
-        e.SetInt(int(Num(w, 1)));
-        e.SetEventObject(f);
-        f->GetEventHandler()->ProcessEvent(e);
     });
     WTTestHooks::AddCommand("view", [frame](const wxString& rest) {
         WTPlotFrame* f = frame();

@@ -13,10 +13,10 @@ public:
     bool OnInit() override;
 
 private:
-    // Test-hook commands: "plot <token>" reports the view as "<hooks>/plot", "plotmenu
-    // <token>" the context menu; "wheel <rotation> [ctrl] [shift]", "key <code>", "dclick",
-    // "drag <x0> <y0> <x1> <y1>" and "click <x> <y>" deliver mouse and key events to the plot
-    // window as the toolkit would; "check <id> 0|1" sends a check command; "view <xzoom>
+    // Test-hook commands (besides the framework's "check" and "size"): "plot <token>" reports
+    // the view as "<hooks>/plot", "plotmenu <token>" the context menu; "wheel <rotation>
+    // [ctrl] [shift]", "key <code>", "dclick", "drag <x0> <y0> <x1> <y1>" and "click <x> <y>"
+    // deliver mouse and key events to the plot window as the toolkit would; "view <xzoom>
     // <first>" sets the view a case starts from.
     void AddTestCommands();
 

@@ -1,6 +1,5 @@
 #include "plugin/curves/wxPlotSource.h"
 
-#include "plugin/framework/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ namespace ovk {
 
 double wxPlotSource::GetY(unsigned int index)
 {
-    WTPlugSrc* src = WTPlugApp::Get().GetSource();
+    WTPlugSrc* src = m_current ? m_current() : nullptr;
     if (!src || index > unsigned(INT_MAX))
         return std::nan("");
     return src->GetValue(int(index), 0);
@@ -27,7 +26,7 @@ const char* wxPlotSource::GetLabel(unsigned int index)
 
 bool wxPlotSource::GetYRange(unsigned int first, unsigned int n, double* out)
 {
-    WTPlugSrc* src = WTPlugApp::Get().GetSource();
+    WTPlugSrc* src = m_current ? m_current() : nullptr;
     if (!src || first > unsigned(INT_MAX)) {
         std::fill(out, out + n, std::nan(""));
         return true;

@@ -1,5 +1,6 @@
 #include "plugin/grid/WTGridApp.h"
 
+#include "plugin/framework/WTPluginStart.h"
 #include "plugin/grid/WTGridFrame.h"
 #include "ui/WTTestHooks.h"
 
@@ -9,14 +10,9 @@ namespace ovk {
 
 bool WTGridApp::OnInit()
 {
-    if (!Init(wxTRANSLATE("Table")))
+    m_frame = WTStartPlugin<WTGridFrame>(*this, wxTRANSLATE("Table"), 0, wxSize(400, 300));
+    if (!m_frame)
         return false;
-    SetMaxValues(0);
-    m_frame = new WTGridFrame;
-    SetTopWindow(m_frame);
-    m_frame->Enable(false);
-    m_frame->SetSize(-1, -1, 400, 300);
-    m_frame->Show(true);
     AddTestCommands();
     return true;
 }
@@ -27,14 +23,14 @@ void WTGridApp::AddTestCommands()
         return;
     WTTestHooks::AddCommand("grid", [this](const wxString& rest) {
         wxArrayString words = wxStringTokenize(rest, " ");
-        if (words.empty() || !m_frame || !wxTopLevelWindows.Find(m_frame))
+        if (words.empty() || !WTPluginStart::Open(m_frame))
             return;
         const wxString token = words[0];
         words.RemoveAt(0);
         WTTestHooks::Report("grid", "token\t" + token + "\n" + m_frame->Describe(words));
     });
     WTTestHooks::AddCommand("follow", [this](const wxString& rest) {
-        if (!m_frame || !wxTopLevelWindows.Find(m_frame))
+        if (!WTPluginStart::Open(m_frame))
             return;
         wxCommandEvent event(wxEVT_MENU, WTGridFrame::kCmdFollow);
         event.SetInt(wxString(rest).Trim() == "1" ? 1 : 0);

@@ -5,47 +5,16 @@
 
 #include <climits>
 
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
-#include <wx/mstream.h>
 #include <wx/toolbar.h>
 
 namespace ovk {
 
-namespace {
-
-// The window icon is the package's own picture.
-void SetIconFromPackage(wxFrame* frame)
-{
-    static bool handler = false;
-    if (!handler) {
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-        handler = true;
-    }
-    const wxString dir = WTPlugApp::Get().GetExecutableDir();
-    if (dir.empty())
-        return;
-    wxLogNull quiet;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> file(fs.OpenFile(dir + "/plugin_grid.rsc#zip:pixmap.png"));
-    if (!file || !file->GetStream())
-        return;
-    wxImage image(*file->GetStream(), wxBITMAP_TYPE_PNG);
-    if (image.IsOk()) {
-        wxIcon icon;
-        icon.CopyFromBitmap(wxBitmap(image));
-        frame->SetIcon(icon);
-    }
-}
-
-} // namespace
-
 WTGridFrame::WTGridFrame()
     : WTSharedPluginFrame(_("Table"), wxSize(400, 300))
 {
-    SetIconFromPackage(this);
+    SetPackageIcon("plugin_grid");
     CreateBars();
     m_grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                         wxWANTS_CHARS | wxCLIP_CHILDREN, "panel");
@@ -132,6 +101,13 @@ void WTGridFrame::Sync(bool reattach)
     const int shown = m_grid->GetNumberRows();
     if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
         m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+        // A value's name with its unit is wider than the default column: the header would be
+        // cut off. Columns grow to their label, never below the default width.
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            m_grid->AutoSizeColLabelSize(c);
+            if (m_grid->GetColSize(c) < m_grid->GetDefaultColSize())
+                m_grid->SetColSize(c, m_grid->GetDefaultColSize());
+        }
     } else if (rows > shown) {
         wxGridTableMessage appended(m_table.get(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shown);
         m_grid->ProcessTableMessage(appended);

@@ -1,5 +1,6 @@
 #include "plugin/orders/WTHarmApp.h"
 
+#include "plugin/framework/WTPluginStart.h"
 #include "plugin/orders/WTHarmFrame.h"
 #include "plugin/orders/WTHarmPlot.h"
 #include "ui/WTTestHooks.h"
@@ -10,13 +11,9 @@ namespace ovk {
 
 bool WTHarmApp::OnInit()
 {
-    if (!Init(wxTRANSLATE("Harmonics")))
+    frame = WTStartPlugin<WTHarmFrame>(*this, wxTRANSLATE("Harmonics"), 1);
+    if (!frame)
         return false;
-    SetMaxValues(1);
-    frame = new WTHarmFrame;
-    SetTopWindow(frame);
-    frame->Enable(false);
-    frame->Show(true);
     AddTestCommands();
     return true;
 }
@@ -25,7 +22,7 @@ void WTHarmApp::AddTestCommands()
 {
     if (!WTTestHooks::IsActive())
         return;
-    auto live = [this]() -> WTHarmFrame* { return frame && wxTopLevelWindows.Find(frame) ? frame : nullptr; };
+    auto live = [this] { return WTPluginStart::Open(frame); };
     WTTestHooks::AddCommand("harm", [live](const wxString& rest) {
         if (WTHarmFrame* f = live())
             WTTestHooks::Report("harm", "token\t" + rest.BeforeFirst(' ') + "\n" + f->Describe());
@@ -34,37 +31,23 @@ void WTHarmApp::AddTestCommands()
         WTHarmFrame* f = live();
         if (!f)
             return;
-        long rotation = 0;
-        rest.ToLong(&rotation);
         wxMouseEvent e(wxEVT_MOUSEWHEEL);
-        e.m_wheelRotation = int(rotation);
+        e.m_wheelRotation = int(WTPluginStart::Number(wxStringTokenize(rest, " "), 0));
         e.m_wheelDelta = 120;
         e.SetEventObject(f->GetPlot());
         f->GetPlot()->GetEventHandler()->ProcessEvent(e);
     });
-    WTTestHooks::AddCommand("check", [live](const wxString& rest) {
-        WTHarmFrame* f = live();
-        if (!f)
-            return;
-        const wxArrayString w = wxStringTokenize(rest, " ");
-        long id = 0, on = 0;
-        if (w.size() > 0)
-            w[0].ToLong(&id);
-        if (w.size() > 1)
-            w[1].ToLong(&on);
-        wxCommandEvent e(wxEVT_MENU, int(id));
-        e.SetInt(int(on));
-        e.SetEventObject(f);
-        f->GetEventHandler()->ProcessEvent(e);
+    WTTestHooks::AddCommand("xzoom", [live](const wxString& rest) {
+        if (WTHarmFrame* f = live()) {
+            f->GetPlot()->SetXZoom(int(WTPluginStart::Number(wxStringTokenize(rest, " "), 0, 1)));
+            f->UpdateRange();
+        }
     });
-    WTTestHooks::AddCommand("size", [live](const wxString& rest) {
-        WTHarmFrame* f = live();
-        if (!f)
-            return;
-        const wxArrayString w = wxStringTokenize(rest, " ");
-        long width = 0, height = 0;
-        if (w.size() > 1 && w[0].ToLong(&width) && w[1].ToLong(&height))
-            f->SetSize(int(width), int(height));
+    WTTestHooks::AddCommand("pointer", [live](const wxString& rest) {
+        if (WTHarmFrame* f = live()) {
+            const wxArrayString w = wxStringTokenize(rest, " ");
+            f->GetPlot()->WarpPointer(int(WTPluginStart::Number(w, 0)), int(WTPluginStart::Number(w, 1)));
+        }
     });
 }
 

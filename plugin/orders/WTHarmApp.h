@@ -15,9 +15,10 @@ public:
     WTHarmFrame* frame = nullptr;
 
 private:
-    // Test-hook commands: "harm <token>" reports the chart as "<hooks>/harm"; "wheel
-    // <rotation>" turns the wheel over the plot; "check <id> 0|1" sends a check command;
-    // "size <w> <h>" resizes the window.
+    // Test-hook commands (besides the framework's "check" and "size"): "harm <token>"
+    // reports the chart as "<hooks>/harm"; "wheel <rotation>" turns the wheel over the plot;
+    // "xzoom <n>" sets the x zoom a case starts from; "pointer <x> <y>" moves the mouse
+    // pointer to that place of the plot.
     void AddTestCommands();
 };
 

@@ -164,9 +164,17 @@ void wxPlotterRulerY::Draw(wxDC& dc)
     }
     wxPlotterWindow::ResetAxis(dc);
     if (dirty) {
+        const int textHeight = dc.GetCharHeight();
         for (auto* l = labels; l; l = l->next)
             if (!l->text.empty())
-                dc.DrawText(wxString::FromUTF8(l->text.c_str()), 2, zero - l->y + 1);
+                dc.DrawText(wxString::FromUTF8(l->text.c_str()), 2, TextTop(*l, textHeight));
     }
     dirty = false;
+}
+
+int wxPlotterRulerY::TextTop(const wxPlotterRulerLabel& label, int textHeight) const
+{
+    const int line = window->zeroPixel - label.y;
+    const int below = line + 1;
+    return below + textHeight > window->GetPlotRect().height ? line - textHeight : below;
 }

@@ -61,6 +61,9 @@ public:
     void FindTickStep();
     // Rebuilds the labels; true when the width changed.
     bool Relayout();
+    // The client y of a label's text top: one pixel below its line, or above the line when the
+    // text would otherwise reach below the plot area into the x ruler, which covers it.
+    int TextTop(const wxPlotterRulerLabel& label, int textHeight) const;
 
     wxPlotterRulerLabel* labels = nullptr;
     int textWidth = 0;

@@ -1,5 +1,6 @@
 #include "plugin/readout/WTDisplayApp.h"
 
+#include "plugin/framework/WTPluginStart.h"
 #include "plugin/readout/WTDisplayFrame.h"
 #include "plugin/readout/WTDisplayRqList.h"
 #include "ui/WTTestHooks.h"
@@ -11,14 +12,9 @@ namespace ovk {
 
 bool WTDisplayApp::OnInit()
 {
-    if (!Init(wxTRANSLATE("Display")))
+    m_frame = WTStartPlugin<WTDisplayFrame>(*this, wxTRANSLATE("Display"), 0, wxSize(300, 200));
+    if (!m_frame)
         return false;
-    SetMaxValues(0);
-    m_frame = new WTDisplayFrame;
-    SetTopWindow(m_frame);
-    m_frame->Enable(false);
-    m_frame->SetSize(-1, -1, 300, 200);
-    m_frame->Show(true);
     AddTestCommands();
     return true;
 }
@@ -27,10 +23,7 @@ namespace {
 
 long Num(const wxArrayString& w, size_t i, long fallback = 0)
 {
-    long v = fallback;
-    if (i < w.size())
-        w[i].ToLong(&v);
-    return v;
+    return WTPluginStart::Number(w, i, fallback);
 }
 
 } // namespace
@@ -39,9 +32,7 @@ void WTDisplayApp::AddTestCommands()
 {
     if (!WTTestHooks::IsActive())
         return;
-    auto live = [this]() -> WTDisplayFrame* {
-        return m_frame && wxTopLevelWindows.Find(m_frame) ? m_frame : nullptr;
-    };
+    auto live = [this] { return WTPluginStart::Open(m_frame); };
     WTTestHooks::AddCommand("display", [live](const wxString& rest) {
         if (WTDisplayFrame* f = live())
             WTTestHooks::Report("display", "token\t" + rest.BeforeFirst(' ') + "\n" + f->Describe());
@@ -89,15 +80,12 @@ void WTDisplayApp::AddTestCommands()
             f->GetList()->SelectAt(wxPoint(20, int(y)));
         }
     });
-    WTTestHooks::AddCommand("check", [live](const wxString& rest) {
-        WTDisplayFrame* f = live();
-        if (!f)
-            return;
-        const wxArrayString w = wxStringTokenize(rest, " ");
-        wxCommandEvent e(wxEVT_MENU, int(Num(w, 0)));
-        e.SetInt(int(Num(w, 1)));
-        e.SetEventObject(f);
-        f->GetEventHandler()->ProcessEvent(e);
+    WTTestHooks::AddCommand("entrymenu", [live](const wxString& rest) {
+        if (WTDisplayFrame* f = live()) {
+            wxCommandEvent e(wxEVT_MENU, int(Num(wxStringTokenize(rest, " "), 0)));
+            e.SetEventObject(f->GetList());
+            f->GetList()->GetEventHandler()->ProcessEvent(e);
+        }
     });
 }
 

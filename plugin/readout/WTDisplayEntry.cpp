@@ -48,9 +48,14 @@ void WTDisplayEntry::WriteXml(TiXmlElement* e) const
     e->SetAttribute("style", int(f.GetStyle()));
     e->SetAttribute("weight", StoredWeight(f));
     e->SetAttribute("underlined", f.GetUnderlined() ? 1 : 0);
+    // The default GUI font's face is stored empty, so that the file gives the default face
+    // wherever it is opened: "MS Shell Dlg 2" in files from the platform they first came from,
+    // this system's own default face here.
     const wxString face = f.GetFaceName();
+    const bool isDefault =
+        face == kDefaultFace || face == wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
     const wxCharBuffer latin = face.mb_str(wxCSConv(wxFONTENCODING_ISO8859_1));
-    e->SetAttribute("face", face == kDefaultFace || !latin.data() ? "" : latin.data());
+    e->SetAttribute("face", isDefault || !latin.data() ? "" : latin.data());
 }
 
 void WTDisplayEntry::ReadXml(const TiXmlElement* e)
@@ -73,9 +78,12 @@ void WTDisplayEntry::ReadXml(const TiXmlElement* e)
     if (e->QueryIntAttribute("underlined", &v) == TIXML_SUCCESS)
         f.SetUnderlined(v != 0);
     const wxString face = FromLatin1(e->Attribute("face"));
-    // An empty face is the default face.
-    f.SetFaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName() : face);
-    font = f;
+    // An empty face is the default face. A face this system lacks leaves the toolkit's font
+    // unusable (it would fall back to the default font as a whole, losing the size and weight
+    // read above): then only the face is the default one.
+    wxFont faced = f;
+    faced.SetFaceName(face.empty() ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName() : face);
+    font = faced.IsOk() ? faced : f;
 }
 
 } // namespace ovk

@@ -18,7 +18,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -28,13 +30,107 @@
 
 namespace ovk::test {
 
-class WTPluginProcess
+// The test hooks of one program, through the folder it works in: commands appended to
+// "commands", reports read back from the file a command writes, whose first line carries the
+// command's token. `alive` tells whether waiting still makes sense.
+class WTHookDirectory
 {
 public:
     static constexpr int kLimitMs = 15000;
 
     // Lines of a report, by their first tab-separated word.
     using Report = std::multimap<std::string, std::vector<std::string>>;
+
+    explicit WTHookDirectory(std::string dir, std::function<bool()> alive = [] { return true; })
+        : m_dir(std::move(dir))
+        , m_alive(std::move(alive))
+    {
+    }
+
+    const std::string& Dir() const { return m_dir; }
+
+    void Command(const std::string& line) const
+    {
+        std::ofstream(m_dir + "/commands", std::ios::app) << line << "\n";
+    }
+
+    std::string Read(const std::string& name) const { return ReadFile(m_dir + "/" + name); }
+
+    // Runs "<command> <token> <rest>" and waits for the report file <command> that carries the
+    // token on its first line; empty (and a failure) when none comes.
+    Report Ask(const std::string& command, const std::string& rest = "", const std::string& context = "")
+    {
+        const std::string token = std::to_string(++m_token);
+        Command(command + " " + token + (rest.empty() ? "" : " " + rest));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string text = Read(command);
+            if (text.rfind("token\t" + token + "\n", 0) == 0)
+                return Parse(text);
+            if (!m_alive())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no answer to '" << command << "' in " << m_dir << "\n" << context;
+        return {};
+    }
+
+    // Asks until `done` holds for the report (the program refreshes on its own timer).
+    template <class F> Report AskUntil(const std::string& command, const std::string& rest, F done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+        Report r;
+        do {
+            r = Ask(command, rest);
+            if (done(r))
+                return r;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < end && m_alive());
+        return r;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static Report Parse(const std::string& text)
+    {
+        Report r;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> fields;
+            std::string f;
+            std::istringstream ls(line);
+            while (std::getline(ls, f, '\t'))
+                fields.push_back(f);
+            if (line.size() && line.back() == '\t')
+                fields.emplace_back();
+            if (fields.empty())
+                continue;
+            const std::string key = fields.front();
+            fields.erase(fields.begin());
+            r.emplace(key, fields);
+        }
+        return r;
+    }
+
+private:
+    std::string m_dir;
+    std::function<bool()> m_alive;
+    int m_token = 0;
+};
+
+class WTPluginProcess
+{
+public:
+    static constexpr int kLimitMs = 15000;
+
+    using Report = WTHookDirectory::Report;
 
     explicit WTPluginProcess(const std::string& name)
     {
@@ -127,10 +223,7 @@ public:
         return true;
     }
 
-    void Command(const std::string& line)
-    {
-        std::ofstream(ProgramHooks() + "/commands", std::ios::app) << line << "\n";
-    }
+    void Command(const std::string& line) { HookFiles().Command(line); }
 
     std::string ReadHook(const std::string& name) const { return ReadFile(ProgramHooks() + "/" + name); }
     std::string Stderr() const { return ReadFile(m_root + "/stderr"); }
@@ -139,33 +232,13 @@ public:
     // token on its first line.
     Report Ask(const std::string& command, const std::string& rest = "")
     {
-        const std::string token = std::to_string(++m_token);
-        Command(command + " " + token + (rest.empty() ? "" : " " + rest));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-        while (std::chrono::steady_clock::now() < end) {
-            const std::string text = ReadHook(command);
-            if (text.rfind("token\t" + token + "\n", 0) == 0)
-                return Parse(text);
-            if (!IsRunning())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ADD_FAILURE() << "no answer to '" << command << "'; stderr:\n" << Stderr();
-        return {};
+        return HookFiles().Ask(command, rest, "stderr:\n" + Stderr());
     }
 
     // Asks until `done` holds for the report (the program refreshes on its own timer).
     template <class F> Report AskUntil(const std::string& command, const std::string& rest, F done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-        Report r;
-        do {
-            r = Ask(command, rest);
-            if (done(r))
-                return r;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (std::chrono::steady_clock::now() < end && IsRunning());
-        return r;
+        return HookFiles().AskUntil(command, rest, done);
     }
 
     static std::string First(const Report& r, const std::string& key, size_t field = 0)
@@ -190,34 +263,13 @@ public:
     }
 
 private:
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadFile(const std::string& path) { return WTHookDirectory::ReadFile(path); }
 
-    static Report Parse(const std::string& text)
+    WTHookDirectory& HookFiles()
     {
-        Report r;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            std::string f;
-            std::istringstream ls(line);
-            while (std::getline(ls, f, '\t'))
-                fields.push_back(f);
-            if (line.size() && line.back() == '\t')
-                fields.emplace_back();
-            if (fields.empty())
-                continue;
-            const std::string key = fields.front();
-            fields.erase(fields.begin());
-            r.emplace(key, fields);
-        }
-        return r;
+        if (!m_hooks)
+            m_hooks = std::make_unique<WTHookDirectory>(ProgramHooks(), [this] { return IsRunning(); });
+        return *m_hooks;
     }
 
     std::string m_root;
@@ -225,8 +277,8 @@ private:
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_code = -1;
-    int m_token = 0;
     std::vector<std::pair<std::string, std::string>> m_env;
+    std::unique_ptr<WTHookDirectory> m_hooks;
 };
 
 } // namespace ovk::test

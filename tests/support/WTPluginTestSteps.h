@@ -64,6 +64,16 @@ inline std::string ConfigText(const std::vector<WTRequest>& requests, const std:
     return printer.Str();
 }
 
+// The names of the elements inside a configuration's root, in document order.
+inline std::vector<std::string> ChildNames(const TiXmlDocument& doc)
+{
+    std::vector<std::string> names;
+    if (const TiXmlElement* root = doc.RootElement())
+        for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+            names.push_back(e->Value());
+    return names;
+}
+
 class WTPluginTest : public ::testing::Test
 {
 protected:

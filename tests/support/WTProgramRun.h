@@ -163,6 +163,36 @@ public:
 
     wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
 
+    // The controller's state report ("state" hook command) as key=value pairs.
+    std::map<wxString, wxString> State()
+    {
+        if (HasHook("state"))
+            wxRemoveFile(hooks + "/state");
+        Command("state");
+        wxStopWatch watch;
+        while (!HasHook("state") && watch.Time() < kStartLimitMs)
+            wxMilliSleep(10);
+        std::map<wxString, wxString> state;
+        for (const wxString& line : wxSplit(Hook("state"), '\n', '\0'))
+            if (line.Contains("="))
+                state[line.BeforeFirst('=')] = line.AfterFirst('=');
+        return state;
+    }
+
+    // Asks for the state until `done` holds for it (or the limit passed); the last state.
+    template <class F> std::map<wxString, wxString> StateWhen(F done)
+    {
+        wxStopWatch watch;
+        std::map<wxString, wxString> state;
+        do {
+            state = State();
+            if (done(state))
+                break;
+            wxMilliSleep(20);
+        } while (watch.Time() < kStartLimitMs);
+        return state;
+    }
+
     wxString home, hooks, cwd;
     // Another program to run in place of the controller (such as scripts/run).
     std::string program;

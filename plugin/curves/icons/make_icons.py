@@ -20,9 +20,16 @@ ORANGE = (230, 130, 40)
 GREY = (150, 160, 175)
 
 
+# Dark strokes get a light rim so that they stand out on a dark tool bar as well as on a
+# light one.
+RIM = (235, 235, 235)
+EDGE = 1.0
+
+
 def lens(extra):
     """A magnifying glass with `extra` layers inside its lens."""
-    return [(disc(9, 9, 7), DARK), (disc(9, 9, 5.2), WHITE)] + extra + [(bar(13.5, 13.5, 19.5, 19.5, 1.8), DARK)]
+    return [(disc(9, 9, 7 + EDGE), RIM), (bar(13.5, 13.5, 19, 19, 1.8 + EDGE), RIM),
+            (disc(9, 9, 7), DARK), (disc(9, 9, 5.2), WHITE)] + extra + [(bar(13.5, 13.5, 19, 19, 1.8), DARK)]
 
 
 png("viewmag.png", 22, render(22, lens([])))
@@ -33,13 +40,16 @@ png("follow_right.png", 22, render(22, [
     (bar(3, 11, 15, 11, 1.6), BLUE),
     (bar(16, 11, 10.5, 5.5, 1.6), BLUE),
     (bar(16, 11, 10.5, 16.5, 1.6), BLUE),
+    (rect(18.5 - EDGE, 3 - EDGE, 20.5 + EDGE, 19 + EDGE), RIM),
     (rect(18.5, 3, 20.5, 19), DARK),
 ]))
 png("saveimage.png", 22, render(22, [
     (rect(2, 4, 20, 18), DARK), (rect(3.5, 5.5, 18.5, 16.5), WHITE),
     (bar(4.5, 15, 9, 9, 1.1), GREEN), (bar(9, 9, 12.5, 12.5, 1.1), GREEN), (bar(12.5, 12.5, 17.5, 7, 1.1), GREEN),
 ]))
-png("../../readout/icons/pause.png", 22, render(22, [(rect(6, 4, 9.5, 18), DARK), (rect(12.5, 4, 16, 18), DARK)]))
+png("../../readout/icons/pause.png", 22, render(22, [
+    (rect(5.5 - EDGE, 4 - EDGE, 8.8 + EDGE, 18 + EDGE), RIM), (rect(13.2 - EDGE, 4 - EDGE, 16.5 + EDGE, 18 + EDGE), RIM),
+    (rect(5.5, 4, 8.8, 18), DARK), (rect(13.2, 4, 16.5, 18), DARK)]))
 
 
 def wave(x0, x1, ymid, amp, period, half):

@@ -319,6 +319,42 @@ TEST_F(PlotWindow, RulersAndZeroLine)
     EXPECT_EQ(300u, plot->allocatedColumns);
 }
 
+// A label's text stands below its line, except where it would run into the x ruler: the
+// lowest line sits at the plot area's bottom edge here.
+TEST_F(PlotWindow, LowestYLabelStaysAboveTheXRuler)
+{
+    new wxPlotterRulerX(plot);
+    auto* ry = new wxPlotterRulerY(plot);
+    Resize(300, 200);
+    plot->yScale = 100;
+    const int height = plot->GetPlotRect().height;
+    plot->zeroPixel = height - 2; // the line of 0 two rows above the x ruler
+    plot->UpdateRulers(3);
+    ASSERT_NE(nullptr, ry->labels);
+    wxMemoryDC dc;
+    dc.SetFont(*wxSWISS_FONT);
+    const int h = dc.GetCharHeight();
+    int texts = 0;
+    for (auto* l = ry->labels; l; l = l->next) {
+        if (l->text.empty())
+            continue;
+        ++texts;
+        SCOPED_TRACE(l->text);
+        EXPECT_LE(ry->TextTop(*l, h) + h, height) << "inside the plot area";
+    }
+    EXPECT_GE(texts, 3);
+    const wxPlotterRulerLabel* lowest = nullptr;
+    for (auto* l = ry->labels; l; l = l->next)
+        if (!lowest || l->y < lowest->y)
+            lowest = l;
+    EXPECT_EQ(ry->TextTop(*lowest, h), plot->zeroPixel - lowest->y - h) << "the lowest label above its line";
+    const wxPlotterRulerLabel* highest = ry->labels;
+    for (auto* l = ry->labels; l; l = l->next)
+        if (l->y > highest->y)
+            highest = l;
+    EXPECT_EQ(ry->TextTop(*highest, h), plot->zeroPixel - highest->y + 1) << "the others below theirs";
+}
+
 TEST_F(PlotWindow, RubberBandZoomWithAndWithoutVeto)
 {
     Resize(200, 100);

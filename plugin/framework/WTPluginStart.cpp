@@ -1,0 +1,67 @@
+#include "plugin/framework/WTPluginStart.h"
+
+#include "core/KMXModeSet.h"
+#include "core/WTRequest.h"
+#include "plugin/framework/WTPlugSrc.h"
+#include "ui/WTTestHooks.h"
+
+#include <wx/tokenzr.h>
+
+namespace ovk {
+
+long WTPluginStart::Number(const wxArrayString& words, size_t i, long fallback)
+{
+    long v = fallback;
+    if (i < words.size() && !words[i].ToLong(&v))
+        v = fallback;
+    return v;
+}
+
+void WTPluginStart::Show(WTPlugApp& app, wxFrame* frame, const wxSize& size)
+{
+    app.SetTopWindow(frame);
+    frame->Enable(false);
+    if (size != wxDefaultSize)
+        frame->SetSize(-1, -1, size.x, size.y);
+    frame->Show(true);
+    if (!WTTestHooks::IsActive())
+        return;
+    WTTestHooks::AddCommand("check", [frame](const wxString& rest) {
+        wxFrame* f = Open(frame);
+        if (!f)
+            return;
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        wxCommandEvent e(wxEVT_MENU, int(Number(w, 0)));
+        e.SetInt(int(Number(w, 1)));
+        e.SetEventObject(f);
+        f->GetEventHandler()->ProcessEvent(e);
+    });
+    // What the controller's value dialog would add for the plug-in: the controller completes
+    // the request from its catalogue by name, channel and range.
+    WTTestHooks::AddCommand("request", [a = &app](const wxString& rest) {
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        if (w.empty())
+            return;
+        WTRequest r;
+        r.Set(w[0], w[0], KMXModeSet::FromMask(KMXModeSet::AllModes), 2, "", int(Number(w, 1, -1)),
+              int(Number(w, 2, -1)), int(Number(w, 3, -1)));
+        a->SendRequestList({r}, false);
+    });
+    WTTestHooks::AddCommand("source", [a = &app](const wxString& rest) {
+        const WTPlugSrc* src = a->GetSource();
+        WTTestHooks::Report("source", "token\t" + rest.BeforeFirst(' ') + "\ncount\t" +
+                                          wxString::Format("%d", src ? src->GetCount() : -1) + "\nname\t" +
+                                          (src ? src->GetName() : wxString()) + "\nvalues\t" +
+                                          wxString::Format("%d", a->GetValueList().GetCount()) + "\nrunning\t" +
+                                          (a->IsRunning() ? "1" : "0") + "\n");
+    });
+    WTTestHooks::AddCommand("size", [frame](const wxString& rest) {
+        wxFrame* f = Open(frame);
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        const long width = Number(w, 0, -1), height = Number(w, 1, -1);
+        if (f && width > 0 && height > 0)
+            f->SetSize(int(Number(w, 2, -1)), int(Number(w, 3, -1)), int(width), int(height));
+    });
+}
+
+} // namespace ovk

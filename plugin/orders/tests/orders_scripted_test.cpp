@@ -1,0 +1,331 @@
+// The real plugin_orders under Xvfb, driven by a scripted controller in this process (the
+// real framing, socket, shared memory and semaphores), read back through its test hooks: the
+// bars' magnitudes and pixel heights, the axis mode and scale, the held maximum and the hint.
+#include "core/WTHarmRequest.h"
+#include "core/WTRecordFile.h"
+#include "core/WTSpectrumRecordHeader.h"
+#include "tests/support/WTPluginTestSteps.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+using namespace ovk;
+using namespace ovk::test;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One live value: the harmonics 0..3 of a voltage.
+const WTRequest kHarmonics = WTScriptedController::MakeRequest("Uh", 1, 0, 3);
+
+using Report = WTPluginProcess::Report;
+
+double D(const Report& r, const std::string& key, size_t field = 0)
+{
+    return std::strtod(WTPluginProcess::First(r, key, field).c_str(), nullptr);
+}
+
+long N(const Report& r, const std::string& key, size_t field = 0)
+{
+    return WTPluginProcess::Number(r, key, field);
+}
+
+std::string S(const Report& r, const std::string& key, size_t field = 0)
+{
+    return WTPluginProcess::First(r, key, field);
+}
+
+struct Bar
+{
+    std::string label;
+    std::string magnitude; // "gap" for a missing value
+    long height;
+};
+
+std::vector<Bar> Bars(const Report& r)
+{
+    std::vector<Bar> out;
+    for (auto [it, end] = r.equal_range("bar"); it != end; ++it)
+        if (it->second.size() >= 4)
+            out.push_back({it->second[1], it->second[2], std::strtol(it->second[3].c_str(), nullptr, 10)});
+    return out;
+}
+
+// A harmonics recording: the frequency column, then the amplitudes of U on channel 1.
+std::string WriteSpectrum(const std::string& path, const std::vector<float>& amplitudes)
+{
+    std::vector<float> hz;
+    for (size_t i = 0; i < amplitudes.size(); ++i)
+        hz.push_back(50.0f * float(i));
+    const std::vector<WTHarmRequest> requests = {{'F', 'F', 0}, {'U', 'A', 1}};
+    auto* header = static_cast<WTSpectrumRecordHeader*>(WTRecordFile::CreateSpectrumHeader(requests));
+    header->SetDate(1700000000);
+    WTRecordFile file(WTRecordFile::TypeSpectrum, header);
+    EXPECT_TRUE(file.Create(wxString::FromUTF8(path)));
+    EXPECT_TRUE(file.AppendSamples(int64_t(1700000000) * 1000000, {hz, amplitudes}));
+    EXPECT_TRUE(file.Save());
+    return path;
+}
+
+class OrdersTest : public WTPluginTest
+{
+protected:
+    OrdersTest() : WTPluginTest("plugin_orders") {}
+
+    Report Harm() { return p->Ask("harm"); }
+
+    void Live()
+    {
+        Start();
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        StartLive({kHarmonics});
+    }
+
+    // Publishes one cycle and waits until the chart shows it as bar 0.
+    Report Cycle(int cycle, const std::vector<double>& values)
+    {
+        Publish(cycle, values);
+        const std::string want = std::isnan(values[0]) ? "gap" : "";
+        return p->AskUntil("harm", "", [&](const Report& r) {
+            const auto bars = Bars(r);
+            return bars.size() == values.size() && N(r, "lastrecord") == cycle &&
+                   (want.empty() ? std::strtod(bars[0].magnitude.c_str(), nullptr) == std::fabs(values[0])
+                                 : bars[0].magnitude == want);
+        });
+    }
+
+    // Views a recording as the controller hands it over.
+    void View(const std::string& path, const WTRequest& request)
+    {
+        Start({"-c", "-1"});
+        Greet(WTPROTOCOL_VIEWFILE, path);
+        GiveConfig(ConfigText({request}));
+        Stop();
+        ASSERT_TRUE(c.SendValuesAdded(0, {request}, {request}));
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    }
+};
+
+} // namespace
+
+// Magnitudes on the logarithmic axis: an exact 0 sits on the base line (no height, no held
+// maximum), a negative value shows its magnitude, NaN is a gap; the top holds the largest
+// magnitude seen; the linear axis shows the same bars in proportion.
+TEST_F(OrdersTest, LiveHarmonicsOnBothAxesWithZeroAndMissingOrders)
+{
+    Live();
+    auto r = Cycle(0, {230.0, 0.0, -5.0, kNaN});
+    ASSERT_EQ(N(r, "count"), 4) << p->Stderr();
+    EXPECT_EQ(N(r, "filemode"), 0);
+    EXPECT_EQ(N(r, "ymode"), 2);
+    EXPECT_EQ(N(r, "logmenu"), 1);
+    EXPECT_EQ(D(r, "maxhold"), 230.0);
+    EXPECT_EQ(S(r, "ycaption"), kHarmonics.GetLabel(-1).utf8_string());
+    EXPECT_EQ(S(r, "xcaption"), "harmonics");
+    EXPECT_EQ(S(r, "title"), "Harmonics (ID: 1001)");
+    EXPECT_EQ(N(r, "used"), 4) << "every bar fits the width";
+    auto bars = Bars(r);
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars[0].label, "0");
+    EXPECT_EQ(bars[3].label, "3");
+    EXPECT_EQ(bars[1].magnitude, "1e-06");
+    EXPECT_EQ(bars[1].height, 0) << "a zero amplitude has no height on the logarithmic axis";
+    EXPECT_EQ(bars[2].magnitude, "5");
+    EXPECT_EQ(bars[3].magnitude, "gap");
+    // Heights grow with the decades above the base: log(230/1e-6) : log(5/1e-6).
+    ASSERT_GT(bars[2].height, 20);
+    EXPECT_NEAR(double(bars[0].height) / bars[2].height, std::log10(2.3e8) / std::log10(5e6), 0.03);
+    EXPECT_GE(D(r, "visible", 0), 230.0 * 0.99) << "the top reaches the held maximum";
+    SaveScreenshot("orders_live.png", "harm");
+
+    // A burst raises the top; smaller values later leave it there.
+    Cycle(1, {300.0, 1.0, 1.0, 1.0});
+    r = Cycle(2, {10.0, 1.0, 1.0, 1.0});
+    EXPECT_EQ(D(r, "maxhold"), 300.0);
+    EXPECT_GE(D(r, "visible", 0), 300.0 * 0.99);
+    const double top = D(r, "visible", 0);
+    ASSERT_GE(top, 300.0);
+
+    // The linear axis: bar heights in proportion to the magnitudes, the held range kept.
+    r = Cycle(3, {200.0, 0.0, 50.0, 100.0});
+    p->Command("check 6003 0");
+    r = Harm();
+    EXPECT_EQ(N(r, "ymode"), 1);
+    EXPECT_NEAR(D(r, "visible", 0), 300.0, top - 300.0 + 1.0) << "the held top stays";
+    EXPECT_LT(D(r, "visible", 1), 1.0);
+    bars = Bars(r);
+    ASSERT_EQ(bars.size(), 4u);
+    ASSERT_GT(bars[0].height, 50);
+    EXPECT_NEAR(bars[2].height, bars[0].height / 4.0, 2.0);
+    EXPECT_NEAR(bars[3].height, bars[0].height / 2.0, 2.0);
+    EXPECT_LE(bars[1].height, 1);
+
+    // Back to the logarithmic axis: at least 10 pixels a decade, the top still held.
+    p->Command("check 6003 1");
+    r = Harm();
+    EXPECT_EQ(N(r, "ymode"), 2);
+    EXPECT_GE(D(r, "yscale"), 10.0);
+    EXPECT_EQ(D(r, "maxhold"), 300.0);
+    EXPECT_GE(D(r, "visible", 0), 300.0 * 0.99);
+    bars = Bars(r);
+    EXPECT_EQ(bars[1].height, 0);
+    EXPECT_GT(bars[0].height, bars[3].height);
+    Stop();
+    CloseFromController();
+}
+
+// The wheel and the zoom commands change the x zoom only, with the jumps over 0; resizing and
+// "Zoom to window" always fit every bar.
+TEST_F(OrdersTest, ZoomStepsAndFitToTheWidth)
+{
+    Live();
+    Cycle(0, {230.0, 20.0, 5.0, 1.0});
+    struct Case
+    {
+        const char* name;
+        int from;
+        std::string action;
+        int xzoom;
+    };
+    const std::vector<Case> cases = {
+        {"wheel up from -1 jumps to 2", -1, "wheel 120", 2},
+        {"wheel down from 1 jumps to -2", 1, "wheel -120", -2},
+        {"wheel up from -5", -5, "wheel 120", -4},
+        {"wheel down from 3", 3, "wheel -120", 2},
+        {"zoom out from -1 jumps to 2", -1, "check 6005 0", 2},
+        {"zoom in from 1 jumps to -2", 1, "check 6006 0", -2},
+        {"zoom in from -2", -2, "check 6006 0", -3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        p->Command("xzoom " + std::to_string(k.from));
+        const auto before = Harm();
+        ASSERT_EQ(N(before, "xzoom"), k.from);
+        p->Command(k.action);
+        const auto after = Harm();
+        EXPECT_EQ(N(after, "xzoom"), k.xzoom);
+        EXPECT_EQ(S(after, "yscale"), S(before, "yscale")) << "the y axis stays";
+        EXPECT_EQ(S(after, "visible"), S(before, "visible"));
+    }
+
+    p->Command("xzoom 4");
+    p->Command("check 6004 0");
+    auto r = Harm();
+    EXPECT_EQ(N(r, "used"), 4);
+    EXPECT_LT(N(r, "xzoom"), -1) << "four bars spread over the width";
+    // Each size fits the four bars again, however the zoom was left.
+    for (const auto& [w, h] : {std::pair{900, 500}, std::pair{320, 260}}) {
+        SCOPED_TRACE(w);
+        p->Command("xzoom 4");
+        p->Command("size " + std::to_string(w) + " " + std::to_string(h));
+        r = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "plotrect", 2) < w && N(r, "xzoom") < 0; });
+        const long z = -N(r, "xzoom");
+        const long width = N(r, "plotrect", 2);
+        EXPECT_EQ(N(r, "used"), 4);
+        EXPECT_LE(4 * z, width) << "all bars inside";
+        EXPECT_GT(4 * (z + 1), width) << "and as wide as they can be";
+    }
+    Stop();
+    CloseFromController();
+}
+
+// A harmonics recording (".wth", exactly so): one bar per row, the hint names the harmonic's
+// frequency; the same file named ".WTH" is read as a plain recording (its newest row).
+TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
+{
+    const std::vector<float> amplitudes = {0.5f, 230.0f, 0.0f, -5.0f, 12.0f};
+    const std::string path = WriteSpectrum(TmpPath("orders.wth"), amplitudes);
+    const WTRequest u = WTHarmRequest('U', 'A', 1).ToRequest();
+    View(path, u);
+    auto r = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "count") == 5 && Bars(r).size() == 5; });
+    ASSERT_EQ(N(r, "count"), 5) << p->Stderr();
+    EXPECT_EQ(N(r, "filemode"), 1);
+    EXPECT_EQ(D(r, "maxhold"), 230.0);
+    const auto bars = Bars(r);
+    ASSERT_EQ(bars.size(), 5u);
+    const std::vector<std::string> magnitudes = {"0.5", "230", "1e-06", "5", "12"};
+    for (size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_EQ(bars[i].label, std::to_string(i));
+        EXPECT_EQ(bars[i].magnitude, magnitudes[i]) << i;
+    }
+    EXPECT_EQ(bars[2].height, 0);
+    EXPECT_GT(bars[1].height, bars[4].height);
+    EXPECT_GT(bars[4].height, bars[3].height);
+    EXPECT_GT(bars[3].height, bars[0].height);
+
+    // The pointer over bar 1: its harmonic number, frequency (as the recording writes it)
+    // and magnitude (without the unit, as the plug-in's values are formatted).
+    ASSERT_LT(N(r, "xzoom"), -1);
+    const long x = N(r, "plotrect", 0) - N(r, "xzoom") * 3 / 2; // the middle of the second bar
+    p->Command("pointer " + std::to_string(x) + " 40");
+    r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "hint") == 1; });
+    ASSERT_EQ(N(r, "hint"), 1);
+    EXPECT_EQ(S(r, "hint", 1), "(Harmonic 1 (50.0000 Hz), y = 230,000)");
+    CloseFromController();
+
+    // Upper case: not a harmonics recording, so not read as one (the file's kind goes by its
+    // extension as well): no bars from its rows.
+    const std::string upper = TmpPath("orders.WTH");
+    std::filesystem::copy_file(path, upper, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(c.Listen());
+    View(upper, u);
+    r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "ycaption") != "[none]"; });
+    EXPECT_EQ(N(r, "filemode"), 0);
+    EXPECT_NE(N(r, "count"), 5);
+    EXPECT_LE(Bars(r).size(), 1u);
+    CloseFromController();
+}
+
+// A values recording of a harmonics list: the bars are the newest row's values, as live.
+TEST_F(OrdersTest, AValuesRecordingShowsItsNewestRow)
+{
+    const int rows = 300;
+    const std::string path = TmpPath("orders.wtr");
+    ASSERT_TRUE(WTScriptedController::WriteRecording(path, {kHarmonics}, rows));
+    View(path, kHarmonics);
+    auto r = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "lastrecord") == rows - 1 && Bars(r).size() == 4; });
+    ASSERT_EQ(Bars(r).size(), 4u) << p->Stderr();
+    EXPECT_EQ(N(r, "filemode"), 0);
+    EXPECT_EQ(N(r, "count"), 4);
+    // Columns 2..5 of the recording (after date and time) hold the four harmonics.
+    const auto bars = Bars(r);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(std::strtod(bars[size_t(k)].magnitude.c_str(), nullptr),
+                  double(float(WTScriptedController::RecordedValue(rows - 1, 2 + k))))
+            << k;
+    EXPECT_EQ(D(r, "maxhold"), double(float(WTScriptedController::RecordedValue(rows - 1, 5))));
+    CloseFromController();
+}
+
+// The plug-in keeps no settings of its own: its configuration gives back the window and the
+// request, and elements it does not know (or broken ones) neither disturb it nor come back.
+TEST_F(OrdersTest, ConfigurationKeepsTheRequestAndIgnoresForeignElements)
+{
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_NOSOURCE);
+    GiveConfig(ConfigText({kHarmonics}, "<parameters yscale=\"0\" xzoom=\"0\"/><state paused=\"x\"/>", 520, 360));
+    ASSERT_TRUE(c.SendValuesAdded(0, {kHarmonics}, {kHarmonics}));
+    auto r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "ycaption") != "[none]"; });
+    EXPECT_EQ(N(r, "ymode"), 2);
+    EXPECT_EQ(D(r, "yscale"), 25.0) << "the start scale, not the stored zero";
+    EXPECT_NE(N(r, "xzoom"), 0);
+    EXPECT_EQ(N(r, "count"), 0) << "no source: no bars";
+
+    TiXmlDocument doc;
+    doc.Parse(SavedConfig().c_str());
+    ASSERT_TRUE(doc.RootElement());
+    EXPECT_EQ(ChildNames(doc), (std::vector<std::string>{"geometry", "request"}));
+    const TiXmlElement* g = doc.RootElement()->FirstChildElement("geometry");
+    ASSERT_TRUE(g);
+    EXPECT_STREQ(g->Attribute("w"), "520");
+    EXPECT_STREQ(g->Attribute("h"), "360");
+    WTRequest back;
+    back.ReadXml(doc.RootElement()->FirstChildElement("request"));
+    EXPECT_TRUE(back == kHarmonics);
+    CloseFromController();
+}
