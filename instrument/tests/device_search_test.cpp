@@ -111,6 +111,14 @@ protected:
 
 const char* const kProbe = "*idn?;*idn?;*idn?\n";
 
+// The simulator takes the probe's last line on its own thread, after the search has ended.
+std::string ReceivedOnceItHas(KMXSimCore& core, const std::string& expected)
+{
+    for (int i = 0; i < 200 && core.GetReceived() != expected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return core.GetReceived();
+}
+
 } // namespace
 
 TEST_F(Search, FindsBothInstrumentsAtTheirRatesAndSkipsTheHeldPort)
@@ -139,8 +147,8 @@ TEST_F(Search, FindsBothInstrumentsAtTheirRatesAndSkipsTheHeldPort)
     EXPECT_TRUE(events.ProbeEnded(0, "valid device found"));
 
     // The fast one heard nothing at 38400 and was found at 115200, the next rate.
-    EXPECT_EQ(fast.core->GetReceived(), std::string(kProbe) + "GTL\n");
-    EXPECT_EQ(slow.core->GetReceived(), std::string(kProbe) + "GTL\n");
+    EXPECT_EQ(ReceivedOnceItHas(*fast.core, std::string(kProbe) + "GTL\n"), std::string(kProbe) + "GTL\n");
+    EXPECT_EQ(ReceivedOnceItHas(*slow.core, std::string(kProbe) + "GTL\n"), std::string(kProbe) + "GTL\n");
     EXPECT_TRUE(slow.core->IsLocal());
     EXPECT_EQ(held.core->GetReceived(), "") << "the held port was not probed";
 
@@ -158,11 +166,8 @@ TEST_F(Search, CriteriaMatchCaseInsensitivelyAndRefuseOthers)
     EXPECT_EQ(events.found[0].GetModel(), "KMX6");
     EXPECT_TRUE(events.ProbeEnded(-10, "device found, but not matching search criteria"));
     EXPECT_TRUE(events.ProbeEnded(0, "valid device found"));
-    // The simulator takes the probe's last line on its own thread.
     const std::string expected = std::string(kProbe) + "GTL\n";
-    for (int i = 0; i < 200 && eight.core->GetReceived() != expected; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(eight.core->GetReceived(), expected);
+    EXPECT_EQ(ReceivedOnceItHas(*eight.core, expected), expected);
 }
 
 TEST_F(Search, InterfaceFailuresEndTheirProbeOnly)
