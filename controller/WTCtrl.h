@@ -29,7 +29,8 @@ class OVKEvent;
 class RecordProgrammingDialog;
 class WTBubbleArea;
 class WTCtrlPluginHost;
-class WTDeviceStatusPanel;
+class WTClientArea;
+class DevicePanel;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -89,7 +90,7 @@ public:
     // WTMainWindow.
     wxFrame* GetFrame() override { return this; }
     WTLogWnd* GetLogWindow() override { return m_logWindow; }
-    WTBubbleArea* GetBubbleArea() override { return m_clientArea; }
+    WTBubbleArea* GetBubbleArea() override;
     void OpenRecording(const wxString& path) override;
     void OpenProject(const wxString& path) override;
 
@@ -160,7 +161,11 @@ public:
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
     KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
-    WTDeviceStatusPanel* GetDevicePanel() { return m_devicePanel; }
+    // main window: the client area, its device panel and its plug-in launcher.
+    DevicePanel* GetDevicePanel() { return m_devicePanel; }
+    WTClientArea* GetClientArea() { return m_clientArea; }
+    void ExpandPluginPanel();
+    void CollapsePluginPanel();
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -188,6 +193,7 @@ private:
     void OnActionMessage(OVKEvent& event);
     void OnRemoteSetup(WTEvent& event);
     void OnReconnect(WTEvent& event);
+    void OnLinkClicked(wxCommandEvent& event);
     void OnSetDeviceClock(wxDateEvent& event);
     void OnFetchEnded(WTEvent& event) { m_dataPath->OnFetchEnded(event); }
     // plug-in host (forwarders).
@@ -224,7 +230,7 @@ private:
     WTKMXCommandDialog* m_valueDialog = nullptr;
     RecordProgrammingDialog* m_recordDialog = nullptr;
     WTLogWnd* m_logWindow = nullptr;
-    WTBubbleArea* m_clientArea = nullptr;
+    WTClientArea* m_clientArea = nullptr;
     KMXConfigCore m_configCore;
     KMXConfigActionCtrl m_actionCtrl;
     RecordingTriggerList m_triggers;
@@ -234,7 +240,7 @@ private:
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
-    WTDeviceStatusPanel* m_devicePanel = nullptr;
+    DevicePanel* m_devicePanel = nullptr; // the client area's
     std::unique_ptr<wxBusyInfo> m_busy;
     wxString m_projectName;
     bool m_startupAborted = false;
