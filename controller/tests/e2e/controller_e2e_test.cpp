@@ -277,6 +277,7 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     auto state = WaitFor(run, "connected", "1");
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.066 " + sim.link + " 115200");
+    EXPECT_EQ(state["devicelist"], "1") << "the found list is unfolded";
     EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.066");
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("baud=115200")) << run.Config();
