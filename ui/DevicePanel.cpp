@@ -22,7 +22,7 @@ DevicePanel::DevicePanel(const DeviceData& device, const wxString& archive, wxWi
     auto* box = new wxBoxSizer(wxVERTICAL);
     m_page = new KMXHtmlWindow(archive, this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxHW_SCROLLBAR_NEVER | wxHW_NO_SELECTION, "htmlWindow");
-    m_page->SetMinSize(wxSize(-1, kPageHeight));
+    m_page->SetMinimumHeight(kPageHeight);
     box->Add(m_page, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2);
     m_list = new KMXListBox(archive, this);
     // Folded: no height, and hidden, so that the toolkit is never asked to draw it at zero size.

@@ -6,6 +6,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace ovk {
 
 namespace {
@@ -137,6 +139,33 @@ void KMXHtmlWindow::BuildPage()
         return;
     m_page = page;
     SetPage(m_page);
+    FitHeightToPage();
+}
+
+void KMXHtmlWindow::FitHeightToPage()
+{
+    // The page has no scroll bars: it grows to show all of its content (the instrument's links
+    // add a row under the picture), never below its minimum.
+    const wxHtmlContainerCell* cell = GetInternalRepresentation();
+    if (cell == nullptr)
+        return;
+    const int wanted = std::max(m_minHeight, cell->GetHeight() + 2);
+    if (wanted == GetMinSize().GetHeight())
+        return;
+    SetMinSize(wxSize(GetMinSize().GetWidth(), wanted));
+    for (wxWindow* w = GetParent(); w != nullptr; w = w->GetParent()) {
+        w->InvalidateBestSize();
+        w->Layout();
+        if (w->IsTopLevel())
+            break;
+    }
+}
+
+void KMXHtmlWindow::SetMinimumHeight(int height)
+{
+    m_minHeight = height;
+    SetMinSize(wxSize(GetMinSize().GetWidth(), height));
+    FitHeightToPage();
 }
 
 wxString KMXHtmlWindow::RecordStateText(int recordState)

@@ -41,6 +41,8 @@ public:
     void ShowSearchResults(bool show);
     void EnableDeviceLinks(bool enable);
     bool AreDeviceLinksEnabled() const { return m_state.deviceLinks; }
+    // The least height; the window is taller when its page needs it.
+    void SetMinimumHeight(int height);
 
     const KMXPageState& GetState() const { return m_state; }
     // The page last built.
@@ -62,9 +64,11 @@ public:
 
 private:
     void BuildPage();
+    void FitHeightToPage();
 
     KMXPageState m_state;
     wxString m_page;
+    int m_minHeight = 0;
 };
 
 } // namespace ovk

@@ -14,11 +14,14 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/toplevel.h>
 
 #include <charconv>
 
@@ -255,6 +258,24 @@ void WTClientArea::RegisterTestCommands()
         wxHtmlWindow* view = which == "device" ? static_cast<wxHtmlWindow*>(m_devicePanel->GetPage())
                                                : static_cast<wxHtmlWindow*>(m_pluginPanel->GetHtmlView());
         WTTestHooks::Report("clicklink", ClickHtmlLink(*view, target) ? "1" : "0");
+    });
+    // "screenshotall <path>": a PNG of the whole screen (the plug-ins' windows included).
+    WTTestHooks::AddCommand("screenshotall", [](const wxString& path) {
+        wxScreenDC screen;
+        const wxSize size = screen.GetSize();
+        wxBitmap bitmap(size.x, size.y);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+        memory.SelectObject(wxNullBitmap);
+        bitmap.SaveFile(path.Strip(wxString::both), wxBITMAP_TYPE_PNG);
+        WTTestHooks::Report("screenshotall", path.Strip(wxString::both));
+    });
+    // "movetop <x> <y>": moves the main frame (as the user would drag it).
+    WTTestHooks::AddCommand("movetop", [this](const wxString& rest) {
+        long x = 0;
+        long y = 0;
+        if (rest.BeforeFirst(' ').ToLong(&x) && rest.AfterFirst(' ').ToLong(&y))
+            wxGetTopLevelParent(this)->Move(static_cast<int>(x), static_cast<int>(y));
     });
     // "expander": a click on the expander's header strip.
     WTTestHooks::AddCommand("expander", [this](const wxString&) {
