@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/html/htmlcell.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 using namespace ovk;
 
@@ -247,4 +250,40 @@ TEST_F(PageTest, SwitchingTheLinksOffFoldsTheListAndHidesTheSearch)
     panel->SetDisconnected();
     EXPECT_FALSE(panel->GetPage()->GetState().connected);
     EXPECT_EQ(panel->GetList()->GetSelection(), wxNOT_FOUND);
+}
+
+namespace {
+
+// The right edge of the rightmost link word of the page, in page coordinates.
+int RightmostLink(const wxHtmlCell* cell, int x = 0)
+{
+    int right = 0;
+    for (; cell != nullptr; cell = cell->GetNext()) {
+        const int left = x + cell->GetPosX();
+        if (cell->GetFirstChild() == nullptr && cell->GetLink() != nullptr)
+            right = std::max(right, left + cell->GetWidth());
+        right = std::max(right, RightmostLink(cell->GetFirstChild(), left));
+    }
+    return right;
+}
+
+} // namespace
+
+TEST_F(PageTest, EveryLinkFitsThePageWidth)
+{
+    // The page has no scroll bars: a link beyond its right edge could never be clicked.
+    const DeviceData longPort("OVK,KMX8,12345,4.066", "/tmp/wattora-run.XdO3AD/ttyKMXSIM", 38400, KMX_IF_SERIAL);
+    for (int width : {700, 986}) {
+        SCOPED_TRACE(width);
+        frame->SetClientSize(width, 200);
+        frame->Layout();
+        KMXHtmlWindow* page = panel->GetPage();
+        page->SetDevice(longPort, true);
+        page->EnableDeviceLinks(true);
+        page->ShowSearchLink(true);
+        page->ShowSearchResults(true);
+        test::PumpFor(20);
+        ASSERT_EQ(ListHtmlLinks(*page).size(), 4u);
+        EXPECT_LE(RightmostLink(page->GetInternalRepresentation()), page->GetClientSize().GetWidth());
+    }
 }
