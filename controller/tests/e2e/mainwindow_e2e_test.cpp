@@ -214,3 +214,22 @@ TEST(MainWindowE2E, TheDevicePanelShowsTheInstrumentAndItsLinksAct)
     }
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
+
+TEST(MainWindowE2E, ARecordingOrAProjectOnTheCommandLineIsNotTheLastDevice)
+{
+    // A recording shows no device; a project names its own, so the stored one is read but
+    // not taken as valid. Either way the page invites a search instead of showing the last
+    // device, and nothing connects to it by itself.
+    Instrument kmx;
+    for (const char* file : {"old.wtr", "bench.wtp"}) {
+        SCOPED_TRACE(file);
+        ProgramRun run(wxString("named_") + file);
+        run.Configure(AppDirConfig() + kmx.Config());
+        run.Start({(run.cwd + "/" + file).utf8_string()});
+        ASSERT_TRUE(run.WaitStarted());
+        auto state = State(run);
+        EXPECT_EQ(state["devicetext"], "search for KMX devices");
+        EXPECT_EQ(state["connected"], "0");
+        EXPECT_EQ(run.QuitAndWait(), 0);
+    }
+}
