@@ -3,15 +3,16 @@
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "core/WTMessage.h"
-#include "controller/WTDeviceEvents.h"
-#include "controller/WTDeviceStatusPanel.h"
+#include "ui/WTDeviceEvents.h"
 #include "core/WTSocket.h"
 #include "core/WTVersion.h"
 #include "dialogdesc/wxRemoteKmxDialog.h"
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/WTKMXBase.h"
 #include "recording/RecordProgrammingDialog.h"
-#include "ui/WTBubbleArea.h"
+#include "ui/DevicePanel.h"
+#include "ui/WTClientArea.h"
+#include "ui/WTPluginPanel.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
@@ -69,6 +70,7 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_OVK(OVKEVT_MESSAGE, WTCtrl::OnActionMessage)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
+    EVT_COMMAND(wxID_ANY, WTEVT_HTML_LINK_CLICKED, WTCtrl::OnLinkClicked)
     // plug-in host: the four trigger events -> OnTriggerEvent
     EVT_WT(WTEVT_FETCH_ENDED, WTCtrl::OnFetchEnded)
 wxEND_EVENT_TABLE()
@@ -146,12 +148,6 @@ WTCtrl::WTCtrl()
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();
 
-    // The last used instrument is looked for on its own interface.
-    DeviceData last;
-    if (!m_mode.IsRestricted() && m_connection->LoadDeviceParams(last) && last.IsValid()) {
-        m_devicePanel->SetConnected(last, false);
-        m_devicePanel->SearchOnInterface(last);
-    }
     RegisterTestCommands();
 }
 
@@ -276,13 +272,35 @@ bool WTCtrl::CreateToolBar()
 
 void WTCtrl::CreateClientArea()
 {
-    // main window: the client area with the device panel, the plug-in launcher and the bubbles.
-    m_clientArea = new WTBubbleArea(this, wxID_ANY);
-    m_devicePanel = new WTDeviceStatusPanel(m_clientArea, kDevicePanelId, wxGetCwd() + "/dist/kmxlistbox.rsc");
-    m_devicePanel->SetRestricted(m_mode.IsRestricted());
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(m_devicePanel, 0, wxEXPAND);
-    m_clientArea->SetSizer(box);
+    // The device panel looks for the last used instrument on its interface by itself.
+    m_clientArea = new WTClientArea(this, m_mode.IsRestricted());
+    m_devicePanel = m_clientArea->GetDevicePanel();
+    m_devicePanel->SetHeldPorts([] {
+        std::vector<wxString> held;
+        if (IsDeviceConnected())
+            held.push_back(GetCurrentDriver()->GetDeviceData().GetPort());
+        return held;
+    });
+    if (m_pluginHost)
+        for (const WTPluginDescription& description : m_pluginHost->GetHost().GetDescriptions())
+            m_clientArea->GetPluginPanel()->AddPlugin(description);
+}
+
+WTBubbleArea* WTCtrl::GetBubbleArea()
+{
+    return m_clientArea;
+}
+
+void WTCtrl::ExpandPluginPanel()
+{
+    if (m_clientArea)
+        m_clientArea->ExpandPluginPanel();
+}
+
+void WTCtrl::CollapsePluginPanel()
+{
+    if (m_clientArea)
+        m_clientArea->CollapsePluginPanel();
 }
 
 void WTCtrl::NewProject()
@@ -338,7 +356,7 @@ bool WTCtrl::IsInstrumentConnected() const
 void WTCtrl::ShowDeviceState(const DeviceData& device, bool connected)
 {
     if (m_devicePanel)
-        m_devicePanel->SetConnected(device, connected);
+        m_devicePanel->SetDevice(device, connected);
     if (WTTestHooks::IsActive())
         WTTestHooks::Report("device", DescribeState());
 }
@@ -395,12 +413,17 @@ void WTCtrl::ReadDeviceErrors()
 
 void WTCtrl::GoIdle()
 {
-    // main window: expand the plug-in panel.
+    ExpandPluginPanel();
     if (m_pluginHost)
         m_pluginHost->GetRun().SendToAllPlugins(WTPROTOCOL_IDLE);
     m_mode.SetMode(WTCtrlMode::kConfig);
     m_mode.SetFlags(WTCtrlMode::kPaused);
     m_mode.ClearFlags(WTCtrlMode::kRestartPending);
+    if (m_devicePanel) {
+        m_devicePanel->EnableLinks(true);
+        if (!IsDeviceConnected())
+            m_devicePanel->EnableSearch(true);
+    }
     if (m_clockSetPending && !IsMeasuring()) {
         m_clockSetPending = false;
         m_connection->SetDeviceClock(wxDateTime::Now());
@@ -419,6 +442,11 @@ void WTCtrl::Disconnect()
         last = driver->GetDeviceData();
     m_connection->CloseDevice();
     ShowDeviceState(last, false);
+    if (m_devicePanel) {
+        m_devicePanel->EnableLinks(true);
+        m_devicePanel->EnableSearch(true);
+    }
+    UpdateTitle();
     RefreshCommandStates();
 }
 
@@ -445,6 +473,12 @@ void WTCtrl::OnClose(wxCloseEvent& event)
 void WTCtrl::OnUpdateUI(wxUpdateUIEvent& event)
 {
     m_commands.OnUpdateUI(event);
+    // The device panel's links follow the idle mode.
+    if (event.GetId() == kDevicePanelId && m_devicePanel) {
+        const bool idle = m_mode.GetMode() == WTCtrlMode::kConfig;
+        if (m_devicePanel->AreLinksEnabled() != idle)
+            m_devicePanel->EnableLinks(idle);
+    }
 }
 
 void WTCtrl::OnMenu(wxCommandEvent& event)
@@ -459,6 +493,7 @@ void WTCtrl::OnPauseAll(wxCommandEvent&)
 
 void WTCtrl::OnStartAll(wxCommandEvent&)
 {
+    CollapsePluginPanel();
     m_pluginHost->GetRun().OnStartAll();
 }
 
@@ -526,10 +561,16 @@ void WTCtrl::OnRemoteSetup(WTEvent&)
 void WTCtrl::OnReconnect(WTEvent&)
 {
     Disconnect();
-    DeviceData last;
-    if (!m_connection->LoadDeviceParams(last) || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
+    const DeviceData last = WTClientArea::ReadDeviceParams();
+    if (last.GetPort().empty() || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
         WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "
                          "devices'"));
+}
+
+void WTCtrl::OnLinkClicked(wxCommandEvent& event)
+{
+    if (m_pluginHost)
+        m_pluginHost->OnLinkClicked(event.GetString());
 }
 
 void WTCtrl::OnSetDeviceClock(wxDateEvent& event)
@@ -564,12 +605,8 @@ wxString WTCtrl::DescribeState() const
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
-    if (m_devicePanel) {
-        state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
-        for (const DeviceData& found : m_devicePanel->GetFoundDevices())
-            state << "found=" << found.GetIdnString() << " " << found.GetPort() << " " << found.GetParameter()
-                  << "\n";
-    }
+    if (m_clientArea)
+        state << m_clientArea->DescribeState();
     if (GetStatusBar()) {
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
         state << "clock=" << GetStatusBar()->GetStatusText(kStatusClock) << "\n";

@@ -30,7 +30,8 @@ class RecordProgrammingDialog;
 class WTBubbleArea;
 class WTCtrlPluginHost;
 class WTCtrlValueDialog;
-class WTDeviceStatusPanel;
+class WTClientArea;
+class DevicePanel;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -90,7 +91,7 @@ public:
     // WTMainWindow.
     wxFrame* GetFrame() override { return this; }
     WTLogWnd* GetLogWindow() override { return m_logWindow; }
-    WTBubbleArea* GetBubbleArea() override { return m_clientArea; }
+    WTBubbleArea* GetBubbleArea() override;
     void OpenRecording(const wxString& path) override;
     void OpenProject(const wxString& path) override;
 
@@ -170,7 +171,11 @@ public:
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
     KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
-    WTDeviceStatusPanel* GetDevicePanel() { return m_devicePanel; }
+    // main window: the client area, its device panel and its plug-in launcher.
+    DevicePanel* GetDevicePanel() { return m_devicePanel; }
+    WTClientArea* GetClientArea() { return m_clientArea; }
+    void ExpandPluginPanel();
+    void CollapsePluginPanel();
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -198,6 +203,7 @@ private:
     void OnActionMessage(OVKEvent& event);
     void OnRemoteSetup(WTEvent& event);
     void OnReconnect(WTEvent& event);
+    void OnLinkClicked(wxCommandEvent& event);
     void OnSetDeviceClock(wxDateEvent& event);
     void OnFetchEnded(WTEvent& event) { m_dataPath->OnFetchEnded(event); }
     // plug-in host (forwarders).
@@ -234,7 +240,7 @@ private:
     WTKMXCommandDialog* m_valueDialog = nullptr;
     RecordProgrammingDialog* m_recordDialog = nullptr;
     WTLogWnd* m_logWindow = nullptr;
-    WTBubbleArea* m_clientArea = nullptr;
+    WTClientArea* m_clientArea = nullptr;
     KMXConfigCore m_configCore;
     KMXConfigActionCtrl m_actionCtrl;
     RecordingTriggerList m_triggers;
@@ -246,7 +252,7 @@ private:
     WTCtrlCommands m_commands{*this};
     // main window: makes, points and runs the value selection dialog
     std::unique_ptr<WTCtrlValueDialog> m_valueDialogs;
-    WTDeviceStatusPanel* m_devicePanel = nullptr;
+    DevicePanel* m_devicePanel = nullptr; // the client area's
     std::unique_ptr<wxBusyInfo> m_busy;
     wxString m_projectName;
     bool m_startupAborted = false;

@@ -2,8 +2,8 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
-#include "controller/WTDeviceEvents.h"
-#include "controller/WTDeviceStatusPanel.h"
+#include "ui/WTDeviceEvents.h"
+#include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
 #include "controller/core/WTCtrlMode.h"
 #include "instrument/WTKMXBase.h"
@@ -142,6 +142,7 @@ void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 
 void WTCtrlCommands::PauseAll()
 {
+    m_frame.ExpandPluginPanel();
     WTCtrlMode& mode = m_frame.m_mode;
     if ((mode.GetFlags() & (WTCtrlMode::kClosing | WTCtrlMode::kPaused)) != 0)
         return;

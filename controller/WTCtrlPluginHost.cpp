@@ -2,7 +2,7 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlValueDialog.h"
-#include "controller/WTDeviceStatusPanel.h"
+#include "ui/DevicePanel.h"
 #include "controller/core/WTHostEvents.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginScan.h"
@@ -448,13 +448,16 @@ void WTCtrlPluginHost::GetScreenSize(int& width, int& height) const
     wxDisplaySize(&width, &height);
 }
 
-void WTCtrlPluginHost::SetDeviceRecordDisplay(const wxString&, int)
+void WTCtrlPluginHost::SetDeviceRecordDisplay(const wxString& path, int state)
 {
-    // The device panel's recording display comes with the main window's panels.
+    if (m_frame.m_devicePanel)
+        m_frame.m_devicePanel->SetRecordFile(path, state);
 }
 
-void WTCtrlPluginHost::EnableDeviceLinks(bool)
+void WTCtrlPluginHost::EnableDeviceLinks(bool enable)
 {
+    if (m_frame.m_devicePanel)
+        m_frame.m_devicePanel->EnableLinks(enable);
 }
 
 bool WTCtrlPluginHost::AskYesNo(const wxString& caption, const wxString& text)

@@ -271,8 +271,10 @@ wxString SearchThread::ProbeValuesFor(const wxString& interface)
 
 void SearchThread::Abort()
 {
+    // The probes already waited for are gone from the list (null).
     for (auto& probe : m_probes)
-        probe->Stop();
+        if (probe)
+            probe->Stop();
     m_probes.clear();
     Exit(-12, "Thread aborted");
 }

@@ -4,6 +4,7 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
+#include "ui/WTHtmlText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -140,7 +141,8 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     if (!plugin)
         return;
     m_owner.Log(WTHostLog::Warning,
-                wxString::Format(_("Plugin %s was detached: %s."), plugin->name, reason));
+                wxString::Format(_("Plugin %s was detached: %s."), HtmlEscape(plugin->name),
+                                 HtmlEscape(reason)));
     // Nothing more will come from it: it answers no acknowledgement it owes, so it goes as a
     // detached plug-in goes, and the phases it kept open end.
     plugin->closeRequested = true;
@@ -381,7 +383,7 @@ bool WTPluginHost::StartFromLink(const wxString& link)
         // Only what the scan found is started, whatever a link names.
         m_owner.Log(WTHostLog::Warning,
                     wxString::Format(_("The plugin '%s' is not among the plugins found."),
-                                     ProgramOfLink(link)));
+                                     HtmlEscape(ProgramOfLink(link))));
         return false;
     }
     if (m_owner.GetMode() != WTMode::ViewRecord) {
@@ -404,7 +406,7 @@ bool WTPluginHost::StartFromLink(const wxString& link)
     if (!StartPlugin(*description)) {
         m_owner.Log(WTHostLog::Error,
                     wxString::Format(_("The plugin program '%s' could not be started."),
-                                     description->programPath));
+                                     HtmlEscape(description->programPath)));
         return false;
     }
     return true;

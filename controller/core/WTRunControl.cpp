@@ -4,6 +4,7 @@
 #include "controller/core/WTPluginHost.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
+#include "ui/WTHtmlText.h"
 
 #include <algorithm>
 
@@ -115,7 +116,7 @@ bool WTRunControl::FinishRecording()
     const wxString path = m_owner.GetRecordingPath();
     bool view = false;
     if (m_owner.SaveRecording()) {
-        m_owner.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), path));
+        m_owner.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), HtmlEscape(path)));
         if (mode == WTMode::Recording) {
             WTPluginHost::ModalScope modal(m_host);
             view = m_owner.ShowRecordingSummary();
@@ -124,7 +125,7 @@ bool WTRunControl::FinishRecording()
         }
     } else {
         m_owner.Log(WTHostLog::Error,
-                    wxString::Format(_("An error occured while saving the record to '%s'"), path));
+                    wxString::Format(_("An error occured while saving the record to '%s'"), HtmlEscape(path)));
     }
     m_owner.CloseRecording();
     if (view) {
@@ -234,7 +235,8 @@ bool WTRunControl::LeaveExclusive()
             if (WTPluginConnection* plugin = m_host.FindByNumber(number))
                 m_owner.RemoveValue(request, plugin);
         m_owner.Log(WTHostLog::Warning,
-                    wxString::Format(_("Measuring value <i>%s</i> has been removed."), request.GetName()));
+                    wxString::Format(_("Measuring value <i>%s</i> has been removed."),
+                                     HtmlEscape(request.GetName())));
     }
     m_owner.ClearFlags(WTFlag::Restart);
     return true;

@@ -222,9 +222,9 @@ def device_list(out):
         (polygon([(31, 3), (31, 13), (41, 13)]), (180, 180, 190)),
         (text(13, 18, 0.9, "1011"), BLUE), (text(13, 27, 0.9, "0110"), BLUE), (text(13, 36, 0.9, "1101"), BLUE),
     ]))
-    gradient(os.path.join(out, "background_ovk_green.png"), 8, 96, (200, 236, 200), (120, 190, 130))
-    gradient(os.path.join(out, "background_ovk_grey.png"), 8, 96, (236, 236, 240), (180, 182, 190))
-    gradient(os.path.join(out, "background_ovk_orange.png"), 8, 96, (255, 226, 180), (240, 160, 70))
+    gradient(os.path.join(out, "background_ovk_green.png"), 8, 160, (200, 236, 200), (120, 190, 130))
+    gradient(os.path.join(out, "background_ovk_grey.png"), 8, 160, (236, 236, 240), (180, 182, 190))
+    gradient(os.path.join(out, "background_ovk_orange.png"), 8, 160, (255, 226, 180), (240, 160, 70))
     # The maker's mark: three bars and the letters.
     write_png(os.path.join(out, "ovklogo.png"), 120, 32, render(120, 32, [
         (rounded(2, 18, 10, 30, 1.5), BLUE), (rounded(13, 10, 21, 30, 1.5), BLUE), (rounded(24, 2, 32, 30, 1.5), BLUE),

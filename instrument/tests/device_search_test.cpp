@@ -250,6 +250,24 @@ TEST_F(Search, StopEndsARunningSearchAtOnce)
     EXPECT_TRUE(events.complete.empty());
 }
 
+TEST_F(Search, StopAfterAProbeWasWaitedForEndsTheOthersOnly)
+{
+    // The first interface's probe ends at once and is waited for; the stop comes while the
+    // search waits on the second. The finished probe must not be stopped again (it is gone).
+    Sim deaf("KMX8", "Slowcoach", 9600);
+    DeviceSearchTimes t = DeviceSearchTimes::Get();
+    t.quietMs = 200;
+    DeviceSearchTimes::Set(t);
+    const std::string missing = TempDir() + "/ttyGoneBefore";
+    ASSERT_EQ(search.StartOnInterface(missing + "," + deaf.link, ""), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(search.Stop(), -2);
+    wxAppConsole::GetInstance()->ProcessPendingEvents(); // a console application here
+    EXPECT_TRUE(events.ProbeEnded(-1, "interface " + missing + " not available"));
+    ASSERT_FALSE(events.searchEnds.empty());
+    EXPECT_EQ(events.searchEnds.back(), std::make_pair(-12, wxString("Thread aborted")));
+}
+
 TEST(SearchValues, ProbeValuesAndMatching)
 {
     EXPECT_EQ(SearchThread::ProbeValuesFor("/dev/ttyUSB0"), "38400,115200,57600,230400");

@@ -181,8 +181,8 @@ TEST(ControllerE2E, ASecondControllerIsRestrictedAndSaysSo)
     EXPECT_NE(second.Hook("port"), first.Hook("port")) << "the next free port";
     EXPECT_EQ(state["log"], "1 The controller is in <a href=\"help:// restricted\">restricted mode</a>. You can "
                             "only view existing records.");
-    const wxString windows = second.Dump();
-    EXPECT_TRUE(windows.Contains("Restricted mode: only recordings can be viewed.")) << windows;
+    EXPECT_EQ(state["devicetext"], "Restricted mode | You can only have one Wattora accessing devices");
+    EXPECT_EQ(state["devicelinks"], "") << "nothing to search or connect";
     EXPECT_EQ(State(first)["mode"], "6");
 
     EXPECT_EQ(second.QuitAndWait(), 0);
@@ -228,13 +228,16 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     auto state = WaitFor(run, "connected", "1");
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
-    EXPECT_EQ(state["devicetext"], "Connected to KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+    EXPECT_EQ(state["devicetext"], "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link + ", 38400 baud");
+    EXPECT_EQ(state["devicelinks"], "kmx://info kmx://setup");
     EXPECT_EQ(state["measuringmode"], "0");
 
     run.Command("1020"); // Disconnect
     state = WaitFor(run, "connected", "0");
     EXPECT_EQ(state["connected"], "0");
-    EXPECT_EQ(state["devicetext"], "Not connected: KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+    EXPECT_EQ(state["devicetext"], "connect | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link +
+                                       ", 38400 baud | search for devices | show search results");
+    EXPECT_EQ(state["devicelinks"], "kmx://reconnect kmx://search kmx://showsearch");
 
     run.Command("1019"); // Reconnect to last device
     state = WaitFor(run, "connected", "1");
@@ -274,6 +277,7 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     auto state = WaitFor(run, "connected", "1");
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.066 " + sim.link + " 115200");
+    EXPECT_EQ(state["devicelist"], "1") << "the found list is unfolded";
     EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.066");
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("baud=115200")) << run.Config();
@@ -290,6 +294,6 @@ TEST(ControllerE2E, RunScriptShowsAConnectedKMX8)
     ASSERT_TRUE(run.WaitStarted());
     auto state = WaitFor(run, "connected", "1");
     EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
-    EXPECT_TRUE(state["devicetext"].StartsWith("Connected to KMX8, Serial 12345 at ")) << state["devicetext"];
+    EXPECT_TRUE(state["devicetext"].StartsWith("setup | KMX8, SN: 12345 | Firmware: 4.066 | ")) << state["devicetext"];
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

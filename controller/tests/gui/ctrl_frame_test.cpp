@@ -3,8 +3,9 @@
 // controller leaves idle, and closing the frame while a search and a configuration worker run
 // leaves nothing using the link or the driver.
 #include "controller/WTCtrl.h"
-#include "controller/WTDeviceEvents.h"
-#include "controller/WTDeviceStatusPanel.h"
+#include "ui/WTDeviceEvents.h"
+#include "ui/DevicePanel.h"
+#include "ui/KMXHtmlWindow.h"
 #include "controller/tests/support/SimInstrument.h"
 #include "instrument/DeviceSearch.h"
 #include "instrument/KMXLinkLimits.h"
@@ -94,8 +95,9 @@ TEST_F(Frame, AChosenDeviceWaitsForIdleAndTheSearchStopsWhenIdleEnds)
     frame->GetMode().SetMode(WTCtrlMode::kConfig);
     Choose(device);
     EXPECT_TRUE(IsDeviceConnected());
-    EXPECT_EQ(frame->GetDevicePanel()->GetStateText(),
-              "Connected to KMX8, Serial 12345 at " + sim.link + " with 38400 baud");
+    EXPECT_EQ(frame->GetDevicePanel()->GetStateText().utf8_string(),
+              "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link + ", 38400 baud");
+    EXPECT_TRUE(frame->GetDevicePanel()->GetPage()->GetState().connected);
 
     // A search on a port where nobody answers runs for a while; leaving idle stops it.
     SimInstrument deaf("KMX8", "GuiDeaf", 9600);

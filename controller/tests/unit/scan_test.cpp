@@ -162,6 +162,10 @@ TEST_F(LaunchTest, RefusalsStartNothing)
          WTHostLog::Warning, "not among the plugins found"},
         {"a program that only contains a scanned path", "kmx://plugins/start?/app/plugins/plugin grid2",
          WTMode::ViewRecord, true, 0, WTHostLog::Warning, "not among the plugins found"},
+        // The message shows in a bubble: the link's program is text there, never markup.
+        {"a program named with markup", "kmx://plugins/start?%3Ca%20href=%22kmx://search%22%3Ex%3C/a%3E",
+         WTMode::ViewRecord, true, 0, WTHostLog::Warning,
+         "'&lt;a href=&quot;kmx://search&quot;&gt;x&lt;/a&gt;' is not among"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

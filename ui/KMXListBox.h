@@ -24,6 +24,9 @@ public:
 
     // The HTML of one row (empty for an interface type without a row form).
     static wxString RowText(const DeviceData& device, const wxString& archivePath);
+    // Makes sure the toolkit reads PNG pictures and zip archives (its complaints suppressed);
+    // every HTML view that shows pictures from a resource archive calls it.
+    static void AddResourceHandlers();
     // The picture of a description in the archive.
     static wxString PictureName(const DeviceData& device);
 

@@ -1,4 +1,4 @@
-#include "controller/KMXListBox.h"
+#include "ui/KMXListBox.h"
 
 #include "ui/WTHtmlText.h"
 
@@ -15,20 +15,23 @@ KMXListBox::KMXListBox(const wxString& archivePath, wxWindow* parent, wxWindowID
                        const wxSize& size, long style, const wxString& name)
     : wxHtmlListBox(parent, id, pos, size, style, name), m_archivePath(archivePath)
 {
-    {
-        wxLogNull quiet;
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-            wxImage::AddHandler(new wxPNGHandler);
-        static bool zipAdded = false;
-        if (!zipAdded) {
-            wxFileSystem::AddHandler(new wxZipFSHandler);
-            zipAdded = true;
-        }
-    }
+    AddResourceHandlers();
     // The rows are written in black; the list keeps a white background under every theme.
     SetBackgroundColour(*wxWHITE);
     SetForegroundColour(*wxBLACK);
     SetItemCount(0);
+}
+
+void KMXListBox::AddResourceHandlers()
+{
+    wxLogNull quiet;
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    static bool zipAdded = false;
+    if (!zipAdded) {
+        wxFileSystem::AddHandler(new wxZipFSHandler);
+        zipAdded = true;
+    }
 }
 
 wxString KMXListBox::PictureName(const DeviceData& device)

@@ -1,0 +1,87 @@
+// The device panel's search against three simulated instruments on real pseudo-terminals: the
+// rows come as the instruments are found; at the end the first row is selected, the page
+// shows that instrument as connected and the parent is told once which device was chosen.
+// A row the user picks stops the search and is chosen in its turn.
+#include "controller/tests/support/SimInstrument.h"
+#include "instrument/DeviceSearch.h"
+#include "instrument/GPIBLibrary.h"
+#include "instrument/KMXLinkLimits.h"
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/DevicePanel.h"
+#include "ui/KMXHtmlWindow.h"
+#include "ui/KMXListBox.h"
+#include "ui/WTDeviceEvents.h"
+#include "ui/WTTestHooks.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+
+using namespace ovk;
+using ctrltest::SimInstrument;
+
+TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
+{
+    WTTestHooks::Activate();
+    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    DeviceSearchTimes t;
+    t.settleMs = 0;
+    t.quietMs = 10;
+    t.writeMs = 300;
+    t.answerMs = 300;
+    t.goLocalMs = 50;
+    t.pollMs = 5;
+    DeviceSearchTimes::Set(t);
+    KMXLinkLimits l;
+    l.serialSettleMs = 0;
+    KMXLinkLimits::Set(l);
+    SimInstrument a("KMX8", "SearchA", 38400, "101");
+    SimInstrument b("KMX6", "SearchB", 115200, "102");
+    SimInstrument c("KMX2", "SearchC", 57600, "103");
+    const wxString path = ctrltest::TempDir() + "/search.ini";
+    auto* config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
+    delete wxConfigBase::Set(config);
+    config->Write(DevicePanel::kExtraPortsKey, wxString(a.link + "," + b.link + "," + c.link));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "search", wxDefaultPosition, wxSize(700, 300));
+    auto* panel = new DevicePanel(DeviceData(), "", frame);
+    std::vector<DeviceData> chosen;
+    int complete = 0;
+    frame->Bind(OVKEVT_DEVICE_CHOSEN, [&chosen](OVKEvent& e) { chosen.push_back(e.GetDeviceData()); });
+    frame->Bind(OVKEVT_SEARCH_COMPLETE, [&complete](OVKEvent&) { ++complete; });
+    frame->Show();
+
+    ASSERT_EQ(panel->StartSearch(), 0);
+    EXPECT_TRUE(panel->IsSearchListShown());
+    ASSERT_TRUE(test::PumpUntil([&] { return complete > 0; }, 20000));
+    test::PumpFor(20);
+    std::vector<wxString> serials;
+    for (const DeviceData& found : panel->GetFoundDevices())
+        serials.push_back(found.GetSerialNumber());
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(serials, (std::vector<wxString>{"101", "102", "103"}));
+    ASSERT_EQ(chosen.size(), 1u) << "one device chosen at completion";
+    EXPECT_EQ(chosen[0], panel->GetFoundDevices()[0]);
+    EXPECT_EQ(panel->GetList()->GetSelection(), 0);
+    EXPECT_EQ(panel->GetDevice(), chosen[0]);
+    EXPECT_TRUE(panel->GetPage()->GetState().connected);
+
+    // The user picks the third row.
+    wxCommandEvent pick(wxEVT_LISTBOX, panel->GetList()->GetId());
+    pick.SetInt(2);
+    pick.SetEventObject(panel->GetList());
+    panel->GetList()->SetSelection(2);
+    panel->GetList()->GetEventHandler()->ProcessEvent(pick);
+    ASSERT_TRUE(test::PumpUntil([&] { return chosen.size() == 2; }));
+    EXPECT_EQ(chosen[1], panel->GetFoundDevices()[2]);
+    EXPECT_EQ(panel->GetDevice(), chosen[1]);
+
+    frame->Destroy();
+    test::PumpFor(20);
+    delete wxConfigBase::Set(nullptr);
+    DeviceSearchTimes::Restore();
+    KMXLinkLimits::Restore();
+    WTTestHooks::Deactivate();
+}

@@ -1,0 +1,87 @@
+#include "ui/WTExpander.h"
+
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+namespace ovk {
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(WTExpander, wxPanel)
+    EVT_PAINT(WTExpander::OnPaint)
+    EVT_SIZE(WTExpander::OnSize)
+    EVT_LEFT_DOWN(WTExpander::OnMouse)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+WTExpander::WTExpander(wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL, "panel")
+{
+    SetBackgroundColour(BackgroundColour());
+    SetForegroundColour(*wxWHITE);
+    m_headerHeight = GetTextExtent("Gg").GetHeight() + 4;
+    SetCursor(wxCursor(wxCURSOR_HAND));
+    m_box = new wxBoxSizer(wxVERTICAL);
+    // Reserves the header strip.
+    m_box->Add(m_headerHeight, m_headerHeight);
+    SetSizer(m_box);
+    Layout();
+}
+
+void WTExpander::SetPanel(wxWindow* panel)
+{
+    m_box->Add(panel, 1, wxEXPAND);
+    m_box->Show(panel, m_expanded);
+    // The panel below keeps the ordinary pointer.
+    panel->SetCursor(*wxSTANDARD_CURSOR);
+    m_panel = panel;
+    Layout();
+}
+
+wxString WTExpander::GetHeaderText() const
+{
+    return m_expanded ? _("Collapse plugin panel") : _("Expand plugin panel");
+}
+
+void WTExpander::Expand(bool expanded)
+{
+    if (expanded != m_expanded) {
+        m_expanded = expanded;
+        if (m_panel)
+            m_box->Show(m_panel, expanded);
+        Layout();
+        wxWindow* top = wxGetTopLevelParent(this);
+        if (top && top != this && top->GetSizer()) {
+            top->GetSizer()->SetSizeHints(top);
+            top->Layout();
+        }
+    }
+    Refresh(true);
+}
+
+void WTExpander::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    dc.SetBrush(wxBrush(BackgroundColour()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(0, 0, GetClientSize().GetWidth(), m_headerHeight);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(GetHeaderText(), 2, 2);
+}
+
+void WTExpander::OnSize(wxSizeEvent& event)
+{
+    Layout();
+    event.Skip();
+}
+
+void WTExpander::OnMouse(wxMouseEvent& event)
+{
+    if (event.GetY() < m_headerHeight)
+        Expand(!m_expanded);
+    event.Skip();
+}
+
+} // namespace ovk
