@@ -3,7 +3,9 @@
 // -> N reading processes. Reported per configuration (N readers, values a cycle):
 //   latency_med_us / latency_p99_us: from the read that brought a cycle's last byte to the
 //     moment the slowest reader has its copy;
-//   bare_rt_med_us: a bare semaphore round trip between two processes in the same run;
+//   bare_rt_med_us: a bare semaphore round trip between two processes in the same run, back to
+//     back; bare_rt_paced_med_us: the same with one round per cycle period (1 ms), both sides
+//     asleep between rounds as the readers are;
 //   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (read, parse,
 //     assembly, hand-over).
 // The simulator runs at its fastest cycle (1 ms).
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -172,8 +175,10 @@ pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n
     }
 }
 
-// Median of a bare sem_post/sem_wait ping-pong with a child process.
-double BareRoundTripNs(int rounds)
+// Median of a bare sem_post/sem_wait ping-pong with a child process; with a pause, one round
+// every pause as the cycles come, so that both sides sleep between rounds as the readers do
+// (a machine that idles its cores between rounds takes longer to wake the other side).
+double BareRoundTripNs(int rounds, std::chrono::microseconds pause = std::chrono::microseconds(0))
 {
     const std::string a = wxSHMBase::MakeIpcName("live_ping"), b = wxSHMBase::MakeIpcName("live_pong");
     sem_unlink(a.c_str());
@@ -194,6 +199,8 @@ double BareRoundTripNs(int rounds)
         sem_post(ping);
         sem_wait(pong);
         times.push_back(NowNs() - t);
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -245,6 +252,7 @@ void BM_LivePath(benchmark::State& state)
         for (int i = 0; i < readers; ++i)
             pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
         const double bare = BareRoundTripNs(2000);
+        const double paced = BareRoundTripNs(500, std::chrono::microseconds(1000));
 
         const std::string catalogue = MakeCatalogue();
         KMXSimCore::Options o;
@@ -298,6 +306,7 @@ void BM_LivePath(benchmark::State& state)
         state.counters["latency_med_us"] = double(latency[latency.size() / 2]) / 1000.0;
         state.counters["latency_p99_us"] = double(latency[latency.size() * 99 / 100]) / 1000.0;
         state.counters["bare_rt_med_us"] = bare / 1000.0;
+        state.counters["bare_rt_paced_med_us"] = paced / 1000.0;
         state.counters["ctrl_cpu_us_per_cycle"] = run.CpuNsPerCycle() / 1000.0;
     }
 }
@@ -309,6 +318,108 @@ BENCHMARK(BM_LivePath)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Resident memory of this process in KiB.
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// The controller's side of a long run: 100,000 cycles of 20 values through the real path (the
+// simulator in a child process at no pause between cycles, so only the controller's memory is
+// sampled here), the resident size taken every 10,000 cycles. Flat means the growth after the
+// first sample stays within a few pages.
+void BM_MemorySoak(benchmark::State& state)
+{
+    UsePrefix();
+    constexpr int values = 20;
+    constexpr int64_t cycles = 100000;
+    constexpr int64_t every = 10000;
+    for (auto _ : state) {
+        Owner owner;
+        const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
+        WTRequest r;
+        r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+        owner.list.AddForController(r);
+        r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+        owner.list.AddForController(r);
+        r.Set("UTRMS", "UTRMS", all, 2, "V", 1, 0, values - 3);
+        owner.list.AddForController(r);
+        wxSHM shm(true);
+        if (!shm.Create() || !shm.InitBlocks(values)) {
+            state.SkipWithError("cannot create the block");
+            return;
+        }
+        owner.shm = &shm;
+        const int first = shm.CreateSemaphores(1);
+        auto* shared = static_cast<Shared*>(
+            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        const pid_t reader = StartReader(unsigned(first), {{0, values}}, size_t(values), shared, 0);
+
+        const std::string catalogue = MakeCatalogue();
+        const std::string link = TempDir() + "/ttyKMXsoak" + std::to_string(getpid());
+        unlink(link.c_str());
+        const pid_t sim = fork();
+        if (sim == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            KMXSimCore::Options o;
+            o.cycleMs = 0; // a new cycle as soon as the last one is queued
+            KMXSimCore core(o);
+            core.LoadCatalogue(catalogue);
+            KMXSimPty pty(core);
+            std::string error;
+            if (!pty.Open(link, 38400, &error))
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        for (int i = 0; i < 500 && access(link.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+        driver->Open();
+        driver->SetLanguage(1);
+        driver->SendCommand("FRMT 1");
+        owner.driver = driver.get();
+
+        TimedRun run(owner, values, 0);
+        run.StartMeasuring();
+        std::vector<long> rss;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        for (int64_t next = every; next <= cycles && !owner.failed && std::chrono::steady_clock::now() < deadline;) {
+            if (run.Cycles() >= next) {
+                rss.push_back(ResidentKiB());
+                next += every;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        run.StopMeasuring();
+        driver.reset();
+        for (pid_t pid : {reader, sim}) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        munmap(shared, sizeof(Shared));
+        unlink(catalogue.c_str());
+        if (rss.size() < size_t(cycles / every) || owner.failed) {
+            state.SkipWithError("the run did not deliver 100,000 cycles");
+            return;
+        }
+        state.counters["cycles"] = double(run.Cycles());
+        state.counters["rss_10k_kib"] = double(rss.front());
+        state.counters["rss_100k_kib"] = double(rss.back());
+        state.counters["rss_growth_kib"] = double(rss.back() - rss.front());
+        state.counters["rss_max_minus_min_kib"] =
+            double(*std::max_element(rss.begin(), rss.end()) - *std::min_element(rss.begin(), rss.end()));
+    }
+}
+BENCHMARK(BM_MemorySoak)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -26,6 +26,20 @@ wxString CataloguePath()
 
 const KMXModeSet kAll(static_cast<int>(KMXModeSet::AllModes));
 
+// Limits a run in good order never comes near; a case reaching one fails by its end reason.
+constexpr int kGenerousMs = 10000;
+// The shortened limits of the cases that end a run by a limit.
+constexpr int kShortConsumedMs = 100;
+constexpr int kShortSilenceMs = 300;
+
+std::string Reasons(const std::vector<int>& ends)
+{
+    std::string text;
+    for (int reason : ends)
+        text += " " + std::to_string(reason) + " (" + WTMeasuringRun::DescribeEnd(reason).utf8_string() + ")";
+    return text.empty() ? " none" : text;
+}
+
 // The catalogue of one model as the value catalogue gives it: the two time values first.
 KMXValueEntryArray Catalogue(const char* model)
 {
@@ -114,7 +128,9 @@ public:
     void SetUp() override
     {
         KMXLinkLimits::Set(linktest::ShortLimits());
-        WTFetch::SetLimits(2, 300);
+        // A loaded machine can hold any thread of this process (the simulator's, the reader's)
+        // for longer than a shortened limit: only the case that is about a limit shortens it.
+        WTFetch::SetLimits(2, kGenerousMs);
         KMXSimCore::Options o;
         o.cycleMs = 2;
         core = std::make_unique<KMXSimCore>(o);
@@ -129,7 +145,7 @@ public:
         driver->SetLanguage(1);
         ASSERT_GT(driver->SendCommand("FRMT 1"), 0);
         ASSERT_TRUE(shm.Create()) << shm.GetLastError();
-        shm.SetConsumedTimeout(100);
+        shm.SetConsumedTimeout(kGenerousMs);
         owner.driver = driver.get();
         owner.shm = &shm;
         catalogue = Catalogue("KMX8");
@@ -200,7 +216,7 @@ TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
     run->StopMeasuring();
     EXPECT_FALSE(run->IsFetching());
     EXPECT_FALSE(shm.ArePairsCreated()) << "a stopped run closes its pairs";
-    EXPECT_TRUE(owner.Ends().empty());
+    EXPECT_TRUE(owner.Ends().empty()) << "the run ended by itself:" << Reasons(owner.Ends());
 
     const std::string received = core->GetReceived();
     EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09);CYCN?\nCONT ON\n"), std::string::npos)
@@ -252,15 +268,19 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         std::function<void(MeasuringRun&)> fault;
         int reason;
         bool consume = true;
+        int consumedMs = kGenerousMs;
+        int silenceMs = kGenerousMs;
     };
     const Case cases[] = {
         {"garbled block", [](MeasuringRun& t) { t.core->SetFault("UTRMS1?", {KMXSimFault::LONG_DATA}); },
          WTFetch::END_STREAM_ERROR},
-        {"stream stops", [](MeasuringRun& t) { t.core->Receive("CONT OFF\n", 9); }, WTFetch::END_SILENT},
+        {"stream stops", [](MeasuringRun& t) { t.core->Receive("CONT OFF\n", 9); }, WTFetch::END_SILENT, true,
+         kGenerousMs, kShortSilenceMs},
         {"clock goes back",
          [](MeasuringRun& t) { t.core->SetClock([] { return int64_t(1000000000000000); }); },
          WTMeasuringRun::END_CLOCK_BACK},
-        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false},
+        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false,
+         kShortConsumedMs},
     };
     Add(Ask("UTRMS", 1));
     for (const Case& c : cases) {
@@ -268,6 +288,8 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         core->ClearFaults();
         core->SetClock(nullptr);
         owner.ends.clear();
+        shm.SetConsumedTimeout(c.consumedMs);
+        WTFetch::SetLimits(2, c.silenceMs);
         const int first = SetUpSharedMemory();
         Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), c.consume ? 100000 : 1,
                       c.consume);
@@ -277,7 +299,7 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         c.fault(*this);
         ASSERT_TRUE(WaitForEnd());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event";
+        EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event; ended by" << Reasons(owner.Ends());
         core->ClearFaults();
         run->StopMeasuring();
         EXPECT_FALSE(run->IsFetching());
@@ -290,6 +312,7 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
 TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)
 {
     Add(Ask("UTRMS", 1));
+    WTFetch::SetLimits(2, kShortSilenceMs); // for a link layer that cannot see the hang-up
     const int first = SetUpSharedMemory();
     Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 100000);
     run = std::make_unique<WTMeasuringRun>(owner);
