@@ -218,7 +218,13 @@ TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
     EXPECT_FALSE(shm.ArePairsCreated()) << "a stopped run closes its pairs";
     EXPECT_TRUE(owner.Ends().empty()) << "the run ended by itself:" << Reasons(owner.Ends());
 
-    const std::string received = core->GetReceived();
+    // The simulator takes what the run wrote on its own thread, which a loaded machine may
+    // hold for a while after the write returned.
+    std::string received;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+         (received = core->GetReceived()).find("CONT OFF\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09);CYCN?\nCONT ON\n"), std::string::npos)
         << received;
     EXPECT_NE(received.find("CONT OFF\n"), std::string::npos);
