@@ -6,8 +6,10 @@
 //   bare_rt_med_us: a bare semaphore round trip between two processes in the same run, back to
 //     back; bare_rt_paced_med_us: the same with one round per cycle period (1 ms), both sides
 //     asleep between rounds as the readers are;
-//   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (read, parse,
-//     assembly, hand-over).
+//   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (the pseudo-terminal
+//     reads in the kernel, parse, assembly, hand-over), counted after the first 10 cycles.
+// BM_AssembleCycle gives the controller's own part of it (assembly to the block's write) beside
+// one copy of the cycle (BM_CopyCycle); BM_MemorySoak the resident size over 100,000 cycles.
 // The simulator runs at its fastest cycle (1 ms).
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTMeasuringRun.h"
@@ -28,8 +30,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
@@ -50,10 +54,11 @@ int64_t NowNs()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-int64_t ThreadCpuNs()
+// CPU time of a thread, read from any thread of the process.
+int64_t CpuNs(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -118,7 +123,9 @@ public:
     std::atomic<bool> failed{false};
 };
 
-// The measuring run, with a stamp taken when each read's items arrive.
+// The measuring run, with a stamp taken when each read's items arrive. The acquisition
+// thread's CPU clock is read from the benchmark's thread (a clock read per call would be part
+// of what is measured: it is a system call).
 class TimedRun : public WTMeasuringRun
 {
 public:
@@ -129,20 +136,34 @@ public:
     bool ProcessValues(const uint32_t* first, const uint32_t* end) override
     {
         const int64_t t = NowNs();
-        if (m_cpuStart == 0)
-            m_cpuStart = ThreadCpuNs();
+        if (!m_clockKnown.load(std::memory_order_acquire)) {
+            pthread_getcpuclockid(pthread_self(), &m_clock);
+            m_clockKnown.store(true, std::memory_order_release);
+        }
         const int64_t before = m_items / m_n;
         m_items += end - first;
         for (int64_t k = before; k < m_items / m_n && k < m_wanted; ++k)
             m_last[size_t(k)] = t;
         const bool go = WTMeasuringRun::ProcessValues(first, end);
-        m_cpuEnd = ThreadCpuNs();
-        m_cycles = m_items / m_n;
+        m_cycles.store(m_items / m_n, std::memory_order_release);
         return go;
     }
-    int64_t Cycles() const { return m_cycles.load(); }
+    int64_t Cycles() const { return m_cycles.load(std::memory_order_acquire); }
     const std::vector<int64_t>& LastByte() const { return m_last; }
-    double CpuNsPerCycle() const { return m_cycles ? double(m_cpuEnd - m_cpuStart) / double(m_cycles) : 0; }
+    // Marks where the CPU count starts (after the first cycles) and where it ends.
+    void MarkCpu()
+    {
+        if (!m_clockKnown.load(std::memory_order_acquire))
+            return;
+        const int64_t cpu = CpuNs(m_clock), cycles = Cycles();
+        if (m_markCycles < 0) {
+            m_markCpu = cpu;
+            m_markCycles = cycles;
+        } else if (cycles > m_markCycles) {
+            m_cpuPerCycle = double(cpu - m_markCpu) / double(cycles - m_markCycles);
+        }
+    }
+    double CpuNsPerCycle() const { return m_cpuPerCycle; }
 
 private:
     int64_t m_n;
@@ -150,8 +171,11 @@ private:
     std::vector<int64_t> m_last;
     int64_t m_wanted;
     std::atomic<int64_t> m_cycles{0};
-    int64_t m_cpuStart = 0;
-    int64_t m_cpuEnd = 0;
+    std::atomic<bool> m_clockKnown{false};
+    clockid_t m_clock{};
+    int64_t m_markCpu = 0;
+    int64_t m_markCycles = -1;
+    double m_cpuPerCycle = 0;
 };
 
 pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n, Shared* shared, int index)
@@ -275,8 +299,12 @@ void BM_LivePath(benchmark::State& state)
         TimedRun run(owner, values, cycles);
         run.StartMeasuring();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.MarkCpu();
         while (run.Cycles() < cycles + 5 && !owner.failed && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.MarkCpu();
         run.StopMeasuring();
         for (pid_t pid : pids) {
             kill(pid, SIGKILL);
@@ -318,6 +346,61 @@ BENCHMARK(BM_LivePath)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The controller's own work on one cycle, the items already parsed: assembly, stamp and time
+// columns, the latest-cycle copy and the write into the shared block (no reader, so no
+// semaphore wait). Beside it the plain limit: one copy of the cycle's doubles into the block.
+void BM_AssembleCycle(benchmark::State& state)
+{
+    UsePrefix();
+    const int values = int(state.range(0));
+    Owner owner;
+    const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
+    WTRequest r;
+    r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+    owner.list.AddForController(r);
+    r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+    owner.list.AddForController(r);
+    r.Set("UTRMS", "UTRMS", all, 2, "V", 1, 0, values - 3);
+    owner.list.AddForController(r);
+    wxSHM shm(true);
+    if (!shm.Create() || !shm.InitBlocks(values)) {
+        state.SkipWithError("cannot create the block");
+        return;
+    }
+    owner.shm = &shm;
+    WTMeasuringRun run(owner);
+    run.GetAssembler().Reset(owner.list.GetBlocks());
+    std::vector<uint32_t> items(static_cast<size_t>(values));
+    uint64_t us = 1700000000000000ull;
+    for (int i = 2; i < values; ++i) {
+        const float f = 230.0f + float(i) * 0.25f;
+        std::memcpy(&items[size_t(i)], &f, 4);
+    }
+    for (auto _ : state) {
+        us += 1000;
+        items[0] = uint32_t(us >> 32);
+        items[1] = uint32_t(us);
+        if (!run.ProcessValues(items.data(), items.data() + items.size())) {
+            state.SkipWithError("the cycle was refused");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AssembleCycle)->Arg(10)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyCycle(benchmark::State& state)
+{
+    const size_t values = size_t(state.range(0));
+    std::vector<double> cycle(values, 230.0), block(values + 1);
+    for (auto _ : state) {
+        std::memcpy(block.data() + 1, cycle.data(), 8 * values);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyCycle)->Arg(10)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 // Resident memory of this process in KiB.
 long ResidentKiB()

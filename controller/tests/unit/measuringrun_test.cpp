@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace ovk;
@@ -67,7 +69,9 @@ struct Cycle
     std::vector<double> values;
 };
 
-// A plug-in's reader thread: waits for data-ready, copies its ranges, releases consumed.
+// A plug-in's reader thread: waits for data-ready, copies its ranges, releases consumed. It
+// keeps the first `wanted` cycles and goes on taking (and dropping) cycles until it is
+// destroyed, as a plug-in does, so that the run never waits for it while a test stops it.
 class Reader
 {
 public:
@@ -85,11 +89,11 @@ public:
         m_thread.join();
     }
     bool IsOpen() const { return m_ok; }
-    // Waits until the reader has its cycles or stops by itself.
+    // Waits until the reader has its cycles or has given up (no cycle for its wait).
     std::vector<Cycle> Take()
     {
-        m_thread.join();
-        m_thread = std::thread([] {});
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_cycles.size() >= m_wanted || m_done; });
         return m_cycles;
     }
 
@@ -99,17 +103,25 @@ private:
         size_t n = 0;
         for (const wxSHMRange& r : m_layout)
             n += static_cast<size_t>(r.count);
-        while (m_ok && !m_stop && m_cycles.size() < m_wanted) {
-            if (!m_shm.WaitReadyFor(3000))
+        while (m_ok && !m_stop) {
+            if (!m_shm.WaitReadyFor(3000) || m_stop)
                 break;
             Cycle c;
             c.values.resize(n);
             if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
                 break;
-            m_cycles.push_back(std::move(c));
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_cycles.size() < m_wanted)
+                    m_cycles.push_back(std::move(c));
+            }
+            m_changed.notify_all();
             if (m_consume)
                 m_shm.SignalConsumed();
         }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_done = true;
+        m_changed.notify_all();
     }
 
     wxSHM m_shm{false};
@@ -118,7 +130,10 @@ private:
     bool m_consume;
     bool m_ok = false;
     std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
     std::vector<Cycle> m_cycles;
+    bool m_done = false;
     std::thread m_thread;
 };
 
@@ -247,6 +262,23 @@ TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
     }
     // The stamp is the instrument's local clock; within a minute of ours either way.
     EXPECT_LT(std::abs(cycles.front().stamp - startMs), 24 * 3600 * 1000LL);
+}
+
+// The pause after an empty read ends when the link has bytes: with a pause far longer than the
+// reader waits for a cycle, the cycles still come one by one as the simulator makes them.
+TEST_F(MeasuringRun, AnIdleWaitEndsWhenTheLinkHasBytes)
+{
+    WTFetch::SetLimits(kGenerousMs, kGenerousMs);
+    Add(Ask("UTRMS", 1));
+    const int first = SetUpSharedMemory();
+    Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 50);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    ASSERT_TRUE(run->StartMeasuring());
+    EXPECT_EQ(reader.Take().size(), 50u) << "a cycle took longer than the reader's wait";
+    // Stopped while the cycles still come: an idle wait would last the whole long pause.
+    run->StopFetch();
+    run->StopMeasuring();
+    EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
 }
 
 TEST_F(MeasuringRun, ExclusiveModeForwardsRawBytesAndSendsNothing)
