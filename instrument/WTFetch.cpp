@@ -108,6 +108,10 @@ void WTFetch::BlockLoop()
                 if (!m_owner.ProcessValues(items + first, items + count))
                     return;
             }
+            // A read short of the buffer took all that was there: the next bytes are waited
+            // for (the wait ends at once when some came meanwhile) rather than read for nothing.
+            if (static_cast<size_t>(n) < kReadSize)
+                Idle();
         } else {
             if (Clock::now() - lastData >= std::chrono::milliseconds(g_silenceLimitMs.load())) {
                 m_owner.PostFetchEnded(END_SILENT, std::string());

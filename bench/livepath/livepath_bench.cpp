@@ -11,6 +11,12 @@
 // BM_AssembleCycle gives the controller's own part of it (assembly to the block's write) beside
 // one copy of the cycle (BM_CopyCycle); BM_MemorySoak the resident size over 100,000 cycles.
 // The simulator runs at its fastest cycle (1 ms).
+//
+// Profile (perf record, acquisition thread, 4096 values): some 75 % is the kernel's
+// pseudo-terminal read, 8 % poll, 8 % the semaphore posts. Fixed: the idle pause now ends when
+// the link has bytes (a fixed 25 ms pause let cycles pile up in the line and leave in bursts,
+// each waiting for the readers), a read's items of one block are converted in one loop, and
+// the time zone is read once per run (it was a file lookup per cycle).
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTRequestList.h"
