@@ -184,6 +184,26 @@ private:
     double m_cpuPerCycle = 0;
 };
 
+// The controller's two time values, then list values of up to 4000 elements a channel up to
+// `values` numbers a cycle.
+bool AddCycleValues(WTRequestList& list, int values)
+{
+    const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
+    WTRequest r;
+    r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+    list.AddForController(r);
+    r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+    list.AddForController(r);
+    int left = values - 2;
+    for (int channel = 1; left > 0; ++channel) {
+        const int take = std::min(left, 4000);
+        r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
+        list.AddForController(r);
+        left -= take;
+    }
+    return list.GetValueCount() == values;
+}
+
 pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n, Shared* shared, int index)
 {
     const pid_t pid = fork();
@@ -251,20 +271,7 @@ void BM_LivePath(benchmark::State& state)
     for (auto _ : state) {
         // Everything that forks comes before any thread starts.
         Owner owner;
-        const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
-        WTRequest r;
-        r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        int left = values - 2;
-        for (int channel = 1; left > 0; ++channel) {
-            const int take = std::min(left, 4000);
-            r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
-            owner.list.AddForController(r);
-            left -= take;
-        }
-        if (owner.list.GetValueCount() != values) {
+        if (!AddCycleValues(owner.list, values)) {
             state.SkipWithError("the list does not hold the cycle");
             return;
         }
@@ -361,14 +368,7 @@ void BM_AssembleCycle(benchmark::State& state)
     UsePrefix();
     const int values = int(state.range(0));
     Owner owner;
-    const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
-    WTRequest r;
-    r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
-    owner.list.AddForController(r);
-    r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
-    owner.list.AddForController(r);
-    r.Set("UTRMS", "UTRMS", all, 2, "V", 1, 0, values - 3);
-    owner.list.AddForController(r);
+    AddCycleValues(owner.list, values);
     wxSHM shm(true);
     if (!shm.Create() || !shm.InitBlocks(values)) {
         state.SkipWithError("cannot create the block");
@@ -432,14 +432,7 @@ void BM_MemorySoak(benchmark::State& state)
     constexpr int64_t every = 10000;
     for (auto _ : state) {
         Owner owner;
-        const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
-        WTRequest r;
-        r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        r.Set("UTRMS", "UTRMS", all, 2, "V", 1, 0, values - 3);
-        owner.list.AddForController(r);
+        AddCycleValues(owner.list, values);
         wxSHM shm(true);
         if (!shm.Create() || !shm.InitBlocks(values)) {
             state.SkipWithError("cannot create the block");

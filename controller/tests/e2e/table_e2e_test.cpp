@@ -5,11 +5,11 @@
 
 #include "core/WTRequest.h"
 #include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTPluginTestSteps.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTSimInstrument.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <wx/stopwatch.h>
 
@@ -32,29 +32,6 @@ ovk::WTRequest Ask(const char* name, int channel, int first = -1, int last = -1)
     ovk::WTRequest r;
     r.Set(name, name, ovk::KMXModeSet(31), 2, "", channel, first, last);
     return r;
-}
-
-// The plug-in configuration document as the controller's store keeps it.
-std::string ConfigText(const std::vector<ovk::WTRequest>& requests)
-{
-    TiXmlDocument doc;
-    doc.InsertEndChild(TiXmlDeclaration("1.0", "iso8859-1", ""));
-    TiXmlElement config("config");
-    TiXmlElement g("geometry");
-    g.SetAttribute("x", 40);
-    g.SetAttribute("y", 40);
-    g.SetAttribute("w", 700);
-    g.SetAttribute("h", 500);
-    config.InsertEndChild(g);
-    for (const ovk::WTRequest& r : requests) {
-        TiXmlElement e("request");
-        r.WriteXml(&e);
-        config.InsertEndChild(e);
-    }
-    doc.InsertEndChild(config);
-    TiXmlPrinter printer;
-    doc.Accept(&printer);
-    return printer.Str();
 }
 
 // The number a cell shows: six significant digits, a decimal comma, an exponent in steps of
@@ -97,7 +74,7 @@ TEST(TableE2E, TheTableShowsTheSimulatorsValuesAndEndsWithTheController)
 
     const std::vector<ovk::WTRequest> asked{Ask("UTRMS", 1), Ask("UHAM", 1, 0, 2)};
     const std::string file = (run.hooks + "/table.xml").utf8_string();
-    std::ofstream(file) << ConfigText(asked);
+    std::ofstream(file) << ovk::test::ConfigText(asked, "", 700, 500);
     table.Command("loadconfig " + file);
     wxStopWatch watch;
     do {
