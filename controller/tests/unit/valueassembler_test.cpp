@@ -352,4 +352,11 @@ TEST(WTValueAssembler, RecordingAppendsEveryCycleOrOneStep)
     owner.record = nullptr;
     FeedCycle(a, 5000000, {FloatItem(5.0f)});
     EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_RECORD_FAILED);
+
+    // A new layout of the same size: the cycle kept from the old one belongs to other columns,
+    // so a step before the first new cycle writes nothing.
+    owner.record = &file;
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs(), Value("I", 2, 1)});
+    a.WriteLatestFrame(false);
+    EXPECT_EQ(file.GetRowCount(), 4) << "no row of the old layout under the new names";
 }
