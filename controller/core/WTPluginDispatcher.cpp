@@ -6,7 +6,6 @@
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
 
-#include <cstring>
 
 #include <tinyxml.h>
 #include <wx/intl.h>

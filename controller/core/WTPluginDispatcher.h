@@ -43,5 +43,4 @@ private:
     WTPluginHost& m_host;
 };
 
-
 } // namespace ovk
