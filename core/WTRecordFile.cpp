@@ -748,7 +748,17 @@ WTValueFormatter* WTRecordFile::GetFormatter(int column)
 
 void WTRecordFile::ComputeTimeColumns(int64_t stampMs, int32_t& seconds, int32_t& msOfDay)
 {
+    ReadTimeZone();
+    ComputeTimeColumnsInZone(stampMs, seconds, msOfDay);
+}
+
+void WTRecordFile::ReadTimeZone()
+{
     tzset();
+}
+
+void WTRecordFile::ComputeTimeColumnsInZone(int64_t stampMs, int32_t& seconds, int32_t& msOfDay)
+{
     const int64_t z = int64_t(timezone); // standard offset, seconds west of UTC
     const time_t t = time_t(FloorDiv(stampMs, 1000));
     tm lt{};

@@ -119,6 +119,11 @@ public:
     // range) and the milliseconds of the day of that instant in local time (-1 when the
     // instant has no local time, as for stamps near the 64-bit limits).
     static void ComputeTimeColumns(int64_t stampMs, int32_t& seconds, int32_t& msOfDay);
+    // The same in the time zone read last (ReadTimeZone): for a caller that converts a stamp
+    // per measuring cycle, which should not look the zone up again each time (a file system
+    // lookup). The zone is then the one of the run's start.
+    static void ReadTimeZone();
+    static void ComputeTimeColumnsInZone(int64_t stampMs, int32_t& seconds, int32_t& msOfDay);
 
 private:
     bool Fail(const wxString& why);

@@ -218,6 +218,20 @@ bool WTRequest::FromRecordChecked(const WTRequestRecord& record, wxString* why)
             *why = reason;
         return false;
     }
+    if (requestString.Contains(";")) {
+        if (why)
+            *why = "the request string holds a \";\", which would start another command";
+        return false;
+    }
+    WTRequest checked;
+    checked.m_minlist = record.minlist;
+    checked.m_maxlist = record.maxlist;
+    if (!checked.HasValidRange()) {
+        if (why)
+            *why = wxString::Format("the list range %i..%i is neither plain nor ascending",
+                                    int(record.minlist), int(record.maxlist));
+        return false;
+    }
     m_value = value;
     m_requestString = requestString;
     m_modes.SetMaskInt(record.modes);

@@ -90,8 +90,10 @@ public:
     // For records from outside (a plug-in's messages), which must not be changed on the way:
     // false, with the request left as it was and the reason in `why`, when a text field has no
     // NUL inside it (the text is longer than the field allows) or holds a byte that is no
-    // ISO-8859-1 character (the controls 0x01..0x1F and 0x7F..0x9F). The controller answers
-    // such a record with result code 10.
+    // ISO-8859-1 character (the controls 0x01..0x1F and 0x7F..0x9F), when the request string
+    // holds a ";" (it goes into the instrument query, where it would start another command), or
+    // when the range is neither plain (-1, -1) nor 0 <= minlist <= maxlist. The controller
+    // answers such a record with result code 10.
     bool FromRecordChecked(const WTRequestRecord& record, wxString* why = nullptr);
     // The sending side's counterpart: false, with the record untouched, when a text is longer
     // than its field allows (15, 15 and 9 characters) or holds a character outside

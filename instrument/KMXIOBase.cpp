@@ -32,6 +32,13 @@ void KMXIOBase::SetLastError(const wxString& text)
     m_lastError.assign(utf8.data(), utf8.length());
 }
 
+int KMXIOBase::WaitForBytes(int timeoutMs)
+{
+    if (!m_pending.empty())
+        return 1;
+    return WaitReadable(std::max(timeoutMs, 0));
+}
+
 int KMXIOBase::WaitForInput(int timeoutMs)
 {
     const auto start = Clock::now();

@@ -25,6 +25,10 @@ public:
 
     // Returns at once with what is there: the count, 0 when nothing, negative on an error.
     int Read(char* buffer, size_t length);
+    // For a reader with nothing else to do after Read gave nothing: waits at most timeoutMs
+    // until bytes may be there. >0 readable (a GPIB board, which waits inside its reads, says
+    // so at once), 0 not within the limit, <0 error.
+    int WaitForBytes(int timeoutMs);
     // Moves up to length bytes within the time limit; the count moved (negative on an error
     // before anything moved).
     int Readv(char* buffer, size_t length, int timeoutMs);

@@ -55,6 +55,25 @@ void WTFetch::Pause()
     std::this_thread::sleep_for(std::chrono::milliseconds(g_idlePauseMs.load()));
 }
 
+// After a read that brought nothing: wait for the link's next bytes, at most the idle pause. A
+// fixed pause would leave every cycle that arrives during it waiting in the line (with a fast
+// instrument many of them, which the reader then hands on back to back, each waiting for the
+// plug-ins to take the one before). A link that says it has bytes and then gives none, or that
+// cannot wait at all, gets the plain pause, so an idle link is never polled at full speed.
+void WTFetch::Idle()
+{
+    if (m_wokenByLink || !m_io) {
+        m_wokenByLink = false;
+        Pause();
+        return;
+    }
+    const int rc = m_io->WaitForBytes(g_idlePauseMs.load());
+    if (rc > 0)
+        m_wokenByLink = true;
+    else if (rc < 0)
+        Pause();
+}
+
 void WTFetch::BlockLoop()
 {
     using Clock = std::chrono::steady_clock;
@@ -72,6 +91,7 @@ void WTFetch::BlockLoop()
             return;
         }
         if (n > 0) {
+            m_wokenByLink = false;
             lastData = Clock::now();
             const size_t first =
                 m_parser.Parse(reinterpret_cast<const unsigned char*>(m_buffer), static_cast<size_t>(n));
@@ -88,12 +108,16 @@ void WTFetch::BlockLoop()
                 if (!m_owner.ProcessValues(items + first, items + count))
                     return;
             }
+            // A read short of the buffer took all that was there: the next bytes are waited
+            // for (the wait ends at once when some came meanwhile) rather than read for nothing.
+            if (static_cast<size_t>(n) < kReadSize)
+                Idle();
         } else {
             if (Clock::now() - lastData >= std::chrono::milliseconds(g_silenceLimitMs.load())) {
                 m_owner.PostFetchEnded(END_SILENT, std::string());
                 return;
             }
-            Pause();
+            Idle();
         }
         // Checked after every read, also while data keeps coming, so a stop never waits for
         // the instrument to fall silent.
@@ -107,13 +131,14 @@ void WTFetch::RawLoop()
     while (!TestDestroy()) {
         const int n = m_io ? m_io->Read(m_buffer, kReadSize) : -1;
         if (n > 0) {
+            m_wokenByLink = false;
             m_owner.SendRawToExclusivePlugin(m_buffer, static_cast<size_t>(n));
         } else if (n < 0) {
             // A vanished instrument is reported at once, not polled at full speed.
             m_owner.PostFetchEnded(END_READ_ERROR, m_io ? m_io->GetLastError().utf8_string() : "no link");
             return;
         } else {
-            Pause();
+            Idle();
         }
     }
 }

@@ -35,7 +35,7 @@ class WTFetch : public WTThread
 {
 public:
     static constexpr size_t kReadSize = 4095;
-    // The pause after a read that brought nothing.
+    // The pause after a read that brought nothing; it ends early when the link has bytes.
     static constexpr int kIdlePauseMs = 25;
     // A block stream that has been silent this long has stopped: the instrument was switched
     // off, its output was disabled or the link is dead without telling. It must outlast the
@@ -71,12 +71,15 @@ private:
     void BlockLoop();
     void RawLoop();
     void Pause();
+    void Idle();
 
     WTFetchOwner& m_owner;
     KMXIOBase* m_io;
     bool m_raw;
     KMXBlockParser m_parser;
     char m_buffer[kReadSize];
+    // The last idle wait ended because the link said it had bytes.
+    bool m_wokenByLink = false;
     std::atomic<uint64_t> m_items{0};
 };
 

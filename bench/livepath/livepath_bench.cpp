@@ -3,10 +3,20 @@
 // -> N reading processes. Reported per configuration (N readers, values a cycle):
 //   latency_med_us / latency_p99_us: from the read that brought a cycle's last byte to the
 //     moment the slowest reader has its copy;
-//   bare_rt_med_us: a bare semaphore round trip between two processes in the same run;
-//   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (read, parse,
-//     assembly, hand-over).
+//   bare_rt_med_us: a bare semaphore round trip between two processes in the same run, back to
+//     back; bare_rt_paced_med_us: the same with one round per cycle period (1 ms), both sides
+//     asleep between rounds as the readers are;
+//   ctrl_cpu_us_per_cycle: CPU time of the acquisition thread per cycle (the pseudo-terminal
+//     reads in the kernel, parse, assembly, hand-over), counted after the first 10 cycles.
+// BM_AssembleCycle gives the controller's own part of it (assembly to the block's write) beside
+// one copy of the cycle (BM_CopyCycle); BM_MemorySoak the resident size over 100,000 cycles.
 // The simulator runs at its fastest cycle (1 ms).
+//
+// Profile (perf record, acquisition thread, 4096 values): some 75 % is the kernel's
+// pseudo-terminal read, 8 % poll, 8 % the semaphore posts. Fixed: the idle pause now ends when
+// the link has bytes (a fixed 25 ms pause let cycles pile up in the line and leave in bursts,
+// each waiting for the readers), a read's items of one block are converted in one loop, and
+// the time zone is read once per run (it was a file lookup per cycle).
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTRequestList.h"
@@ -24,9 +34,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
@@ -47,10 +60,11 @@ int64_t NowNs()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-int64_t ThreadCpuNs()
+// CPU time of a thread, read from any thread of the process.
+int64_t CpuNs(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -115,7 +129,9 @@ public:
     std::atomic<bool> failed{false};
 };
 
-// The measuring run, with a stamp taken when each read's items arrive.
+// The measuring run, with a stamp taken when each read's items arrive. The acquisition
+// thread's CPU clock is read from the benchmark's thread (a clock read per call would be part
+// of what is measured: it is a system call).
 class TimedRun : public WTMeasuringRun
 {
 public:
@@ -126,20 +142,34 @@ public:
     bool ProcessValues(const uint32_t* first, const uint32_t* end) override
     {
         const int64_t t = NowNs();
-        if (m_cpuStart == 0)
-            m_cpuStart = ThreadCpuNs();
+        if (!m_clockKnown.load(std::memory_order_acquire)) {
+            pthread_getcpuclockid(pthread_self(), &m_clock);
+            m_clockKnown.store(true, std::memory_order_release);
+        }
         const int64_t before = m_items / m_n;
         m_items += end - first;
         for (int64_t k = before; k < m_items / m_n && k < m_wanted; ++k)
             m_last[size_t(k)] = t;
         const bool go = WTMeasuringRun::ProcessValues(first, end);
-        m_cpuEnd = ThreadCpuNs();
-        m_cycles = m_items / m_n;
+        m_cycles.store(m_items / m_n, std::memory_order_release);
         return go;
     }
-    int64_t Cycles() const { return m_cycles.load(); }
+    int64_t Cycles() const { return m_cycles.load(std::memory_order_acquire); }
     const std::vector<int64_t>& LastByte() const { return m_last; }
-    double CpuNsPerCycle() const { return m_cycles ? double(m_cpuEnd - m_cpuStart) / double(m_cycles) : 0; }
+    // Marks where the CPU count starts (after the first cycles) and where it ends.
+    void MarkCpu()
+    {
+        if (!m_clockKnown.load(std::memory_order_acquire))
+            return;
+        const int64_t cpu = CpuNs(m_clock), cycles = Cycles();
+        if (m_markCycles < 0) {
+            m_markCpu = cpu;
+            m_markCycles = cycles;
+        } else if (cycles > m_markCycles) {
+            m_cpuPerCycle = double(cpu - m_markCpu) / double(cycles - m_markCycles);
+        }
+    }
+    double CpuNsPerCycle() const { return m_cpuPerCycle; }
 
 private:
     int64_t m_n;
@@ -147,9 +177,32 @@ private:
     std::vector<int64_t> m_last;
     int64_t m_wanted;
     std::atomic<int64_t> m_cycles{0};
-    int64_t m_cpuStart = 0;
-    int64_t m_cpuEnd = 0;
+    std::atomic<bool> m_clockKnown{false};
+    clockid_t m_clock{};
+    int64_t m_markCpu = 0;
+    int64_t m_markCycles = -1;
+    double m_cpuPerCycle = 0;
 };
+
+// The controller's two time values, then list values of up to 4000 elements a channel up to
+// `values` numbers a cycle.
+bool AddCycleValues(WTRequestList& list, int values)
+{
+    const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
+    WTRequest r;
+    r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
+    list.AddForController(r);
+    r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
+    list.AddForController(r);
+    int left = values - 2;
+    for (int channel = 1; left > 0; ++channel) {
+        const int take = std::min(left, 4000);
+        r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
+        list.AddForController(r);
+        left -= take;
+    }
+    return list.GetValueCount() == values;
+}
 
 pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n, Shared* shared, int index)
 {
@@ -172,8 +225,10 @@ pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n
     }
 }
 
-// Median of a bare sem_post/sem_wait ping-pong with a child process.
-double BareRoundTripNs(int rounds)
+// Median of a bare sem_post/sem_wait ping-pong with a child process; with a pause, one round
+// every pause as the cycles come, so that both sides sleep between rounds as the readers do
+// (a machine that idles its cores between rounds takes longer to wake the other side).
+double BareRoundTripNs(int rounds, std::chrono::microseconds pause = std::chrono::microseconds(0))
 {
     const std::string a = wxSHMBase::MakeIpcName("live_ping"), b = wxSHMBase::MakeIpcName("live_pong");
     sem_unlink(a.c_str());
@@ -194,6 +249,8 @@ double BareRoundTripNs(int rounds)
         sem_post(ping);
         sem_wait(pong);
         times.push_back(NowNs() - t);
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -214,20 +271,7 @@ void BM_LivePath(benchmark::State& state)
     for (auto _ : state) {
         // Everything that forks comes before any thread starts.
         Owner owner;
-        const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
-        WTRequest r;
-        r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
-        owner.list.AddForController(r);
-        int left = values - 2;
-        for (int channel = 1; left > 0; ++channel) {
-            const int take = std::min(left, 4000);
-            r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
-            owner.list.AddForController(r);
-            left -= take;
-        }
-        if (owner.list.GetValueCount() != values) {
+        if (!AddCycleValues(owner.list, values)) {
             state.SkipWithError("the list does not hold the cycle");
             return;
         }
@@ -245,6 +289,7 @@ void BM_LivePath(benchmark::State& state)
         for (int i = 0; i < readers; ++i)
             pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
         const double bare = BareRoundTripNs(2000);
+        const double paced = BareRoundTripNs(500, std::chrono::microseconds(1000));
 
         const std::string catalogue = MakeCatalogue();
         KMXSimCore::Options o;
@@ -267,8 +312,12 @@ void BM_LivePath(benchmark::State& state)
         TimedRun run(owner, values, cycles);
         run.StartMeasuring();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.MarkCpu();
         while (run.Cycles() < cycles + 5 && !owner.failed && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.MarkCpu();
         run.StopMeasuring();
         for (pid_t pid : pids) {
             kill(pid, SIGKILL);
@@ -298,6 +347,7 @@ void BM_LivePath(benchmark::State& state)
         state.counters["latency_med_us"] = double(latency[latency.size() / 2]) / 1000.0;
         state.counters["latency_p99_us"] = double(latency[latency.size() * 99 / 100]) / 1000.0;
         state.counters["bare_rt_med_us"] = bare / 1000.0;
+        state.counters["bare_rt_paced_med_us"] = paced / 1000.0;
         state.counters["ctrl_cpu_us_per_cycle"] = run.CpuNsPerCycle() / 1000.0;
     }
 }
@@ -309,6 +359,149 @@ BENCHMARK(BM_LivePath)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The controller's own work on one cycle, the items already parsed: assembly, stamp and time
+// columns, the latest-cycle copy and the write into the shared block (no reader, so no
+// semaphore wait). Beside it the plain limit: one copy of the cycle's doubles into the block.
+void BM_AssembleCycle(benchmark::State& state)
+{
+    UsePrefix();
+    const int values = int(state.range(0));
+    Owner owner;
+    AddCycleValues(owner.list, values);
+    wxSHM shm(true);
+    if (!shm.Create() || !shm.InitBlocks(values)) {
+        state.SkipWithError("cannot create the block");
+        return;
+    }
+    owner.shm = &shm;
+    WTMeasuringRun run(owner);
+    run.GetAssembler().Reset(owner.list.GetBlocks());
+    std::vector<uint32_t> items(static_cast<size_t>(values));
+    uint64_t us = 1700000000000000ull;
+    for (int i = 2; i < values; ++i) {
+        const float f = 230.0f + float(i) * 0.25f;
+        std::memcpy(&items[size_t(i)], &f, 4);
+    }
+    for (auto _ : state) {
+        us += 1000;
+        items[0] = uint32_t(us >> 32);
+        items[1] = uint32_t(us);
+        if (!run.ProcessValues(items.data(), items.data() + items.size())) {
+            state.SkipWithError("the cycle was refused");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AssembleCycle)->Arg(10)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyCycle(benchmark::State& state)
+{
+    const size_t values = size_t(state.range(0));
+    std::vector<double> cycle(values, 230.0), block(values + 1);
+    for (auto _ : state) {
+        std::memcpy(block.data() + 1, cycle.data(), 8 * values);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyCycle)->Arg(10)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of this process in KiB.
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// The controller's side of a long run: 100,000 cycles of 20 values through the real path (the
+// simulator in a child process at no pause between cycles, so only the controller's memory is
+// sampled here), the resident size taken every 10,000 cycles. Flat means the growth after the
+// first sample stays within a few pages.
+void BM_MemorySoak(benchmark::State& state)
+{
+    UsePrefix();
+    constexpr int values = 20;
+    constexpr int64_t cycles = 100000;
+    constexpr int64_t every = 10000;
+    for (auto _ : state) {
+        Owner owner;
+        AddCycleValues(owner.list, values);
+        wxSHM shm(true);
+        if (!shm.Create() || !shm.InitBlocks(values)) {
+            state.SkipWithError("cannot create the block");
+            return;
+        }
+        owner.shm = &shm;
+        const int first = shm.CreateSemaphores(1);
+        auto* shared = static_cast<Shared*>(
+            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        const pid_t reader = StartReader(unsigned(first), {{0, values}}, size_t(values), shared, 0);
+
+        const std::string catalogue = MakeCatalogue();
+        const std::string link = TempDir() + "/ttyKMXsoak" + std::to_string(getpid());
+        unlink(link.c_str());
+        const pid_t sim = fork();
+        if (sim == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            KMXSimCore::Options o;
+            o.cycleMs = 0; // a new cycle as soon as the last one is queued
+            KMXSimCore core(o);
+            core.LoadCatalogue(catalogue);
+            KMXSimPty pty(core);
+            std::string error;
+            if (!pty.Open(link, 38400, &error))
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        for (int i = 0; i < 500 && access(link.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+        driver->Open();
+        driver->SetLanguage(1);
+        driver->SendCommand("FRMT 1");
+        owner.driver = driver.get();
+
+        TimedRun run(owner, values, 0);
+        run.StartMeasuring();
+        std::vector<long> rss;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        for (int64_t next = every; next <= cycles && !owner.failed && std::chrono::steady_clock::now() < deadline;) {
+            if (run.Cycles() >= next) {
+                rss.push_back(ResidentKiB());
+                next += every;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        run.StopMeasuring();
+        driver.reset();
+        for (pid_t pid : {reader, sim}) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        munmap(shared, sizeof(Shared));
+        unlink(catalogue.c_str());
+        if (rss.size() < size_t(cycles / every) || owner.failed) {
+            state.SkipWithError("the run did not deliver 100,000 cycles");
+            return;
+        }
+        state.counters["cycles"] = double(run.Cycles());
+        state.counters["rss_10k_kib"] = double(rss.front());
+        state.counters["rss_100k_kib"] = double(rss.back());
+        state.counters["rss_growth_kib"] = double(rss.back() - rss.front());
+        state.counters["rss_max_minus_min_kib"] =
+            double(*std::max_element(rss.begin(), rss.end()) - *std::min_element(rss.begin(), rss.end()));
+    }
+}
+BENCHMARK(BM_MemorySoak)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

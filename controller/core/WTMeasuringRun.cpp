@@ -117,8 +117,9 @@ bool WTMeasuringRun::ProcessValues(const uint32_t* first, const uint32_t* end)
 {
     if (m_ended)
         return false;
-    for (const uint32_t* p = first; p != end; ++p) {
-        const int added = m_assembler.AddValue(*p);
+    for (const uint32_t* p = first; p != end;) {
+        int added = 0;
+        p = m_assembler.AddValues(p, end, added);
         if (added == WTValueAssembler::ADD_OVERRUN) {
             PostFetchEnded(END_OVERRUN, std::string());
             return false;

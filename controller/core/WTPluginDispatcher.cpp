@@ -6,7 +6,6 @@
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
 
-#include <cstring>
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -32,33 +31,7 @@ wxString EscapeHtml(const wxString& text)
     return out;
 }
 
-bool CheckText(const uint8_t* field, size_t size, bool command)
-{
-    for (size_t i = 0; i < size && field[i] != 0; ++i) {
-        const uint8_t c = field[i];
-        if (c < 0x20 || c == 0x7F)
-            return false;
-        // The request string is written into the instrument query: it must not end the query
-        // or start another command.
-        if (command && c == ';')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool WTCheckRequestRecord(const uint8_t* record)
-{
-    if (!CheckText(record + offsetof(WTRequestRecord, value), WTRequestRecord::ValueSize, false) ||
-        !CheckText(record + offsetof(WTRequestRecord, request_string),
-                   WTRequestRecord::RequestStringSize, true) ||
-        !CheckText(record + offsetof(WTRequestRecord, unit), WTRequestRecord::UnitSize, false))
-        return false;
-    WTRequestRecord r;
-    std::memcpy(&r, record, sizeof r);
-    return WTRequest(r).HasValidRange();
-}
 
 void WTPluginDispatcher::Handle(WTPluginConnection& plugin, const WTMessage& message)
 {
@@ -127,12 +100,11 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
     message.ReadInt32(0, flag);
     std::vector<WTRequest> requests;
     for (size_t offset = 4; offset < static_cast<size_t>(length); offset += WTRequestRecordSize) {
-        if (!WTCheckRequestRecord(message.GetData() + offset)) {
+        WTRequest request;
+        if (!message.ReadRecordChecked(offset, request)) {
             plugin.resultCode = WTResult::Refused;
             return;
         }
-        WTRequest request;
-        message.ReadRecord(offset, request);
         requests.push_back(request);
     }
     WTPluginHostOwner& owner = m_host.GetOwner();
@@ -154,12 +126,11 @@ void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMess
     bool refused = false;
     const size_t length = static_cast<size_t>(message.GetLength());
     for (size_t offset = 0; offset + WTRequestRecordSize <= length; offset += WTRequestRecordSize) {
-        if (!WTCheckRequestRecord(message.GetData() + offset)) {
+        WTRequest request;
+        if (!message.ReadRecordChecked(offset, request)) {
             refused = true;
             continue;
         }
-        WTRequest request;
-        message.ReadRecord(offset, request);
         owner.RemoveValue(request, &plugin);
         if (!m_host.IsConnected(&plugin))
             return;

@@ -43,9 +43,4 @@ private:
     WTPluginHost& m_host;
 };
 
-// A request record from a plug-in, checked: every text field must end (NUL) inside its field
-// or fill it exactly, and every character must be one that ISO-8859-1 has (the record carries
-// 8-bit texts, so only control characters are outside). False for a record to refuse.
-bool WTCheckRequestRecord(const uint8_t* record);
-
 } // namespace ovk

@@ -5,6 +5,7 @@
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ovk {
@@ -63,6 +64,14 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
     m_block = 0;
     m_remaining = m_counts.empty() ? 0 : m_counts.front();
     m_stamp = 0;
+    {
+        // The latest cycle was laid out by the old blocks: a step must not append it under the
+        // new columns (a layout of the same size would take it).
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_latest.clear();
+    }
+    // The time columns of a run are computed in the zone of its start (once, not per cycle).
+    WTRecordFile::ReadTimeZone();
 }
 
 int WTValueAssembler::AddValue(uint32_t item)
@@ -96,6 +105,53 @@ int WTValueAssembler::AddValue(uint32_t item)
     return ADD_NEXT_BLOCK;
 }
 
+const uint32_t* WTValueAssembler::AddValues(const uint32_t* p, const uint32_t* end, int& result)
+{
+    result = ADD_MORE;
+    while (p != end) {
+        if (!m_valid || m_slot >= m_values.size() || m_block >= m_counts.size()) {
+            result = ADD_OVERRUN;
+            return p;
+        }
+        const int32_t type = m_datatypes[m_block];
+        if (type == kTypeDateMs || type == kTypeTimeMs) {
+            result = AddValue(*p++); // the stamp's halves
+            if (result == ADD_CYCLE_DONE)
+                return p;
+            continue;
+        }
+        size_t n = std::min(static_cast<size_t>(m_remaining), static_cast<size_t>(end - p));
+        n = std::min(n, m_values.size() - m_slot);
+        double* out = m_values.data() + m_slot;
+        if (IsIntegerType(type)) {
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<double>(static_cast<int32_t>(p[i]));
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                float f;
+                std::memcpy(&f, p + i, sizeof f);
+                out[i] = static_cast<double>(f);
+            }
+        }
+        p += n;
+        m_slot += static_cast<uint32_t>(n);
+        m_remaining -= static_cast<int32_t>(n);
+        if (m_remaining != 0) {
+            result = ADD_MORE;
+            continue; // the input ended inside the block (or the cycle is full: overrun above)
+        }
+        if (++m_block >= m_counts.size()) {
+            m_block = 0;
+            m_remaining = m_counts.front();
+            result = ADD_CYCLE_DONE;
+            return p;
+        }
+        m_remaining = m_counts[m_block];
+        result = ADD_NEXT_BLOCK;
+    }
+    return p;
+}
+
 int WTValueAssembler::FinishFrame()
 {
     m_slot = 0;
@@ -109,7 +165,7 @@ int WTValueAssembler::FinishFrame()
     if (m_values.size() >= 2) {
         int32_t seconds = 0;
         int32_t msOfDay = 0;
-        WTRecordFile::ComputeTimeColumns(static_cast<int64_t>(ms), seconds, msOfDay);
+        WTRecordFile::ComputeTimeColumnsInZone(static_cast<int64_t>(ms), seconds, msOfDay);
         m_values[0] = seconds;
         m_values[1] = msOfDay;
     }

@@ -52,6 +52,10 @@ public:
     void Reset(const std::vector<WTRequest>& requests);
 
     int AddValue(uint32_t item);
+    // AddValue for a run of items, stopping right after the item that completes a cycle:
+    // returns where it stopped, `result` is what AddValue would have given for the last item
+    // taken. The items of one block are converted in one loop.
+    const uint32_t* AddValues(const uint32_t* first, const uint32_t* end, int& result);
     int FinishFrame();
     void WriteLatestFrame(bool every);
     bool IsRecordingEvery() const { return m_recordEvery.load(); }

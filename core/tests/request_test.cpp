@@ -1,6 +1,7 @@
 #include "core/WTRequest.h"
 
 #include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -235,6 +236,7 @@ TEST(WTRequestRecord, CheckedConversionRefusesWhatItWouldHaveToChange)
         {16, "UTRMS?\nRST", "request string"},          // a line end in the query
         {0, "U\x85", "value name"},                     // a C1 control
         {0, "U\x7f", "value name"},
+        {16, "UTRMS?;*RST", "request string"},          // a second command in the query
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.bytes);
@@ -247,6 +249,16 @@ TEST(WTRequestRecord, CheckedConversionRefusesWhatItWouldHaveToChange)
         EXPECT_TRUE(why.Contains(b.reason)) << why;
         EXPECT_EQ(target.GetValue(), "UTRMS") << "left as it was";
         EXPECT_EQ(target.GetChannel(), 2);
+    }
+    // A range must be plain or count upwards from 0.
+    for (const auto& [first, last] : {std::pair{5, 2}, std::pair{-1, 3}, std::pair{-2, -2}}) {
+        WTRequestRecord r = rec;
+        r.minlist = first;
+        r.maxlist = last;
+        WTRequest target = good;
+        wxString why;
+        EXPECT_FALSE(target.FromRecordChecked(r, &why)) << first << ".." << last;
+        EXPECT_TRUE(why.Contains("list range")) << why;
     }
     // Bytes behind a text's NUL carry no meaning.
     WTRequestRecord tail = rec;

@@ -18,22 +18,21 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ovk::test {
 
-// The test hooks of one program, through the folder it works in: commands appended to
-// "commands", reports read back from the file a command writes, whose first line carries the
-// command's token. `alive` tells whether waiting still makes sense.
-class WTHookDirectory
+// Talks to a program through its hook directory (ui/WTTestHooks.h): command lines in, report
+// files out. Also for a program a test did not start itself, such as a plug-in the controller
+// launched (it works in "<controller's hook directory>/<program name>").
+class WTHookClient
 {
 public:
     static constexpr int kLimitMs = 15000;
@@ -41,37 +40,38 @@ public:
     // Lines of a report, by their first tab-separated word.
     using Report = std::multimap<std::string, std::vector<std::string>>;
 
-    explicit WTHookDirectory(std::string dir, std::function<bool()> alive = [] { return true; })
-        : m_dir(std::move(dir))
-        , m_alive(std::move(alive))
+    explicit WTHookClient(std::string directory = {}) : m_directory(std::move(directory)) {}
+    virtual ~WTHookClient() = default;
+
+    void SetDirectory(const std::string& directory) { m_directory = directory; }
+    // Whether the program may still answer; a client of a program it did not start cannot tell.
+    virtual bool IsRunning() { return true; }
+    // Added to the failure of an unanswered question.
+    virtual std::string Describe() const { return std::string(); }
+
+    void Command(const std::string& line)
     {
+        std::ofstream(m_directory + "/commands", std::ios::app) << line << "\n";
     }
 
-    const std::string& Dir() const { return m_dir; }
-
-    void Command(const std::string& line) const
-    {
-        std::ofstream(m_dir + "/commands", std::ios::app) << line << "\n";
-    }
-
-    std::string Read(const std::string& name) const { return ReadFile(m_dir + "/" + name); }
+    std::string ReadHook(const std::string& name) const { return ReadFile(m_directory + "/" + name); }
 
     // Runs "<command> <token> <rest>" and waits for the report file <command> that carries the
-    // token on its first line; empty (and a failure) when none comes.
-    Report Ask(const std::string& command, const std::string& rest = "", const std::string& context = "")
+    // token on its first line.
+    Report Ask(const std::string& command, const std::string& rest = "")
     {
         const std::string token = std::to_string(++m_token);
         Command(command + " " + token + (rest.empty() ? "" : " " + rest));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
         while (std::chrono::steady_clock::now() < end) {
-            const std::string text = Read(command);
+            const std::string text = ReadHook(command);
             if (text.rfind("token\t" + token + "\n", 0) == 0)
                 return Parse(text);
-            if (!m_alive())
+            if (!IsRunning())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ADD_FAILURE() << "no answer to '" << command << "' in " << m_dir << "\n" << context;
+        ADD_FAILURE() << "no answer to '" << command << "'" << Describe();
         return {};
     }
 
@@ -85,10 +85,32 @@ public:
             if (done(r))
                 return r;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (std::chrono::steady_clock::now() < end && m_alive());
+        } while (std::chrono::steady_clock::now() < end && IsRunning());
         return r;
     }
 
+    static std::string First(const Report& r, const std::string& key, size_t field = 0)
+    {
+        const auto it = r.find(key);
+        return it != r.end() && field < it->second.size() ? it->second[field] : std::string();
+    }
+    static long Number(const Report& r, const std::string& key, size_t field = 0)
+    {
+        const std::string s = First(r, key, field);
+        return s.empty() ? -1 : std::strtol(s.c_str(), nullptr, 10);
+    }
+    // The text of cell (row, column) of a grid report.
+    static std::string Cell(const Report& r, long row, long column)
+    {
+        const auto range = r.equal_range("cell");
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.size() >= 3 && std::stol(it->second[0]) == row &&
+                std::stol(it->second[1]) == column)
+                return it->second[2];
+        return "<none>";
+    }
+
+protected:
     static std::string ReadFile(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -97,6 +119,7 @@ public:
         return s.str();
     }
 
+private:
     static Report Parse(const std::string& text)
     {
         Report r;
@@ -119,19 +142,13 @@ public:
         return r;
     }
 
-private:
-    std::string m_dir;
-    std::function<bool()> m_alive;
+    std::string m_directory;
     int m_token = 0;
 };
 
-class WTPluginProcess
+class WTPluginProcess : public WTHookClient
 {
 public:
-    static constexpr int kLimitMs = 15000;
-
-    using Report = WTHookDirectory::Report;
-
     explicit WTPluginProcess(const std::string& name)
     {
         const char* tmp = std::getenv("TMPDIR");
@@ -168,6 +185,7 @@ public:
     {
         m_program = program;
         std::filesystem::create_directories(ProgramHooks());
+        SetDirectory(ProgramHooks());
         const std::string path = AppDir() + "/plugins/" + program;
         const std::string err = m_root + "/stderr";
         m_pid = ::fork();
@@ -210,7 +228,7 @@ public:
         }
     }
 
-    bool IsRunning()
+    bool IsRunning() override
     {
         if (m_exited || m_pid <= 0)
             return false;
@@ -223,62 +241,16 @@ public:
         return true;
     }
 
-    void Command(const std::string& line) { HookFiles().Command(line); }
-
-    std::string ReadHook(const std::string& name) const { return ReadFile(ProgramHooks() + "/" + name); }
     std::string Stderr() const { return ReadFile(m_root + "/stderr"); }
-
-    // Runs "<command> <token> <rest>" and waits for the report file <command> that carries the
-    // token on its first line.
-    Report Ask(const std::string& command, const std::string& rest = "")
-    {
-        return HookFiles().Ask(command, rest, "stderr:\n" + Stderr());
-    }
-
-    // Asks until `done` holds for the report (the program refreshes on its own timer).
-    template <class F> Report AskUntil(const std::string& command, const std::string& rest, F done)
-    {
-        return HookFiles().AskUntil(command, rest, done);
-    }
-
-    static std::string First(const Report& r, const std::string& key, size_t field = 0)
-    {
-        const auto it = r.find(key);
-        return it != r.end() && field < it->second.size() ? it->second[field] : std::string();
-    }
-    static long Number(const Report& r, const std::string& key, size_t field = 0)
-    {
-        const std::string s = First(r, key, field);
-        return s.empty() ? -1 : std::strtol(s.c_str(), nullptr, 10);
-    }
-    // The text of cell (row, column) of a grid report.
-    static std::string Cell(const Report& r, long row, long column)
-    {
-        const auto range = r.equal_range("cell");
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second.size() >= 3 && std::stol(it->second[0]) == row &&
-                std::stol(it->second[1]) == column)
-                return it->second[2];
-        return "<none>";
-    }
+    std::string Describe() const override { return "; stderr:\n" + Stderr(); }
 
 private:
-    static std::string ReadFile(const std::string& path) { return WTHookDirectory::ReadFile(path); }
-
-    WTHookDirectory& HookFiles()
-    {
-        if (!m_hooks)
-            m_hooks = std::make_unique<WTHookDirectory>(ProgramHooks(), [this] { return IsRunning(); });
-        return *m_hooks;
-    }
-
     std::string m_root;
     std::string m_program;
     pid_t m_pid = -1;
     bool m_exited = false;
     int m_code = -1;
     std::vector<std::pair<std::string, std::string>> m_env;
-    std::unique_ptr<WTHookDirectory> m_hooks;
 };
 
 } // namespace ovk::test

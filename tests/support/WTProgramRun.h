@@ -3,6 +3,7 @@
 // Runs the real controller program for an end-to-end test: its own HOME (configuration store),
 // working directory and hook directory, talking to the program through WATTORA_TEST_HOOKS.
 #include <gtest/gtest.h>
+#include <wx/arrstr.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/stopwatch.h>
@@ -26,6 +27,8 @@ namespace wttest {
 // fails the case (and the program is killed), nothing waits for it on purpose.
 constexpr long kStartLimitMs = 15000;
 constexpr long kExitLimitMs = 15000;
+// Upper bound for the program to answer a state query or reach a state it is moving to.
+constexpr long kStateLimitMs = 10000;
 
 inline wxString Env(const char* name)
 {
@@ -214,5 +217,37 @@ private:
     int m_status = 0;
     bool m_done = false;
 };
+
+// The frame's state through the "state" hook command, as key=value lines (empty when the
+// program did not answer within the limit).
+inline std::map<wxString, wxString> State(ProgramRun& run)
+{
+    wxRemoveFile(run.hooks + "/state");
+    run.Command("state");
+    wxStopWatch watch;
+    while (!run.HasHook("state") && watch.Time() < kStateLimitMs)
+        wxMilliSleep(10);
+    std::map<wxString, wxString> state;
+    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
+        if (line.Contains("="))
+            state[line.BeforeFirst('=')] = line.AfterFirst('=');
+    return state;
+}
+
+// Polls the state until key == value or the limit passes; the state last seen, which the
+// caller checks.
+inline std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value,
+                                            long limitMs = kStateLimitMs)
+{
+    wxStopWatch watch;
+    std::map<wxString, wxString> state;
+    do {
+        state = State(run);
+        if (state[key] == value)
+            break;
+        wxMilliSleep(20);
+    } while (watch.Time() < limitMs);
+    return state;
+}
 
 } // namespace wttest

@@ -369,9 +369,14 @@ float KMXSimCore::MeasuredValue(const std::string& header, const KMXSimCommand& 
         fixed = m_values.find(KMXSimUpper(command.shortname) + (suffix ? std::to_string(suffix) : "") + "?");
     if (fixed != m_values.end())
         return static_cast<float>(fixed->second);
+    return Waveform(command.shortname, suffix, m_cycle + index);
+}
+
+float KMXSimCore::Waveform(const std::string& shortname, int suffix, long step)
+{
     // Deterministic: a base per command and channel, a slow 5 % swing over 20 cycles.
-    double base = 1.0 + (Fnv(KMXSimUpper(command.shortname)) % 2300) / 10.0 + suffix * 0.5;
-    double swing = 0.05 * std::sin(2.0 * M_PI * static_cast<double>(m_cycle + index) / 20.0);
+    double base = 1.0 + (Fnv(KMXSimUpper(shortname)) % 2300) / 10.0 + suffix * 0.5;
+    double swing = 0.05 * std::sin(2.0 * M_PI * static_cast<double>(step) / 20.0);
     return static_cast<float>(base * (1.0 + swing));
 }
 

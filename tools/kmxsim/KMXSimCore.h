@@ -113,6 +113,10 @@ public:
     void SetClock(std::function<int64_t()> microseconds);
     // A fixed answer value for a measured-value query (its header, e.g. "UTRMS1?").
     void SetValue(const std::string& header, double value);
+    // What a measured value answers when no fixed value is set: a base per command (short
+    // name, any case) and channel, swinging by 5 % over 20 cycles; `step` is the cycle number
+    // plus the list index (0 for a plain value).
+    static float Waveform(const std::string& shortname, int suffix, long step);
 
     // The model's sampling memory and fitted hardware; SetModel restores the model's defaults.
     void SetMemorySize(long values);              // "GMEM?"

@@ -11,6 +11,8 @@
 
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::State;
+using wttest::WaitFor;
 using wttest::ReadFile;
 
 namespace {
@@ -77,35 +79,6 @@ private:
     pid_t m_pid = -1;
     int m_input = -1;
 };
-
-// The frame's state through the "state" hook command, as key=value lines.
-std::map<wxString, wxString> State(ProgramRun& run)
-{
-    wxRemoveFile(run.hooks + "/state");
-    run.Command("state");
-    wxStopWatch watch;
-    while (!run.HasHook("state") && watch.Time() < 10000)
-        wxMilliSleep(10);
-    std::map<wxString, wxString> state;
-    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
-        if (line.Contains("="))
-            state[line.BeforeFirst('=')] = line.AfterFirst('=');
-    return state;
-}
-
-// Waits until the state has key == value; the state last seen.
-std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value)
-{
-    wxStopWatch watch;
-    std::map<wxString, wxString> state;
-    do {
-        state = State(run);
-        if (state[key] == value)
-            break;
-        wxMilliSleep(50);
-    } while (watch.Time() < kConnectLimitMs);
-    return state;
-}
 
 wxString AppDirConfig()
 {
@@ -225,7 +198,7 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
                   "\nbaud=38400\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    auto state = WaitFor(run, "connected", "1");
+    auto state = WaitFor(run, "connected", "1", kConnectLimitMs);
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
     EXPECT_EQ(state["devicetext"], "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link + ", 38400 baud");
@@ -233,14 +206,14 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     EXPECT_EQ(state["measuringmode"], "0");
 
     run.Command("1020"); // Disconnect
-    state = WaitFor(run, "connected", "0");
+    state = WaitFor(run, "connected", "0", kConnectLimitMs);
     EXPECT_EQ(state["connected"], "0");
     EXPECT_EQ(state["devicetext"], "connect | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link +
                                        ", 38400 baud | search for devices | show search results");
     EXPECT_EQ(state["devicelinks"], "kmx://reconnect kmx://search kmx://showsearch");
 
     run.Command("1019"); // Reconnect to last device
-    state = WaitFor(run, "connected", "1");
+    state = WaitFor(run, "connected", "1", kConnectLimitMs);
     EXPECT_EQ(state["connected"], "1");
 
     run.Command("setclock");
@@ -274,7 +247,7 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     ASSERT_TRUE(run.WaitStarted());
     EXPECT_EQ(State(run)["connected"], "0") << "no last device: no search of its own";
     run.Command("1021"); // Search for devices
-    auto state = WaitFor(run, "connected", "1");
+    auto state = WaitFor(run, "connected", "1", kConnectLimitMs);
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.066 " + sim.link + " 115200");
     EXPECT_EQ(state["devicelist"], "1") << "the found list is unfolded";
@@ -292,7 +265,7 @@ TEST(ControllerE2E, RunScriptShowsAConnectedKMX8)
     run.environment.push_back({"WT_RUN_HOME", run.home.utf8_string()});
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    auto state = WaitFor(run, "connected", "1");
+    auto state = WaitFor(run, "connected", "1", kConnectLimitMs);
     EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
     EXPECT_TRUE(state["devicetext"].StartsWith("setup | KMX8, SN: 12345 | Firmware: 4.066 | ")) << state["devicetext"];
     EXPECT_EQ(run.QuitAndWait(), 0);

@@ -4,8 +4,7 @@
 
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
+#include "tests/support/WTSimInstrument.h"
 
 #include <gtest/gtest.h>
 
@@ -21,62 +20,11 @@ using ovk::WTMessage;
 using ovk::test::WTScriptedPlugin;
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::SimInstrument;
+using wttest::State;
+using wttest::WaitFor;
 
 namespace {
-
-std::map<wxString, wxString> State(ProgramRun& run)
-{
-    wxRemoveFile(run.hooks + "/state");
-    run.Command("state");
-    wxStopWatch watch;
-    while (!run.HasHook("state") && watch.Time() < 10000)
-        wxMilliSleep(10);
-    std::map<wxString, wxString> state;
-    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
-        if (line.Contains("="))
-            state[line.BeforeFirst('=')] = line.AfterFirst('=');
-    return state;
-}
-
-// Waits until the state has key == value; the state last seen.
-std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value)
-{
-    wxStopWatch watch;
-    std::map<wxString, wxString> state;
-    do {
-        state = State(run);
-        if (state[key] == value)
-            break;
-        wxMilliSleep(20);
-    } while (watch.Time() < 10000);
-    return state;
-}
-
-// A KMX8 simulated in this process on a pseudo-terminal, with the real catalogue.
-struct Instrument
-{
-    Instrument()
-    {
-        ovk::KMXSimCore::Options o;
-        o.cycleMs = 20;
-        core = std::make_unique<ovk::KMXSimCore>(o);
-        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-        pty = std::make_unique<ovk::KMXSimPty>(*core);
-        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-        link = (tmp + "/ttyHostE2E").utf8_string();
-        std::string error;
-        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
-    }
-    // The controller's configuration that finds this instrument at start-up.
-    wxString Config() const
-    {
-        return "[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) + "\nbaud=38400\n";
-    }
-
-    std::unique_ptr<ovk::KMXSimCore> core;
-    std::unique_ptr<ovk::KMXSimPty> pty;
-    std::string link;
-};
 
 class HostE2E : public ::testing::Test
 {
@@ -286,7 +234,7 @@ TEST_F(HostE2E, TheScanListsThePackagesAndLaunchNeedsASource)
 
 TEST_F(HostE2E, ExclusiveAccessGrantedRefusedAndGivenBack)
 {
-    Instrument kmx;
+    SimInstrument kmx("HostE2E");
     ProgramRun run("exclusive");
     Start(run, kmx.Config());
     ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
@@ -346,7 +294,7 @@ TEST_F(HostE2E, TheTablePluginStartsFromItsLinkAndClosesOnQuit)
     const wxString grid = Env("WT_APP_DIR") + "/plugins/plugin_grid";
     if (!wxFileExists(grid))
         GTEST_SKIP() << "no plug-in program has been built";
-    Instrument kmx;
+    SimInstrument kmx("HostE2E");
     ProgramRun run("table");
     Start(run, kmx.Config());
     ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");

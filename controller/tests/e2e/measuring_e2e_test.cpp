@@ -1,52 +1,35 @@
-// The real controller measuring the simulator on a pseudo-terminal for a scripted plug-in that
-// reads the real shared memory: a value asked for, "Start all", a few hundred cycles, then the
-// simulator goes away and the controller stays up.
+// The real controller measuring the simulator on a pseudo-terminal for scripted plug-ins that
+// read the real shared memory: values asked for, "Start all", a few hundred cycles checked
+// against the simulator's waveforms, a list change while measuring (the automatic restart with
+// new layouts), and the simulator going away while the controller stays up.
 
 #include "core/wxSHM.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
+#include "tests/support/WTSimInstrument.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/stopwatch.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using ovk::WTMessage;
 using ovk::test::WTScriptedPlugin;
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::SimInstrument;
+using wttest::State;
+using wttest::WaitFor;
 
 namespace {
 
-std::map<wxString, wxString> State(ProgramRun& run)
-{
-    wxRemoveFile(run.hooks + "/state");
-    run.Command("state");
-    wxStopWatch watch;
-    while (!run.HasHook("state") && watch.Time() < 10000)
-        wxMilliSleep(10);
-    std::map<wxString, wxString> state;
-    for (const wxString& line : wxSplit(run.Hook("state"), '\n', '\0'))
-        if (line.Contains("="))
-            state[line.BeforeFirst('=')] = line.AfterFirst('=');
-    return state;
-}
-
-std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value)
-{
-    wxStopWatch watch;
-    std::map<wxString, wxString> state;
-    do {
-        state = State(run);
-        if (state[key] == value)
-            break;
-        wxMilliSleep(20);
-    } while (watch.Time() < 10000);
-    return state;
-}
+// Upper bound for cycles that arrive every few milliseconds; reaching it fails the case.
+constexpr long kCyclesLimitMs = 20000;
 
 ovk::WTRequest Ask(const char* name, int channel, int first = -1, int last = -1)
 {
@@ -55,87 +38,315 @@ ovk::WTRequest Ask(const char* name, int channel, int first = -1, int last = -1)
     return r;
 }
 
-} // namespace
-
-TEST(MeasuringE2E, StartAllDeliversTheSimulatorsCyclesUntilTheLinkGoes)
+struct Cycle
 {
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = 5;
-    auto core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-        auto pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-    const std::string link = (tmp + "/ttyMeasureE2E").utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    int64_t stamp = 0;
+    std::vector<double> values;
+};
 
-    ProgramRun run("measuring");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  wxString(link) + "\nbaud=38400\n");
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
-    long port = 0;
-    ASSERT_TRUE(run.Hook("port").ToLong(&port));
-    ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
+// One column of what a plug-in receives: the simulator's command, channel and list element.
+struct Column
+{
+    const char* command;
+    int channel;
+    int element; // 0 for a plain value
+};
 
-    WTScriptedPlugin plugin;
-    ASSERT_TRUE(plugin.Connect(static_cast<int>(port)) && plugin.Greet("Reader"));
-    // The instrument's own values reach a plug-in once the controller's value catalogue lists
-    // them; the controller's time value is always there.
+// A plug-in's reader thread in this process: waits for data-ready, copies its slices of the
+// block, releases consumed, until stopped.
+class CycleReader
+{
+public:
+    CycleReader(unsigned pair, std::vector<ovk::wxSHMRange> layout) : m_layout(std::move(layout))
+    {
+        m_ok = m_shm.Open() && m_shm.OpenPair(pair);
+        if (m_ok)
+            m_thread = std::thread([this] { Run(); });
+    }
+    ~CycleReader() { Stop(); }
+    bool IsOpen() const { return m_ok; }
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        m_shm.WakeReader();
+        m_thread.join();
+    }
+    // Waits until n cycles have arrived (bounded); the cycles so far.
+    std::vector<Cycle> WaitCycles(size_t n)
+    {
+        wxStopWatch watch;
+        while (Count() < n && watch.Time() < kCyclesLimitMs)
+            wxMilliSleep(5);
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_cycles;
+    }
+
+private:
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_cycles.size();
+    }
+    void Run()
+    {
+        size_t n = 0;
+        for (const ovk::wxSHMRange& r : m_layout)
+            n += static_cast<size_t>(r.count);
+        while (!m_stop) {
+            // A bounded wait only so that a stop is seen; a cycle normally comes within ms.
+            if (!m_shm.WaitReadyFor(200) || m_stop)
+                continue;
+            Cycle c;
+            c.values.resize(n);
+            if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
+                break;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_cycles.push_back(std::move(c));
+            }
+            m_shm.SignalConsumed();
+        }
+    }
+
+    ovk::wxSHM m_shm{false};
+    std::vector<ovk::wxSHMRange> m_layout;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<Cycle> m_cycles;
+    std::thread m_thread;
+};
+
+// The simulator answers a measured value with a waveform of its cycle number: the first cycle
+// fixes where in the swing the reader came in, every later one must be the next step.
+void ExpectWaveform(const std::vector<Cycle>& cycles, const std::vector<Column>& columns)
+{
+    ASSERT_FALSE(cycles.empty());
+    auto value = [&](const Column& c, long step) {
+        return static_cast<double>(ovk::KMXSimCore::Waveform(c.command, c.channel, step + c.element));
+    };
+    long start = -1;
+    for (long s = 0; s < 20 && start < 0; ++s) {
+        bool all = true;
+        for (size_t i = 0; i < columns.size() && all; ++i)
+            all = cycles[0].values[i] == value(columns[i], s);
+        if (all)
+            start = s;
+    }
+    ASSERT_GE(start, 0) << "the first cycle is no step of the simulator's waveforms";
+    for (size_t k = 0; k < cycles.size(); ++k) {
+        ASSERT_EQ(cycles[k].values.size(), columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            ASSERT_FLOAT_EQ(cycles[k].values[i], value(columns[i], start + long(k)))
+                << "cycle " << k << ", column " << i << " (" << columns[i].command << ")";
+        }
+        if (k > 0) {
+            ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp);
+        }
+    }
+}
+
+std::vector<ovk::wxSHMRange> LayoutOf(const WTMessage& m)
+{
+    std::vector<ovk::wxSHMRange> ranges(static_cast<size_t>(m.GetLength()) / 8);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        m.ReadInt32(8 * i, ranges[i].offset);
+        m.ReadInt32(8 * i + 4, ranges[i].count);
+    }
+    return ranges;
+}
+
+// What a plug-in is told before a start: its layout and its semaphore pair, then the start.
+struct Placement
+{
+    std::vector<ovk::wxSHMRange> layout;
+    int32_t pair = -1;
+};
+
+Placement AwaitStart(WTScriptedPlugin& plugin)
+{
+    Placement p;
+    WTMessage layout, semaphore;
+    EXPECT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_LAYOUT, &layout));
+    EXPECT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_SEMAPHORE, &semaphore));
+    EXPECT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_START));
+    p.layout = LayoutOf(layout);
+    semaphore.ReadInt32(0, p.pair);
+    return p;
+}
+
+void AddValues(WTScriptedPlugin& plugin, const std::vector<ovk::WTRequest>& requests)
+{
     WTMessage add(ovk::WTPROTOCOL_ADDVALUES);
     add.AppendInt32(0);
-    add.AppendRecord(Ask("TIME_MS", -1));
+    for (const ovk::WTRequest& r : requests)
+        add.AppendRecord(r);
     ASSERT_TRUE(plugin.Send(add));
+}
+
+int32_t AddedCount(WTScriptedPlugin& plugin)
+{
     WTMessage added;
-    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_VALUESADDED, &added));
-    int32_t n = 0;
+    if (!plugin.WaitFor(ovk::WTPROTOCOL_VALUESADDED, &added))
+        return -1;
+    int32_t n = -1;
     added.ReadInt32(4, n);
-    EXPECT_EQ(n, 1);
+    return n;
+}
 
-    run.Command("1006"); // Start all
-    WTMessage layout, semaphore;
-    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_LAYOUT, &layout));
-    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_SEMAPHORE, &semaphore));
-    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_START));
-    ASSERT_EQ(layout.GetLength(), 8);
-    std::vector<ovk::wxSHMRange> ranges(1);
-    layout.ReadInt32(0, ranges[0].offset);
-    layout.ReadInt32(4, ranges[0].count);
-    EXPECT_EQ(ranges[0].offset, 1) << "the second time column";
-    EXPECT_EQ(ranges[0].count, 1);
-    int32_t pair = -1;
-    semaphore.ReadInt32(0, pair);
+class MeasuringE2E : public ::testing::Test
+{
+protected:
+    void Start(const std::string& name)
+    {
+        kmx = std::make_unique<SimInstrument>("Measure" + name, 5);
+        run = std::make_unique<ProgramRun>("measuring-" + wxString(name));
+        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx->Config());
+        run->Start({});
+        ASSERT_TRUE(run->WaitStarted());
+        long p = 0;
+        ASSERT_TRUE(run->Hook("port").ToLong(&p));
+        port = static_cast<int>(p);
+        ASSERT_EQ(WaitFor(*run, "connected", "1")["connected"], "1");
+    }
 
-    ovk::wxSHM reader(false);
-    ASSERT_TRUE(reader.Open());
-    ASSERT_TRUE(reader.OpenPair(static_cast<unsigned>(pair)));
-    std::vector<double> msOfDay;
-    std::vector<int64_t> stamps;
-    while (stamps.size() < 300) {
-        ASSERT_TRUE(reader.WaitReadyFor(5000)) << "cycle " << stamps.size();
-        std::vector<double> v(1);
-        int64_t stamp = 0;
-        ASSERT_TRUE(reader.ReadCycle(ranges, stamp, v));
-        reader.SignalConsumed();
-        msOfDay.push_back(v[0]);
-        stamps.push_back(stamp);
+    std::unique_ptr<SimInstrument> kmx;
+    std::unique_ptr<ProgramRun> run;
+    int port = 0;
+};
+
+} // namespace
+
+TEST_F(MeasuringE2E, StartAllDeliversTheSimulatorsCyclesUntilTheLinkGoes)
+{
+    Start("Link");
+    WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+    // The controller's time value and two of the instrument's, a plain one and a list.
+    AddValues(plugin, {Ask("TIME_MS", -1), Ask("UTRMS", 1), Ask("UHAM", 1, 0, 9)});
+    EXPECT_EQ(AddedCount(plugin), 3);
+
+    run->Command("1006"); // Start all
+    const Placement placed = AwaitStart(plugin);
+    ASSERT_EQ(placed.layout.size(), 3u);
+    EXPECT_EQ(placed.layout[0].offset, 1) << "the second time column";
+    EXPECT_EQ(placed.layout[1].offset, 2);
+    EXPECT_EQ(placed.layout[2].offset, 3);
+    EXPECT_EQ(placed.layout[2].count, 10);
+
+    CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+    ASSERT_TRUE(reader.IsOpen());
+    const std::vector<Cycle> cycles = reader.WaitCycles(300);
+    ASSERT_GE(cycles.size(), 300u);
+    std::vector<Column> columns{{"UTRMS", 1, 0}};
+    for (int i = 0; i < 10; ++i)
+        columns.push_back({"UHAM", 1, i});
+    std::vector<Cycle> instrument;
+    for (const Cycle& c : cycles) {
+        // The time of day leads; the simulator's clock is the machine's local time.
+        EXPECT_GE(c.values[0], 0.0);
+        EXPECT_LT(c.values[0], 86400000.0);
+        instrument.push_back({c.stamp, std::vector<double>(c.values.begin() + 1, c.values.end())});
     }
-    for (size_t k = 1; k < stamps.size(); ++k) {
-        EXPECT_GE(stamps[k], stamps[k - 1]);
-        // The simulator's clock is the machine's local time, one cycle every 5 ms.
-        EXPECT_LT(stamps[k] - stamps[k - 1], 1000);
-        EXPECT_GE(msOfDay[k], 0.0);
-        EXPECT_LT(msOfDay[k], 86400000.0);
-    }
-    const std::string received = core->GetReceived();
-    EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21\nCONT ON\n"), std::string::npos);
+    ExpectWaveform(instrument, columns);
+    EXPECT_NE(kmx->core->GetReceived().find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09)\nCONT ON\n"),
+              std::string::npos)
+        << kmx->core->GetReceived();
 
     // The simulator goes away: the run ends, the plug-in is stopped, the controller stays up.
-    pty.reset();
+    kmx->pty.reset();
     ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    reader.Stop();
     ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
-    EXPECT_FALSE(State(run).empty());
+    EXPECT_FALSE(State(*run).empty());
     plugin.Close();
-    WaitFor(run, "plugins", "");
-    EXPECT_EQ(run.QuitAndWait(), 0);
+    WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
+// A plug-in adds a value while measuring: the blocks merge, every plug-in is stopped and given
+// its new layout, and the cycles go on with the new query.
+TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayout)
+{
+    Start("Restart");
+    WTScriptedPlugin a, b;
+    ASSERT_TRUE(a.Connect(port) && a.Greet("A"));
+    ASSERT_TRUE(b.Connect(port) && b.Greet("B"));
+    AddValues(a, {Ask("UHAM", 1, 0, 4), Ask("UTRMS", 1)});
+    EXPECT_EQ(AddedCount(a), 2);
+    AddValues(b, {Ask("UHAM", 1, 8, 9)});
+    EXPECT_EQ(AddedCount(b), 1);
+
+    run->Command("1006");
+    const Placement a1 = AwaitStart(a), b1 = AwaitStart(b);
+    // DATE, TIME, UHAM 0..4, UTRMS1, UHAM 8..9.
+    ASSERT_EQ(a1.layout.size(), 2u);
+    EXPECT_EQ(a1.layout[0].offset, 2);
+    EXPECT_EQ(a1.layout[1].offset, 7);
+    ASSERT_EQ(b1.layout.size(), 1u);
+    EXPECT_EQ(b1.layout[0].offset, 8);
+    std::vector<Column> columnsA, columnsB;
+    for (int i = 0; i < 5; ++i)
+        columnsA.push_back({"UHAM", 1, i});
+    columnsA.push_back({"UTRMS", 1, 0});
+    columnsB = {{"UHAM", 1, 8}, {"UHAM", 1, 9}};
+    std::vector<Cycle> beforeA, beforeB;
+    {
+        CycleReader readerA(static_cast<unsigned>(a1.pair), a1.layout);
+        CycleReader readerB(static_cast<unsigned>(b1.pair), b1.layout);
+        ASSERT_TRUE(readerA.IsOpen() && readerB.IsOpen());
+        beforeA = readerA.WaitCycles(200);
+        beforeB = readerB.WaitCycles(200);
+        ASSERT_GE(beforeA.size(), 200u);
+        ASSERT_GE(beforeB.size(), 200u);
+
+        // 5..7 joins the two blocks of the list: one block 0..9 takes their place.
+        AddValues(b, {Ask("UHAM", 1, 5, 7)});
+        ASSERT_TRUE(a.WaitFor(ovk::WTPROTOCOL_STOP));
+        EXPECT_EQ(AddedCount(b), 1);
+        const std::vector<int32_t> seen = b.TakeSeen();
+        if (std::find(seen.begin(), seen.end(), ovk::WTPROTOCOL_STOP) == seen.end()) {
+            ASSERT_TRUE(b.WaitFor(ovk::WTPROTOCOL_STOP));
+        }
+        // The readers keep taking cycles until the run has stopped.
+    }
+    ExpectWaveform(beforeA, columnsA);
+    ExpectWaveform(beforeB, columnsB);
+    ASSERT_TRUE(a.Send(ovk::WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(b.Send(ovk::WTPROTOCOL_STOPACK));
+
+    const Placement a2 = AwaitStart(a), b2 = AwaitStart(b);
+    // DATE, TIME, UTRMS1, UHAM 0..9: A's entries moved, B's second range lies inside the block.
+    ASSERT_EQ(a2.layout.size(), 2u);
+    EXPECT_EQ(a2.layout[0].offset, 3);
+    EXPECT_EQ(a2.layout[0].count, 5);
+    EXPECT_EQ(a2.layout[1].offset, 2);
+    ASSERT_EQ(b2.layout.size(), 2u);
+    EXPECT_EQ(b2.layout[0].offset, 11);
+    EXPECT_EQ(b2.layout[1].offset, 8);
+    EXPECT_EQ(b2.layout[1].count, 3);
+    columnsB.insert(columnsB.end(), {{"UHAM", 1, 5}, {"UHAM", 1, 6}, {"UHAM", 1, 7}});
+    CycleReader readerA(static_cast<unsigned>(a2.pair), a2.layout);
+    CycleReader readerB(static_cast<unsigned>(b2.pair), b2.layout);
+    ASSERT_TRUE(readerA.IsOpen() && readerB.IsOpen());
+    const std::vector<Cycle> afterA = readerA.WaitCycles(100), afterB = readerB.WaitCycles(100);
+    ASSERT_GE(afterA.size(), 100u);
+    ASSERT_GE(afterB.size(), 100u);
+    ExpectWaveform(afterA, columnsA);
+    ExpectWaveform(afterB, columnsB);
+    EXPECT_GE(afterA.front().stamp, beforeA.back().stamp) << "the cycles go on";
+    const std::string received = kmx->core->GetReceived();
+    EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UHAM1? (00:04);UTRMS1?;UHAM1? (08:09)\nCONT ON\n"),
+              std::string::npos);
+    EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09)\nCONT ON\n"), std::string::npos)
+        << received;
+
+    readerA.Stop();
+    readerB.Stop();
+    a.Close();
+    b.Close();
+    WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
 }

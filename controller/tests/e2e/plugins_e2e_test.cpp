@@ -16,13 +16,13 @@
 #include <cmath>
 #include <map>
 
-using ovk::test::WTHookDirectory;
+using ovk::test::WTHookClient;
 using wttest::Env;
 using wttest::ProgramRun;
 
 namespace {
 
-using Report = WTHookDirectory::Report;
+using Report = WTHookClient::Report;
 
 long N(const Report& r, const std::string& key, size_t field = 0)
 {
@@ -77,7 +77,7 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
         {"plugin_readout", "Display", {"UTRMS 1", "ITRMS 1"}},
         {"plugin_grid", "Table", {"UTRMS 1", "ITRMS 1"}},
     };
-    std::vector<std::unique_ptr<WTHookDirectory>> hooks;
+    std::vector<std::unique_ptr<WTHookClient>> hooks;
     wxString expected;
     for (size_t i = 0; i < plugins.size(); ++i) {
         const Plugin& p = plugins[i];
@@ -86,7 +86,7 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
         state = run.StateWhen([&](auto& s) { return s["plugins"] == expected; });
         ASSERT_EQ(state["plugins"], expected) << run.Hook("state");
         // Each plug-in works in a folder named after itself below the controller's.
-        hooks.push_back(std::make_unique<WTHookDirectory>((run.hooks + "/" + p.program).utf8_string()));
+        hooks.push_back(std::make_unique<WTHookClient>((run.hooks + "/" + p.program).utf8_string()));
         auto source = hooks.back()->Ask("source");
         ASSERT_EQ(S(source, "name"), "SHARED_MEMORY");
         for (const std::string& r : p.requests)

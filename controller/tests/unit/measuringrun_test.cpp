@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace ovk;
@@ -25,6 +27,20 @@ wxString CataloguePath()
 }
 
 const KMXModeSet kAll(static_cast<int>(KMXModeSet::AllModes));
+
+// Limits a run in good order never comes near; a case reaching one fails by its end reason.
+constexpr int kGenerousMs = 10000;
+// The shortened limits of the cases that end a run by a limit.
+constexpr int kShortConsumedMs = 100;
+constexpr int kShortSilenceMs = 300;
+
+std::string Reasons(const std::vector<int>& ends)
+{
+    std::string text;
+    for (int reason : ends)
+        text += " " + std::to_string(reason) + " (" + WTMeasuringRun::DescribeEnd(reason).utf8_string() + ")";
+    return text.empty() ? " none" : text;
+}
 
 // The catalogue of one model as the value catalogue gives it: the two time values first.
 KMXValueEntryArray Catalogue(const char* model)
@@ -53,7 +69,9 @@ struct Cycle
     std::vector<double> values;
 };
 
-// A plug-in's reader thread: waits for data-ready, copies its ranges, releases consumed.
+// A plug-in's reader thread: waits for data-ready, copies its ranges, releases consumed. It
+// keeps the first `wanted` cycles and goes on taking (and dropping) cycles until it is
+// destroyed, as a plug-in does, so that the run never waits for it while a test stops it.
 class Reader
 {
 public:
@@ -71,11 +89,11 @@ public:
         m_thread.join();
     }
     bool IsOpen() const { return m_ok; }
-    // Waits until the reader has its cycles or stops by itself.
+    // Waits until the reader has its cycles or has given up (no cycle for its wait).
     std::vector<Cycle> Take()
     {
-        m_thread.join();
-        m_thread = std::thread([] {});
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_cycles.size() >= m_wanted || m_done; });
         return m_cycles;
     }
 
@@ -85,17 +103,25 @@ private:
         size_t n = 0;
         for (const wxSHMRange& r : m_layout)
             n += static_cast<size_t>(r.count);
-        while (m_ok && !m_stop && m_cycles.size() < m_wanted) {
-            if (!m_shm.WaitReadyFor(3000))
+        while (m_ok && !m_stop) {
+            if (!m_shm.WaitReadyFor(3000) || m_stop)
                 break;
             Cycle c;
             c.values.resize(n);
             if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
                 break;
-            m_cycles.push_back(std::move(c));
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_cycles.size() < m_wanted)
+                    m_cycles.push_back(std::move(c));
+            }
+            m_changed.notify_all();
             if (m_consume)
                 m_shm.SignalConsumed();
         }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_done = true;
+        m_changed.notify_all();
     }
 
     wxSHM m_shm{false};
@@ -104,7 +130,10 @@ private:
     bool m_consume;
     bool m_ok = false;
     std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_changed;
     std::vector<Cycle> m_cycles;
+    bool m_done = false;
     std::thread m_thread;
 };
 
@@ -114,7 +143,9 @@ public:
     void SetUp() override
     {
         KMXLinkLimits::Set(linktest::ShortLimits());
-        WTFetch::SetLimits(2, 300);
+        // A loaded machine can hold any thread of this process (the simulator's, the reader's)
+        // for longer than a shortened limit: only the case that is about a limit shortens it.
+        WTFetch::SetLimits(2, kGenerousMs);
         KMXSimCore::Options o;
         o.cycleMs = 2;
         core = std::make_unique<KMXSimCore>(o);
@@ -129,7 +160,7 @@ public:
         driver->SetLanguage(1);
         ASSERT_GT(driver->SendCommand("FRMT 1"), 0);
         ASSERT_TRUE(shm.Create()) << shm.GetLastError();
-        shm.SetConsumedTimeout(100);
+        shm.SetConsumedTimeout(kGenerousMs);
         owner.driver = driver.get();
         owner.shm = &shm;
         catalogue = Catalogue("KMX8");
@@ -200,9 +231,15 @@ TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
     run->StopMeasuring();
     EXPECT_FALSE(run->IsFetching());
     EXPECT_FALSE(shm.ArePairsCreated()) << "a stopped run closes its pairs";
-    EXPECT_TRUE(owner.Ends().empty());
+    EXPECT_TRUE(owner.Ends().empty()) << "the run ended by itself:" << Reasons(owner.Ends());
 
-    const std::string received = core->GetReceived();
+    // The simulator takes what the run wrote on its own thread, which a loaded machine may
+    // hold for a while after the write returned.
+    std::string received;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+         (received = core->GetReceived()).find("CONT OFF\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(received.find("ACTN;*TST? 20;*TST? 21;UTRMS1?;UHAM1? (00:09);CYCN?\nCONT ON\n"), std::string::npos)
         << received;
     EXPECT_NE(received.find("CONT OFF\n"), std::string::npos);
@@ -225,6 +262,23 @@ TEST_F(MeasuringRun, CyclesReachTheReaderAsTheSimulatorMadeThem)
     }
     // The stamp is the instrument's local clock; within a minute of ours either way.
     EXPECT_LT(std::abs(cycles.front().stamp - startMs), 24 * 3600 * 1000LL);
+}
+
+// The pause after an empty read ends when the link has bytes: with a pause far longer than the
+// reader waits for a cycle, the cycles still come one by one as the simulator makes them.
+TEST_F(MeasuringRun, AnIdleWaitEndsWhenTheLinkHasBytes)
+{
+    WTFetch::SetLimits(kGenerousMs, kGenerousMs);
+    Add(Ask("UTRMS", 1));
+    const int first = SetUpSharedMemory();
+    Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 50);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    ASSERT_TRUE(run->StartMeasuring());
+    EXPECT_EQ(reader.Take().size(), 50u) << "a cycle took longer than the reader's wait";
+    // Stopped while the cycles still come: an idle wait would last the whole long pause.
+    run->StopFetch();
+    run->StopMeasuring();
+    EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
 }
 
 TEST_F(MeasuringRun, ExclusiveModeForwardsRawBytesAndSendsNothing)
@@ -252,15 +306,19 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         std::function<void(MeasuringRun&)> fault;
         int reason;
         bool consume = true;
+        int consumedMs = kGenerousMs;
+        int silenceMs = kGenerousMs;
     };
     const Case cases[] = {
         {"garbled block", [](MeasuringRun& t) { t.core->SetFault("UTRMS1?", {KMXSimFault::LONG_DATA}); },
          WTFetch::END_STREAM_ERROR},
-        {"stream stops", [](MeasuringRun& t) { t.core->Receive("CONT OFF\n", 9); }, WTFetch::END_SILENT},
+        {"stream stops", [](MeasuringRun& t) { t.core->Receive("CONT OFF\n", 9); }, WTFetch::END_SILENT, true,
+         kGenerousMs, kShortSilenceMs},
         {"clock goes back",
          [](MeasuringRun& t) { t.core->SetClock([] { return int64_t(1000000000000000); }); },
          WTMeasuringRun::END_CLOCK_BACK},
-        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false},
+        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false,
+         kShortConsumedMs},
     };
     Add(Ask("UTRMS", 1));
     for (const Case& c : cases) {
@@ -268,6 +326,8 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         core->ClearFaults();
         core->SetClock(nullptr);
         owner.ends.clear();
+        shm.SetConsumedTimeout(c.consumedMs);
+        WTFetch::SetLimits(2, c.silenceMs);
         const int first = SetUpSharedMemory();
         Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), c.consume ? 100000 : 1,
                       c.consume);
@@ -277,7 +337,7 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         c.fault(*this);
         ASSERT_TRUE(WaitForEnd());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event";
+        EXPECT_EQ(owner.Ends(), std::vector<int>{c.reason}) << "one event; ended by" << Reasons(owner.Ends());
         core->ClearFaults();
         run->StopMeasuring();
         EXPECT_FALSE(run->IsFetching());
@@ -290,6 +350,7 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
 TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)
 {
     Add(Ask("UTRMS", 1));
+    WTFetch::SetLimits(2, kShortSilenceMs); // for a link layer that cannot see the hang-up
     const int first = SetUpSharedMemory();
     Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 100000);
     run = std::make_unique<WTMeasuringRun>(owner);

@@ -96,6 +96,90 @@ TEST(WTValueAssembler, ItemsWalkTheBlocks)
     EXPECT_EQ(a.GetValue(4), 0.0) << "out of range";
 }
 
+// The run's path takes the items of a read in runs of a block; it must give what the items one
+// by one give: the same results where a cycle completes, the same cycles, the same stamps,
+// whatever the block layout and wherever the reads cut the stream.
+TEST(WTValueAssembler, ItemRunsGiveWhatSingleItemsGive)
+{
+    ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
+    std::srand(7);
+    const int types[] = {0, 1, 2, 3, 4, 5, 8};
+    for (int layout = 0; layout < 40; ++layout) {
+        SCOPED_TRACE(layout);
+        std::vector<WTRequest> requests{DateMs(), TimeMs()};
+        const int blocks = 1 + std::rand() % 6;
+        for (int b = 0; b < blocks; ++b) {
+            const int type = types[std::rand() % 7];
+            const int count = std::rand() % 3 == 0 ? 1 : 1 + std::rand() % 300;
+            requests.push_back(count == 1 ? Value("V", type, b) : Value("V", type, b, 0, count - 1));
+        }
+        Owner owner;
+        owner.mode = 0;
+        WTValueAssembler single(owner, {}), runs(owner, {});
+        single.Reset(requests);
+        runs.Reset(requests);
+        const size_t perCycle = single.GetValues().size();
+        std::vector<uint32_t> items;
+        uint64_t micros = 1711846800000000ull; // around a change to summer time
+        for (int cycle = 0; cycle < 5; ++cycle, micros += 1800000000ull) {
+            items.push_back(uint32_t(micros >> 32));
+            items.push_back(uint32_t(micros));
+            for (size_t i = 2; i < perCycle; ++i)
+                items.push_back(uint32_t(std::rand()) * 2654435761u);
+        }
+        struct Seen
+        {
+            size_t at;
+            int finished;
+            uint64_t stamp;
+            std::vector<double> values;
+        };
+        std::vector<Seen> one, many;
+        std::vector<int> lastResults;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int r = single.AddValue(items[i]);
+            lastResults.push_back(r);
+            if (r == WTValueAssembler::ADD_CYCLE_DONE) {
+                const int f = single.FinishFrame();
+                one.push_back({i + 1, f, single.GetStamp(), single.GetValues()});
+            }
+        }
+        const uint32_t* const all = items.data();
+        for (const uint32_t* p = all; p != all + items.size();) {
+            const uint32_t* end = std::min(p + 1 + std::rand() % 400, all + items.size());
+            while (p != end) {
+                int r = 0;
+                p = runs.AddValues(p, end, r);
+                ASSERT_EQ(r, lastResults[size_t(p - items.data()) - 1]) << "at item " << (p - items.data());
+                if (r == WTValueAssembler::ADD_CYCLE_DONE) {
+                    const int f = runs.FinishFrame();
+                    many.push_back({size_t(p - items.data()), f, runs.GetStamp(), runs.GetValues()});
+                }
+            }
+        }
+        ASSERT_EQ(one.size(), 5u);
+        ASSERT_EQ(many.size(), one.size());
+        for (size_t c = 0; c < one.size(); ++c) {
+            EXPECT_EQ(many[c].at, one[c].at);
+            EXPECT_EQ(many[c].finished, one[c].finished);
+            EXPECT_EQ(many[c].stamp, one[c].stamp);
+            ASSERT_EQ(many[c].values.size(), one[c].values.size());
+            for (size_t v = 0; v < one[c].values.size(); ++v) {
+                // NaN payloads compare unequal as numbers: compare the bits.
+                EXPECT_EQ(std::memcmp(&many[c].values[v], &one[c].values[v], 8), 0) << "cycle " << c << " value " << v;
+            }
+        }
+    }
+    // A layout that cannot be filled overruns at once on both paths.
+    Owner owner;
+    WTValueAssembler broken(owner, {});
+    broken.Reset(std::vector<WTRequest>{Value("A", 1), WTRequest()});
+    const uint32_t two[] = {1, 2};
+    int r = -1;
+    EXPECT_EQ(broken.AddValues(two, two + 2, r), two);
+    EXPECT_EQ(r, WTValueAssembler::ADD_OVERRUN);
+}
+
 TEST(WTValueAssembler, ABrokenLayoutOverrunsInsteadOfWritingPastTheCycle)
 {
     Owner owner;
@@ -268,4 +352,11 @@ TEST(WTValueAssembler, RecordingAppendsEveryCycleOrOneStep)
     owner.record = nullptr;
     FeedCycle(a, 5000000, {FloatItem(5.0f)});
     EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_RECORD_FAILED);
+
+    // A new layout of the same size: the cycle kept from the old one belongs to other columns,
+    // so a step before the first new cycle writes nothing.
+    owner.record = &file;
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs(), Value("I", 2, 1)});
+    a.WriteLatestFrame(false);
+    EXPECT_EQ(file.GetRowCount(), 4) << "no row of the old layout under the new names";
 }

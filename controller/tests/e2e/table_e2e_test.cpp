@@ -1,0 +1,146 @@
+// The real controller, the simulator on a pseudo-terminal and the real table plug-in together:
+// launched from the controller's link, the table asks for measured values through its
+// configuration, shows the simulator's cycles in its cells, stops with the controller's pause
+// and ends when the controller quits.
+
+#include "core/WTRequest.h"
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTPluginTestSteps.h"
+#include "tests/support/WTProgramRun.h"
+#include "tests/support/WTSimInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stopwatch.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+using ovk::test::WTHookClient;
+using ovk::test::WTPluginProcess;
+using wttest::Env;
+using wttest::ProgramRun;
+using wttest::SimInstrument;
+using wttest::State;
+using wttest::WaitFor;
+
+namespace {
+
+ovk::WTRequest Ask(const char* name, int channel, int first = -1, int last = -1)
+{
+    ovk::WTRequest r;
+    r.Set(name, name, ovk::KMXModeSet(31), 2, "", channel, first, last);
+    return r;
+}
+
+// The number a cell shows: six significant digits, a decimal comma, an exponent in steps of
+// three and the unit behind.
+double CellNumber(std::string text)
+{
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool PluginRuns(int port)
+{
+    // "[p]" keeps the pattern from matching the shell that runs pgrep.
+    const std::string pattern = "[p]lugin_grid -p " + std::to_string(port);
+    return system(("pgrep -f '" + pattern + "' > /dev/null").c_str()) == 0;
+}
+
+} // namespace
+
+TEST(TableE2E, TheTableShowsTheSimulatorsValuesAndEndsWithTheController)
+{
+    const wxString grid = Env("WT_APP_DIR") + "/plugins/plugin_grid";
+    if (!wxFileExists(grid))
+        GTEST_SKIP() << "no plug-in program has been built";
+    SimInstrument kmx("TableE2E", 10);
+    ProgramRun run("table-live");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    long port = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
+
+    run.Command("link kmx://plugins/start?" + grid);
+    ASSERT_EQ(WaitFor(run, "plugins", "1001:Table #1001;")["plugins"], "1001:Table #1001;");
+    // A plug-in the controller started works in a folder of the controller's hook directory.
+    WTHookClient table((run.hooks + "/plugin_grid").utf8_string());
+
+    const std::vector<ovk::WTRequest> asked{Ask("UTRMS", 1), Ask("UHAM", 1, 0, 2)};
+    const std::string file = (run.hooks + "/table.xml").utf8_string();
+    std::ofstream(file) << ovk::test::ConfigText(asked, "", 700, 500);
+    table.Command("loadconfig " + file);
+    wxStopWatch watch;
+    do {
+        State(run);
+    } while (!run.Hook("state").Contains("request=UHAM") && watch.Time() < wttest::kStateLimitMs);
+    ASSERT_TRUE(run.Hook("state").Contains("request=UHAM")) << run.Hook("state");
+
+    run.Command("1006"); // Start all
+    const int rows = 60;
+    auto report = table.AskUntil("grid", "", [&](const auto& r) { return WTPluginProcess::Number(r, "rows") >= rows; });
+    ASSERT_GE(WTPluginProcess::Number(report, "rows"), rows);
+    ASSERT_EQ(WTPluginProcess::Number(report, "cols"), 4);
+    // The column titles come from the catalogue's requests the controller sent back.
+    EXPECT_EQ(WTPluginProcess::First(report, "label", 1).rfind("UTRMS1", 0), 0u);
+    EXPECT_EQ(WTPluginProcess::First(report, "label", 1).find("(V)") != std::string::npos, true);
+
+    std::string wanted;
+    for (int row = 0; row < rows; ++row)
+        wanted += std::to_string(row) + " ";
+    report = table.Ask("grid", wanted);
+    struct Column
+    {
+        const char* command;
+        int element;
+    };
+    const Column columns[] = {{"UTRMS", 0}, {"UHAM", 0}, {"UHAM", 1}, {"UHAM", 2}};
+    auto expected = [&](const Column& c, long step) {
+        return double(ovk::KMXSimCore::Waveform(c.command, 1, step + c.element));
+    };
+    auto near = [](double shown, double value) { return std::abs(shown - value) <= 1e-5 * std::abs(value); };
+    // The first row fixes where in the simulator's swing the run began; each row is the next step.
+    long start = -1;
+    for (long s = 0; s < 20 && start < 0; ++s) {
+        bool all = true;
+        for (int k = 0; k < 4 && all; ++k)
+            all = near(CellNumber(WTPluginProcess::Cell(report, 0, k)), expected(columns[k], s));
+        if (all)
+            start = s;
+    }
+    ASSERT_GE(start, 0) << WTPluginProcess::Cell(report, 0, 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int k = 0; k < 4; ++k) {
+            const std::string cell = WTPluginProcess::Cell(report, row, k);
+            ASSERT_TRUE(near(CellNumber(cell), expected(columns[k], start + row))) << row << "," << k << ": " << cell;
+        }
+    }
+    if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+        table.Command(std::string("screenshot ") + dir + "/table_e2e.png");
+        table.Ask("grid");
+    }
+
+    // Pause all: the table is stopped and keeps what it shows.
+    run.Command("1007");
+    long flags = 0;
+    watch.Start();
+    do {
+        State(run)["flags"].ToLong(&flags);
+    } while ((flags & 0x10) == 0 && watch.Time() < wttest::kStateLimitMs);
+    EXPECT_NE(flags & 0x10, 0) << "stopped: the table acknowledged its stop";
+    const long shown = WTPluginProcess::Number(table.Ask("grid"), "rows");
+    EXPECT_GE(shown, rows);
+
+    // Quitting closes the table through the handshake, then the controller ends.
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    watch.Start();
+    while (PluginRuns(int(port)) && watch.Time() < wttest::kExitLimitMs)
+        wxMilliSleep(20);
+    EXPECT_FALSE(PluginRuns(int(port))) << "the table plug-in has ended";
+}
