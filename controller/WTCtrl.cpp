@@ -1,6 +1,7 @@
 #include "controller/WTCtrl.h"
 
 #include "controller/WTCtrlPluginHost.h"
+#include "controller/WTCtrlRecording.h"
 #include "core/WTMessage.h"
 #include "controller/WTDeviceEvents.h"
 #include "controller/WTDeviceStatusPanel.h"
@@ -140,6 +141,8 @@ WTCtrl::WTCtrl()
     // 18.
     m_recordDialog = new RecordProgrammingDialog(&m_triggers, this, wxID_ANY, _("Program recording"));
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
+    // recording control (binds the trigger events)
+    m_recording = std::make_unique<WTCtrlRecording>(*this);
     // 19. main window: the value selection dialog "Select command".
 
     // The last used instrument is looked for on its own interface.
@@ -165,6 +168,10 @@ WTCtrl::~WTCtrl()
     if (m_devicePanel)
         m_devicePanel->StopSearch();
     DeleteAllPlugins();
+    // recording control: a recording cut short by closing the window is saved, not left
+    // for recovery.
+    if (m_recording)
+        m_recording->CloseRecordFile();
     if (m_server) {
         m_server->Close();
         delete m_server;
@@ -291,9 +298,10 @@ void WTCtrl::DeleteAllPlugins()
     m_pluginHost->GetHost().DeleteAllPlugins();
 }
 
-void WTCtrl::OpenRecording(const wxString&)
+void WTCtrl::OpenRecording(const wxString& path)
 {
-    // recording control: opening a recording named on the command line comes with it.
+    if (m_recording)
+        m_recording->OpenRecording(path);
 }
 
 void WTCtrl::OpenProject(const wxString&)
@@ -541,6 +549,8 @@ wxString WTCtrl::DescribeState() const
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
+    if (m_recording)
+        state << m_recording->DescribeState();
     if (m_devicePanel) {
         state << "devicetext=" << m_devicePanel->GetStateText() << "\n";
         for (const DeviceData& found : m_devicePanel->GetFoundDevices())

@@ -29,6 +29,7 @@ class OVKEvent;
 class RecordProgrammingDialog;
 class WTBubbleArea;
 class WTCtrlPluginHost;
+class WTCtrlRecording;
 class WTDeviceStatusPanel;
 class WTEvent;
 class WTFetch;
@@ -160,6 +161,7 @@ public:
     KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
     KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
+    WTCtrlRecording& GetRecording() { return *m_recording; }
     WTDeviceStatusPanel* GetDevicePanel() { return m_devicePanel; }
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
@@ -171,6 +173,7 @@ private:
     friend class WTCtrlCommands; // the commands act on the frame's members
     friend class WTCtrlDataPath; // reads the frame's members the data path runs on
     friend class WTCtrlPluginHost; // the plug-in host's side of the frame
+    friend class WTCtrlRecording;  // recording control: the frame's side
 
     bool OpenPluginServer();
     void RegisterTestCommands();
@@ -232,6 +235,8 @@ private:
     // --- the frame's helpers ---
     // plug-in host: server, connections, dispatcher, run control, watchdog, launcher
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
+    // recording control: commands, trigger events, the recording summary
+    std::unique_ptr<WTCtrlRecording> m_recording;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
     WTDeviceStatusPanel* m_devicePanel = nullptr;

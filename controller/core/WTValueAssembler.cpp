@@ -59,6 +59,12 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
         total += n > 0 ? n : 0;
     }
     m_values.assign(static_cast<size_t>(total), 0.0);
+    {
+        // A step right after a recording's start must not write a cycle of the run before
+        // (made of other blocks, or from before the recording began).
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_latest.clear();
+    }
     m_slot = 0;
     m_block = 0;
     m_remaining = m_counts.empty() ? 0 : m_counts.front();

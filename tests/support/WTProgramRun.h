@@ -155,6 +155,13 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
     }
 
+    // A signal to the running program (SIGKILL: it gets no chance to tidy up).
+    void Signal(int sig)
+    {
+        if (m_pid > 0 && !Exited())
+            kill(m_pid, sig);
+    }
+
     int QuitAndWait()
     {
         Command("quit");
@@ -162,6 +169,41 @@ public:
     }
 
     wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
+
+    // The controller's state report ("state" command), key by key.
+    std::map<wxString, wxString> State()
+    {
+        if (HasHook("state"))
+            wxRemoveFile(hooks + "/state");
+        Command("state");
+        wxStopWatch watch;
+        while (!HasHook("state") && watch.Time() < kStartLimitMs)
+            wxMilliSleep(10);
+        std::map<wxString, wxString> state;
+        for (const wxString& line : wxSplit(Hook("state"), '\n', '\0'))
+            if (line.Contains("="))
+                state[line.BeforeFirst('=')] = line.AfterFirst('=');
+        return state;
+    }
+
+    // The state once `key` has `value` (the last report when it never came: the caller's
+    // check then fails with it).
+    std::map<wxString, wxString> WaitForState(const wxString& key, const wxString& value)
+    {
+        wxStopWatch watch;
+        std::map<wxString, wxString> state;
+        do {
+            state = State();
+            if (state[key] == value)
+                break;
+            wxMilliSleep(20);
+        } while (watch.Time() < kStartLimitMs);
+        return state;
+    }
+
+    // Answers for the program's next boxes and dialogs, one line each ("yes", "file:<path>",
+    // "dialog:<id>").
+    void Answer(const wxString& line) { AppendLine(hooks + "/answers", line); }
 
     wxString home, hooks, cwd;
     // Another program to run in place of the controller (such as scripts/run).

@@ -268,4 +268,11 @@ TEST(WTValueAssembler, RecordingAppendsEveryCycleOrOneStep)
     owner.record = nullptr;
     FeedCycle(a, 5000000, {FloatItem(5.0f)});
     EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_RECORD_FAILED);
+
+    // The reset of a new recording forgets the cycle before it: a step given before the first
+    // cycle of the recording writes nothing.
+    owner.record = &file;
+    a.Reset(requests);
+    a.WriteLatestFrame(false);
+    EXPECT_EQ(file.GetRowCount(), 4);
 }
