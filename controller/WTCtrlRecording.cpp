@@ -406,7 +406,8 @@ void WTCtrlRecording::RegisterTestCommands()
         m_testShots[rest.BeforeFirst(' ')] = rest.AfterFirst(' ').Strip(wxString::both);
     });
     // "trigger measuring <value name> <operator 1..5> <threshold> <action>",
-    // "trigger duration <seconds> <action>", "trigger clear": what the record programming
+    // "trigger digital <inputs> <values> <operators> <action>" (comma-separated lists, "-"
+    // for no operator), "trigger duration <seconds> <action>", "trigger clear": what the record programming
     // dialog's pages add, on the values the controller requests.
     WTTestHooks::AddCommand("trigger", [this](const wxString& rest) {
         wxArrayString words = wxStringTokenize(rest, " \t", wxTOKEN_STRTOK);
@@ -423,6 +424,20 @@ void WTCtrlRecording::RegisterTestCommands()
                                                       static_cast<int>(action));
                     break;
                 }
+        } else if (words.size() == 5 && words[0] == "digital" && words[4].ToLong(&action)) {
+            // Inputs, wanted values and operators (1 AND, 2 OR), each a comma-separated list.
+            auto numbers = [](const wxString& list) {
+                std::vector<int> out;
+                long n = 0;
+                for (const wxString& word : wxSplit(list, ','))
+                    if (word.ToLong(&n))
+                        out.push_back(static_cast<int>(n));
+                return out;
+            };
+            std::vector<bool> values;
+            for (int v : numbers(words[2]))
+                values.push_back(v != 0);
+            triggers.AddDigitalInputsTrigger(numbers(words[1]), values, numbers(words[3]), static_cast<int>(action));
         } else if (words.size() == 3 && words[0] == "duration" && words[1].ToLong(&seconds) &&
                    words[2].ToLong(&action)) {
             triggers.AddDurationTrigger(wxTimeSpan::Seconds(seconds), static_cast<int>(action));

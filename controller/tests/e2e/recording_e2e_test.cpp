@@ -217,9 +217,9 @@ protected:
 
 TEST_F(RecordingE2E, ContinuousRecordingHoldsEveryCycleOfTheSimulator)
 {
-    Picture("start");
     StartRecording(kStartRecording);
     ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 300; })) << counter.GetRecordCount();
+    Picture("end");
     FinishRecording();
 
     const int rows = file.GetRowCount();
@@ -279,8 +279,35 @@ TEST_F(RecordingE2E, EventRecordingStartsOnAMeasuredValueAndStopsAfterItsDuratio
     EXPECT_GE(span, 200);
 }
 
+TEST_F(RecordingE2E, DigitalInputsOfAKMX8StartTheRecordingThroughBothInputWords)
+{
+    // Inputs 1..6 are "DIST1", 7..12 "DIST2": the word is 64 x DIST2 + DIST1.
+    core->SetValue("DIST1?", 4.0); // input 1 off, input 3 on
+    core->SetValue("DIST2?", 1.0); // input 7 on
+    run->Command("trigger digital 1,7 1,1 1 1"); // start when D1=1 AND D7=1
+    ASSERT_TRUE(WaitUntil([this] { return run->Hook("triggers") == "1"; }));
+    StartRecording(kEventRecording, true);
+    const long before = core->GetCycleCount();
+    ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 40; }));
+    EXPECT_EQ(counter.GetRecordCount(), 0u);
+
+    core->SetValue("DIST1?", 5.0);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 20; }));
+    FinishRecording();
+
+    // The recording start added both input words, channel 1 then 2, behind the requested value.
+    ASSERT_EQ(file.GetRequests().size(), 5u);
+    EXPECT_EQ(file.GetRequests()[3].GetName(), "DIST1");
+    EXPECT_EQ(file.GetRequests()[4].GetName(), "DIST2");
+    for (int k = 0; k < file.GetRowCount(); ++k) {
+        ASSERT_EQ(file.GetValue(k, 3), 5.0) << "row " << k << " is from before the inputs held";
+        ASSERT_EQ(file.GetValue(k, 4), 1.0) << "row " << k;
+    }
+}
+
 TEST_F(RecordingE2E, StepRecordingWritesOneRowPerStep)
 {
+    Picture("start");
     StartRecording(kStepRecording);
     for (uint32_t step = 1; step <= 3; ++step) {
         const long cycles = core->GetCycleCount();
@@ -292,7 +319,6 @@ TEST_F(RecordingE2E, StepRecordingWritesOneRowPerStep)
     const long cycles = core->GetCycleCount();
     ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= cycles + 20; }));
     EXPECT_EQ(counter.GetRecordCount(), 3u);
-    Picture("end");
     FinishRecording();
 
     ASSERT_EQ(file.GetRowCount(), 3);
