@@ -68,7 +68,7 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_OVK(OVKEVT_MESSAGE, WTCtrl::OnActionMessage)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
-    // plug-in host: the four trigger events -> OnTriggerEvent
+    // recording control: WTCtrlRecording binds the trigger events (start and stop writing)
     EVT_WT(WTEVT_FETCH_ENDED, WTCtrl::OnFetchEnded)
 wxEND_EVENT_TABLE()
 // clang-format on

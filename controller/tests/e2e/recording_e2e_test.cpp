@@ -142,7 +142,8 @@ protected:
         ASSERT_TRUE(counter.Open());
         counter.AttachRecordCounter();
         path = TempDir() + "/" + name + ".wtr";
-        wxRemoveFile(path);
+        if (wxFileExists(path))
+            wxRemoveFile(path);
         shots = Env("WT_RECORDING_SHOTS");
     }
 
@@ -253,7 +254,7 @@ TEST_F(RecordingE2E, EventRecordingStartsOnAMeasuredValueAndStopsAfterItsDuratio
     core->SetValue("UTRMS1?", 100.0);
     run->Command("trigger measuring UTRMS1 5 200 1"); // start when UTRMS1 > 200
     run->Command("trigger duration 1 2");             // stop one second after the start
-    ASSERT_TRUE(WaitUntil([this] { return run->Hook("triggers") == "2"; }));
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "2"; }));
     StartRecording(kEventRecording, true);
     EXPECT_EQ(std::stoi(run->State()["flags"].ToStdString()) & 0x400, 0x400);
 
@@ -285,7 +286,7 @@ TEST_F(RecordingE2E, DigitalInputsOfAKMX8StartTheRecordingThroughBothInputWords)
     core->SetValue("DIST1?", 4.0); // input 1 off, input 3 on
     core->SetValue("DIST2?", 1.0); // input 7 on
     run->Command("trigger digital 1,7 1,1 1 1"); // start when D1=1 AND D7=1
-    ASSERT_TRUE(WaitUntil([this] { return run->Hook("triggers") == "1"; }));
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "1"; }));
     StartRecording(kEventRecording, true);
     const long before = core->GetCycleCount();
     ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 40; }));
@@ -330,7 +331,7 @@ TEST_F(RecordingE2E, RecordingWhoseStartNeverCameIsViewedButNotExported)
 {
     core->SetValue("UTRMS1?", 100.0);
     run->Command("trigger measuring UTRMS1 5 200 1");
-    ASSERT_TRUE(WaitUntil([this] { return run->Hook("triggers") == "1"; }));
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "1"; }));
     StartRecording(kEventRecording, true);
     const long before = core->GetCycleCount();
     ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 40; }));
@@ -395,4 +396,33 @@ TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
     ExpectTimeColumns(file, false);
     ExpectSimulatorWaveform(file, 2);
     EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
+}
+
+TEST(RecordingViewE2E, RecordingNamedOnTheCommandLineIsViewed)
+{
+    const wxString path = TempDir() + "/commandline.wtr";
+    {
+        ovk::WTRequest date = Ask("DATE_MS", -1), time = Ask("TIME_MS", -1);
+        date.SetDatatype(1);
+        time.SetDatatype(1);
+        WTRecordFile out(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({date, time, Ask("UTRMS", 1)}));
+        ASSERT_TRUE(out.Create(path)) << out.GetLastError();
+        for (int k = 0; k < 3; ++k) {
+            const int64_t stamp = 1797328800000LL + k * 1000;
+            int32_t seconds = 0, msOfDay = 0;
+            WTRecordFile::ComputeTimeColumns(stamp, seconds, msOfDay);
+            ASSERT_TRUE(out.AppendRow(stamp, {double(seconds), double(msOfDay), 230.0 + k}));
+        }
+        ASSERT_TRUE(out.Save());
+    }
+    ProgramRun run("rec_commandline");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+    run.Start({path.utf8_string()});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = run.WaitForState("mode", "5");
+    EXPECT_EQ(state["mode"], "5");
+    EXPECT_EQ(state["recordfile"], path);
+    EXPECT_EQ(state["recordrows"], "3");
+    EXPECT_TRUE(WaitUntil([&] { return run.State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }
