@@ -2,6 +2,7 @@
 
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
+#include "controller/WTCtrlRecording.h"
 #include "core/WTMessage.h"
 #include "ui/WTDeviceEvents.h"
 #include "core/WTSocket.h"
@@ -71,7 +72,7 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
     EVT_COMMAND(wxID_ANY, WTEVT_HTML_LINK_CLICKED, WTCtrl::OnLinkClicked)
-    // plug-in host: the four trigger events -> OnTriggerEvent
+    // recording control: WTCtrlRecording binds the trigger events (start and stop writing)
     EVT_WT(WTEVT_FETCH_ENDED, WTCtrl::OnFetchEnded)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -144,6 +145,8 @@ WTCtrl::WTCtrl()
     // 18.
     m_recordDialog = new RecordProgrammingDialog(&m_triggers, this, wxID_ANY, _("Program recording"));
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
+    // recording control (binds the trigger events)
+    m_recording = std::make_unique<WTCtrlRecording>(*this);
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();
@@ -165,6 +168,10 @@ WTCtrl::~WTCtrl()
     if (m_devicePanel)
         m_devicePanel->StopSearch();
     DeleteAllPlugins();
+    // recording control: a recording cut short by closing the window is saved, not left
+    // for recovery.
+    if (m_recording)
+        m_recording->CloseRecordFile();
     if (m_server) {
         m_server->Close();
         delete m_server;
@@ -329,9 +336,10 @@ void WTCtrl::DeleteAllPlugins()
     m_pluginHost->GetHost().DeleteAllPlugins();
 }
 
-void WTCtrl::OpenRecording(const wxString&)
+void WTCtrl::OpenRecording(const wxString& path)
 {
-    // recording control: opening a recording named on the command line comes with it.
+    if (m_recording)
+        m_recording->OpenRecording(path);
 }
 
 void WTCtrl::OpenProject(const wxString&)
@@ -605,6 +613,8 @@ wxString WTCtrl::DescribeState() const
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
+    if (m_recording)
+        state << m_recording->DescribeState();
     if (m_clientArea)
         state << m_clientArea->DescribeState();
     if (GetStatusBar()) {

@@ -32,6 +32,7 @@ class WTCtrlPluginHost;
 class WTCtrlValueDialog;
 class WTClientArea;
 class DevicePanel;
+class WTCtrlRecording;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -176,6 +177,7 @@ public:
     WTClientArea* GetClientArea() { return m_clientArea; }
     void ExpandPluginPanel();
     void CollapsePluginPanel();
+    WTCtrlRecording& GetRecording() { return *m_recording; }
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -186,6 +188,7 @@ private:
     friend class WTCtrlCommands; // the commands act on the frame's members
     friend class WTCtrlDataPath; // reads the frame's members the data path runs on
     friend class WTCtrlPluginHost; // the plug-in host's side of the frame
+    friend class WTCtrlRecording;  // recording control: the frame's side
 
     bool OpenPluginServer();
     void RegisterTestCommands();
@@ -248,6 +251,8 @@ private:
     // --- the frame's helpers ---
     // plug-in host: server, connections, dispatcher, run control, watchdog, launcher
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
+    // recording control: commands, trigger events, the recording summary
+    std::unique_ptr<WTCtrlRecording> m_recording;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
     // main window: makes, points and runs the value selection dialog

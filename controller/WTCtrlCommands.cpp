@@ -2,6 +2,7 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
+#include "controller/WTCtrlRecording.h"
 #include "ui/WTDeviceEvents.h"
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
@@ -216,6 +217,19 @@ bool WTCtrlCommands::Execute(int id)
     }
     case R::kResetDevice:
         ResetDevice();
+        return true;
+    // recording control
+    case R::kStartRecording:
+        m_frame.GetRecording().StartContinuous();
+        return true;
+    case R::kStepRecording:
+        m_frame.GetRecording().StartOrStep();
+        return true;
+    case R::kEventRecording:
+        m_frame.GetRecording().StartOnEvent();
+        return true;
+    case R::kOpenRecording:
+        m_frame.GetRecording().OpenRecordingCommand();
         return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");

@@ -116,7 +116,9 @@ void WTCtrlDataPath::CheckTimeTriggers(int64_t seconds, int milliseconds)
 
 bool WTCtrlDataPath::HasDigitalInputTriggers() const
 {
-    return !m_frame.m_triggers.GetDigitalInputsTriggerDescriptions().IsEmpty();
+    // The same test as "its descriptions are not empty", without building translated texts on
+    // the acquisition thread at every cycle.
+    return m_frame.m_triggers.HasDigitalInputsTriggers();
 }
 
 void WTCtrlDataPath::CheckDigitalInputsTriggers(int inputs)

@@ -1,6 +1,7 @@
 #include "controller/WTCtrlPluginHost.h"
 
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "ui/DevicePanel.h"
 #include "controller/core/WTHostEvents.h"
@@ -304,9 +305,7 @@ bool WTCtrlPluginHost::SaveRecording()
 
 bool WTCtrlPluginHost::ShowRecordingSummary()
 {
-    // The recording summary dialog comes with the recording control; until then the saved
-    // recording is not opened for viewing.
-    return false;
+    return m_frame.m_recording && m_frame.m_recording->ShowSummary();
 }
 
 void WTCtrlPluginHost::CloseRecording()
@@ -430,6 +429,8 @@ void WTCtrlPluginHost::OnAllPluginsClosed()
 {
     if (m_frame.m_quitPending)
         m_frame.Destroy();
+    else if (m_frame.m_recording)
+        m_frame.m_recording->OnAllPluginsClosed();
 }
 
 void WTCtrlPluginHost::Log(WTHostLog level, const wxString& text)

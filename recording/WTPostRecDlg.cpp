@@ -63,7 +63,10 @@ WTPostRecDlg::WTPostRecDlg(wxWindow* parent, WTRecordFile* file)
     if (values)
         m_duration = addRow(_("Duration:"), m_durationText);
     box->Add(grid, 0, wxALL, 5);
-    auto* question = new wxStaticText(this, wxID_ANY, _("Do you want to view and export the recording now?"));
+    m_questionText = values && rows <= 0 ? _("The recording holds no values, so there is nothing to export.\nDo you "
+                                             "want to view it now?")
+                                         : _("Do you want to view and export the recording now?");
+    auto* question = new wxStaticText(this, wxID_ANY, m_questionText);
     question->SetFont(GetFont().Bold());
     box->Add(question, 0, wxALL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

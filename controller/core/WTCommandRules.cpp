@@ -49,14 +49,13 @@ const Row kRows[] = {
          return (Instrument(s) || s.mode == M::kViewRecord) && NeitherIdleNorExclusive(s) && !Has(s, M::kPaused); }},
     {1008, 1008, true,  [](const WTCommandState& s) { return NeitherIdleNorExclusive(s); }},
     {1011, 1011, true,  [](const WTCommandState&) { return true; }},
-    // Recording control is not part of this program yet.
-    {1012, 1012, false, [](const WTCommandState& s) {
+    {1012, 1012, true, [](const WTCommandState& s) {
          return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
-    {1013, 1013, false, [](const WTCommandState& s) {
+    {1013, 1013, true, [](const WTCommandState& s) {
          return s.mode != M::kExclusive && s.mode != M::kRecording && !Has(s, M::kRecordStartPending); }},
-    {1014, 1014, false, [](const WTCommandState& s) {
+    {1014, 1014, true, [](const WTCommandState& s) {
          return Instrument(s) && (s.mode == M::kInteractive || (s.mode == M::kRecording && Has(s, M::kStepRecording))); }},
-    {1015, 1015, false, [](const WTCommandState& s) {
+    {1015, 1015, true, [](const WTCommandState& s) {
          return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
     // The sampling run and the export dialog are not part of this program yet.
     {1016, 1016, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},

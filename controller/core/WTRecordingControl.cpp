@@ -103,10 +103,15 @@ void WTRecordingControl::OpenRecording(const wxString& given)
 }
 
 // Trigger events are queued by the acquisition thread; one that arrives after the event
-// recording ended (or in another kind of recording) changes nothing.
+// recording ended (or in another kind of recording) changes nothing. Nor does one that arrives
+// while the recording is being stopped (paused): a measured-value trigger fires at every cycle
+// its comparison holds, and a second stop would ask the plug-ins for a second acknowledgement
+// in the middle of the first phase.
 bool WTRecordingControl::IsEventRecordingRunning() const
 {
-    return m_owner.GetMode() == WTCtrlMode::kRecording && (m_owner.GetFlags() & WTCtrlMode::kEventRecording);
+    const int32_t flags = m_owner.GetFlags();
+    return m_owner.GetMode() == WTCtrlMode::kRecording && (flags & WTCtrlMode::kEventRecording) &&
+           !(flags & WTCtrlMode::kPaused);
 }
 
 void WTRecordingControl::OnTriggerStart()

@@ -65,8 +65,9 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
     m_remaining = m_counts.empty() ? 0 : m_counts.front();
     m_stamp = 0;
     {
-        // The latest cycle was laid out by the old blocks: a step must not append it under the
-        // new columns (a layout of the same size would take it).
+        // The latest cycle was laid out by the old blocks, or came before the recording began:
+        // a step must not append it under the new columns (a layout of the same size would
+        // take it).
         std::lock_guard<std::mutex> hold(m_lock);
         m_latest.clear();
     }

@@ -158,6 +158,13 @@ public:
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
     }
 
+    // A signal to the running program (SIGKILL: it gets no chance to tidy up).
+    void Signal(int sig)
+    {
+        if (m_pid > 0 && !Exited())
+            kill(m_pid, sig);
+    }
+
     int QuitAndWait()
     {
         Command("quit");
@@ -195,6 +202,17 @@ public:
         } while (watch.Time() < kStartLimitMs);
         return state;
     }
+
+    // The state once `key` has `value` (the last report when it never came: the caller's
+    // check then fails with it).
+    std::map<wxString, wxString> WaitForState(const wxString& key, const wxString& value)
+    {
+        return StateWhen([&](std::map<wxString, wxString>& state) { return state[key] == value; });
+    }
+
+    // Answers for the program's next boxes and dialogs, one line each ("yes", "file:<path>",
+    // "dialog:<id>").
+    void Answer(const wxString& line) { AppendLine(hooks + "/answers", line); }
 
     wxString home, hooks, cwd;
     // Another program to run in place of the controller (such as scripts/run).

@@ -230,6 +230,12 @@ TEST_F(RecordingControl, TriggerEventsOnlyDuringAnEventRecording)
     EXPECT_EQ(frame.calls, "every shown noevery stop ");
     EXPECT_TRUE(frame.flags & WTCtrlMode::kPaused);
     EXPECT_FALSE(frame.flags & WTCtrlMode::kStepRecording);
+    // A measured-value stop fires every cycle it holds: the events queued before the first
+    // took effect neither stop the plug-ins again nor switch the writing back on.
+    frame.calls.clear();
+    control.OnTriggerStop();
+    control.OnTriggerStart();
+    EXPECT_EQ(frame.calls, "");
     frame.mode = WTCtrlMode::kInteractive;
     frame.calls.clear();
     control.OnTriggerStop(); // a late event after the recording ended

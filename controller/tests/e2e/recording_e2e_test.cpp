@@ -1,0 +1,428 @@
+// Recording with the real controller and the simulator on a pseudo-terminal, driven through the
+// test hooks as a person would (menu commands, the dialogs' answers): a continuous recording
+// read back row by row against the simulator's waveform, a recording started by a measured
+// value and ended by a duration, a step recording, one whose start never came, and a
+// controller killed while recording whose file is recovered when it is opened for viewing.
+
+#include "core/WTRecordFile.h"
+#include "core/WTRecordHeaderBase.h"
+#include "core/wxSHM.h"
+#include "tests/support/WTProgramRun.h"
+#include "tests/support/WTScriptedPlugin.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stopwatch.h>
+
+#include <cmath>
+#include <memory>
+
+using ovk::WTMessage;
+using ovk::WTRecordFile;
+using ovk::test::WTScriptedPlugin;
+using wttest::Env;
+using wttest::ProgramRun;
+
+namespace {
+
+constexpr int kCycleMs = 5;
+// The menu commands.
+constexpr const char* kPauseAll = "1007";
+constexpr const char* kStartRecording = "1012";
+constexpr const char* kOpenRecording = "1013";
+constexpr const char* kStepRecording = "1014";
+constexpr const char* kEventRecording = "1015";
+// "Ok" of the record programming dialog and "View recording." of the summary.
+constexpr const char* kDialogOk = "dialog:5100";
+// The comment as typed: Latin-1 letters over two lines ("\n" is the line break).
+const wxString kComment = wxString::FromUTF8("Prüfstand Süd, 25 °C\\nzweite Zeile");
+const wxString kCommentInHeader = wxString::FromUTF8("Prüfstand Süd, 25 °C\nzweite Zeile");
+
+wxString TempDir()
+{
+    return Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+}
+
+ovk::WTRequest Ask(const char* name, int channel)
+{
+    ovk::WTRequest r;
+    r.Set(name, name, ovk::KMXModeSet(31), 2, "", channel, -1, -1);
+    return r;
+}
+
+bool WaitUntil(const std::function<bool()>& done, long ms = 15000)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > ms)
+            return false;
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// The simulator's measured value: a base times (1 + 5 % sin(2 pi cycle / 20)), one cycle per
+// row. The base is the mean over a whole period; the phase of the first row is the one that
+// fits its first two rows. Then every row must be the next cycle of that waveform: a lost,
+// doubled, reordered or misplaced row breaks it.
+void ExpectSimulatorWaveform(const WTRecordFile& file, int column, int first = 0)
+{
+    const int rows = file.GetRowCount();
+    ASSERT_GE(rows - first, 20);
+    double base = 0;
+    for (int k = first; k < first + 20; ++k)
+        base += file.GetValue(k, column) / 20.0;
+    auto at = [base](long cycle) { return base * (1.0 + 0.05 * std::sin(2.0 * M_PI * double(cycle) / 20.0)); };
+    int phase = -1;
+    for (int p = 0; p < 20 && phase < 0; ++p)
+        if (std::abs(at(p) - file.GetValue(first, column)) < 1e-4 * base &&
+            std::abs(at(p + 1) - file.GetValue(first + 1, column)) < 1e-4 * base)
+            phase = p;
+    ASSERT_GE(phase, 0) << "the first rows are not on the simulator's waveform";
+    for (int k = first; k < rows; ++k)
+        ASSERT_NEAR(file.GetValue(k, column), at(phase + k - first), 1e-4 * base) << "row " << k;
+}
+
+// Every row's stamp goes on, and its two time columns are the ones its stamp gives.
+void ExpectTimeColumns(const WTRecordFile& file, bool strictly)
+{
+    for (int k = 0; k < file.GetRowCount(); ++k) {
+        int32_t seconds = 0, msOfDay = 0;
+        WTRecordFile::ComputeTimeColumns(file.GetStamp(k), seconds, msOfDay);
+        ASSERT_EQ(file.GetValue(k, 0), double(seconds)) << "row " << k;
+        ASSERT_EQ(file.GetValue(k, 1), double(msOfDay)) << "row " << k;
+        if (k == 0)
+            continue;
+        if (strictly) {
+            ASSERT_GT(file.GetStamp(k), file.GetStamp(k - 1)) << "row " << k;
+        } else {
+            ASSERT_GE(file.GetStamp(k), file.GetStamp(k - 1)) << "row " << k;
+        }
+    }
+}
+
+class RecordingE2E : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = kCycleMs;
+        core = std::make_unique<ovk::KMXSimCore>(o);
+        ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        link = (TempDir() + "/ttyRec" + name).utf8_string();
+        std::string error;
+        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+
+        run = std::make_unique<ProgramRun>("rec_" + name);
+        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
+                       "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) +
+                       "\nbaud=38400\n");
+        run->Start({});
+        ASSERT_TRUE(run->WaitStarted());
+        ASSERT_TRUE(run->Hook("port").ToLong(&port));
+        ASSERT_EQ(run->WaitForState("connected", "1")["connected"], "1");
+
+        ASSERT_TRUE(plugin.Connect(static_cast<int>(port)) && plugin.Greet("Reader"));
+        WTMessage add(ovk::WTPROTOCOL_ADDVALUES);
+        add.AppendInt32(0);
+        add.AppendRecord(Ask("UTRMS", 1));
+        ASSERT_TRUE(plugin.Send(add));
+        WTMessage added;
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_VALUESADDED, &added));
+        int32_t n = 0;
+        added.ReadInt32(4, n);
+        ASSERT_EQ(n, 1) << "the instrument's value is offered";
+        ASSERT_EQ(run->WaitForState("mode", "1")["mode"], "1");
+
+        ASSERT_TRUE(counter.Open());
+        counter.AttachRecordCounter();
+        path = TempDir() + "/" + name + ".wtr";
+        if (wxFileExists(path))
+            wxRemoveFile(path);
+        shots = Env("WT_RECORDING_SHOTS");
+    }
+
+    // Pictures of the dialogs for a person to look at, only when WT_RECORDING_SHOTS names a
+    // folder. The toolkit's screen copy sees only the first dialog a process shows: one per case.
+    void Picture(const char* which)
+    {
+        if (!shots.empty())
+            run->Command(wxString("recordingshot ") + which + " " + shots + "/recording_" + which + ".png");
+    }
+
+    void TearDown() override
+    {
+        plugin.Close();
+        if (run && !HasFatalFailure()) {
+            // The scripted plug-in has gone; a table plug-in that views a recording closes
+            // with the controller.
+            EXPECT_TRUE(WaitUntil([this] { return !run->State()["plugins"].Contains("Reader"); }));
+            EXPECT_EQ(run->QuitAndWait(), 0);
+        }
+        run.reset();
+        pty.reset();
+    }
+
+    // The recording command with the file and the comment the dialog gets, then the stop and
+    // restart the plug-in takes part in: it hears the file and starts again.
+    void StartRecording(const char* command, bool programmed = false)
+    {
+        if (programmed)
+            run->Answer(kDialogOk);
+        run->Answer("file:" + path);
+        run->Command("recordingcomment " + kComment);
+        run->Command(command);
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+        ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        WTMessage file;
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_RECORDFILE, &file));
+        size_t offset = 0;
+        std::string told;
+        ASSERT_TRUE(file.ReadText(offset, told));
+        EXPECT_EQ(wxString::FromUTF8(told), path);
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_START));
+        ASSERT_EQ(run->WaitForState("mode", "3")["mode"], "3");
+    }
+
+    // The plug-in's stop acknowledgement ends the recording; the plug-ins return to live values.
+    void FinishRecording(bool pause = true)
+    {
+        if (pause)
+            run->Command(kPauseAll);
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+        ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_SHAREDMEMORY));
+        ASSERT_EQ(run->WaitForState("mode", "1")["mode"], "1");
+        ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+    }
+
+    std::string name;
+    std::unique_ptr<ovk::KMXSimCore> core;
+    std::unique_ptr<ovk::KMXSimPty> pty;
+    std::string link;
+    std::unique_ptr<ProgramRun> run;
+    long port = 0;
+    WTScriptedPlugin plugin;
+    ovk::wxSHM counter{false};
+    wxString path;
+    wxString shots;
+    WTRecordFile file;
+};
+
+} // namespace
+
+TEST_F(RecordingE2E, ContinuousRecordingHoldsEveryCycleOfTheSimulator)
+{
+    StartRecording(kStartRecording);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 300; })) << counter.GetRecordCount();
+    Picture("end");
+    FinishRecording();
+
+    const int rows = file.GetRowCount();
+    EXPECT_GE(rows, 300);
+    EXPECT_EQ(int64_t(rows), file.GetRowsOnDisk());
+    EXPECT_EQ(counter.GetRecordCount(), uint32_t(rows)) << "the plug-ins were told every row";
+    ASSERT_TRUE(file.CheckRowCount());
+    // The columns are exactly the requested values, the two time columns first.
+    ASSERT_EQ(file.GetRequests().size(), 3u);
+    EXPECT_EQ(file.GetRequests()[0].GetName(), "DATE_MS");
+    EXPECT_EQ(file.GetRequests()[1].GetName(), "TIME_MS");
+    EXPECT_EQ(file.GetRequests()[2].GetName(), "UTRMS1");
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader);
+    EXPECT_EQ(file.GetHeader()->GetDeviceIdn(), "OVK,KMX8,12345,4.066");
+    ExpectTimeColumns(file, false);
+    ExpectSimulatorWaveform(file, 2);
+    for (int k = 1; k < rows; ++k)
+        ASSERT_LT(file.GetStamp(k) - file.GetStamp(k - 1), 1000) << "row " << k;
+
+    // The summary showed what the file holds.
+    const wxArrayString summary = wxSplit(run->Hook("summary"), '\t', '\0');
+    ASSERT_EQ(summary.size(), 5u);
+    EXPECT_EQ(summary[0], wxString::Format("%d", rows));
+    EXPECT_EQ(summary[1], wxString::Format("%lld Bytes", 30000LL + rows * (8LL + 3 * 4)));
+    EXPECT_EQ(summary[4], "Do you want to view and export the recording now?");
+    EXPECT_EQ(run->State()["recordfile"], "") << "the summary was answered 'later': nothing is held";
+}
+
+TEST_F(RecordingE2E, EventRecordingStartsOnAMeasuredValueAndStopsAfterItsDuration)
+{
+    core->SetValue("UTRMS1?", 100.0);
+    run->Command("trigger measuring UTRMS1 5 200 1"); // start when UTRMS1 > 200
+    run->Command("trigger duration 1 2");             // stop one second after the start
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "2"; }));
+    StartRecording(kEventRecording, true);
+    EXPECT_EQ(std::stoi(run->State()["flags"].ToStdString()) & 0x400, 0x400);
+
+    // Below the threshold nothing is written, however many cycles pass.
+    const long before = core->GetCycleCount();
+    ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 60; }));
+    EXPECT_EQ(counter.GetRecordCount(), 0u);
+    EXPECT_EQ(run->State()["recordevery"], "0");
+
+    core->SetValue("UTRMS1?", 300.0);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() > 0; }));
+    // The duration ends the recording by itself: no pause from here on.
+    FinishRecording(false);
+
+    const int rows = file.GetRowCount();
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(file.GetRequests().size(), 3u) << "the trigger's value was requested already";
+    for (int k = 0; k < rows; ++k)
+        ASSERT_EQ(file.GetValue(k, 2), 300.0) << "row " << k << " is from before the start trigger";
+    ExpectTimeColumns(file, false);
+    const int64_t span = file.GetStamp(rows - 1) - file.GetStamp(0);
+    EXPECT_LE(span, 1000 + 2000) << "a second after the start, plus the time the stop takes to act";
+    EXPECT_GE(span, 200);
+}
+
+TEST_F(RecordingE2E, DigitalInputsOfAKMX8StartTheRecordingThroughBothInputWords)
+{
+    // Inputs 1..6 are "DIST1", 7..12 "DIST2": the word is 64 x DIST2 + DIST1.
+    core->SetValue("DIST1?", 4.0); // input 1 off, input 3 on
+    core->SetValue("DIST2?", 1.0); // input 7 on
+    run->Command("trigger digital 1,7 1,1 1 1"); // start when D1=1 AND D7=1
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "1"; }));
+    StartRecording(kEventRecording, true);
+    const long before = core->GetCycleCount();
+    ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 40; }));
+    EXPECT_EQ(counter.GetRecordCount(), 0u);
+
+    core->SetValue("DIST1?", 5.0);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 20; }));
+    FinishRecording();
+
+    // The recording start added both input words, channel 1 then 2, behind the requested value.
+    ASSERT_EQ(file.GetRequests().size(), 5u);
+    EXPECT_EQ(file.GetRequests()[3].GetName(), "DIST1");
+    EXPECT_EQ(file.GetRequests()[4].GetName(), "DIST2");
+    for (int k = 0; k < file.GetRowCount(); ++k) {
+        ASSERT_EQ(file.GetValue(k, 3), 5.0) << "row " << k << " is from before the inputs held";
+        ASSERT_EQ(file.GetValue(k, 4), 1.0) << "row " << k;
+    }
+}
+
+TEST_F(RecordingE2E, StepRecordingWritesOneRowPerStep)
+{
+    Picture("start");
+    StartRecording(kStepRecording);
+    for (uint32_t step = 1; step <= 3; ++step) {
+        const long cycles = core->GetCycleCount();
+        ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= cycles + 4; }));
+        run->Command(kStepRecording);
+        ASSERT_TRUE(WaitUntil([&] { return counter.GetRecordCount() == step; })) << counter.GetRecordCount();
+    }
+    // Cycles go on between the steps, and none of them is written.
+    const long cycles = core->GetCycleCount();
+    ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= cycles + 20; }));
+    EXPECT_EQ(counter.GetRecordCount(), 3u);
+    FinishRecording();
+
+    ASSERT_EQ(file.GetRowCount(), 3);
+    ExpectTimeColumns(file, true);
+    EXPECT_EQ(wxSplit(run->Hook("summary"), '\t', '\0')[0], "3");
+}
+
+TEST_F(RecordingE2E, RecordingWhoseStartNeverCameIsViewedButNotExported)
+{
+    core->SetValue("UTRMS1?", 100.0);
+    run->Command("trigger measuring UTRMS1 5 200 1");
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggers") && run->Hook("triggers") == "1"; }));
+    StartRecording(kEventRecording, true);
+    const long before = core->GetCycleCount();
+    ASSERT_TRUE(WaitUntil([&] { return core->GetCycleCount() >= before + 40; }));
+    // Paused before the start came: the summary says there is nothing to export, and the
+    // recording is viewed.
+    run->Answer(kDialogOk);
+    run->Command(kPauseAll);
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    // Viewing stops the plug-ins once more and gives them the file.
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    WTMessage view;
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_VIEWFILE, &view));
+    auto state = run->WaitForState("mode", "5");
+    EXPECT_EQ(state["mode"], "5");
+    EXPECT_EQ(state["recordfile"], path);
+    EXPECT_EQ(state["recordrows"], "0");
+
+    const wxArrayString summary = wxSplit(run->Hook("summary"), '\t', '\0');
+    ASSERT_EQ(summary.size(), 5u);
+    EXPECT_EQ(summary[0], "0");
+    EXPECT_EQ(summary[4], "The recording holds no values, so there is nothing to export.\nDo you want to view it now?");
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_EQ(file.GetRowCount(), 0);
+    EXPECT_TRUE(file.CheckRowCount());
+    // The table plug-in was started for the recording.
+    EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 2; })) << run->State()["plugins"];
+}
+
+TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
+{
+    StartRecording(kStartRecording);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 200; }));
+    const uint32_t told = counter.GetRecordCount();
+    run->Signal(SIGKILL);
+    EXPECT_EQ(run->WaitExit(), 128 + SIGKILL);
+    plugin.Close();
+    run.reset();
+    pty.reset();
+
+    // Started again (no instrument needed to view), the file is opened for viewing.
+    run = std::make_unique<ProgramRun>("rec_" + name + "_again");
+    run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+    run->Start({});
+    ASSERT_TRUE(run->WaitStarted());
+    run->Answer("file:" + path);
+    run->Answer("yes");
+    run->Command(kOpenRecording);
+    auto state = run->WaitForState("mode", "5");
+    ASSERT_EQ(state["mode"], "5");
+    const wxString boxes = run->Hook("boxes");
+    EXPECT_TRUE(boxes.Contains("Inconsistent recording")) << boxes;
+    EXPECT_EQ(run->Config().Find("recorddir=" + TempDir()) != wxNOT_FOUND, true) << run->Config();
+
+    // Recovered: the header counts what is on disk, and every row the plug-ins were told of
+    // (each was flushed before it was told) is there and on the waveform.
+    ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+    EXPECT_TRUE(file.CheckRowCount());
+    EXPECT_GE(uint32_t(file.GetRowCount()), told);
+    EXPECT_EQ(state["recordrows"], wxString::Format("%d", file.GetRowCount()));
+    ExpectTimeColumns(file, false);
+    ExpectSimulatorWaveform(file, 2);
+    EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
+}
+
+TEST(RecordingViewE2E, RecordingNamedOnTheCommandLineIsViewed)
+{
+    const wxString path = TempDir() + "/commandline.wtr";
+    {
+        ovk::WTRequest date = Ask("DATE_MS", -1), time = Ask("TIME_MS", -1);
+        date.SetDatatype(1);
+        time.SetDatatype(1);
+        WTRecordFile out(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({date, time, Ask("UTRMS", 1)}));
+        ASSERT_TRUE(out.Create(path)) << out.GetLastError();
+        for (int k = 0; k < 3; ++k) {
+            const int64_t stamp = 1797328800000LL + k * 1000;
+            int32_t seconds = 0, msOfDay = 0;
+            WTRecordFile::ComputeTimeColumns(stamp, seconds, msOfDay);
+            ASSERT_TRUE(out.AppendRow(stamp, {double(seconds), double(msOfDay), 230.0 + k}));
+        }
+        ASSERT_TRUE(out.Save());
+    }
+    ProgramRun run("rec_commandline");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+    run.Start({path.utf8_string()});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = run.WaitForState("mode", "5");
+    EXPECT_EQ(state["mode"], "5");
+    EXPECT_EQ(state["recordfile"], path);
+    EXPECT_EQ(state["recordrows"], "3");
+    EXPECT_TRUE(WaitUntil([&] { return run.State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
