@@ -15,6 +15,7 @@
 
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::State;
 
 namespace {
 
@@ -31,15 +32,6 @@ wxString RawState(ProgramRun& run)
     return run.Hook("state");
 }
 
-std::map<wxString, wxString> State(ProgramRun& run)
-{
-    std::map<wxString, wxString> state;
-    for (const wxString& line : wxSplit(RawState(run), '\n', '\0'))
-        if (line.Contains("="))
-            state[line.BeforeFirst('=')] = line.AfterFirst('=');
-    return state;
-}
-
 // Waits until `done` holds for the state; the state last seen.
 std::map<wxString, wxString> WaitUntil(ProgramRun& run,
                                        const std::function<bool(std::map<wxString, wxString>&)>& done)
@@ -47,17 +39,12 @@ std::map<wxString, wxString> WaitUntil(ProgramRun& run,
     wxStopWatch watch;
     std::map<wxString, wxString> state;
     do {
-        state = State(run);
+        state = wttest::State(run);
         if (done(state))
             break;
         wxMilliSleep(30);
     } while (watch.Time() < kWaitLimitMs);
     return state;
-}
-
-std::map<wxString, wxString> WaitFor(ProgramRun& run, const wxString& key, const wxString& value)
-{
-    return WaitUntil(run, [&](std::map<wxString, wxString>& s) { return s[key] == value; });
 }
 
 wxString AppDirConfig()
@@ -166,7 +153,7 @@ TEST(MainWindowE2E, TheLauncherListsTheBuiltPackagesInTheUsersLanguage)
             EXPECT_EQ(state["plugins"], "");
             // The header folds the launcher.
             run.Command("expander");
-            EXPECT_EQ(WaitFor(run, "expanded", "0")["expander"], "Expand plugin panel");
+            EXPECT_EQ(WaitFor(run, "expanded", "0", kWaitLimitMs)["expander"], "Expand plugin panel");
         }
         EXPECT_EQ(run.QuitAndWait(), 0);
     }
@@ -179,7 +166,7 @@ TEST(MainWindowE2E, TheDevicePanelShowsTheInstrumentAndItsLinksAct)
     run.Configure(AppDirConfig() + kmx.Config());
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
-    auto state = WaitFor(run, "devicelinks", "kmx://info kmx://setup");
+    auto state = WaitFor(run, "devicelinks", "kmx://info kmx://setup", kWaitLimitMs);
     ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["devicetext"], "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + wxString(kmx.link) +
                                        ", 38400 baud");
@@ -193,15 +180,15 @@ TEST(MainWindowE2E, TheDevicePanelShowsTheInstrumentAndItsLinksAct)
 
     // Disconnected: the page offers connecting and searching.
     run.Command("1020");
-    state = WaitFor(run, "devicelinks", "kmx://reconnect kmx://search kmx://showsearch");
+    state = WaitFor(run, "devicelinks", "kmx://reconnect kmx://search kmx://showsearch", kWaitLimitMs);
     EXPECT_EQ(state["connected"], "0");
     run.Command("clicklink device kmx://showsearch");
-    EXPECT_EQ(WaitFor(run, "devicelist", "1")["devicelinks"], "kmx://reconnect kmx://search kmx://hidesearch");
+    EXPECT_EQ(WaitFor(run, "devicelist", "1", kWaitLimitMs)["devicelinks"], "kmx://reconnect kmx://search kmx://hidesearch");
     run.Command("clicklink device kmx://hidesearch");
-    EXPECT_EQ(WaitFor(run, "devicelist", "0")["devicelist"], "0");
+    EXPECT_EQ(WaitFor(run, "devicelist", "0", kWaitLimitMs)["devicelist"], "0");
     // "connect" looks for the last device on its interface and connects it.
     run.Command("clicklink device kmx://reconnect");
-    state = WaitFor(run, "connected", "1");
+    state = WaitFor(run, "connected", "1", kWaitLimitMs);
     EXPECT_EQ(state["connected"], "1");
     EXPECT_EQ(state["found"], "OVK,KMX8,12345,4.066 " + wxString(kmx.link) + " 38400");
 
