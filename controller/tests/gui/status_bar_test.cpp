@@ -35,6 +35,7 @@ protected:
         if (wxFileExists(path))
             wxRemoveFile(path);
         delete wxConfigBase::Set(new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE));
+        created = wxDateTime::Now();
         frame = new WTCtrl();
         ASSERT_FALSE(frame->IsStartupAborted());
         wxTheApp->SetTopWindow(frame);
@@ -49,14 +50,19 @@ protected:
         delete wxConfigBase::Set(nullptr);
         WTTestHooks::Deactivate();
     }
-    // The clock text within a second of now, in the given form.
-    static bool IsNow(const wxString& text, const char* format)
+    // The clock text of a second between the frame's construction and now, in the given form
+    // (a slow build can take longer than a second to build the frame).
+    bool IsNow(const wxString& text, const char* format) const
     {
         const wxDateTime now = wxDateTime::Now();
-        return text == now.Format(format) || text == (now - wxTimeSpan::Second()).Format(format);
+        for (wxDateTime t = created - wxTimeSpan::Second(); t <= now; t += wxTimeSpan::Second())
+            if (text == t.Format(format))
+                return true;
+        return text == now.Format(format);
     }
 
     WTCtrl* frame = nullptr;
+    wxDateTime created;
 };
 
 } // namespace
