@@ -110,9 +110,8 @@ int KMXGPIB::RawWrite(const char* buffer, size_t length, int timeoutMs)
         if (now >= deadline)
             break;
         // A board whose time-out code is shorter than the listener's handshake comes back
-        // at once with nothing written; the read side pauses in the same case.
-        // The time left is rounded up, so that its last fraction of a millisecond is no
-        // busy loop either.
+        // at once with nothing written; the read side pauses in the same case. The time left
+        // is rounded up, so that its last fraction of a millisecond is no busy loop either.
         if (count == 0) {
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
             PauseIfAtOnce(start, static_cast<int>((left + 999) / 1000));
