@@ -189,7 +189,7 @@ int RecordingTriggerList::RemoveTrigger(int index)
     // A negative index, taken as unsigned, lies beyond every list.
     size_t i = static_cast<unsigned>(index);
     bool removed = false;
-    ForEachList([&](auto& list) {
+    ForEachList(*this, [&](auto& list) {
         if (removed)
             return;
         if (i < list.size()) {
@@ -229,7 +229,7 @@ wxArrayString RecordingTriggerList::GetDescriptionsForAction(int action) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     wxArrayString out;
-    ForEachList([&](const auto& list) { AppendDescriptions(out, list, action); });
+    ForEachList(*this, [&](const auto& list) { AppendDescriptions(out, list, action); });
     return out;
 }
 
@@ -272,14 +272,14 @@ size_t RecordingTriggerList::GetTriggerCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     size_t count = 0;
-    ForEachList([&](const auto& list) { count += list.size(); });
+    ForEachList(*this, [&](const auto& list) { count += list.size(); });
     return count;
 }
 
 bool RecordingTriggerList::HasAction(int action) const
 {
     bool has = false;
-    ForEachList([&](const auto& list) {
+    ForEachList(*this, [&](const auto& list) {
         has = has || std::any_of(list.begin(), list.end(), [action](const auto& t) { return t.GetAction() == action; });
     });
     return has;
@@ -316,7 +316,7 @@ void RecordingTriggerList::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_recordingStart = wxDateTime();
-    ForEachList([](auto& list) {
+    ForEachList(*this, [](auto& list) {
         for (auto& t : list)
             t.ClearFired();
     });

@@ -109,22 +109,14 @@ public:
     std::vector<DigitalInputsTrigger> GetDigitalInputsTriggers() const;
 
 private:
-    // Calls f with each of the four lists in the flat order.
-    template <typename F>
-    void ForEachList(F&& f)
+    // Calls f with each of the four lists of self (this list, const or not) in the flat order.
+    template <typename Self, typename F>
+    static void ForEachList(Self& self, F&& f)
     {
-        f(m_time);
-        f(m_duration);
-        f(m_measuring);
-        f(m_digital);
-    }
-    template <typename F>
-    void ForEachList(F&& f) const
-    {
-        f(m_time);
-        f(m_duration);
-        f(m_measuring);
-        f(m_digital);
+        f(self.m_time);
+        f(self.m_duration);
+        f(self.m_measuring);
+        f(self.m_digital);
     }
     // Under the lock: a copy of one list, or its descriptions.
     template <typename T>
