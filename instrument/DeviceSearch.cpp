@@ -37,7 +37,7 @@ const char kIdentifyQuery[] = "*idn?;*idn?;*idn?\n";
 
 } // namespace
 
-const DeviceSearchTimes& DeviceSearchTimes::Get()
+DeviceSearchTimes DeviceSearchTimes::Get()
 {
     std::lock_guard<std::mutex> lock(g_timesMutex);
     return g_times;
@@ -103,7 +103,7 @@ void QueryInterfaceThread::CheckStop()
 
 wxString QueryInterfaceThread::Probe()
 {
-    const DeviceSearchTimes& times = DeviceSearchTimes::Get();
+    const DeviceSearchTimes times = DeviceSearchTimes::Get();
     m_io->Reset();
     CheckStop();
     Sleep(times.quietMs);
@@ -119,7 +119,7 @@ wxString QueryInterfaceThread::Probe()
 
 int QueryInterfaceThread::Entry(int)
 {
-    const DeviceSearchTimes& times = DeviceSearchTimes::Get();
+    const DeviceSearchTimes times = DeviceSearchTimes::Get();
     const bool serial = m_interface.GetInterfaceType() == KMX_IF_SERIAL;
     const wxString port = m_interface.GetPort();
     if (serial) {

@@ -20,7 +20,8 @@ struct DeviceSearchTimes
     int goLocalMs = 1000; // "GTL" to a found serial instrument
     int pollMs = 200;     // the search thread's look at its probe threads
 
-    static const DeviceSearchTimes& Get();
+    // A copy taken under the lock Set takes (probe threads read while a test sets).
+    static DeviceSearchTimes Get();
     static void Set(const DeviceSearchTimes& times);
     static void Restore();
 };

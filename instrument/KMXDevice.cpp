@@ -64,7 +64,7 @@ int KMXDevice::SetDeviceData(const DeviceData& description)
 
 int KMXDevice::Open()
 {
-    const KMXLinkLimits& limits = KMXLinkLimits::Get();
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
     int type = m_device.GetInterfaceType();
     m_lastError.clear();
     if (type == KMX_IF_NONE)
@@ -371,7 +371,7 @@ void KMXDevice::DiscardAnswer(uint64_t announced)
 {
     if (!m_open || !m_io)
         return;
-    const KMXLinkLimits& limits = KMXLinkLimits::Get();
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
     m_io->Discard(announced, limits.blockReadMs, limits.settleMs);
 }
 

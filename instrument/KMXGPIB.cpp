@@ -94,9 +94,11 @@ int KMXGPIB::RawWrite(const char* buffer, size_t length, int timeoutMs)
     const GPIBLibrary::Calls* gpib = GPIBLibrary::Instance().Get();
     if (m_ud < 0 || !gpib)
         return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     size_t done = 0;
     while (done < length) {
+        const auto start = Clock::now();
         int status = gpib->ibwrt(m_ud, buffer + done, static_cast<long>(length - done));
         long count = std::clamp<long>(gpib->ThreadIbcntl(), 0, static_cast<long>(length - done));
         done += static_cast<size_t>(count);
@@ -104,8 +106,16 @@ int KMXGPIB::RawWrite(const char* buffer, size_t length, int timeoutMs)
             SetLastError("GPIB write error");
             return done ? static_cast<int>(done) : -1;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = Clock::now();
+        if (now >= deadline)
             break;
+        // A board whose time-out code is shorter than the listener's handshake comes back
+        // at once with nothing written; the read side pauses in the same case. The time left
+        // is rounded up, so that its last fraction of a millisecond is no busy loop either.
+        if (count == 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+            PauseIfAtOnce(start, static_cast<int>((left + 999) / 1000));
+        }
     }
     return static_cast<int>(done);
 }

@@ -48,11 +48,16 @@ int KMXIOBase::WaitForInput(int timeoutMs)
     // A GPIB board waits inside its reads and reports "readable" at once; a line may also
     // report readable and then give nothing. Either way the caller's next round must not
     // follow without a pause.
-    if (Clock::now() - start < std::chrono::milliseconds(1)) {
-        const int pause = std::min(timeoutMs, KMXLinkLimits::Get().idlePauseMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pause, 1)));
-    }
+    PauseIfAtOnce(start, timeoutMs);
     return rc;
+}
+
+void KMXIOBase::PauseIfAtOnce(Clock::time_point start, int leftMs)
+{
+    if (leftMs <= 0 || Clock::now() - start >= std::chrono::milliseconds(1))
+        return;
+    const int pause = std::min(leftMs, KMXLinkLimits::Get().idlePauseMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pause, 1)));
 }
 
 long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)

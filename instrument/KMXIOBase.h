@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -64,6 +65,11 @@ protected:
     // Waits for input after a read that brought nothing (WaitReadable), then pauses briefly
     // when the wait returned at once: some interfaces cannot block there.
     int WaitForInput(int timeoutMs);
+    // The same pause for any loop round that made no progress: when the call that started at
+    // `start` came back within a millisecond, sleeps the idle pause (at most leftMs, at least
+    // a millisecond while time is left), so that a loop around a call that cannot block never
+    // turns its time limit into a busy wait.
+    static void PauseIfAtOnce(std::chrono::steady_clock::time_point start, int leftMs);
     void DropPending() { m_pending.clear(); m_searchFrom = 0; m_quotes = 0; }
 
 private:

@@ -9,8 +9,9 @@ KMXLinkLimits g_limits;
 std::mutex g_mutex;
 } // namespace
 
-const KMXLinkLimits& KMXLinkLimits::Get()
+KMXLinkLimits KMXLinkLimits::Get()
 {
+    std::lock_guard<std::mutex> lock(g_mutex);
     return g_limits;
 }
 

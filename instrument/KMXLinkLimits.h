@@ -31,8 +31,11 @@ struct KMXLinkLimits
     int settleMs = kSettleMs;
     int idlePauseMs = kIdlePauseMs;
 
-    // The limits every connection uses; Set replaces them process-wide (tests).
-    static const KMXLinkLimits& Get();
+    // The limits every connection uses; Set replaces them process-wide (tests). Get hands
+    // out a copy taken under the same lock as Set: a link thread reading while a test
+    // installs other limits sees either the old set or the new one, never a mixture or a
+    // torn value. The copy costs some 4 ns, nothing beside one read from a line.
+    static KMXLinkLimits Get();
     static void Set(const KMXLinkLimits& limits);
     static void Restore();
 };

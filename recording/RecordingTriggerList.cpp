@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace ovk {
 
@@ -37,15 +38,36 @@ void AppendDescriptions(wxArrayString& out, const std::vector<T>& triggers, int 
             out.push_back(t.GetDescription());
 }
 
+// The trigger of one action at one time (to the millisecond), or with one span.
+auto AtTime(const wxDateTime& time, int action)
+{
+    return [time, action](const TimeTrigger& t) { return t.GetAction() == action && Millis(t.GetTime()) == Millis(time); };
+}
+
+auto WithSpan(const wxTimeSpan& span, int action)
+{
+    return [span, action](const DurationTrigger& t) { return t.GetAction() == action && t.GetSpan() == span; };
+}
+
+// Erases the first trigger of the list that matches.
+template <typename T, typename Match>
+void EraseFirst(std::vector<T>& list, Match match)
+{
+    auto it = std::find_if(list.begin(), list.end(), match);
+    if (it != list.end())
+        list.erase(it);
+}
+
+// Reads the children called `name` into the list; keep (when given) may leave one out.
 template <typename T>
 bool ReadGroup(const TiXmlElement* section, const char* name, std::vector<T>& into,
-               const std::function<bool(const T&)>& keep)
+               const std::function<bool(const T&)>& keep = {})
 {
     for (const TiXmlElement* e = section->FirstChildElement(name); e; e = e->NextSiblingElement(name)) {
         T trigger;
         if (!trigger.ReadXml(e))
             return false;
-        if (keep(trigger))
+        if (!keep || keep(trigger))
             into.push_back(trigger);
     }
     return true;
@@ -74,9 +96,24 @@ void RecordingTriggerList::Log(int level, const wxString& text) const
         Sink()(level, text);
 }
 
-RecordingTriggerList::RecordingTriggerList(const RecordingTriggerList& other)
+template <typename T>
+std::vector<T> RecordingTriggerList::CopyOf(const std::vector<T>& list) const
 {
-    std::lock_guard<std::mutex> lock(other.m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return list;
+}
+
+template <typename T>
+wxArrayString RecordingTriggerList::DescriptionsOf(const std::vector<T>& list) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    wxArrayString out;
+    AppendDescriptions(out, list);
+    return out;
+}
+
+void RecordingTriggerList::CopyProgram(const RecordingTriggerList& other)
+{
     m_time = other.m_time;
     m_duration = other.m_duration;
     m_measuring = other.m_measuring;
@@ -85,17 +122,18 @@ RecordingTriggerList::RecordingTriggerList(const RecordingTriggerList& other)
     m_recordingStart = other.m_recordingStart;
 }
 
+RecordingTriggerList::RecordingTriggerList(const RecordingTriggerList& other)
+{
+    std::lock_guard<std::mutex> lock(other.m_mutex);
+    CopyProgram(other);
+}
+
 RecordingTriggerList& RecordingTriggerList::operator=(const RecordingTriggerList& other)
 {
     if (this == &other)
         return *this;
     std::scoped_lock lock(m_mutex, other.m_mutex);
-    m_time = other.m_time;
-    m_duration = other.m_duration;
-    m_measuring = other.m_measuring;
-    m_digital = other.m_digital;
-    m_lastEvaluation = other.m_lastEvaluation;
-    m_recordingStart = other.m_recordingStart;
+    CopyProgram(other);
     return *this;
 }
 
@@ -115,7 +153,7 @@ void RecordingTriggerList::AddTimeTrigger(const wxDateTime& time, int action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (action == RecordStart || action == RecordStop)
-        RemoveTimeTriggerLocked(time, action);
+        EraseFirst(m_time, AtTime(time, action));
     if (action == RecordStart)
         m_time.insert(m_time.begin(), TimeTrigger(time, action));
     else
@@ -126,7 +164,7 @@ void RecordingTriggerList::AddDurationTrigger(const wxTimeSpan& span, int action
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (action == RecordStart || action == RecordStop)
-        RemoveDurationTriggerLocked(span, action);
+        EraseFirst(m_duration, WithSpan(span, action));
     m_duration.emplace_back(span, action);
 }
 
@@ -148,66 +186,38 @@ void RecordingTriggerList::AddMeasuringValueTrigger(const WTRequest& request, in
 int RecordingTriggerList::RemoveTrigger(int index)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A negative index, taken as unsigned, lies beyond every list.
     size_t i = static_cast<unsigned>(index);
-    if (i < m_time.size()) {
-        m_time.erase(m_time.begin() + i);
-        return 0;
-    }
-    i -= m_time.size();
-    if (i < m_duration.size()) {
-        m_duration.erase(m_duration.begin() + i);
-        return 0;
-    }
-    i -= m_duration.size();
-    if (i < m_measuring.size()) {
-        m_measuring.erase(m_measuring.begin() + i);
-        return 0;
-    }
-    i -= m_measuring.size();
-    if (i < m_digital.size()) {
-        m_digital.erase(m_digital.begin() + i);
-        return 0;
-    }
-    return -1;
+    bool removed = false;
+    ForEachList(*this, [&](auto& list) {
+        if (removed)
+            return;
+        if (i < list.size()) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        } else {
+            i -= list.size();
+        }
+    });
+    return removed ? 0 : -1;
 }
 
 void RecordingTriggerList::RemoveTimeTriggerForAction(int action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = std::find_if(m_time.begin(), m_time.end(),
-                           [&](const TimeTrigger& t) { return t.GetAction() == action; });
-    if (it != m_time.end())
-        m_time.erase(it);
+    EraseFirst(m_time, [&](const TimeTrigger& t) { return t.GetAction() == action; });
 }
 
 void RecordingTriggerList::RemoveTimeTrigger(const wxDateTime& time, int action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    RemoveTimeTriggerLocked(time, action);
-}
-
-void RecordingTriggerList::RemoveTimeTriggerLocked(const wxDateTime& time, int action)
-{
-    auto it = std::find_if(m_time.begin(), m_time.end(), [&](const TimeTrigger& t) {
-        return t.GetAction() == action && Millis(t.GetTime()) == Millis(time);
-    });
-    if (it != m_time.end())
-        m_time.erase(it);
+    EraseFirst(m_time, AtTime(time, action));
 }
 
 void RecordingTriggerList::RemoveDurationTrigger(const wxTimeSpan& span, int action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    RemoveDurationTriggerLocked(span, action);
-}
-
-void RecordingTriggerList::RemoveDurationTriggerLocked(const wxTimeSpan& span, int action)
-{
-    auto it = std::find_if(m_duration.begin(), m_duration.end(), [&](const DurationTrigger& t) {
-        return t.GetAction() == action && t.GetSpan() == span;
-    });
-    if (it != m_duration.end())
-        m_duration.erase(it);
+    EraseFirst(m_duration, WithSpan(span, action));
 }
 
 wxArrayString RecordingTriggerList::GetAllDescriptions() const
@@ -219,43 +229,28 @@ wxArrayString RecordingTriggerList::GetDescriptionsForAction(int action) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     wxArrayString out;
-    AppendDescriptions(out, m_time, action);
-    AppendDescriptions(out, m_duration, action);
-    AppendDescriptions(out, m_measuring, action);
-    AppendDescriptions(out, m_digital, action);
+    ForEachList(*this, [&](const auto& list) { AppendDescriptions(out, list, action); });
     return out;
 }
 
 wxArrayString RecordingTriggerList::GetTimeTriggerDescriptions() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    wxArrayString out;
-    AppendDescriptions(out, m_time);
-    return out;
+    return DescriptionsOf(m_time);
 }
 
 wxArrayString RecordingTriggerList::GetDurationTriggerDescriptions() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    wxArrayString out;
-    AppendDescriptions(out, m_duration);
-    return out;
+    return DescriptionsOf(m_duration);
 }
 
 wxArrayString RecordingTriggerList::GetMeasuringValueTriggerDescriptions() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    wxArrayString out;
-    AppendDescriptions(out, m_measuring);
-    return out;
+    return DescriptionsOf(m_measuring);
 }
 
 wxArrayString RecordingTriggerList::GetDigitalInputsTriggerDescriptions() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    wxArrayString out;
-    AppendDescriptions(out, m_digital);
-    return out;
+    return DescriptionsOf(m_digital);
 }
 
 std::vector<WTRequest> RecordingTriggerList::GetMeasuringValueRequests() const
@@ -276,15 +271,18 @@ bool RecordingTriggerList::HasDigitalInputsTriggers() const
 size_t RecordingTriggerList::GetTriggerCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_time.size() + m_duration.size() + m_measuring.size() + m_digital.size();
+    size_t count = 0;
+    ForEachList(*this, [&](const auto& list) { count += list.size(); });
+    return count;
 }
 
 bool RecordingTriggerList::HasAction(int action) const
 {
-    auto has = [action](const auto& list) {
-        return std::any_of(list.begin(), list.end(), [action](const auto& t) { return t.GetAction() == action; });
-    };
-    return has(m_time) || has(m_duration) || has(m_measuring) || has(m_digital);
+    bool has = false;
+    ForEachList(*this, [&](const auto& list) {
+        has = has || std::any_of(list.begin(), list.end(), [action](const auto& t) { return t.GetAction() == action; });
+    });
+    return has;
 }
 
 wxString RecordingTriggerList::Validate() const
@@ -318,14 +316,10 @@ void RecordingTriggerList::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_recordingStart = wxDateTime();
-    for (auto& t : m_time)
-        t.ClearFired();
-    for (auto& t : m_duration)
-        t.ClearFired();
-    for (auto& t : m_measuring)
-        t.ClearFired();
-    for (auto& t : m_digital)
-        t.ClearFired();
+    ForEachList(*this, [](auto& list) {
+        for (auto& t : list)
+            t.ClearFired();
+    });
 }
 
 bool RecordingTriggerList::WriteXml(TiXmlElement* section) const
@@ -349,13 +343,10 @@ bool RecordingTriggerList::ReadXml(const TiXmlElement* section)
         Log(kLogWarning, _("A programmed time of the project cannot be read; its trigger is left out."));
         return false;
     };
-    return ReadGroup<TimeTrigger>(section, "timetrigger", m_time, keepTime) &&
-           ReadGroup<DurationTrigger>(section, "durationtrigger", m_duration,
-                                      [](const DurationTrigger&) { return true; }) &&
-           ReadGroup<DigitalInputsTrigger>(section, "digitalinputstrigger", m_digital,
-                                           [](const DigitalInputsTrigger&) { return true; }) &&
-           ReadGroup<MeasuringValueTrigger>(section, "measuringvaluetrigger", m_measuring,
-                                            [](const MeasuringValueTrigger&) { return true; });
+    return ReadGroup(section, "timetrigger", m_time, keepTime) &&
+           ReadGroup(section, "durationtrigger", m_duration) &&
+           ReadGroup(section, "digitalinputstrigger", m_digital) &&
+           ReadGroup(section, "measuringvaluetrigger", m_measuring);
 }
 
 void RecordingTriggerList::CheckTimeTriggers(const wxDateTime& now)
@@ -469,26 +460,22 @@ wxDateTime RecordingTriggerList::GetRecordingStart() const
 
 std::vector<TimeTrigger> RecordingTriggerList::GetTimeTriggers() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_time;
+    return CopyOf(m_time);
 }
 
 std::vector<DurationTrigger> RecordingTriggerList::GetDurationTriggers() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_duration;
+    return CopyOf(m_duration);
 }
 
 std::vector<MeasuringValueTrigger> RecordingTriggerList::GetMeasuringValueTriggers() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_measuring;
+    return CopyOf(m_measuring);
 }
 
 std::vector<DigitalInputsTrigger> RecordingTriggerList::GetDigitalInputsTriggers() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_digital;
+    return CopyOf(m_digital);
 }
 
 } // namespace ovk

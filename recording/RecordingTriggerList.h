@@ -109,11 +109,25 @@ public:
     std::vector<DigitalInputsTrigger> GetDigitalInputsTriggers() const;
 
 private:
+    // Calls f with each of the four lists of self (this list, const or not) in the flat order.
+    template <typename Self, typename F>
+    static void ForEachList(Self& self, F&& f)
+    {
+        f(self.m_time);
+        f(self.m_duration);
+        f(self.m_measuring);
+        f(self.m_digital);
+    }
+    // Under the lock: a copy of one list, or its descriptions.
+    template <typename T>
+    std::vector<T> CopyOf(const std::vector<T>& list) const;
+    template <typename T>
+    wxArrayString DescriptionsOf(const std::vector<T>& list) const;
+    // The triggers and both times of other; the caller holds both locks.
+    void CopyProgram(const RecordingTriggerList& other);
     void Fire(RecordingTrigger& trigger);
     bool HasAction(int action) const;
     void Log(int level, const wxString& text) const;
-    void RemoveTimeTriggerLocked(const wxDateTime& time, int action);
-    void RemoveDurationTriggerLocked(const wxTimeSpan& span, int action);
 
     mutable std::mutex m_mutex;
     std::vector<TimeTrigger> m_time;

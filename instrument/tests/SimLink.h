@@ -10,11 +10,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
-#include <chrono>
 #include <unistd.h>
 
 namespace linktest {
@@ -66,6 +67,77 @@ inline ovk::KMXLinkLimits ShortLimits()
     return l;
 }
 
+// The simulator's input without the marks that SentBytesArrived puts into it.
+inline std::string WithoutMarks(const std::string& received)
+{
+    std::string out;
+    for (size_t at = 0; at < received.size();) {
+        size_t end = received.find('\n', at);
+        end = end == std::string::npos ? received.size() : end + 1;
+        const std::string line = received.substr(at, end - at);
+        const bool mark = line.size() > 1 && line.back() == '\n' && line.find_first_not_of(' ') == line.size() - 1;
+        if (!mark)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
+// Waits until the simulator has taken every byte sent on the link so far. A line of spaces
+// (the simulator ignores it), one space longer or shorter than the last one, goes after them;
+// bytes arrive in order, so once the simulator's input ends with it all before it are there.
+// It waits for that state, not for a time: a loaded machine only makes it slower.
+inline void SentBytesArrived(ovk::KMXIOBase& io, ovk::KMXSimCore& core)
+{
+    static std::atomic<int> count{0};
+    const std::string mark = std::string(static_cast<size_t>(1 + count++ % 2), ' ') + "\n";
+    ASSERT_EQ(io.Writev(mark.data(), mark.size(), 2000), static_cast<int>(mark.size()));
+    const std::string tail = "\n" + mark;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const std::string r = core.GetReceived();
+        if (r == mark || (r.size() >= tail.size() && r.compare(r.size() - tail.size(), tail.size(), tail) == 0))
+            return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the simulator never took the bytes sent";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Then reads off the line everything the simulator has sent so far: a marker queued behind
+// its output now comes last.
+inline void AnswersTaken(ovk::KMXIOBase& io, ovk::KMXSimCore& core)
+{
+    const std::string marker = "\x02settled\x03";
+    core.InjectOutput(marker);
+    std::string tail;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tail.size() < marker.size() || tail.compare(tail.size() - marker.size(), marker.size(), marker) != 0) {
+        char c = 0;
+        const int n = io.Readv(&c, 1, 100);
+        if (n < 0 || std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the simulator's output did not arrive";
+            return;
+        }
+        if (n == 1) {
+            tail.push_back(c);
+            if (tail.size() > marker.size())
+                tail.erase(0, tail.size() - marker.size());
+        }
+    }
+}
+
+// Both: nothing is in flight on the link in either direction.
+inline void Settle(ovk::KMXDevice& device, ovk::KMXSimCore& core)
+{
+    ovk::KMXIOBase* io = device.GetIO();
+    ASSERT_NE(io, nullptr);
+    SentBytesArrived(*io, core);
+    AnswersTaken(*io, core);
+}
+
 // One simulated KMX8 on a pseudo-terminal and a connection to it.
 class SimLink : public ::testing::Test
 {
@@ -93,12 +165,17 @@ protected:
         ::unlink(catalogue.c_str());
         ovk::KMXLinkLimits::Restore();
     }
-    // Lets bytes still in flight on the terminal arrive, then starts a fresh transcript.
+    // Waits until nothing is in flight on the terminal, then starts a fresh transcript.
     void Quiet()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        device->FlushInput();
+        Settle(*device, *core);
         core->ClearTranscript();
+    }
+    // What the instrument received since the last Quiet, once it has all arrived.
+    std::string Received()
+    {
+        SentBytesArrived(*device->GetIO(), *core);
+        return WithoutMarks(core->GetReceived());
     }
     // Binary answers in the short command set, as the controller works.
     void ShortBinary()

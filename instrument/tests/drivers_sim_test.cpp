@@ -65,22 +65,21 @@ protected:
         Quiet();
     }
 
-    // Lets bytes still in flight arrive, then starts a fresh transcript.
+    // Waits until nothing is in flight on the terminal, then starts a fresh transcript.
     void Quiet()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        driver->FlushInput();
+        linktest::Settle(*driver, *core);
         core->ClearTranscript();
     }
 
-    // What the instrument received since the last Quiet, one entry per line.
+    // What the instrument received since the last Quiet, one entry per line, once every
+    // command sent (also those that read no answer) has arrived.
     Lines Received() const
     {
-        // Commands that read no answer may still be on their way.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        linktest::SentBytesArrived(*driver->GetIO(), *core);
         Lines lines;
         std::string cur;
-        for (char c : core->GetReceived()) {
+        for (char c : linktest::WithoutMarks(core->GetReceived())) {
             if (c == '\n') {
                 lines.push_back(cur);
                 cur.clear();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace ovk;
@@ -15,6 +16,7 @@ struct Limits
     Limits()
     {
         KMXLinkLimits l;
+        l.writeMs = 200;
         l.answerMs = 400;
         l.opcMs = 400;
         l.blockReadMs = 300;
@@ -97,4 +99,35 @@ TEST(GPIB, StandInListsListeners)
     ASSERT_EQ(gpib->ThreadIbcntl(), 2);
     EXPECT_EQ(found[0], 5);
     EXPECT_EQ(found[1], 12);
+}
+
+// A listener that takes nothing makes the board time out at once on every write. The write
+// keeps trying until its own limit, pausing between the rounds like the read side, and then
+// reports that nothing went out; the link serves again once the listener takes bytes.
+TEST(GPIB, WriteThatTimesOutAtOnceFailsWithoutSpinning)
+{
+    Limits limits;
+    GPIBLibrary::Instance().SetLibraryPath(KMXSimGpib::StandInPath());
+    KMXSimCore core;
+    KMXSimGpib listener(core, 0, 5);
+    ASSERT_TRUE(listener.IsAttached()) << listener.GetError();
+    KMXDevice device(DeviceData(KMX_IF_GPIB, "gpib0", 5));
+    ASSERT_EQ(device.Open(), 0) << device.GetLastError();
+
+    listener.SetRefusingInput(true);
+    const long before = listener.GetWriteCalls();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.GetIO()->Writev("*RST\n", 5, KMXLinkLimits::Get().writeMs), 0);
+    const auto wall = std::chrono::steady_clock::now() - t0;
+    const long calls = listener.GetWriteCalls() - before;
+    EXPECT_GE(wall, std::chrono::milliseconds(KMXLinkLimits::Get().writeMs));
+    EXPECT_GE(calls, 2); // it did try again within the limit
+    // Without the pause this is some hundred thousand calls.
+    EXPECT_LE(calls, KMXLinkLimits::Get().writeMs / KMXLinkLimits::Get().idlePauseMs + 2);
+    EXPECT_EQ(core.GetReceived().find("*RST"), std::string::npos);
+
+    listener.SetRefusingInput(false);
+    wxString answer;
+    EXPECT_EQ(device.Query("*IDN?", answer), 0);
+    EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
 }

@@ -3,6 +3,7 @@
 #include "instrument/KMXSerialPort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -19,8 +20,7 @@ TEST_F(SimLink, IdentifiesAndWritesLineEnds)
     EXPECT_EQ(device->Write("*CLS"), 5);
     EXPECT_EQ(device->Write("*CLS\n"), 5);
     EXPECT_EQ(device->Write(""), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(core->GetReceived(), "*CLS\n*CLS\n\n");
+    EXPECT_EQ(Received(), "*CLS\n*CLS\n\n");
 }
 
 TEST_F(SimLink, TextAnswerKeepsLineFeedInsideQuotes)
@@ -37,8 +37,7 @@ TEST_F(SimLink, FailedQueryReadsErrorListAndClearsStatus)
     wxString answer;
     EXPECT_EQ(device->Query("NOSUCH?", answer), -1);
     EXPECT_EQ(answer, "-113,\"Undefined header\"");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(core->GetReceived(), "NOSUCH?\n:syst:err:all?\n*CLS\n");
+    EXPECT_EQ(Received(), "NOSUCH?\n:syst:err:all?\n*CLS\n");
     EXPECT_EQ(device->Query("*IDN?", answer), 0);
 
     // In the short command set the error list is asked with its short form.
@@ -47,8 +46,7 @@ TEST_F(SimLink, FailedQueryReadsErrorListAndClearsStatus)
     core->PushError(-222, "Data out of range");
     EXPECT_EQ(device->ReadErrorQueue(answer), 0);
     EXPECT_EQ(answer, "-222,\"Data out of range\"");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(core->GetReceived(), "ERRALL?\n*CLS\n");
+    EXPECT_EQ(Received(), "ERRALL?\n*CLS\n");
     EXPECT_EQ(device->ReadErrorQueue(answer), 0);
     EXPECT_EQ(answer, "0,\"No error\"");
 }
@@ -61,8 +59,7 @@ TEST_F(SimLink, SendWithOpcWaitsForCompletion)
     EXPECT_EQ(device->SendWithOpc("MODE 1", errors), 0);
     // A command that already ends in a line feed still gets its completion query.
     EXPECT_EQ(device->SendWithOpc("MODE 2\n", errors), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(core->GetReceived(), "MODE 1;*opc?\n*CLS\nMODE 2;*opc?\n*CLS\n");
+    EXPECT_EQ(Received(), "MODE 1;*opc?\n*CLS\nMODE 2;*opc?\n*CLS\n");
 
     core->SetFault("*OPC?", Fault(KMXSimFault::SILENCE));
     Quiet();
@@ -269,4 +266,29 @@ TEST(KMXSerialPort, ListsExtraPortsOnce)
     auto ports = ovk::KMXSerialPort::ListPorts({"/tmp/ttyKMX0", "/tmp/ttyKMX0", ""});
     EXPECT_EQ(std::count(ports.begin(), ports.end(), wxString("/tmp/ttyKMX0")), 1);
     EXPECT_EQ(std::count(ports.begin(), ports.end(), wxString()), 0);
+}
+
+// Link threads read the limits while a test (or the settings) installs others: every read
+// gets one whole set, never a mixture of the old and the new.
+TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
+{
+    ovk::KMXLinkLimits a, b;
+    b.writeMs = b.answerMs = b.opcMs = b.blockReadMs = 1;
+    b.serialSettleMs = b.flushMs = b.settleMs = b.idlePauseMs = 1;
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        for (bool flip = false; !stop; flip = !flip)
+            ovk::KMXLinkLimits::Set(flip ? a : b);
+    });
+    int mixed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const ovk::KMXLinkLimits l = ovk::KMXLinkLimits::Get();
+        const int ones = (l.writeMs == 1) + (l.answerMs == 1) + (l.opcMs == 1) + (l.blockReadMs == 1) +
+                         (l.serialSettleMs == 1) + (l.flushMs == 1) + (l.settleMs == 1) + (l.idlePauseMs == 1);
+        mixed += ones != 0 && ones != 8;
+    }
+    stop = true;
+    setter.join();
+    ovk::KMXLinkLimits::Restore();
+    EXPECT_EQ(mixed, 0);
 }

@@ -118,6 +118,29 @@ TEST_F(TriggerProgram, RemovalByFlatIndexAndByValue)
     EXPECT_EQ(list.GetTriggerCount(), 2u);
 }
 
+// One trigger of each kind: the flat index names one line of the dialog's list, and removing
+// it takes exactly that trigger, whichever list it lies in.
+TEST(TriggerProgramRemoval, FlatIndexReachesEveryList)
+{
+    const char* kinds[] = {"time", "duration", "measuring value", "digital inputs"};
+    for (int line = 0; line < 4; ++line) {
+        RecordingTriggerList l;
+        l.AddDigitalInputsTrigger({1}, {true}, {}, RecordStart);
+        l.AddMeasuringValueTrigger(Request("U", 1), 5, 230, RecordStop);
+        l.AddDurationTrigger(wxTimeSpan::Seconds(60), RecordStop);
+        l.AddTimeTrigger(At(10, 0, 0), RecordStart);
+        const wxArrayString before = l.GetAllDescriptions();
+        ASSERT_EQ(l.RemoveTrigger(line), 0) << "line " << line;
+        const size_t left[] = {l.GetTimeTriggers().size(), l.GetDurationTriggers().size(),
+                               l.GetMeasuringValueTriggers().size(), l.GetDigitalInputsTriggers().size()};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(left[k], k == line ? 0u : 1u) << "line " << line << ", " << kinds[k] << " triggers";
+        wxArrayString expected = before;
+        expected.RemoveAt(static_cast<size_t>(line));
+        EXPECT_EQ(l.GetAllDescriptions(), expected) << "line " << line;
+    }
+}
+
 TEST_F(TriggerProgram, ValidationMessages)
 {
     struct Case
@@ -209,6 +232,21 @@ TEST_F(TriggerProgram, DurationEndsAtTheFirstCycleAfterItsSpan)
     EXPECT_EQ(sink.Take(), "stop");
     list.CheckTimeTriggers(At(11, 0, 5));
     EXPECT_EQ(sink.Take(), "");
+}
+
+TEST_F(TriggerProgram, ResetArmsStartAndDurationAgain)
+{
+    list.AddTimeTrigger(At(10, 0, 0), RecordStart);
+    list.AddDurationTrigger(wxTimeSpan::Seconds(1), RecordStop);
+    for (int run = 0; run < 2; ++run) {
+        list.Reset();
+        list.CheckTimeTriggers(At(10, 0, 0, 500));
+        EXPECT_EQ(sink.Take(), "start") << "run " << run;
+        list.CheckTimeTriggers(At(10, 0, 2));
+        EXPECT_EQ(sink.Take(), "stop") << "run " << run;
+        list.CheckTimeTriggers(At(10, 0, 3));
+        EXPECT_EQ(sink.Take(), "") << "run " << run << ": both used up until the next arming";
+    }
 }
 
 TEST_F(TriggerProgram, NegativeDurationFiresWithTheStart)

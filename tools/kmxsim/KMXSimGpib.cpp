@@ -4,24 +4,31 @@
 
 namespace ovk {
 
-namespace {
-void HookWrite(void* c, const char* bytes, long length)
+long KMXSimGpib::HookWrite(void* c, const char* bytes, long length)
 {
-    static_cast<KMXSimCore*>(c)->Receive(bytes, static_cast<size_t>(length));
+    auto* self = static_cast<KMXSimGpib*>(c);
+    ++self->m_writeCalls;
+    if (self->m_refusing)
+        return 0;
+    self->m_core.Receive(bytes, static_cast<size_t>(length));
+    return length;
 }
-long HookRead(void* c, char* bytes, long length, int timeoutMs)
+
+long KMXSimGpib::HookRead(void* c, char* bytes, long length, int timeoutMs)
 {
-    return static_cast<long>(static_cast<KMXSimCore*>(c)->TakeOutput(bytes, static_cast<size_t>(length), timeoutMs));
+    return static_cast<long>(
+        static_cast<KMXSimGpib*>(c)->m_core.TakeOutput(bytes, static_cast<size_t>(length), timeoutMs));
 }
-void HookClear(void* c)
+
+void KMXSimGpib::HookClear(void* c)
 {
-    static_cast<KMXSimCore*>(c)->ClearDevice();
+    static_cast<KMXSimGpib*>(c)->m_core.ClearDevice();
 }
-void HookLocal(void* c)
+
+void KMXSimGpib::HookLocal(void* c)
 {
-    static_cast<KMXSimCore*>(c)->GoLocal();
+    static_cast<KMXSimGpib*>(c)->m_core.GoLocal();
 }
-} // namespace
 
 std::string KMXSimGpib::StandInPath()
 {
@@ -29,7 +36,7 @@ std::string KMXSimGpib::StandInPath()
 }
 
 KMXSimGpib::KMXSimGpib(KMXSimCore& core, int board, int pad, const std::string& library)
-    : m_core(core), m_board(board), m_pad(pad), m_hooks{&core, HookWrite, HookRead, HookClear, HookLocal}
+    : m_core(core), m_board(board), m_pad(pad), m_hooks{this, HookWrite, HookRead, HookClear, HookLocal}
 {
     m_handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {

@@ -6,7 +6,8 @@ extern "C" {
 struct KMXSimGpibHooks
 {
     void* context;
-    void (*write)(void* context, const char* bytes, long length);
+    // The number of bytes the listener took (fewer: the write timed out after them).
+    long (*write)(void* context, const char* bytes, long length);
     long (*read)(void* context, char* bytes, long length, int timeoutMs);
     void (*clear)(void* context);
     void (*local)(void* context);

@@ -144,10 +144,16 @@ __attribute__((visibility("default"))) int ibwrt(int ud, const void* data, long 
     bool listening = false;
     if (!Listener(ud, true, device, hooks, listening))
         return t_ibsta;
-    hooks.write(hooks.context, static_cast<const char*>(data), count);
+    const long taken = hooks.write(hooks.context, static_cast<const char*>(data), count);
+    t_ibcntl = taken;
+    if (taken < count) {
+        // A listener that stops taking bytes: the board's time-out, reported at once.
+        t_iberr = kEABO;
+        t_ibsta = kERR | kTIMO;
+        return t_ibsta;
+    }
     t_ibsta = kCMPL;
     t_iberr = 0;
-    t_ibcntl = count;
     return t_ibsta;
 }
 

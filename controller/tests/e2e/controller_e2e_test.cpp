@@ -17,7 +17,12 @@ using wttest::ReadFile;
 
 namespace {
 
-constexpr long kConnectLimitMs = 20000;
+// How long a test waits for the controller to reach a state (it goes on as soon as it is
+// there). A search from the menu probes the machine's own serial ports too, and one with
+// nothing on it costs four probes of some 3.75 s each at the program's real time limits; the
+// program connects once every port is done. Twenty seconds left too little of a margin on a
+// loaded machine.
+constexpr long kConnectLimitMs = 60000;
 
 // The simulator program on a pseudo-terminal; its transcript is written when it ends.
 class SimProcess

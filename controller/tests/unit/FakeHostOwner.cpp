@@ -84,7 +84,9 @@ std::vector<WTMessage> FakePlugin::Take(bool wait)
         if (!WTReceiveMessage(*far, message))
             break;
         messages.push_back(std::move(message));
-        timeout = 300; // the rest of a burst
+        // The rest of the burst is there already: the host sends on the thread that calls it
+        // or pumps its events, and that is this one, now waiting here.
+        timeout = 0;
     }
     return messages;
 }

@@ -229,7 +229,8 @@ struct FakePlugin
     int nearFd = -1;
 
     FakePlugin();
-    // Every frame that has arrived so far (waits briefly for the first when wait is true).
+    // Every frame that has arrived so far (waits for the first, at most 2 s, when wait is
+    // true).
     std::vector<WTMessage> Take(bool wait = true);
     std::vector<int32_t> TakeTypes(bool wait = true);
     bool Send(int32_t type);
