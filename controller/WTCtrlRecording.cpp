@@ -149,7 +149,10 @@ wxString WTCtrlRecording::DescribeState() const
     wxString state;
     const WTRecordFile* file = m_frame.m_recordFile;
     state << "recordfile=" << (file ? file->GetPath() : wxString()) << "\n";
-    state << "recordrows=" << (file ? file->GetRowCount() : 0) << "\n";
+    // While measuring, the acquisition thread appends to the file: its count comes through
+    // the assembler.
+    const int64_t rows = !file ? 0 : m_frame.IsMeasuring() ? m_frame.GetAssembler().GetRowsWritten() : file->GetRowCount();
+    state << "recordrows=" << rows << "\n";
     state << "recordevery=" << (m_frame.GetAssembler().IsRecordingEvery() ? 1 : 0) << "\n";
     state << "triggers=" << m_frame.m_triggers.GetTriggerCount() << "\n";
     return state;

@@ -1,9 +1,11 @@
 #include "instrument/KMXSerialPort.h"
 
 #include <libserialport.h>
+#include <wx/arrstr.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -223,7 +225,11 @@ std::vector<wxString> KMXSerialPort::ListPorts(const std::vector<wxString>& extr
 {
     std::vector<wxString> names;
     struct sp_port** ports = nullptr;
-    if (sp_list_ports(&ports) == SP_OK && ports) {
+    if (const char* given = std::getenv(kPortsVariable)) {
+        for (const wxString& name : wxSplit(wxString::FromUTF8(given), ',', '\0'))
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    } else if (sp_list_ports(&ports) == SP_OK && ports) {
         for (int i = 0; ports[i]; ++i)
             names.push_back(wxString::FromUTF8(sp_get_port_name(ports[i])));
         sp_free_port_list(ports);

@@ -25,7 +25,10 @@ public:
 
     static bool IsSupportedBaudRate(long rate);
     // The machine's serial ports (libserialport), followed by the extra names given (such
-    // as a simulator's link from the configuration) that are not listed already.
+    // as a simulator's link from the configuration) that are not listed already. When the
+    // environment variable kPortsVariable is set, its comma-separated names stand for the
+    // machine's ports (empty: none), so that a test never probes the machine's own ports.
+    static constexpr const char* kPortsVariable = "WATTORA_SERIAL_PORTS";
     static std::vector<wxString> ListPorts(const std::vector<wxString>& extra = {});
 
 protected:

@@ -71,6 +71,7 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
         std::lock_guard<std::mutex> hold(m_lock);
         m_latest.clear();
     }
+    m_rowsWritten = 0;
     // The time columns of a run are computed in the zone of its start (once, not per cycle).
     WTRecordFile::ReadTimeZone();
 }
@@ -195,6 +196,7 @@ int WTValueAssembler::FinishFrame()
         WTRecordFile* file = m_owner.GetRecordFile();
         if (!file || !file->AppendRow(static_cast<int64_t>(m_stamp), m_values) || !file->Flush())
             return FINISH_RECORD_FAILED;
+        m_rowsWritten = file->GetRowCount();
         if (wxSHM* shm = m_owner.GetSharedMemory())
             shm->SetRecordCount(static_cast<uint32_t>(file->GetRowCount()));
     }
@@ -214,6 +216,7 @@ void WTValueAssembler::WriteLatestFrame(bool every)
     WTRecordFile* file = m_owner.GetRecordFile();
     if (!file || !file->AppendRow(static_cast<int64_t>(stamp), row) || !file->Flush())
         return;
+    m_rowsWritten = file->GetRowCount();
     if (wxSHM* shm = m_owner.GetSharedMemory())
         shm->SetRecordCount(static_cast<uint32_t>(file->GetRowCount()));
 }

@@ -59,6 +59,9 @@ public:
     int FinishFrame();
     void WriteLatestFrame(bool every);
     bool IsRecordingEvery() const { return m_recordEvery.load(); }
+    // The recording's row count after the last row this assembler wrote; the file's own count
+    // belongs to the acquisition thread while it appends.
+    int64_t GetRowsWritten() const { return m_rowsWritten.load(); }
     void SetRecordEvery(bool every) { m_recordEvery = every; }
 
     double GetValue(size_t index) const { return index < m_values.size() ? m_values[index] : 0.0; }
@@ -89,6 +92,7 @@ private:
     uint64_t m_previous = 0;
     mutable std::mutex m_lock;
     std::atomic<bool> m_recordEvery{false};
+    std::atomic<int64_t> m_rowsWritten{0};
 };
 
 } // namespace ovk

@@ -268,6 +268,24 @@ TEST(KMXSerialPort, ListsExtraPortsOnce)
     EXPECT_EQ(std::count(ports.begin(), ports.end(), wxString()), 0);
 }
 
+TEST(KMXSerialPort, TheEnvironmentNamesTheMachinesPorts)
+{
+    const struct Case
+    {
+        const char* given;
+        std::vector<wxString> expected;
+    } cases[] = {
+        {"", {"/tmp/extra"}},
+        {"/dev/ttyA,,/dev/ttyB,/dev/ttyA", {"/dev/ttyA", "/dev/ttyB", "/tmp/extra"}},
+        {"/tmp/extra", {"/tmp/extra"}},
+    };
+    for (const Case& c : cases) {
+        setenv(ovk::KMXSerialPort::kPortsVariable, c.given, 1);
+        EXPECT_EQ(ovk::KMXSerialPort::ListPorts({"/tmp/extra"}), c.expected) << c.given;
+    }
+    unsetenv(ovk::KMXSerialPort::kPortsVariable);
+}
+
 // Link threads read the limits while a test (or the settings) installs others: every read
 // gets one whole set, never a mixture of the old and the new.
 TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)

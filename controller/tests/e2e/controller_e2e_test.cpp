@@ -18,11 +18,8 @@ using wttest::ReadFile;
 namespace {
 
 // How long a test waits for the controller to reach a state (it goes on as soon as it is
-// there). A search from the menu probes the machine's own serial ports too, and one with
-// nothing on it costs four probes of some 3.75 s each at the program's real time limits; the
-// program connects once every port is done. Twenty seconds left too little of a margin on a
-// loaded machine.
-constexpr long kConnectLimitMs = 60000;
+// there); the searches here probe only the simulators' links, never the machine's own ports.
+constexpr long kConnectLimitMs = 30000;
 
 // The simulator program on a pseudo-terminal; its transcript is written when it ends.
 class SimProcess
@@ -247,6 +244,8 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     SimProcess sim("E2ESearch", "KMX6", 115200);
     ProgramRun run("menusearch");
     run.environment.push_back({"WATTORA_GPIB_LIBRARY", "/nonexistent/libgpib.so.0"});
+    // The machine's own serial ports would each wait for the probe's real time limits.
+    run.environment.push_back({"WATTORA_SERIAL_PORTS", ""});
     run.Configure(AppDirConfig() + "[device]\nextraports=" + sim.link + "\n");
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());

@@ -91,8 +91,10 @@ TEST_F(StatusBar, TheLogButtonCoversTheFirstFieldAndOpensTheLog)
 
 TEST_F(StatusBar, TheClockShowsTheTimeAtOnceAndOnEveryTick)
 {
-    // Field 3 shows the default date-time form at once; the frame's one timer repeats every second.
-    EXPECT_TRUE(IsNow(frame->GetStatusBar()->GetStatusText(3), "%c")) << frame->GetStatusBar()->GetStatusText(3);
+    // Field 3 shows the default date-time form at once (or already the tick's form, when
+    // building the frame took longer than a second); the frame's one timer repeats every second.
+    const wxString first = frame->GetStatusBar()->GetStatusText(3);
+    EXPECT_TRUE(IsNow(first, "%c") || IsNow(first, "%x, %X")) << first;
     const wxTimer* clock = frame->GetClockTimer();
     ASSERT_NE(clock, nullptr);
     EXPECT_TRUE(clock->IsRunning());
