@@ -5,33 +5,12 @@
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
-
+#include "ui/WTHtmlText.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
 
 namespace ovk {
-
-namespace {
-
-// A text of the log goes into an HTML view: a name that a plug-in sent must not add markup.
-wxString EscapeHtml(const wxString& text)
-{
-    wxString out;
-    for (wxUniChar c : text) {
-        if (c == '<')
-            out << "&lt;";
-        else if (c == '>')
-            out << "&gt;";
-        else if (c == '&')
-            out << "&amp;";
-        else
-            out << c;
-    }
-    return out;
-}
-
-} // namespace
 
 void WTPluginDispatcher::Handle(WTPluginConnection& plugin, const WTMessage& message)
 {
@@ -114,7 +93,7 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
             owner.Log(WTHostLog::Error,
                       wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
                                          "available for the connected KMX."),
-                                       EscapeHtml(requests[i].GetName())));
+                                       HtmlEscape(requests[i].GetName())));
 }
 
 void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message)

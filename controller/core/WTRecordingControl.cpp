@@ -1,10 +1,12 @@
 #include "controller/core/WTRecordingControl.h"
 
+#include "ui/WTHtmlText.h"
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTRecordingOwner.h"
 #include "controller/core/WTRequestList.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
+#include "ui/WTHtmlText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -57,7 +59,7 @@ void WTRecordingControl::StartRecording(int)
     WTRecordFile* file = m_owner.CreateRecordFile(path);
     if (file == nullptr) {
         m_owner.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
-                                          path));
+                                          HtmlEscape(path)));
         return;
     }
     if (file->GetHeader())

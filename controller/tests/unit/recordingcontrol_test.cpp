@@ -207,11 +207,13 @@ TEST_F(RecordingControl, CancelledDialogOrUnwritableFileChangesNothing)
     control.StartRecording(); // no path chosen
     EXPECT_EQ(frame.flags, WTCtrlMode::kStepRecording);
     EXPECT_EQ(frame.calls, "record ");
-    frame.chosenPath = Temp("x.wtr");
+    // The log shows its texts as HTML: a path is text, never markup.
+    frame.chosenPath = Temp("<b>x.wtr");
     frame.canCreate = false;
     control.StartRecording();
     EXPECT_EQ(frame.flags, WTCtrlMode::kStepRecording);
     EXPECT_NE(frame.errors.find("Failed to start record mode. File '"), std::string::npos);
+    EXPECT_NE(frame.errors.find("&lt;b&gt;x.wtr"), std::string::npos) << frame.errors;
     EXPECT_EQ(frame.calls, "record record ") << "the run is not stopped";
 }
 
