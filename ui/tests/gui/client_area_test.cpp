@@ -23,6 +23,10 @@
 #include <wx/statusbr.h>
 #include <wx/uri.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace ovk;
 
 namespace {
@@ -125,23 +129,32 @@ WTPluginDescription Plugin(const wxString& name, const wxString& program)
 
 TEST_F(AreaTest, TheLastDeviceIsShownAndLookedForUnlessRestricted)
 {
+    // A line on which nothing answers keeps the search running while the page is looked at
+    // (a port that does not exist would end it at once); closing the frame stops it.
+    const int silent = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(silent, 0);
+    ASSERT_EQ(grantpt(silent), 0);
+    ASSERT_EQ(unlockpt(silent), 0);
+    const wxString line = ptsname(silent);
     config->Write("/device/params/idn", "OVK,KMX6,77,2.119");
     config->Write("/device/params/type", 0L);
-    config->Write("/device/params/port", "/nonexistent/ttyNone");
+    config->Write("/device/params/port", line);
     config->Write("/device/params/baud", 38400L);
     const DeviceData last = WTClientArea::ReadDeviceParams();
     EXPECT_TRUE(last.IsValid());
-    EXPECT_EQ(last.GetPort(), "/nonexistent/ttyNone");
+    EXPECT_EQ(last.GetPort(), line);
     EXPECT_EQ(last.GetParameter(), 38400);
     Open();
     DevicePanel* panel = frame->area->GetDevicePanel();
     EXPECT_EQ(panel->GetDevice().GetSerialNumber(), "77");
     EXPECT_FALSE(panel->GetPage()->GetState().connected);
+    EXPECT_TRUE(panel->IsSearching());
     EXPECT_FALSE(panel->GetPage()->GetState().searchLink) << "the last device is being looked for";
     EXPECT_EQ(panel->GetId(), WTClientArea::kDevicePanelId);
     EXPECT_EQ(panel->GetName(), "devicepanel");
     frame->Destroy();
     test::PumpFor(20);
+    close(silent);
 
     // Restricted: the restricted page whatever was stored.
     Open(true);
