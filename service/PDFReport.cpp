@@ -1,0 +1,191 @@
+#include "service/PDFReport.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace ovk {
+
+namespace {
+
+// An executable file named by path, or found on the PATH when the name has no "/".
+wxString ResolveProgram(const wxString& name)
+{
+    if (name.empty())
+        return wxString();
+    if (name.Contains("/"))
+        return ::access(name.utf8_string().c_str(), X_OK) == 0 && !wxDirExists(name) ? name : wxString();
+    wxString path;
+    if (!wxGetEnv("PATH", &path))
+        return wxString();
+    wxStringTokenizer dirs(path, ":", wxTOKEN_STRTOK);
+    while (dirs.HasMoreTokens()) {
+        const wxString candidate = dirs.GetNextToken() + "/" + name;
+        if (::access(candidate.utf8_string().c_str(), X_OK) == 0 && !wxDirExists(candidate))
+            return candidate;
+    }
+    return wxString();
+}
+
+} // namespace
+
+KMXServiceAddress KMXServiceAddress::Default()
+{
+    KMXServiceAddress a;
+    a.company = "KMX Instrument Service";
+    a.street = "Service Street 1";
+    a.town = "00000 Service Town";
+    a.country = "Country";
+    a.phone = "Tel: +00 000 000000";
+    a.fax = "Fax: +00 000 000001";
+    a.email = "service@example.com";
+    return a;
+}
+
+PDFReport::PDFReport() : m_service(KMXServiceAddress::Default()) {}
+
+wxString PDFReport::Sender(int index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_sender.size() ? m_sender[index] : wxString();
+}
+
+void PDFReport::WriteTable(const wxArrayString& cells, int columns, const std::vector<double>& extraWidths,
+                           double lineHeight, const wxArrayString* styles)
+{
+    if (columns < 1 || extraWidths.size() != static_cast<size_t>(columns))
+        return;
+    std::vector<double> widths(static_cast<size_t>(columns), 0.0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const size_t column = i % static_cast<size_t>(columns);
+        widths[column] = std::max(widths[column], GetStringWidth(cells[i]) + extraWidths[column]);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0 && i % static_cast<size_t>(columns) == 0)
+            Ln(-1);
+        if (styles && i < styles->size())
+            SetFontStyle((*styles)[i]);
+        Cell(widths[i % static_cast<size_t>(columns)], lineHeight, cells[i], 0, 0);
+    }
+    Ln(-1);
+}
+
+void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, double lineHeight)
+{
+    SetTitle("Problem report for KMX");
+    SetAuthor("OVK KMXConfig");
+    AddPage();
+
+    SetFont("Times", "", 12);
+    SetFont("Times", "B", 16);
+    Cell(cellWidth, lineHeight, _("Function fault at a") + " " + facts.model);
+    Ln(-1);
+
+    SetFont("Times", "B", 14);
+    Cell(cellWidth, lineHeight, _("Time from KMX:") + " " + facts.date + ", " + facts.time);
+    Ln(-1);
+    Ln(-1);
+
+    SetFont("Times", "", 12);
+    const double w = GetPageWidth() - GetLeftMargin() - GetRightMargin();
+    const double half = w * 0.5;
+    const wxString rows[8][2] = {
+        {_("To"), _("From")},
+        {wxString(), _("Name") + ": " + Sender(kName)},
+        {m_service.company, _("Company") + ": " + Sender(kCompany)},
+        {m_service.street, _("Street") + ": " + Sender(kStreet)},
+        {m_service.town, _("City") + ": " + Sender(kCity)},
+        {m_service.country, _("Country") + ": " + Sender(kCountry)},
+        {m_service.phone, _("Tel") + ": " + Sender(kTel)},
+        {m_service.fax, _("Fax") + ": " + Sender(kFax)},
+    };
+    for (const auto& row : rows) {
+        Cell(half - 19, lineHeight, row[0]);
+        Cell(half, lineHeight, row[1]);
+        Ln(-1);
+    }
+    SetFont("Times", "U", 12);
+    Cell(half - 20, lineHeight, m_service.email, 0, 0, "L", false,
+         "mailto:" + m_service.email + "?subject=" + _("Error%20report"));
+    SetFont("Times", "", 12);
+    Cell(half, lineHeight, _("E-mail") + ": " + Sender(kEmail));
+    Ln(-1);
+    Ln(-1);
+    Ln(-1);
+
+    SetFont("Times", "B", 16);
+    Cell(cellWidth, lineHeight, _("Exact problem description"));
+    Ln(-1);
+    Ln(-1);
+
+    const wxString description = Sender(kDescription);
+    if (description.empty()) {
+        // Ruled lines to write the problem down by hand.
+        SetFont("Times", "U", 12);
+        for (int i = 0; i < 14; ++i) {
+            Line(GetX(), GetY(), GetPageWidth() - GetRightMargin(), GetY());
+            Ln(-1);
+        }
+    } else {
+        SetFont("Times", "", 12);
+        MultiCell(half, lineHeight, description, 0, "J");
+        Ln(-1);
+        Ln(-1);
+    }
+
+    SetFont("Times", "", 12);
+    SetFont("Times", "B", 14);
+    Cell(cellWidth, lineHeight, _("Information about the instrument"));
+    Ln(-1);
+    Ln(-1);
+    SetFont("Times", "", 12);
+
+    Cell(2 * cellWidth, lineHeight, _("Date of last calibration") + ": " + Sender(kCalibrated));
+    Cell(2 * cellWidth, lineHeight, "           _______________");
+    Cell(2 * cellWidth, lineHeight, _("Date of last adjustment") + ": " + Sender(kAdjusted));
+    Cell(2 * cellWidth, lineHeight, "       ____________________");
+    Ln(-1);
+
+    wxArrayString cells;
+    cells.Add(_("Serial number") + ":");
+    cells.Add(facts.serial);
+    cells.Add(_("Software version") + ":");
+    cells.Add(facts.firmware);
+    for (const wxString& option : facts.options)
+        cells.Add(option);
+    while (cells.size() % 4 != 0)
+        cells.Add(wxString());
+    Ln(-1);
+    WriteTable(cells, 4, {2, 10, 2, 10}, lineHeight);
+    Ln(-1);
+}
+
+wxString PDFReport::FindViewer()
+{
+    wxString chosen;
+    if (wxGetEnv("WATTORA_PDF_VIEWER", &chosen) && !chosen.empty())
+        return ResolveProgram(chosen);
+    return ResolveProgram("xdg-open");
+}
+
+int PDFReport::OpenInViewer(const wxString& path, const Starter& start)
+{
+    if (path.empty() || !wxFileExists(path))
+        return kNoFile;
+    wxString chosen;
+    const bool named = wxGetEnv("WATTORA_PDF_VIEWER", &chosen) && !chosen.empty();
+    const wxString viewer = FindViewer();
+    if (viewer.empty())
+        return named ? kNoCommand : kNoViewer;
+    wxFileName full(path);
+    full.MakeAbsolute();
+    if (!start || !start({viewer.utf8_string(), full.GetFullPath().utf8_string()}))
+        return kStartFailed;
+    return kViewerStarted;
+}
+
+} // namespace ovk

@@ -1,0 +1,74 @@
+#pragma once
+
+// Shared by the report tests: temporary files and the poppler tools that read PDFs back.
+#include <wx/string.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace reporttest {
+
+inline std::string TempDir()
+{
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+inline std::string TempPath(const std::string& name)
+{
+    return TempDir() + "/" + std::to_string(::getpid()) + "-" + name;
+}
+
+// Output of a poppler tool on a file of ours (paths under TMPDIR, quoted).
+inline std::string Run(const std::string& tool, const std::string& args, const std::string& path)
+{
+    const std::string command = tool + " " + args + " '" + path + "' - 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+inline wxString PdfText(const std::string& path, const std::string& args = "-layout")
+{
+    return wxString::FromUTF8(Run("pdftotext", args, path));
+}
+
+inline std::string PdfInfo(const std::string& path)
+{
+    const std::string command = "pdfinfo '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Whether every text appears in order in the haystack.
+inline bool InOrder(const wxString& haystack, std::initializer_list<wxString> texts, wxString* missing = nullptr)
+{
+    size_t at = 0;
+    for (const wxString& t : texts) {
+        const size_t found = haystack.find(t, at);
+        if (found == wxString::npos) {
+            if (missing)
+                *missing = t;
+            return false;
+        }
+        at = found + t.length();
+    }
+    return true;
+}
+
+} // namespace reporttest

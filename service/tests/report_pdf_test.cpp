@@ -1,0 +1,184 @@
+#include "service/PDFReport.h"
+#include "service/tests/ReportTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/tokenzr.h>
+
+#include <cmath>
+#include <regex>
+#include <array>
+#include <map>
+
+using namespace ovk;
+using namespace reporttest;
+
+namespace {
+
+wxArrayString Texts(std::initializer_list<const char*> list)
+{
+    wxArrayString a;
+    for (const char* s : list)
+        a.Add(wxString::FromUTF8(s));
+    return a;
+}
+
+// xMin of every word pdftotext finds, by word.
+std::multimap<std::string, double> WordLeft(const std::string& path)
+{
+    std::multimap<std::string, double> words;
+    const std::string html = Run("pdftotext", "-bbox", path);
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+        words.emplace((*it)[2].str(), std::stod((*it)[1].str()) * 25.4 / 72.0);
+    return words;
+}
+
+// Horizontal lines of the uncompressed page contents ("x y m x2 y l"), as (x1, x2, y) in points.
+std::vector<std::array<double, 3>> HorizontalLines(const std::string& bytes)
+{
+    std::vector<std::array<double, 3>> lines;
+    const std::regex op(R"(([0-9.]+) ([0-9.]+) m\s+([0-9.]+) ([0-9.]+) l)");
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), op), end; it != end; ++it) {
+        const double y1 = std::stod((*it)[2].str()), y2 = std::stod((*it)[4].str());
+        if (std::fabs(y1 - y2) < 0.01)
+            lines.push_back({std::stod((*it)[1].str()), std::stod((*it)[3].str()), y1});
+    }
+    return lines;
+}
+
+KMXReportFacts Facts()
+{
+    KMXReportFacts f;
+    f.model = "KMX8";
+    f.date = "2026-12-15";
+    f.time = "10:26:10";
+    f.serial = "12345";
+    f.firmware = "4.066";
+    f.options = Texts({"Flicker: ", "yes", "Transient: ", "no", "Calibration: ", "yes"});
+    return f;
+}
+
+wxArrayString Sender(const wxString& description)
+{
+    wxArrayString s = Texts({"Jürgen Müßig", "Grüne Meßtechnik GmbH", "Hauptstraße 5", "Köln", "Österreich",
+                             "+49 221 1", "+49 221 2", "jm@example.org", "2026-01-02", "2026-03-04"});
+    s.Add(description);
+    return s;
+}
+
+} // namespace
+
+TEST(PdfText, EncodingKeepsWinAnsiAndMarksWhatItCannotHold)
+{
+    EXPECT_EQ(PdfDocument::Encode(wxString::FromUTF8("äöüÄÖÜß€")), "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80");
+    EXPECT_EQ(PdfDocument::Encode(wxString::FromUTF8("a✓b\x01")), "a?b?") << "replaced visibly, not dropped";
+    EXPECT_EQ(PdfDocument::Encode("tab\there"), "tab here");
+}
+
+TEST(PdfTable, ColumnsTakeTheWidestTextAndRowsBreakAtTheColumnCount)
+{
+    PDFReport doc;
+    doc.AddPage();
+    doc.SetFont("Times", "", 12);
+    const wxArrayString cells = Texts({"a", "bb", "WWWWWWWW", "c", "dd"});
+    const double w0 = std::max(doc.GetStringWidth("a"), doc.GetStringWidth("dd")) + 2;
+    const double w1 = doc.GetStringWidth("bb") + 10;
+    const double w2 = doc.GetStringWidth("WWWWWWWW") + 2;
+    const double y0 = doc.GetY();
+    doc.WriteTable(cells, 4, {2, 10, 2, 10}, 5);
+    EXPECT_DOUBLE_EQ(doc.GetY(), y0 + 10) << "two rows, then a break";
+    doc.WriteTable(Texts({"never"}), 4, {2, 10}, 5); // wrong count of widths: nothing
+    EXPECT_DOUBLE_EQ(doc.GetY(), y0 + 10);
+    doc.Close();
+    const std::string path = TempPath("table.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+
+    const auto words = WordLeft(path);
+    ASSERT_EQ(words.count("bb"), 1u);
+    EXPECT_NEAR(words.find("a")->second, 10 + 1, 0.3);
+    EXPECT_NEAR(words.find("bb")->second, 10 + w0 + 1, 0.3);
+    EXPECT_NEAR(words.find("WWWWWWWW")->second, 10 + w0 + w1 + 1, 0.3);
+    EXPECT_NEAR(words.find("c")->second, 10 + w0 + w1 + w2 + 1, 0.3);
+    EXPECT_NEAR(words.find("dd")->second, 10 + 1, 0.3) << "the fifth cell starts the second row";
+    EXPECT_EQ(words.count("never"), 0u);
+    ::unlink(path.c_str());
+}
+
+TEST(PdfReportFixedPart, ReadsBackInOrderWithSenderUmlautsTitleAndNoEncryption)
+{
+    PDFReport doc;
+    doc.SetSenderTexts(Sender(wxString::FromUTF8("Die Anzeige flackert bei 50 Hz; Überlast ✓ gemeldet.")));
+    doc.WriteFixedPart(Facts(), 22, 5);
+    doc.Close();
+    const std::string path = TempPath("fixed.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+
+    const wxString text = PdfText(path, "-raw");
+    wxString missing;
+    EXPECT_TRUE(InOrder(text,
+                        {"Function fault at a KMX8", "Time from KMX: 2026-12-15, 10:26:10", "To", "From",
+                         wxString::FromUTF8("Name: Jürgen Müßig"), "KMX Instrument Service",
+                         wxString::FromUTF8("Company: Grüne Meßtechnik GmbH"), wxString::FromUTF8("Street: Hauptstraße 5"),
+                         wxString::FromUTF8("City: Köln"), wxString::FromUTF8("Country: Österreich"),
+                         "Tel: +49 221 1", "Fax: +49 221 2", "service@example.com", "E-mail: jm@example.org",
+                         "Exact problem description", "Die Anzeige flackert", wxString::FromUTF8("Überlast ? gemeldet."),
+                         "Information about the instrument", "Date of last calibration: 2026-01-02",
+                         "Date of last adjustment: 2026-03-04", "Serial number:", "12345", "Software version:", "4.066",
+                         "Flicker:", "yes", "Transient:", "no", "Calibration:", "yes"},
+                        &missing))
+        << "missing in order: " << missing.utf8_string() << "\n" << text.utf8_string();
+
+    const std::string info = PdfInfo(path);
+    EXPECT_NE(info.find("Title:           Problem report for KMX"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          OVK KMXConfig"), std::string::npos) << info;
+    EXPECT_NE(info.find("Encrypted:       no"), std::string::npos) << info;
+    EXPECT_NE(info.find("A4"), std::string::npos) << info;
+    ::unlink(path.c_str());
+}
+
+TEST(PdfReportFixedPart, AnEmptyDescriptionGivesFourteenRuledLinesAndEmptyFieldsKeepTheirLabels)
+{
+    PDFReport doc;
+    doc.SetCompression(false);
+    wxArrayString empty;
+    for (int i = 0; i < PDFReport::kSenderCount; ++i)
+        empty.Add(wxString());
+    doc.SetSenderTexts(empty);
+    KMXReportFacts facts = Facts();
+    facts.options.clear();
+    doc.WriteFixedPart(facts, 22, 5);
+    doc.Close();
+    std::string bytes;
+    ASSERT_TRUE(doc.GetBytes(bytes));
+
+    // Lines across the whole text width (10 mm to 200 mm), 5 mm apart.
+    const double k = 72.0 / 25.4;
+    std::vector<double> ruled;
+    for (const auto& l : HorizontalLines(bytes))
+        if (std::fabs(l[0] - 10 * k) < 0.1 && std::fabs(l[1] - 200 * k) < 0.1)
+            ruled.push_back(l[2]);
+    ASSERT_EQ(ruled.size(), 14u);
+    for (size_t i = 1; i < ruled.size(); ++i)
+        EXPECT_NEAR(ruled[i - 1] - ruled[i], 5 * k, 0.01);
+
+    const std::string path = TempPath("empty.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path));
+    const wxString text = PdfText(path, "-raw");
+    EXPECT_TRUE(InOrder(text, {"Name:", "Company:", "Street:", "City:", "Country:", "Tel:", "Fax:", "E-mail:",
+                               "Serial number:", "12345", "Software version:", "4.066"}))
+        << text.utf8_string();
+    EXPECT_EQ(text.find("Flicker"), wxString::npos) << "no options: only the four fixed cells";
+    ::unlink(path.c_str());
+}
+
+TEST(PdfReportSave, AFileThatCannotBeWrittenIsAnErrorAndLeavesNothing)
+{
+    PDFReport doc;
+    doc.AddPage();
+    doc.Close();
+    const std::string path = TempPath("no-such-dir/report.pdf");
+    EXPECT_FALSE(doc.SaveAsFile(path));
+    EXPECT_FALSE(doc.GetError().empty());
+    EXPECT_FALSE(wxFileExists(path));
+}
