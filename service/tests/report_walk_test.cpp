@@ -1,0 +1,356 @@
+#include "instrument/KMXConfigDevice.h"
+#include "instrument/KMXLinkLimits.h"
+#include "service/KMXReportJob.h"
+#include "service/KMXReportWalk.h"
+#include "service/tests/ReportTestUtil.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace ovk;
+using namespace reporttest;
+
+namespace {
+
+// What the walk wrote: "# text @pt" for a heading, the cells joined by "|" for a table.
+class Recorder : public KMXReportSink
+{
+public:
+    void Table(const wxArrayString& cells) override { out.push_back(wxJoin(cells, '|', '\0').utf8_string()); }
+    void Heading(const wxString& text, double points) override
+    {
+        out.push_back("# " + text.utf8_string() + " @" + std::to_string(static_cast<int>(points)));
+    }
+    std::vector<std::string> out;
+};
+
+std::unique_ptr<wxFileConfig> Template(const char* text)
+{
+    wxStringInputStream in(wxString::FromUTF8(text));
+    return std::make_unique<wxFileConfig>(in, wxConvUTF8);
+}
+
+KMXLinkLimits Short()
+{
+    KMXLinkLimits l;
+    // A query the instrument does not know is answered by silence: it costs the answer limit.
+    l.writeMs = 2000;
+    l.answerMs = 400;
+    l.opcMs = 400;
+    l.blockReadMs = 400;
+    l.serialSettleMs = 0;
+    l.flushMs = 20;
+    l.settleMs = 20;
+    return l;
+}
+
+class Walk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KMXLinkLimits::Set(Short());
+        core = std::make_unique<KMXSimCore>(KMXSimCore::Options{});
+        const char* app = std::getenv("WT_APP_DIR");
+        ASSERT_NE(app, nullptr);
+        ASSERT_TRUE(core->LoadCatalogue(std::string(app) + "/dist/kmxcommands.db"));
+        pty = std::make_unique<KMXSimPty>(*core);
+        link = TempPath("ttyReport");
+        std::string error;
+        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    }
+    void TearDown() override
+    {
+        device.reset();
+        pty.reset();
+        core.reset();
+        KMXLinkLimits::Restore();
+    }
+    void Connect(const std::string& model)
+    {
+        core->SetModel(model);
+        core->SetIdentity("OVK", model, "12345", "4.066");
+        device = std::make_unique<KMXConfigDevice>(DeviceData(KMX_IF_SERIAL, link, 38400));
+        ASSERT_EQ(device->Open(), 0) << device->GetLastError();
+        device->SetLanguage(1);
+        device->SendCommand("FRMT 0");
+    }
+    std::vector<std::string> Run(const char* text, const wxString& language = "en")
+    {
+        auto templ = Template(text);
+        Recorder sink;
+        KMXReportWalk walk(*device, sink, language);
+        EXPECT_TRUE(walk.Run(*templ));
+        return sink.out;
+    }
+
+    std::unique_ptr<KMXSimCore> core;
+    std::unique_ptr<KMXSimPty> pty;
+    std::unique_ptr<KMXConfigDevice> device;
+    std::string link;
+};
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(ReportTranslation, TablesMapAnswersInBothLanguages)
+{
+    struct Case
+    {
+        const char* key;
+        const char* answer;
+        const char* language;
+        const char* shown;
+    } cases[] = {
+        {"Sync$(0=off`aus/1=on`ein)$", "1", "en", "on"},
+        {"Sync$(0=off`aus/1=on`ein)$", "1", "de", "ein"},
+        {"Sync$(0=off`aus/1=on`ein)$", "0", "de_DE", "aus"},
+        {"Sync$(0=off`aus/1=on`ein)$", "2", "de", "2"},             // no item: as it came
+        {"Sync$(0=off/1=on)$", "read error", "en", "read error"},    // likewise
+        {"Sync$(0=off/read error=not read)$", "read error", "en", "not read"},
+        {"Sync$(auto/1=on)$", "auto", "en", "auto"},                 // an item without "="
+        {"Sync$(0=off)$", "0 ", "en", "0 "},                         // compared exactly
+        {"Plain", "7", "de", "7"},
+        {"Grüße$(1=größer`größer als)$", "1", "de", "größer als"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KMXReportWalk::TranslateAnswer(wxString::FromUTF8(c.key), wxString::FromUTF8(c.answer), c.language)
+                      .utf8_string(),
+                  c.shown)
+            << c.key << " / " << c.answer << " / " << c.language;
+}
+
+TEST_F(Walk, OrderPrefixesBreaksVerbatimEmptyValuesAndTranslation)
+{
+    Connect("KMX6");
+    device->SendCommand("SYNC 1");
+    const char* templ = "[02$#Second]\n"
+                        "only=SYNC?\n"
+                        "[Beta]\n"
+                        "[alpha]\n"
+                        "[01$#first]\n"
+                        "z$#Zeta=$VERBATIM\n"
+                        "a$#Alpha=SYNC?\n"
+                        "m$#Empty=\n"
+                        "c$#Cycle$(0.5::half`halb|1::one`eins)$=CYCL?\n"
+                        "q$#Gone=NOPE?\n"
+                        "[01$#first/Sub]\n"
+                        "x=SYNC?\n"
+                        "[Breaks]\n"
+                        "0$BREAK=\n"
+                        "1=SYNC?\n"
+                        "2$BREAK=\n"
+                        "3=SYNC?\n4=SYNC?\n5=SYNC?\n6=SYNC?\n"
+                        "7$BREAK=\n"
+                        "8=SYNC?\n";
+    EXPECT_EQ(Run(templ), (Lines{"# first @16",
+                                 "Alpha: |1 |Cycle: |half |Gone: |read error |Zeta: |",
+                                 "# Sub @14",
+                                 "x: |1 ||||||",
+                                 "# Second @16",
+                                 "only: |1 ||||||",
+                                 "# alpha @16",
+                                 "# Beta @16",
+                                 "# Breaks @16",
+                                 "1: |1 ||||||" "|3: |1 |4: |1 |5: |1 |6: |1 " "|8: |1 ||||||"}));
+    const Lines german = Run(templ, "de");
+    EXPECT_EQ(german[1], "Alpha: |1 |Cycle: |halb |Gone: |read error |Zeta: |");
+}
+
+TEST_F(Walk, ChannelGroupsAreClonedForEveryChannelOrOnlyUpToEight)
+{
+    Connect("KMX8");
+    core->SetFittedChannels({1, 2, 3, 4});
+    device->SendCommand("WIRE 2 0"); // channels 9, 10 and the sums 15, 16; group 1 adds 17
+    const char* low = "[Channel $X$!>8]\n"
+                      "10$#Sensor=IDNI$X?\n"
+                      "20$#Note=$VERBATIM\n"
+                      "[Channel $X$!>8/Inner]\n"
+                      "raw=IDNI$X?\n"
+                      "[Zlast]\n";
+    EXPECT_EQ(Run(low), (Lines{"# Channel 01 @16", "Sensor: |Power channel 1 |Note: |||||", "# Inner @14",
+                               "raw: |read error ||||||", "# Channel 02 @16", "Sensor: |Power channel 2 |Note: |||||",
+                               "# Channel 03 @16", "Sensor: |Power channel 3 |Note: |||||", "# Channel 04 @16",
+                               "Sensor: |Power channel 4 |Note: |||||", "# Zlast @16"}));
+
+    Lines headings;
+    for (const std::string& line : Run("[Channel $X]\n10$#Sensor=IDNI$X?\n"))
+        if (line[0] == '#')
+            headings.push_back(line);
+    EXPECT_EQ(headings, (Lines{"# Channel 01 @16", "# Channel 02 @16", "# Channel 03 @16", "# Channel 04 @16",
+                               "# Channel 09 @16", "# Channel 10 @16", "# Channel 15 @16", "# Channel 16 @16",
+                               "# Channel 17 @16"}));
+}
+
+TEST_F(Walk, WiringGroupsAreClonedWithTheirIndexAndFirstChannel)
+{
+    Connect("KMX8");
+    device->SendCommand("WIRE 3 0");
+    device->SendCommand("WIRE 3 1"); // two groups each: four wiring groups, first channels 1, 8, 5, 4
+    EXPECT_EQ(Run("[Group $X]\n1$#Wiring=WIRE? $X\n2$#First=IDNI$Y?\n"),
+              (Lines{"# Group A @16", "Wiring: |3 |First: |Power channel 1 ||||", "# Group B @16",
+                     "Wiring: |3 |First: |Power channel 8 ||||", "# Group C @16",
+                     "Wiring: |read error |First: |Power channel 5 ||||", "# Group D @16",
+                     "Wiring: |read error |First: |Power channel 4 ||||"}));
+}
+
+TEST_F(Walk, OneWiringGroupMakesNoClones)
+{
+    Connect("KMX6");
+    EXPECT_EQ(Run("[Group $X]\nw=WIRE? $X\n"), (Lines{"# Group A @16", "w: |0 ||||||"}));
+}
+
+namespace {
+
+class Events : public wxEvtHandler
+{
+public:
+    Events()
+    {
+        Bind(OVKEVT_PROGRESS, [this](OVKEvent& e) { progress.push_back(e.GetCode()); });
+        Bind(OVKEVT_THREAD_END, [this](OVKEvent& e) {
+            ended = true;
+            code = e.GetCode();
+            text = e.GetMessage();
+        });
+    }
+    bool WaitEnd()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ended;
+    }
+    std::vector<int> progress;
+    bool ended = false;
+    int code = 99;
+    wxString text;
+};
+
+void WriteArchive(const std::string& path, const std::map<std::string, std::string>& members)
+{
+    wxFFileOutputStream file(path);
+    wxZipOutputStream zip(file);
+    for (const auto& [name, text] : members) {
+        zip.PutNextEntry(name);
+        zip.Write(text.data(), text.size());
+    }
+    zip.Close();
+}
+
+} // namespace
+
+TEST_F(Walk, TheThreadWritesTheWholeReportAndAModelWithoutTemplateEndsWithTheError)
+{
+    struct Case
+    {
+        const char* model;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"KMX6", 0, "Report completed."},
+        {"KMX9", 0, "Report completed."}, // no channels known: progress still ends at 100 at most
+        {"KMX2", -1, "Error opening configuration file 'dist/kmxconfig.rsc'!"},
+    };
+    const std::string archive = TempPath("kmxconfig.rsc");
+    WriteArchive(archive, {{"kmx6.cfg", "[01$#Settings]\nSync$(0::off`aus|1::on`ein)$=SYNC?\n"
+                                        "[Channel $X]\nRange=URNG$X?\nScale=USCA$X?\n"},
+                           {"kmx9.cfg", "[A]\na=X?\nb=X?\nc=X?\n[Channel $X]\nd=X?\n"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Connect(c.model);
+        const std::string pdf = TempPath(std::string(c.model) + ".pdf");
+        wxArrayString sender;
+        for (int i = 0; i < 11; ++i)
+            sender.Add(wxString::FromUTF8("Größe ") + wxString::Format("%d", i));
+        KMXReportJob job(*device, pdf, sender, "de");
+        job.SetTemplateArchive(archive);
+        Events events;
+        ThreadContext context;
+        {
+            KMXReportThread thread(&context, job, &events);
+            ASSERT_EQ(thread.Start(), 0);
+            ASSERT_TRUE(events.WaitEnd());
+        }
+        EXPECT_EQ(events.code, c.code);
+        EXPECT_EQ(events.text.utf8_string(), c.text);
+        for (int p : events.progress) {
+            EXPECT_GE(p, 0);
+            EXPECT_LE(p, 100);
+        }
+        std::vector<std::vector<std::string>> started;
+        const auto statuses = job.Finish(events.code, [&started](const std::vector<std::string>& argv) {
+            started.push_back(argv);
+            return true;
+        });
+        if (c.code != 0) {
+            EXPECT_TRUE(statuses.empty()) << "an unfinished report is not saved";
+            EXPECT_FALSE(wxFileExists(pdf));
+            EXPECT_TRUE(started.empty());
+            continue;
+        }
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses[0].first, 100);
+        ASSERT_TRUE(wxFileExists(pdf));
+        if (std::string(c.model) == "KMX6") {
+            const wxString text = PdfText(pdf, "-raw");
+            wxString missing;
+            EXPECT_TRUE(InOrder(text, {"Function fault at a KMX6", wxString::FromUTF8("Name: Größe 0"), "Settings",
+                                       "Sync:", "aus", "Channel 01", "Range:", "Channel 04", "Scale:"},
+                                &missing))
+                << missing.utf8_string() << "\n" << text.utf8_string();
+            if (!PDFReport::FindViewer().empty()) {
+                ASSERT_EQ(started.size(), 1u);
+                EXPECT_EQ(started[0].size(), 2u);
+                EXPECT_EQ(started[0][1], pdf) << "the file is one argument of the viewer, no shell";
+            }
+        }
+        ::unlink(pdf.c_str());
+        device.reset();
+    }
+    ::unlink(archive.c_str());
+}
+
+TEST(ReportFileName, CharactersAFileNameCannotHoldAreReplaced)
+{
+    const wxDateTime when(15, wxDateTime::Dec, 2026, 10, 26, 10);
+    const wxString name = KMXReportJob::DefaultFileName("KMX/8", "12:34\\5", when);
+    EXPECT_FALSE(name.Contains("/"));
+    EXPECT_FALSE(name.Contains(":"));
+    EXPECT_FALSE(name.Contains("\\"));
+    EXPECT_TRUE(name.StartsWith("KMX-8_SN_12-34-5_")) << name.utf8_string();
+    EXPECT_TRUE(name.Contains("10-26-10")) << name.utf8_string();
+    EXPECT_TRUE(name.EndsWith(".pdf"));
+}
+
+TEST(ReportViewer, AMissingFileOrAViewerThatCannotStartIsReported)
+{
+    int calls = 0;
+    auto starter = [&calls](const std::vector<std::string>&) {
+        ++calls;
+        return false;
+    };
+    EXPECT_EQ(PDFReport::OpenInViewer(TempPath("missing.pdf"), starter), PDFReport::kNoFile);
+    EXPECT_EQ(calls, 0);
+    const std::string pdf = TempPath("present.pdf");
+    { wxFFileOutputStream(pdf).Write("%PDF", 4); }
+    wxSetEnv("WATTORA_PDF_VIEWER", "/bin/true");
+    EXPECT_EQ(PDFReport::OpenInViewer(pdf, starter), PDFReport::kStartFailed);
+    EXPECT_EQ(calls, 1);
+    wxSetEnv("WATTORA_PDF_VIEWER", "/no/such/viewer");
+    EXPECT_EQ(PDFReport::OpenInViewer(pdf, starter), PDFReport::kNoCommand);
+    wxUnsetEnv("WATTORA_PDF_VIEWER");
+    ::unlink(pdf.c_str());
+}
