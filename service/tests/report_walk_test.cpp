@@ -354,3 +354,27 @@ TEST(ReportViewer, AMissingFileOrAViewerThatCannotStartIsReported)
     wxUnsetEnv("WATTORA_PDF_VIEWER");
     ::unlink(pdf.c_str());
 }
+
+TEST_F(Walk, TheShippedTemplatesAskOnlyWhatTheInstrumentAnswers)
+{
+    const wxString archive = wxString::FromUTF8(std::getenv("WT_APP_DIR")) + "/dist/kmxconfig.rsc";
+    for (const char* model : {"KMX2", "KMX6", "KMX8"}) {
+        SCOPED_TRACE(model);
+        Connect(model);
+        if (std::string(model) == "KMX8")
+            device->SendCommand("WIRE 3 0");
+        wxString text;
+        ASSERT_TRUE(KMXReportThread::ReadTemplate(archive, KMXReportThread::TemplateName(model), text));
+        const Lines lines = Run(text.utf8_str());
+        ASSERT_GT(lines.size(), 4u);
+        bool channel = false, group = false;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find("read error"), std::string::npos) << line;
+            channel = channel || line == "# Channel 01 @16";
+            group = group || line == "# Group A @16";
+        }
+        EXPECT_TRUE(channel);
+        EXPECT_EQ(group, std::string(model) != "KMX2");
+        device.reset();
+    }
+}
