@@ -1,4 +1,5 @@
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlReport.h"
 
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
@@ -141,6 +142,7 @@ WTCtrl::WTCtrl()
     // 17.
     m_actionCtrl.SetCore(&m_configCore);
     m_actionCtrl.SetEventTarget(this);
+    m_report = std::make_unique<WTCtrlReport>(*this);
     m_triggers.SetEventHandler(this);
     // 18.
     m_recordDialog = new RecordProgrammingDialog(&m_triggers, this, wxID_ANY, _("Program recording"));

@@ -33,6 +33,7 @@ class WTCtrlValueDialog;
 class WTClientArea;
 class DevicePanel;
 class WTCtrlRecording;
+class WTCtrlReport;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -246,6 +247,7 @@ private:
     WTClientArea* m_clientArea = nullptr;
     KMXConfigCore m_configCore;
     KMXConfigActionCtrl m_actionCtrl;
+    std::unique_ptr<WTCtrlReport> m_report;
     RecordingTriggerList m_triggers;
 
     // --- the frame's helpers ---

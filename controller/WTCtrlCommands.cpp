@@ -231,6 +231,9 @@ bool WTCtrlCommands::Execute(int id)
     case R::kOpenRecording:
         m_frame.GetRecording().OpenRecordingCommand();
         return true;
+    case R::kProblemReport:
+        m_frame.StartConfigAction(5, _("Generating error report"));
+        return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");
         return true;
