@@ -1,0 +1,170 @@
+// The problem report from the controller's menu, in-process under Xvfb against a simulator on
+// a pseudo-terminal: the freeze box, the form, the file choice answered through the test
+// hooks, the PDF written and handed to the viewer (a script standing in for it); the form's
+// texts are kept for the next report, also when its file choice is cancelled.
+#include "controller/WTCtrl.h"
+#include "controller/WTCtrlReport.h"
+#include "controller/core/WTCommandRules.h"
+#include "controller/tests/support/SimInstrument.h"
+#include "instrument/KMXLinkLimits.h"
+#include "service/gui/ErrorReportDialog.h"
+#include "service/tests/ReportTestUtil.h"
+#include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTTestHooks.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/textfile.h>
+
+#include <sys/stat.h>
+
+using namespace ovk;
+using ctrltest::SimInstrument;
+
+namespace {
+
+class Report : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WTTestHooks::Activate();
+        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
+        const wxString path = ctrltest::TempDir() + "/report.ini";
+        if (wxFileExists(path))
+            wxRemoveFile(path);
+        delete wxConfigBase::Set(new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE));
+        KMXLinkLimits l;
+        l.answerMs = 400;
+        l.serialSettleMs = 0;
+        KMXLinkLimits::Set(l);
+        // The viewer: a script that writes down the arguments it was started with.
+        viewer = ctrltest::TempDir() + "/viewer.sh";
+        viewed = ctrltest::TempDir() + "/viewed.txt";
+        if (wxFileExists(viewed))
+            wxRemoveFile(viewed);
+        {
+            wxTextFile script(viewer);
+            script.Create();
+            script.AddLine("#!/bin/sh");
+            script.AddLine("printf '%s\\n' \"$#\" \"$@\" > '" + viewed + "'");
+            script.Write();
+        }
+        ::chmod(viewer.utf8_string().c_str(), 0700);
+        wxSetEnv("WATTORA_PDF_VIEWER", viewer);
+        frame = new WTCtrl();
+        ASSERT_FALSE(frame->IsStartupAborted());
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        test::PumpFor(50);
+        delete wxConfigBase::Set(nullptr);
+        KMXLinkLimits::Restore();
+        WTTestHooks::Deactivate();
+        wxUnsetEnv("WATTORA_PDF_VIEWER");
+    }
+    bool Logged(const wxString& text)
+    {
+        for (const WTLogEntry& e : frame->GetLogWindow()->GetEntries())
+            if (e.text.Contains(text))
+                return true;
+        return false;
+    }
+    // Answers the form with texts and remembers what it showed first.
+    void AnswerForm(const wxArrayString& texts, int answer = wxID_OK)
+    {
+        WTTestHooks::SetDialogHandler([this, texts, answer](wxDialog& d) -> int {
+            auto* form = dynamic_cast<ErrorReportDialog*>(&d);
+            if (!form)
+                return wxID_CANCEL;
+            shown = form->GetValues();
+            form->SetValues(texts);
+            return answer;
+        });
+    }
+
+    WTCtrl* frame = nullptr;
+    wxString viewer, viewed;
+    wxArrayString shown;
+};
+
+wxArrayString Texts(const char* name)
+{
+    wxArrayString t;
+    t.Add(wxString::FromUTF8(name));
+    for (const char* s : {"Grüne Meßtechnik", "Hauptstraße 5", "Köln", "Deutschland", "+49 1", "+49 2",
+                          "a@example.org", "2026-01-02", "2026-03-04", ""})
+        t.Add(wxString::FromUTF8(s));
+    return t;
+}
+
+} // namespace
+
+TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
+{
+    SimInstrument sim("KMX6", "GuiReport");
+    ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX6,12345,4.066", sim.link, 38400, KMX_IF_SERIAL)), 0);
+    frame->RefreshCommandStates();
+    const std::string pdf = ctrltest::TempDir() + "/report one.pdf";
+
+    WTTestHooks::QueueAnswer(wxOK); // the freeze box
+    AnswerForm(Texts("Jürgen Müßig"));
+    WTTestHooks::QueueFile(wxString::FromUTF8(pdf));
+    sim.Quiet();
+    WTTestHooks::PostCommand(WTCommandRules::kProblemReport, frame);
+    ASSERT_TRUE(test::PumpUntil([&] { return Logged("Report saved.") || Logged("Action aborted"); }, 120000));
+    EXPECT_TRUE(Logged("Report saved."));
+    ASSERT_TRUE(test::PumpUntil([&] { return wxFileExists(viewed); }, 60000)) << "the viewer was started";
+
+    bool freeze = false;
+    for (const WTTestHooks::Record& r : WTTestHooks::TakeRecords())
+        freeze = freeze || (r.kind == "message" && r.caption == "Freeze KMX values");
+    EXPECT_TRUE(freeze);
+    EXPECT_TRUE(shown.IsEmpty() || shown == wxArrayString(11, wxString())) << "the first form is empty";
+    const std::string received = sim.core->GetReceived();
+    EXPECT_NE(received.find("GTL\n"), std::string::npos);
+    EXPECT_NE(received.find("inim\n"), std::string::npos);
+    EXPECT_LT(received.find("GTL\n"), received.find("inim\n")) << "local first, then the values frozen";
+
+    const wxString text = reporttest::PdfText(pdf, "-raw");
+    wxString missing;
+    EXPECT_TRUE(reporttest::InOrder(text, {"Function fault at a KMX6", wxString::FromUTF8("Name: Jürgen Müßig"),
+                                           "Exact problem description", "Serial number:", "12345",
+                                           "General settings", "Channel 01", "Channel 04", "Group A"},
+                                    &missing))
+        << missing.utf8_string() << "\n" << text.utf8_string();
+    wxTextFile args(viewed);
+    ASSERT_TRUE(args.Open());
+    ASSERT_EQ(args.GetLineCount(), 2u);
+    EXPECT_EQ(args[0], "1") << "one argument: the path with its blank, no shell";
+    EXPECT_EQ(args[1].utf8_string(), pdf);
+
+    // The second report shows the texts of the first; cancelling its file choice keeps the
+    // new texts and writes nothing.
+    WTTestHooks::QueueAnswer(wxOK);
+    AnswerForm(Texts("Second"));
+    WTTestHooks::QueueFiles(wxArrayString());
+    WTTestHooks::QueueAnswer(wxOK); // "No file selected!"
+    WTTestHooks::PostCommand(WTCommandRules::kProblemReport, frame);
+    ASSERT_TRUE(test::PumpUntil([&] { return WTTestHooks::RecordCount() >= 3; }, 60000));
+    EXPECT_EQ(shown, Texts("Jürgen Müßig"));
+    bool noFile = false;
+    for (const WTTestHooks::Record& r : WTTestHooks::TakeRecords())
+        noFile = noFile || (r.kind == "message" && r.message == "No file selected!\nSaving aborted.");
+    EXPECT_TRUE(noFile);
+    test::PumpFor(100);
+
+    WTTestHooks::QueueAnswer(wxOK);
+    AnswerForm(Texts("Third"), wxID_CANCEL);
+    WTTestHooks::PostCommand(WTCommandRules::kProblemReport, frame);
+    ASSERT_TRUE(test::PumpUntil([&] { return WTTestHooks::RecordCount() >= 2; }, 60000));
+    EXPECT_EQ(shown, Texts("Second"));
+    test::PumpFor(100);
+    EXPECT_TRUE(IsDeviceConnected()) << "the main link is back after each report";
+}
