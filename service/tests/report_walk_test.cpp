@@ -378,3 +378,33 @@ TEST_F(Walk, TheShippedTemplatesAskOnlyWhatTheInstrumentAnswers)
         device.reset();
     }
 }
+
+TEST_F(Walk, AWiringGroupWithoutAKnownFirstChannelIsNotAsked)
+{
+    Connect("KMX8");
+    core->SetFittedChannels({1, 2, 3, 4, 5});
+    device->SendCommand("WIRE 3 0");
+    device->SendCommand("WIRE 3 1"); // four groups, but no channel 6 to 8 to start the second
+    core->ClearTranscript();
+    const Lines lines = Run("[Group $X]\nFirst=IDNI$Y?\n");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[6], "# Group D @16");
+    EXPECT_EQ(lines[7], "First: |||||||") << "printed without a value";
+    const std::string received = core->GetReceived();
+    EXPECT_EQ(received.find("IDNI\n"), std::string::npos);
+    EXPECT_EQ(received.find("IDNI?"), std::string::npos) << "no query without a channel";
+}
+
+TEST(ReportJob, AReportThatCannotBeSavedIsAnErrorAndNotShown)
+{
+    KMXConfigDevice device;
+    KMXReportJob job(device, wxString::FromUTF8(TempPath("no-such-dir/r.pdf")), wxArrayString());
+    job.GetReport().AddPage();
+    job.GetReport().Close();
+    int started = 0;
+    const auto statuses = job.Finish(0, [&started](const std::vector<std::string>&) { return ++started > 0; });
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_LT(statuses[0].first, 0);
+    EXPECT_TRUE(statuses[0].second.Contains("could not be saved")) << statuses[0].second.utf8_string();
+    EXPECT_EQ(started, 0);
+}
