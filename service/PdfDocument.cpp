@@ -227,6 +227,23 @@ void PdfDocument::TextAt(double x, double baselineY, const std::string& bytes, d
     }
 }
 
+void PdfDocument::Frame(double w, double h, int border, bool fill)
+{
+    HPDF_Page page = m_impl->page;
+    if (!page || (!border && !fill))
+        return;
+    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(0.2 * kPointsPerMm));
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(m_x * kPointsPerMm),
+                        static_cast<HPDF_REAL>((m_pageHeight - m_y - h) * kPointsPerMm),
+                        static_cast<HPDF_REAL>(w * kPointsPerMm), static_cast<HPDF_REAL>(h * kPointsPerMm));
+    if (fill && border)
+        HPDF_Page_FillStroke(page);
+    else if (fill)
+        HPDF_Page_Fill(page);
+    else
+        HPDF_Page_Stroke(page);
+}
+
 void PdfDocument::Cell(double w, double h, const wxString& text, int border, int ln, const wxString& align,
                        bool fill, const wxString& link)
 {
@@ -237,18 +254,7 @@ void PdfDocument::Cell(double w, double h, const wxString& text, int border, int
     if (w <= 0)
         w = m_pageWidth - m_right - m_x;
     HPDF_Page page = m_impl->page;
-    if (page && (border || fill)) {
-        HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(0.2 * kPointsPerMm));
-        HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(m_x * kPointsPerMm),
-                            static_cast<HPDF_REAL>((m_pageHeight - m_y - h) * kPointsPerMm),
-                            static_cast<HPDF_REAL>(w * kPointsPerMm), static_cast<HPDF_REAL>(h * kPointsPerMm));
-        if (fill && border)
-            HPDF_Page_FillStroke(page);
-        else if (fill)
-            HPDF_Page_Fill(page);
-        else
-            HPDF_Page_Stroke(page);
-    }
+    Frame(w, h, border, fill);
     const std::string bytes = Encode(text);
     if (!bytes.empty()) {
         double dx = m_cellMargin;
@@ -330,14 +336,7 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
 
     for (const auto& [line, broken] : lines) {
         PageBreakIfNeeded(h);
-        HPDF_Page page = m_impl->page;
-        if (page && (border || fill)) {
-            HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(0.2 * kPointsPerMm));
-            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(m_x * kPointsPerMm),
-                                static_cast<HPDF_REAL>((m_pageHeight - m_y - h) * kPointsPerMm),
-                                static_cast<HPDF_REAL>(w * kPointsPerMm), static_cast<HPDF_REAL>(h * kPointsPerMm));
-            fill ? HPDF_Page_Fill(page) : HPDF_Page_Stroke(page);
-        }
+        Frame(w, h, border, fill);
         double dx = m_cellMargin;
         double spacing = 0;
         const double width = WidthOf(line);

@@ -83,6 +83,8 @@ private:
     void* Font() const;
     void EnsurePage();
     void PageBreakIfNeeded(double h);
+    // The cell's border and fill at the current position.
+    void Frame(double w, double h, int border, bool fill);
     void TextAt(double x, double baselineY, const std::string& bytes, double wordSpacing = 0);
     double WidthOf(const std::string& bytes) const;
     void Fail(const wxString& what);

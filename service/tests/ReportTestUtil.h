@@ -21,10 +21,11 @@ inline std::string TempPath(const std::string& name)
     return TempDir() + "/" + std::to_string(::getpid()) + "-" + name;
 }
 
-// Output of a poppler tool on a file of ours (paths under TMPDIR, quoted).
-inline std::string Run(const std::string& tool, const std::string& args, const std::string& path)
+// Output of a command on a file of ours (paths under TMPDIR, quoted); tail follows the path.
+inline std::string Run(const std::string& tool, const std::string& args, const std::string& path,
+                       const std::string& tail = " -")
 {
-    const std::string command = tool + " " + args + " '" + path + "' - 2>&1";
+    const std::string command = tool + " " + args + " '" + path + "'" + tail + " 2>&1";
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -43,16 +44,7 @@ inline wxString PdfText(const std::string& path, const std::string& args = "-lay
 
 inline std::string PdfInfo(const std::string& path)
 {
-    const std::string command = "pdfinfo '" + path + "' 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return Run("pdfinfo", "", path, "");
 }
 
 // Whether every text appears in order in the haystack.
