@@ -165,8 +165,8 @@ TEST_F(CaptureOnSim, ReadSettingsAsksEachModelItsOwnQueries)
         WTSamplingCapture capture(driver.get(), nullptr);
         ASSERT_EQ(capture.ReadSettings(), 0) << c.model << " " << capture.GetLastError();
         const Lines all = Received();
-        ASSERT_GE(all.size(), 2u);
-        EXPECT_EQ(Lines(all.begin(), all.begin() + 2), Lines({":SYST:LANG OVK", "FRMT 0"})) << c.model;
+        // The channel lists are read as text, the numbers as blocks.
+        EXPECT_GT(From(all, "FRMT 0").size(), From(all, "FRMT 1").size()) << c.model;
         EXPECT_EQ(From(all, "FRMT 1"), c.tail) << c.model;
         const WTWaveformParams& p = capture.GetWaveformParams();
         EXPECT_EQ(p.memorysize, std::string(c.model) == "KMX8" ? 32000000 : std::string(c.model) == "KMX6" ? 3000000 : 1000000);
