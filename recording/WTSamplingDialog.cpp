@@ -47,10 +47,19 @@ int WTSamplingDialog::GetMeasuringMode() const
     return m_tabs->GetSelection() == 0 ? 3 : 0;
 }
 
+void WTSamplingDialog::Finish(int code)
+{
+    // A test's dialog handler runs the buttons of a dialog that is not shown modally.
+    if (IsModal())
+        EndModal(code);
+    else
+        SetReturnCode(code);
+}
+
 void WTSamplingDialog::OnOK(wxCommandEvent& event)
 {
     if (event.GetId() == kCancel) {
-        EndModal(kCancel);
+        Finish(kCancel);
         return;
     }
     m_warnings.clear();
@@ -76,7 +85,7 @@ void WTSamplingDialog::OnOK(wxCommandEvent& event)
     if (plan.filterIndex == 0)
         m_warnings.push_back(_("The required recording rate is too high to be filtered. Aliasing effects may occur."));
     m_samples = samples;
-    EndModal(kOk);
+    Finish(kOk);
 }
 
 } // namespace ovk

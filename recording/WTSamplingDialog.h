@@ -38,6 +38,8 @@ public:
     void OnOK(wxCommandEvent& event);
 
 private:
+    void Finish(int code);
+
     WTSamplingCapture* m_capture;
     wxNotebook* m_tabs = nullptr;
     WTFFTPanel* m_spectrum = nullptr;
