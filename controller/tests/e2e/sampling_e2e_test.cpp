@@ -87,7 +87,7 @@ protected:
 TEST_P(SamplingE2E, KnownSinesGiveTheWaveformAndItsHarmonics)
 {
     const char* model = GetParam();
-    Start(model);
+    ASSERT_NO_FATAL_FAILURE(Start(model));
     const int ch = 1;
     run->Command("samplingchoice auto 20 0 HIAM1,HIPH1,HUAM1,HUPH1,HPAM1");
     const wxString shots = Env("WT_SAMPLING_SHOTS");
