@@ -92,6 +92,8 @@ protected:
         progress.abortAt = -1;
         events.clear();
         flags = -1;
+        cancelFile = false;
+        measuringMode = 3;
     }
     Lines Received()
     {
@@ -132,11 +134,15 @@ protected:
         if (plan.refusal != WTSamplingPlan::kNone)
             return false;
         answer.waves = choice.waves;
-        answer.measuringMode = 3;
+        answer.measuringMode = measuringMode;
         answer.samples = samples;
         return true;
     }
-    wxString AskSamplingFile() override { return Wts(); }
+    wxString AskSamplingFile() override
+    {
+        asked = Received().size();
+        return cancelFile ? wxString() : wxString(Wts());
+    }
     WTSamplingProgress* GetProgress() override { return &progress; }
     void SetCurrentRecording(WTRecordFile* file) override
     {
@@ -165,6 +171,9 @@ public:
     WTRecordFile* current = nullptr;
     std::vector<std::string> events;
     int32_t flags = -1;
+    int measuringMode = 3;
+    size_t asked = 0; // lines the instrument had received when the file was asked for
+    bool cancelFile = false;
 };
 
 double Wrap(double degrees)
@@ -331,6 +340,24 @@ TEST_F(RunOnSim, FailuresReleaseTheMemoryBeforeTheirMessage)
     }
     // The failed transfer's file stays as far as it was written.
     EXPECT_EQ(::access(Wts().c_str(), F_OK), 0);
+}
+
+TEST_F(RunOnSim, TransientsSwitchTheModeBeforeTheFileIsAskedExceptOnTheKMX8)
+{
+    for (const char* model : {"KMX8", "KMX6", "KMX2"}) {
+        Start(model);
+        Choose({});
+        measuringMode = 4;
+        cancelFile = true; // no file: the run ends there
+        WTSamplingRun run(*this);
+        EXPECT_EQ(run.Run(), -1);
+        const Lines lines = Received();
+        ASSERT_LE(asked, lines.size());
+        const Lines before(lines.begin(), lines.begin() + long(asked));
+        const bool sent = std::find(before.begin(), before.end(), "MODE 4") != before.end();
+        EXPECT_EQ(sent, std::string(model) != "KMX8") << model;
+        EXPECT_EQ(lines.back(), "MODE 2") << model; // and back after the cancelled choice
+    }
 }
 
 TEST(SamplingRunRange, TheTransferNeverStartsBeforeTheRecordedValues)
