@@ -1,10 +1,8 @@
 // The waveform capture against the simulator of each model over a real pseudo-terminal: the
 // settings it reads, the recording into the instrument's ring and the transfer part by part
 // into a sampled-waveform recording.
-#include "SimLink.h"
 #include "core/WTRecordFile.h"
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/tests/SimDriver.h"
 
 #include <atomic>
 #include <cmath>
@@ -15,12 +13,6 @@ using namespace ovk;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string CataloguePath()
-{
-    const char* app = std::getenv("WT_APP_DIR");
-    return std::string(app ? app : "build/app") + "/dist/kmxcommands.db";
-}
 
 // Progress that moves the instrument's sampling clock on at every update, so that the ring
 // fills by a known amount between two looks at its pointers; it can ask to abort at one
@@ -54,69 +46,17 @@ struct ClockedProgress : WTSamplingProgress
     void Close() override { ++closed; }
 };
 
-class CaptureOnSim : public ::testing::Test
+class CaptureOnSim : public ::testing::Test, public linktest::SimDriver
 {
 protected:
     void TearDown() override
     {
-        driver.reset();
-        pty.reset();
-        core.reset();
-        KMXLinkLimits::Restore();
-        WTSamplingLimits::Restore();
+        Stop();
         if (!file.empty())
             ::unlink(file.c_str());
     }
 
-    void Start(const std::string& model)
-    {
-        TearDown();
-        KMXLinkLimits::Set(linktest::ShortLimits());
-        WTSamplingLimits l;
-        l.restartSettleMs = 0;
-        l.pollMs = 0;
-        WTSamplingLimits::Set(l);
-        KMXSimCore::Options o;
-        o.model = model;
-        o.cycleMs = 5;
-        core = std::make_unique<KMXSimCore>(o);
-        std::string error;
-        ASSERT_TRUE(core->LoadCatalogue(CataloguePath(), &error)) << error;
-        clock = 100.0;
-        core->SetSamplingClock([this] { return clock.load(); });
-        pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMXcap" + std::to_string(::getpid());
-        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-        driver = WTKMXBase::Create(
-            DeviceData(wxString::Format("OVK,%s,12345,4.066", model), link, 38400, KMX_IF_SERIAL));
-        ASSERT_NE(driver, nullptr);
-        ASSERT_EQ(driver->Open(), 0) << driver->GetLastError();
-        ASSERT_GE(driver->SetLanguage(1), 0);
-        ASSERT_GE(driver->SendCommand("FRMT 1"), 0);
-        Quiet();
-    }
-
-    void Quiet()
-    {
-        linktest::Settle(*driver, *core);
-        core->ClearTranscript();
-    }
-
-    Lines Received() const
-    {
-        linktest::SentBytesArrived(*driver->GetIO(), *core);
-        Lines lines;
-        std::string cur;
-        for (char c : linktest::WithoutMarks(core->GetReceived())) {
-            if (c == '\n') {
-                lines.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(c);
-            }
-        }
-        return lines;
-    }
+    void Start(const std::string& model) { SimDriver::Start(model, "cap"); }
 
     // The lines from the first one equal to `from` on.
     static Lines From(const Lines& all, const std::string& from)
@@ -133,11 +73,6 @@ protected:
         return f;
     }
 
-    std::unique_ptr<KMXSimCore> core;
-    std::unique_ptr<KMXSimPty> pty;
-    std::unique_ptr<WTKMXBase> driver;
-    std::atomic<double> clock{100.0};
-    std::string link;
     std::string file;
 };
 

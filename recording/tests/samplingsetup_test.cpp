@@ -1,6 +1,6 @@
 // The sampling set-up of the dialog's start button, without a window: the arithmetic as a
 // table per model, and the programming of a simulated instrument over a pseudo-terminal.
-#include "instrument/tests/SimLink.h"
+#include "instrument/tests/SimDriver.h"
 #include "instrument/WTKMXBase.h"
 #include "recording/WTSamplingSetup.h"
 
@@ -84,56 +84,11 @@ TEST(SamplingSetup, RefusalsBeforeTheInstrumentIsAsked)
     }
 }
 
-class SetupOnSim : public ::testing::Test
+class SetupOnSim : public ::testing::Test, public linktest::SimDriver
 {
 protected:
-    void Start(const std::string& model)
-    {
-        KMXLinkLimits::Set(linktest::ShortLimits());
-        KMXSimCore::Options o;
-        o.model = model;
-        o.cycleMs = 5;
-        core = std::make_unique<KMXSimCore>(o);
-        const char* app = std::getenv("WT_APP_DIR");
-        std::string error;
-        ASSERT_TRUE(core->LoadCatalogue(std::string(app ? app : "build/app") + "/dist/kmxcommands.db", &error));
-        pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMXsetup" + std::to_string(::getpid());
-        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-        driver = WTKMXBase::Create(
-            DeviceData(wxString::Format("OVK,%s,12345,4.066", model), link, 38400, KMX_IF_SERIAL));
-        ASSERT_EQ(driver->Open(), 0);
-        ASSERT_GE(driver->SetLanguage(1), 0);
-        ASSERT_GE(driver->SendCommand("FRMT 1"), 0);
-        linktest::Settle(*driver, *core);
-        core->ClearTranscript();
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        pty.reset();
-        core.reset();
-        KMXLinkLimits::Restore();
-    }
-    std::vector<std::string> Received()
-    {
-        linktest::SentBytesArrived(*driver->GetIO(), *core);
-        std::vector<std::string> lines;
-        std::string cur;
-        for (char c : linktest::WithoutMarks(core->GetReceived())) {
-            if (c == '\n') {
-                lines.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(c);
-            }
-        }
-        return lines;
-    }
-    std::unique_ptr<KMXSimCore> core;
-    std::unique_ptr<KMXSimPty> pty;
-    std::unique_ptr<WTKMXBase> driver;
-    std::string link;
+    void Start(const std::string& model) { SimDriver::Start(model, "setup"); }
+    void TearDown() override { Stop(); }
 };
 
 TEST_F(SetupOnSim, ProgramsTheInstrumentAndCountsTheSamples)

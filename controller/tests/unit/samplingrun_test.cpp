@@ -6,7 +6,7 @@
 #include "core/WTWaveRecordHeader.h"
 #include "instrument/WTKMXBase.h"
 #include "instrument/WTSamplingCapture.h"
-#include "instrument/tests/SimLink.h"
+#include "instrument/tests/SimDriver.h"
 #include "recording/WTSamplingSetup.h"
 
 #include <atomic>
@@ -35,7 +35,7 @@ struct ClockedProgress : WTSamplingProgress
     void Close() override {}
 };
 
-class RunOnSim : public ::testing::Test, public WTSamplingRunOwner
+class RunOnSim : public ::testing::Test, public linktest::SimDriver, public WTSamplingRunOwner
 {
 protected:
     void SetUp() override
@@ -45,48 +45,23 @@ protected:
     }
     void TearDown() override
     {
+        Forget();
         Stop();
         for (const char* ext : {".wts", ".wth"})
             ::unlink((dir + "/run" + ext).c_str());
         ::rmdir(dir.c_str());
     }
-    void Stop()
+    void Forget()
     {
         delete current;
         current = nullptr;
-        driver.reset();
-        pty.reset();
-        core.reset();
-        KMXLinkLimits::Restore();
-        WTSamplingLimits::Restore();
     }
     void Start(const std::string& model)
     {
-        Stop();
-        KMXLinkLimits::Set(linktest::ShortLimits());
-        WTSamplingLimits l;
-        l.restartSettleMs = 0;
-        l.pollMs = 0;
-        WTSamplingLimits::Set(l);
-        KMXSimCore::Options o;
-        o.model = model;
-        o.cycleMs = 5;
-        core = std::make_unique<KMXSimCore>(o);
-        const char* app = std::getenv("WT_APP_DIR");
-        std::string error;
-        ASSERT_TRUE(core->LoadCatalogue(std::string(app ? app : "build/app") + "/dist/kmxcommands.db", &error));
-        clock = 50.0;
-        core->SetSamplingClock([this] { return clock.load(); });
-        pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMXrun" + std::to_string(::getpid());
-        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-        driver = WTKMXBase::Create(
-            DeviceData(wxString::Format("OVK,%s,12345,4.066", model), link, 38400, KMX_IF_SERIAL));
-        ASSERT_EQ(driver->Open(), 0);
-        ASSERT_GE(driver->SetLanguage(1), 0);
-        ASSERT_GE(driver->SendCommand("FRMT 1;MODE 2"), 0);
-        linktest::Settle(*driver, *core);
-        core->ClearTranscript();
+        Forget();
+        SimDriver::Start(model, "run");
+        ASSERT_GE(driver->SendCommand("MODE 2"), 0); // the mode a failed run puts back
+        Quiet();
         progress.clock = &clock;
         progress.updates = 0;
         progress.abortAt = -1;
@@ -94,21 +69,6 @@ protected:
         flags = -1;
         cancelFile = false;
         measuringMode = 3;
-    }
-    Lines Received()
-    {
-        linktest::SentBytesArrived(*driver->GetIO(), *core);
-        Lines lines;
-        std::string cur;
-        for (char c : linktest::WithoutMarks(core->GetReceived())) {
-            if (c == '\n') {
-                lines.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(c);
-            }
-        }
-        return lines;
     }
     std::string Wts() const { return dir + "/run.wts"; }
     std::string Wth() const { return dir + "/run.wth"; }
@@ -161,11 +121,7 @@ protected:
     }
 
 public:
-    std::unique_ptr<KMXSimCore> core;
-    std::unique_ptr<KMXSimPty> pty;
-    std::unique_ptr<WTKMXBase> driver;
-    std::atomic<double> clock{50.0};
-    std::string link, dir;
+    std::string dir;
     ClockedProgress progress;
     WTSamplingChoice choice;
     WTRecordFile* current = nullptr;
@@ -292,8 +248,7 @@ TEST_F(RunOnSim, AutoRangeOnChannelTwoWarnsOnceAndGivesTheInstrumentLocal)
 {
     Start("KMX6");
     ASSERT_GE(driver->SendCommand("IAM2 1"), 0);
-    linktest::Settle(*driver, *core);
-    core->ClearTranscript();
+    Quiet();
     choice = WTSamplingChoice(); // the dialog is cancelled
     WTSamplingRun run(*this);
     EXPECT_EQ(run.Run(), -1);

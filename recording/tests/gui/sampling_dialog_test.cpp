@@ -3,7 +3,7 @@
 // which keeps the dialog open, against a simulated instrument on a pseudo-terminal.
 #include "instrument/WTKMXBase.h"
 #include "instrument/WTSamplingCapture.h"
-#include "instrument/tests/SimLink.h"
+#include "instrument/tests/SimDriver.h"
 #include "recording/WTFFTPanel.h"
 #include "recording/WTSamplingDialog.h"
 #include "recording/WTValueSelectionPanel.h"
@@ -171,42 +171,23 @@ TEST_F(SamplingGui, ValueTypesNeedTheirChannelsOnce)
 
 // The dialog over a simulated KMX6: every refusal shows its box and keeps the dialog open
 // with the entries; then a set-up that works ends it with 5100 and the sample count.
-class SamplingDialogOnSim : public SamplingGui
+class SamplingDialogOnSim : public SamplingGui, public linktest::SimDriver
 {
 protected:
     void SetUp() override
     {
         SamplingGui::SetUp();
-        KMXLinkLimits::Set(linktest::ShortLimits());
-        KMXSimCore::Options o;
-        o.model = "KMX6";
-        o.cycleMs = 5;
-        core = std::make_unique<KMXSimCore>(o);
-        const char* app = std::getenv("WT_APP_DIR");
-        std::string error;
-        ASSERT_TRUE(core->LoadCatalogue(std::string(app ? app : "build/app") + "/dist/kmxcommands.db", &error));
-        pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMXdlg" + std::to_string(::getpid());
-        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-        driver = WTKMXBase::Create(DeviceData("OVK,KMX6,12345,4.066", link, 38400, KMX_IF_SERIAL));
-        ASSERT_EQ(driver->Open(), 0);
+        SimDriver::Start("KMX6", "dlg");
         capture = std::make_unique<WTSamplingCapture>(driver.get(), nullptr);
         ASSERT_EQ(capture->ReadSettings(), 0) << capture->GetLastError();
     }
     void TearDown() override
     {
         capture.reset();
-        driver.reset();
-        pty.reset();
-        core.reset();
-        KMXLinkLimits::Restore();
+        Stop();
         SamplingGui::TearDown();
     }
-    std::unique_ptr<KMXSimCore> core;
-    std::unique_ptr<KMXSimPty> pty;
-    std::unique_ptr<WTKMXBase> driver;
     std::unique_ptr<WTSamplingCapture> capture;
-    std::string link;
 };
 
 TEST_F(SamplingDialogOnSim, EachRefusalKeepsTheDialogOpen)
