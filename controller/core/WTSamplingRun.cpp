@@ -180,7 +180,12 @@ WTRecordFile* WTSamplingRun::CreateSpectrumRecording(WTRecordFile* sampled, wxSt
         if (!analyzer)
             return nullptr;
         if (!analyzer->IsOk()) {
+            // The analyser tells why through the result of a computation.
+            std::vector<float> probe;
+            analyzer->Compute(WTHarmRequest('F', 'F', 0), probe);
             error = analyzer->GetError();
+            if (error.empty())
+                error = _("The sampled recording cannot be analysed.");
             return nullptr;
         }
         const unsigned lines = analyzer->GetNumberOfLines();

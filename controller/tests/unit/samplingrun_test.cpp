@@ -315,6 +315,59 @@ TEST_F(RunOnSim, TransientsSwitchTheModeBeforeTheFileIsAskedExceptOnTheKMX8)
     }
 }
 
+// The spectrum step refuses what it cannot analyse instead of writing a ".wth" of zeros.
+TEST(SamplingSpectrum, RecordingsTheAnalysisCannotServeGiveNoHarmonicsFile)
+{
+    struct Case
+    {
+        const char* what;
+        float rate;
+        int harmonics, inter, rows;
+        WTHarmRequest request;
+        bool made;
+    } cases[] = {
+        {"one period and the margin", 6250, 20, 0, 145, {'I', 'A', 1}, true},
+        {"cut short", 6250, 20, 0, 100, {'I', 'A', 1}, false},
+        {"more lines than the transform gives", 1000, 40, 0, 40, {'I', 'A', 1}, false},
+        {"no column for the voltage of channel 2", 6250, 20, 0, 145, {'U', 'A', 2}, false},
+        {"interharmonics need ten periods", 6250, 20, 9, 145, {'I', 'A', 1}, false},
+    };
+    const std::string base = linktest::TempDir() + "/spectrum-" + std::to_string(::getpid());
+    for (const Case& c : cases) {
+        const std::vector<WTWaveRequest> waves = {{'i', 1, 0, c.rows - 1}, {'u', 1, 0, c.rows - 1}};
+        auto* header = static_cast<WTWaveRecordHeader*>(WTRecordFile::CreateWaveHeader(waves));
+        WTWaveformParams p;
+        p.recordrate = c.rate;
+        p.fundamentalfrequency = 50;
+        p.maximumharmonic = c.harmonics;
+        p.numberofinterharmonics = c.inter;
+        p.spectrumrequests = {{'F', 'F', 0}, c.request};
+        header->SetWaveformParams(p);
+        WTRecordFile wts(WTRecordFile::TypeWaveform, header);
+        ASSERT_TRUE(wts.Create(base + ".wts"));
+        std::vector<std::vector<float>> columns(2);
+        for (int n = 0; n < c.rows; ++n) {
+            columns[0].push_back(float(KMXSimWave::Value(4, 1, n, c.rate)));
+            columns[1].push_back(float(KMXSimWave::Value(5, 1, n, c.rate)));
+        }
+        ASSERT_TRUE(wts.AppendSamples(0, columns));
+        ASSERT_TRUE(wts.Save());
+        ::unlink((base + ".wth").c_str());
+        wxString error;
+        std::unique_ptr<WTRecordFile> wth(WTSamplingRun::CreateSpectrumRecording(&wts, error));
+        EXPECT_EQ(wth != nullptr, c.made) << c.what;
+        EXPECT_EQ(error.empty(), c.made) << c.what << ": " << error;
+        EXPECT_EQ(::access((base + ".wth").c_str(), F_OK) == 0, c.made) << c.what;
+        if (wth) {
+            ASSERT_TRUE(wth->Save());
+            EXPECT_EQ(wth->GetRowCount(), (c.harmonics + 1) * (c.inter + 1));
+            EXPECT_NEAR(wth->GetValue(1, 1), KMXSimWave::kCurrentPeak / std::sqrt(2.0), 0.05) << c.what;
+        }
+    }
+    ::unlink((base + ".wts").c_str());
+    ::unlink((base + ".wth").c_str());
+}
+
 TEST(SamplingRunRange, TheTransferNeverStartsBeforeTheRecordedValues)
 {
     struct Case
