@@ -138,7 +138,7 @@ int WTSamplingCapture::ReadSettings()
         }
     }
     if (!ReadMemoryPointers())
-        return failed("SBTR?");
+        return Fail(_("The instrument did not report its memory pointers."));
     if (IsKMX8()) {
         int sync = 0;
         if (m_driver->QueryInt("SYNC?", sync) != 0)
