@@ -5,6 +5,7 @@
 #include "core/WTRecordFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
+#include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
@@ -148,6 +149,57 @@ TEST_P(SamplingE2E, KnownSinesGiveTheWaveformAndItsHarmonics)
     EXPECT_NEAR(Wrap(harmonics.GetValue(1, 4) + theta1), 0, 0.5);
     const double power = KMXSimWave::kVoltagePeak * peak / 2 * std::cos(KMXSimWave::kPhaseDegrees * M_PI / 180);
     EXPECT_NEAR(harmonics.GetValue(1, 5), power, 0.01 * power);
+}
+
+// The harmonics window opened on the run's result (sampling itself needs the instrument
+// without plug-ins): it shows the ".wth" as one bar per harmonic.
+TEST_P(SamplingE2E, TheHarmonicsWindowShowsTheRunsBars)
+{
+    const char* model = GetParam();
+    if (std::string(model) != "KMX8")
+        GTEST_SKIP() << "one model is enough for the viewing";
+    ASSERT_NO_FATAL_FAILURE(Start(model));
+    run->Command("samplingchoice auto 20 0 HIAM1,HUAM1");
+    run->Answer("file:" + wts);
+    run->Command(kSampling);
+    auto state = run->StateWhen([this](const std::map<wxString, wxString>& s) {
+        auto it = s.find("recordfile");
+        return it != s.end() && it->second == wth && s.at("mode") == "5";
+    });
+    ASSERT_EQ(state.at("recordfile"), wth) << run->Hook("boxes") << run->Hook("state");
+
+    run->Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_orders");
+    // (The table the controller opens on a recording to view stands beside it.)
+    state = run->StateWhen([](auto& s) { return s["plugins"].Contains(":Harmonics #"); });
+    ASSERT_TRUE(state["plugins"].Contains(":Harmonics #")) << run->Hook("state");
+    ovk::test::WTHookClient orders((run->hooks + "/plugin_orders").utf8_string());
+
+    using Report = ovk::test::WTHookClient::Report;
+    auto source = orders.AskUntil("source", "", [this](const Report& r) {
+        return ovk::test::WTPluginProcess::First(r, "name") == wth.utf8_string();
+    });
+    ASSERT_EQ(ovk::test::WTPluginProcess::First(source, "name"), wth.utf8_string());
+    orders.Command("request HIAM 1");
+    auto bars = [](const Report& r) { return r.count("bar"); };
+    auto harm = orders.AskUntil("harm", "", [&](const Report& r) { return bars(r) == 21; });
+    ASSERT_EQ(bars(harm), 21u);
+    EXPECT_EQ(ovk::test::WTPluginProcess::Number(harm, "filemode"), 1);
+    std::vector<double> magnitude(21);
+    for (auto [it, end] = harm.equal_range("bar"); it != end; ++it)
+        if (it->second.size() >= 4) {
+            const long order = std::strtol(it->second[1].c_str(), nullptr, 10);
+            if (order >= 0 && order < 21)
+                magnitude[size_t(order)] = std::strtod(it->second[2].c_str(), nullptr);
+        }
+    const double fundamental = KMXSimWave::kCurrentPeak / std::sqrt(2.0);
+    EXPECT_NEAR(magnitude[1], fundamental, 0.005 * fundamental);
+    for (const KMXSimWave::Harmonic& h : KMXSimWave::kHarmonics)
+        EXPECT_NEAR(magnitude[size_t(h.order)], h.ratio * fundamental, 0.005 * fundamental) << h.order;
+    const wxString shots = Env("WT_SAMPLING_SHOTS");
+    if (!shots.empty()) {
+        orders.Command(("screenshot " + shots + "/sampling_orders.png").utf8_string());
+        orders.Ask("harm");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SamplingE2E, ::testing::Values("KMX8", "KMX6", "KMX2"));
