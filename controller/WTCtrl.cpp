@@ -4,6 +4,7 @@
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "controller/WTCtrlRecording.h"
+#include "controller/WTCtrlSampling.h"
 #include "core/WTMessage.h"
 #include "ui/WTDeviceEvents.h"
 #include "core/WTSocket.h"
@@ -149,6 +150,7 @@ WTCtrl::WTCtrl()
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
     // recording control (binds the trigger events)
     m_recording = std::make_unique<WTCtrlRecording>(*this);
+    m_sampling = std::make_unique<WTCtrlSampling>(*this);
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();

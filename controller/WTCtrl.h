@@ -34,6 +34,7 @@ class WTClientArea;
 class DevicePanel;
 class WTCtrlRecording;
 class WTCtrlReport;
+class WTCtrlSampling;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -179,6 +180,7 @@ public:
     void ExpandPluginPanel();
     void CollapsePluginPanel();
     WTCtrlRecording& GetRecording() { return *m_recording; }
+    WTCtrlSampling& GetSampling() { return *m_sampling; }
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -255,6 +257,8 @@ private:
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     // recording control: commands, trigger events, the recording summary
     std::unique_ptr<WTCtrlRecording> m_recording;
+    // the sampling run's windows
+    std::unique_ptr<WTCtrlSampling> m_sampling;
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
     // main window: makes, points and runs the value selection dialog

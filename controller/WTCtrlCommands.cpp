@@ -3,6 +3,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlRecording.h"
+#include "controller/WTCtrlSampling.h"
 #include "ui/WTDeviceEvents.h"
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
@@ -233,6 +234,9 @@ bool WTCtrlCommands::Execute(int id)
         return true;
     case R::kProblemReport:
         m_frame.StartConfigAction(5, _("Generating error report"));
+        return true;
+    case R::kSampling:
+        m_frame.GetSampling().SamplingRun();
         return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");

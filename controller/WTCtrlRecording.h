@@ -38,6 +38,8 @@ public:
     // True when a pending "Open recording" took the end of the close phase.
     bool OnAllPluginsClosed();
     void OpenRecording(const wxString& path) { m_control.OpenRecording(path); }
+    // The sampling run's result becomes the current recording file (owned from now on).
+    void AdoptRecordFile(WTRecordFile* file) { ReplaceRecordFile(file); }
 
     // The frame goes: a recording being written is saved, the file object freed (the
     // acquisition thread has stopped).

@@ -128,6 +128,9 @@ public:
     long GetRecordedCount() const; // values per channel in the memory now (at most its capacity)
     long GetTotalSamples() const;  // sample numbers given out since the recording started
     double GetSampleRate() const;  // "GFRQ?"
+    // Channels whose inputs carry no signal: their waveforms are 0 and "FREQ<n>?" answers
+    // NaN (no frequency measured). SetModel gives every channel its signal again.
+    void SetSilentChannels(std::vector<int> channels);
 
     // The user script's variables; SetModel restores the default two.
     void SetScriptVariables(std::vector<KMXSimScriptVariable> variables);
@@ -185,6 +188,7 @@ private:
         float base = 0.002f;
         std::vector<int> filters; // per filter group
         std::vector<int> wiring;  // per wiring group
+        std::vector<int> silent;  // channels without signal
     };
     struct Chunk
     {
@@ -222,6 +226,9 @@ private:
     void FreezeLocked();
     Item SetupHeaderLocked() const;
     bool WaveLocked(int channel, const std::string& args, std::vector<Item>& out);
+    bool IsSilentLocked(int channel) const;
+    double WaveValueLocked(int kind, int channel, long index, double rate) const;
+    Item FrequencyLocked(int channel) const;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_outputCv;

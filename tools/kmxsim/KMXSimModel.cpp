@@ -379,7 +379,7 @@ bool KMXSimCore::WaveLocked(int channel, const std::string& args, std::vector<It
     std::vector<float> values;
     values.reserve(static_cast<size_t>(last - first + 1));
     for (long n = first; n <= last; ++n)
-        values.push_back(static_cast<float>(KMXSimWave::Value(static_cast<int>(kind), channel, n, rate)));
+        values.push_back(static_cast<float>(WaveValueLocked(static_cast<int>(kind), channel, n, rate)));
     out.push_back(FloatList(values));
     return true;
 }
@@ -429,7 +429,7 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
         if (id == "OPTN")
             return out.push_back(Number(static_cast<long>(m_sampling.options))), true;
         if (id == "FREQ" && !m_values.count(KMXSimUpper("FREQ" + std::to_string(suffix) + "?")))
-            return out.push_back(Float(static_cast<float>(KMXSimWave::kFrequency))), true;
+            return out.push_back(FrequencyLocked(suffix)), true;
         if (id == "IDNI") {
             const bool fitted = std::find(m_sampling.fitted.begin(), m_sampling.fitted.end(),
                                           suffix) != m_sampling.fitted.end();
