@@ -56,6 +56,17 @@ std::vector<wxPlotterTick> wxPlotterLinearTicks(const wxPlotterYAxis& axis, doub
 std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double top, double bottom,
                                              bool minorTicks);
 
+// A constant series has no range of its own to fit: it is shown centred in this fraction of its
+// magnitude above and below it (or +-1 around 0), so that a steady RMS value, a frequency or a
+// DC level is a line across the middle of the plot and small changes still show.
+constexpr double wxPLOTTER_FLAT_SPAN = 0.01;
+
+// The value range that shows a series from min to max: the series itself when it has a spread,
+// else the range around its value above. A logarithmic axis (mode 2) spreads a constant
+// series by the same factor up and down. False when there is nothing to show: NaN, infinite
+// values, min above max, or a value a logarithmic axis cannot take (0 or below).
+bool wxPlotterFitRange(double max, double min, int mode, double& top, double& bottom);
+
 // A zoom of 0 never occurs; callers that write xZoom directly may still leave one behind
 // (a loaded setting), so every reader goes through this.
 int wxPlotterSafeZoom(int xZoom);
