@@ -1,5 +1,8 @@
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 
+#include <climits>
+#include <vector>
+
 #include <wx/dc.h>
 
 #include "plugin/plotwidgets/wxPlotterWindow.h"
@@ -165,11 +168,35 @@ void wxPlotterRulerY::Draw(wxDC& dc)
     wxPlotterWindow::ResetAxis(dc);
     if (dirty) {
         const int textHeight = dc.GetCharHeight();
-        for (auto* l = labels; l; l = l->next)
-            if (!l->text.empty())
-                dc.DrawText(wxString::FromUTF8(l->text.c_str()), 2, TextTop(*l, textHeight));
+        for (const auto& [label, top] : TextsShown(textHeight))
+            dc.DrawText(wxString::FromUTF8(label->text.c_str()), 2, top);
     }
     dirty = false;
+}
+
+std::vector<std::pair<const wxPlotterRulerLabel*, int>> wxPlotterRulerY::TextsShown(int textHeight) const
+{
+    const int zero = window->zeroPixel;
+    const int plotHeight = window->GetPlotRect().height;
+    // From the top down, as the labels read: a label whose line lies outside the plot names
+    // nothing, and one that would cover the label above it (the lowest one moves above its
+    // line) is left out.
+    std::vector<const wxPlotterRulerLabel*> texts;
+    for (auto* l = labels; l; l = l->next) {
+        const int line = zero - l->y;
+        if (!l->text.empty() && line >= 0 && line <= plotHeight)
+            texts.push_back(l);
+    }
+    std::vector<std::pair<const wxPlotterRulerLabel*, int>> shown;
+    int freeFrom = INT_MIN;
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+        const int top = TextTop(**it, textHeight);
+        if (top < freeFrom)
+            continue;
+        shown.emplace_back(*it, top);
+        freeFrom = top + textHeight;
+    }
+    return shown;
 }
 
 int wxPlotterRulerY::TextTop(const wxPlotterRulerLabel& label, int textHeight) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <string>
 
 class wxDC;
@@ -64,6 +67,8 @@ public:
     // The client y of a label's text top: one pixel below its line, or above the line when the
     // text would otherwise reach below the plot area into the x ruler, which covers it.
     int TextTop(const wxPlotterRulerLabel& label, int textHeight) const;
+    // The label texts drawn and the row of each text's top, from the top of the plot down.
+    std::vector<std::pair<const wxPlotterRulerLabel*, int>> TextsShown(int textHeight) const;
 
     wxPlotterRulerLabel* labels = nullptr;
     int textWidth = 0;

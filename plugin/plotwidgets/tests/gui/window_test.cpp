@@ -369,6 +369,44 @@ TEST_F(PlotWindow, RulersAndZeroLine)
 
 // A label's text stands below its line, except where it would run into the x ruler: the
 // lowest line sits at the plot area's bottom edge here.
+// A steady 230 V fitted to the plot puts a tick a few rows above the bottom and the next one
+// below it: the one outside names nothing, and none covers another.
+TEST_F(PlotWindow, YLabelsOfASteadyValueNeitherOverlapNorNameHiddenLines)
+{
+    new wxPlotterRulerX(plot);
+    auto* ry = new wxPlotterRulerY(plot);
+    Resize(300, 260);
+    src.Set(std::vector<double>(50, 230.0));
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    plot->Redraw(8);
+    wxMemoryDC dc;
+    dc.SetFont(*wxSWISS_FONT);
+    const int h = dc.GetCharHeight();
+    const int height = plot->GetPlotRect().height;
+    const auto shown = ry->TextsShown(h);
+    ASSERT_GE(shown.size(), 3u);
+    bool hidden = false;
+    for (auto* l = ry->labels; l; l = l->next)
+        hidden = hidden || plot->zeroPixel - l->y > height;
+    EXPECT_TRUE(hidden) << "the case needs a tick below the bottom row";
+    int freeFrom = INT_MIN;
+    for (const auto& [label, top] : shown) {
+        SCOPED_TRACE(label->text);
+        const int line = plot->zeroPixel - label->y;
+        EXPECT_GE(line, 0);
+        EXPECT_LE(line, height);
+        EXPECT_GE(top, freeFrom) << "covers the label above it";
+        EXPECT_LE(top + h, height);
+        freeFrom = top + h;
+    }
+    EXPECT_EQ("230", [&] {
+        for (const auto& [label, top] : shown)
+            if (std::abs(plot->zeroPixel - label->y - height / 2) <= 1)
+                return label->text;
+        return std::string();
+    }()) << "the steady value is named in the middle";
+}
+
 TEST_F(PlotWindow, LowestYLabelStaysAboveTheXRuler)
 {
     new wxPlotterRulerX(plot);
