@@ -196,6 +196,38 @@ TEST_F(GridTest, GreetingAndTheDefaultConfigurationOfSlotMinusOne)
     CloseFromController();
 }
 
+// A stored request whose texts do not fit a record whole is not sent cut short (the
+// controller would read another value's name, or none): the others go out as the bytes of
+// their records, and the user is told which ones were left out.
+TEST_F(GridTest, RequestsTooLongForARecordAreRefusedBeforeSending)
+{
+    const std::vector<WTRequest> stored = {
+        kThree[0], WTScriptedController::MakeRequest("HARMONICDISTORT", 1),
+        WTScriptedController::MakeRequest("ABCDEFGHIJKLMNOP", 1), kThree[2],
+        WTScriptedController::MakeRequest("E", 1, -1, -1, "kWh-import")};
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_NOSOURCE);
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIGREQUEST));
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(30, 40, 640, 480, stored)));
+    const auto add = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(add) << p->Stderr();
+    // Flag, then 62-byte records: value name (16 bytes), request string (16), modes, data
+    // type, unit (10), channel, first and last list element.
+    ASSERT_EQ(add->GetLength(), 4 + 3 * 62);
+    const auto* bytes = reinterpret_cast<const char*>(add->GetData());
+    auto field = [&](int record, int offset, int size) { return std::string(bytes + 4 + record * 62 + offset, size); };
+    EXPECT_EQ(field(0, 0, 16), std::string("Urms") + std::string(12, '\0'));
+    EXPECT_EQ(field(1, 0, 16), std::string("HARMONICDISTORT") + '\0') << "15 characters fit";
+    EXPECT_EQ(field(2, 0, 16), std::string("P") + std::string(15, '\0'));
+    EXPECT_EQ(field(2, 40, 10), std::string("W") + std::string(9, '\0'));
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("cannot be sent"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("ABCDEFGHIJKLMNOP"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("E: "), std::string::npos) << "the unit too long for its field" << boxes;
+    EXPECT_EQ(boxes.find("HARMONICDISTORT"), std::string::npos) << boxes;
+    CloseFromController();
+}
+
 TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
 {
     Start();
