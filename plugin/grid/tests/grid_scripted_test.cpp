@@ -182,11 +182,11 @@ TEST_F(GridTest, GreetingAndTheDefaultConfigurationOfSlotMinusOne)
     EXPECT_EQ(WTPluginProcess::Number(grid, "enabled"), 1);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 640);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 480);
-    // No source: no rows, no columns; the table cannot be edited or resized by hand.
+    // No source: no rows, no columns; the table cannot be edited, its columns can be resized.
     EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "editable"), 0);
-    EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 1) << "columns can be widened by hand";
     // The shared frame's commands above Exit, the table's own View menu, ticked at start.
     const auto menus = grid.equal_range("menu");
     ASSERT_EQ(std::distance(menus.first, menus.second), 2);
@@ -255,8 +255,12 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
     ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), cycles) << p->Stderr();
     ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 3);
     EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1) << "follows the newest row";
+    std::vector<std::string> columnLabels;
+    for (auto [it, end] = grid.equal_range("label"); it != end; ++it)
+        columnLabels.push_back(it->second[1]);
+    ASSERT_EQ(columnLabels.size(), 3u);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(WTPluginProcess::First(grid, "label", 1), kThree[0].GetLabel(0).utf8_string());
+        EXPECT_EQ(columnLabels[size_t(k)], kThree[size_t(k)].GetLabel(0).utf8_string());
         for (int row : {0, 150, cycles - 1})
             EXPECT_EQ(WTPluginProcess::Cell(grid, row, k), Shown(CycleValue(row, k))) << row << "," << k;
     }
@@ -306,6 +310,54 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
         ASSERT_TRUE(select) << id;
         EXPECT_EQ(IntOf(*select), 0);
     }
+    CloseFromController();
+}
+
+// Every cell shown whole: a time of day is wider than a column's default, and a value that
+// comes later wider than those before it widens its column.
+TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
+{
+    WTRequest time;
+    time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
+    const std::vector<WTRequest> list = {time, kThree[0]};
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+    GiveValues(list, 1, false);
+    const int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.GetShm().InitBlocks(4));
+    ASSERT_TRUE(c.SendLayout({{2, 2}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    auto publish = [&](int from, int to, double value) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
+                                       {1.7e9, 3.6e7, 70333025.0 + i, value}));
+    };
+    auto fits = [](const WTPluginProcess::Report& grid) {
+        int cells = 0;
+        for (auto [it, end] = grid.equal_range("fit"); it != end; ++it, ++cells)
+            EXPECT_LE(std::stol(it->second[2]), std::stol(it->second[3]))
+                << "row " << it->second[0] << " column " << it->second[1] << " is cut";
+        return cells;
+    };
+    publish(0, 20, 1.0);
+    auto grid = p->AskUntil("grid", "0 last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 20; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 20) << p->Stderr();
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 19, 0).size(), std::string("19:32:13.025").size())
+        << WTPluginProcess::Cell(grid, 19, 0);
+    EXPECT_EQ(fits(grid), 4);
+    const long narrow = std::stol(std::prev(grid.equal_range("fit").second)->second[3]);
+
+    publish(20, 40, -116680.5e3);
+    grid = p->AskUntil("grid", "0 last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 40; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 40);
+    EXPECT_EQ(fits(grid), 4);
+    EXPECT_GT(std::stol(std::prev(grid.equal_range("fit").second)->second[3]), narrow) << "the wider value widened it";
+    SaveScreenshot("grid_fit.png");
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
     CloseFromController();
 }
 
@@ -404,7 +456,7 @@ TEST_F(GridTest, MalformedMessagesAreRefusedAndThePluginStaysUp)
     size_t at = 0;
     TextOf(*config, at);
     const std::string xml = TextOf(*config, at);
-    EXPECT_EQ(std::count(xml.begin(), xml.end(), '\n') > 0, true);
+    EXPECT_GT(std::count(xml.begin(), xml.end(), '\n'), 0) << "the configuration is indented text";
     size_t requests = 0;
     for (size_t pos = xml.find("<request "); pos != std::string::npos; pos = xml.find("<request ", pos + 1))
         ++requests;
