@@ -10,7 +10,9 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace ovk;
 using ovk::test::WTPluginProcess;
@@ -358,6 +360,42 @@ TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
     SaveScreenshot("grid_fit.png");
     ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
     ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+// The status query waits for its own answer: a message that comes first is held and handled
+// after it, and no answer at all gives 2 once the wait is over.
+TEST_F(GridTest, StatusQueryTakesItsAnswerAndHoldsWhatCameBefore)
+{
+    m_env.emplace_back("WATTORA_PLUGIN_STATUS_WAIT_MS", "400");
+    Start();
+    Greet(WTPROTOCOL_NOSOURCE);
+    auto answer = [&](const std::string& token) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string text = p->ReadHook("status");
+            if (text.rfind("token\t" + token + "\n", 0) == 0)
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::string("no answer");
+    };
+    p->Command("status 1");
+    const auto query = c.Expect(WTPROTOCOL_STATUS);
+    ASSERT_TRUE(query) << p->Stderr();
+    EXPECT_EQ(query->GetLength(), 0) << "the query carries nothing";
+    ASSERT_TRUE(c.SendValuesAdded(0, kThree, kThree));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+    EXPECT_EQ(answer("1"), "token\t1\ncode\t0\nvalues\t3\n");
+
+    p->Command("status 2");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 1));
+    EXPECT_EQ(answer("2"), "token\t2\ncode\t1\nvalues\t3\n");
+
+    p->Command("status 3");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS));
+    EXPECT_EQ(answer("3"), "token\t3\ncode\t2\nvalues\t3\n") << "no answer in time";
     CloseFromController();
 }
 
