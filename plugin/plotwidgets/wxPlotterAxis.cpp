@@ -219,6 +219,21 @@ bool wxPlotterFitRange(double max, double min, int mode, double& top, double& bo
     return true;
 }
 
+unsigned wxPlotterLabelEvery(int stepPixels, unsigned minDelta, int textWidth)
+{
+    // A distance of 0 would never count down to the next label again.
+    if (stepPixels <= 1)
+        return std::max(1u, minDelta);
+    constexpr int kLabelGap = 4;
+    const double need = std::max<double>(minDelta, double(textWidth) + kLabelGap);
+    const unsigned mantissas[3] = {1, 2, 5};
+    for (unsigned decade = 1; decade <= 1000000000u; decade *= 10)
+        for (unsigned m : mantissas)
+            if (double(m) * decade * stepPixels >= need)
+                return m * decade;
+    return 1000000000u;
+}
+
 int wxPlotterSafeZoom(int xZoom)
 {
     if (xZoom == 0)

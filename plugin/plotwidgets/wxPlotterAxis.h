@@ -67,6 +67,13 @@ constexpr double wxPLOTTER_FLAT_SPAN = 0.01;
 // values, min above max, or a value a logarithmic axis cannot take (0 or below).
 bool wxPlotterFitRange(double max, double min, int mode, double& top, double& bottom);
 
+// Columns from one x label to the next. At one pixel per column (or several values in one)
+// that is minDelta, the distance the user sets. Zoomed in, where each column is one value
+// stepPixels wide, it is the smallest of 1, 2, 5, 10, 20, 50, ... columns that are at least
+// minDelta pixels and the widest label text plus a small gap apart: the labels then name round
+// indices, and every bar gets its own where there is room for it.
+unsigned wxPlotterLabelEvery(int stepPixels, unsigned minDelta, int textWidth);
+
 // A zoom of 0 never occurs; callers that write xZoom directly may still leave one behind
 // (a loaded setting), so every reader goes through this.
 int wxPlotterSafeZoom(int xZoom);

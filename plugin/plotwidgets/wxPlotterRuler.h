@@ -38,6 +38,8 @@ public:
     ~wxPlotterRulerX() override;
     int GetKind() const override { return 0; }
     void Draw(wxDC& dc) override;
+    // Columns from one label to the next as Draw spaces them, measured with dc's font.
+    unsigned LabelEvery(wxDC& dc) const;
 
     static constexpr int kHeight = 20;
 };

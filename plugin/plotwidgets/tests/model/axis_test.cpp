@@ -197,3 +197,27 @@ TEST(PlotAxis, FitRangeCentresASteadySeries)
         }
     }
 }
+
+TEST(PlotAxis, XLabelsOnRoundIndicesWhereTheyFit)
+{
+    struct Case
+    {
+        int stepPixels;
+        unsigned minDelta;
+        int textWidth;
+        unsigned every;
+    };
+    const Case cases[] = {
+        {1, 80, 40, 80},   // a column per pixel: the user's distance as it is
+        {1, 0, 0, 1},      // never 0
+        {9, 30, 14, 5},    // 41 harmonics in 370 pixels: 0, 5, 10, ...
+        {18, 30, 14, 2},   // 21 of them: every second order
+        {40, 30, 14, 1},   // room for each
+        {20, 10, 30, 2},   // the text wider than the distance asked for
+        {2, 75, 20, 50},   // a zoomed-in plot: 50 values, 100 pixels
+        {3, 1000000, 0, 500000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.every, wxPlotterLabelEvery(c.stepPixels, c.minDelta, c.textWidth))
+            << c.stepPixels << " " << c.minDelta << " " << c.textWidth;
+}
