@@ -2,6 +2,7 @@
 // other as an instrument computes them from one spectrum, and the same again for the same cycle.
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPhysics.h"
+#include "tools/kmxsim/tests/KMXSimAsk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,6 @@ double V(const std::string& name, int channel, long cycle, long element = 0)
     double v = NAN;
     EXPECT_TRUE(KMXSimPhysics::Value(name, channel, cycle, element, 0.1, v)) << name;
     return v;
-}
-
-std::string Ask(KMXSimCore& core, const std::string& line)
-{
-    const std::string bytes = line + "\n";
-    core.Receive(bytes.data(), bytes.size());
-    std::string out;
-    char buf[8192];
-    for (;;) {
-        const size_t n = core.TakeOutput(buf, sizeof buf, !out.empty() && out.back() == '\n' ? 1 : 30);
-        if (n == 0)
-            return out;
-        out.append(buf, n);
-    }
 }
 
 } // namespace
@@ -121,10 +108,10 @@ TEST(KMXSimPhysics, CoreAnswersFromThePhysicsOnlyWhenAsked)
         o.cycleMs = 1000000; // the cycle stays where it is while the test asks
         KMXSimCore core(o);
         ASSERT_TRUE(core.LoadCatalogue(catalogue));
-        Ask(core, ":SYST:LANG OVK");
+        ovk::test::AskSim(core, ":SYST:LANG OVK");
         const long cycle = core.GetCycleCount();
-        const double u = std::strtod(Ask(core, "UTRMS1?").c_str(), nullptr);
-        const double p = std::strtod(Ask(core, "P1?").c_str(), nullptr);
+        const double u = std::strtod(ovk::test::AskSim(core, "UTRMS1?").c_str(), nullptr);
+        const double p = std::strtod(ovk::test::AskSim(core, "P1?").c_str(), nullptr);
         if (physical) {
             EXPECT_NEAR(u, V("UTRMS", 1, cycle), 1e-4 * u);
             EXPECT_NEAR(p, V("P", 1, cycle), 1e-4 * p);
