@@ -319,7 +319,7 @@ void WTCtrl::NewProject()
     // project files: with no project yet, an empty WTProject ("no project") is made here.
     m_mode.SetFlags(WTCtrlMode::kPaused);
     // The name an unsaved project carries (a name, not a message: it is not translated).
-    m_projectName = "no project";
+    m_projectName = _("no project");
     UpdateTitle();
 }
 

@@ -1,6 +1,7 @@
 #include "core/WTRecordFile.h"
 
 #include "core/WTRecordHeader.h"
+#include "core/WTSafeOutputFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
 
@@ -126,16 +127,26 @@ bool WTRecordFile::Create(const wxString& path)
         return Fail("the recording header does not fit its area");
     if (text.empty())
         return Fail("the recording header is empty");
-    m_file = std::fopen(path.fn_str(), "w+b");
-    if (!m_file)
-        return Fail(wxString::Format("cannot create %s: %s", path, std::strerror(errno)));
-    m_writable = true;
-    if (!WriteHeaderText(text)) {
-        std::fclose(m_file);
+    // The new recording appears under its name only with its whole header on disk: a failure
+    // part-way leaves a file that was there before as it was.
+    const std::string name(path.fn_str());
+    WTSafeOutputFile out;
+    std::string area = text;
+    area.resize(size_t(kHeaderSize), '\0');
+    if (!out.Open(name) || !out.Write(area.data(), area.size()) || !out.Commit())
+        return Fail(wxString(out.GetError()));
+    // A journal beside the name belongs to a recording that is gone now.
+    ::unlink(JournalPath(name).c_str());
+    m_file = std::fopen(name.c_str(), "r+b");
+    if (!m_file || fseeko(m_file, 0, SEEK_END) != 0) {
+        const int error = errno;
+        if (m_file)
+            std::fclose(m_file);
         m_file = nullptr;
-        m_writable = false;
-        return false;
+        return Fail(wxString::Format("cannot create %s: %s", path, std::strerror(error)));
     }
+    m_writable = true;
+    m_lastSync = std::chrono::steady_clock::now();
     m_buffer.assign(size_t(m_bufferSize), 0);
     m_cursor = 0;
     m_rowsEnd = kHeaderSize;
@@ -144,8 +155,27 @@ bool WTRecordFile::Create(const wxString& path)
     return true;
 }
 
+std::string WTRecordFile::JournalPath(const std::string& path)
+{
+    return path + ".journal";
+}
+
 bool WTRecordFile::WriteHeaderText(const std::string& text)
 {
+    // The header is rewritten in place, and a rewrite cut short (power loss, a full disk, a
+    // file-size limit) leaves old and new text mixed, shifted against each other where the
+    // row count changed its length. The new text goes into the journal first, complete and
+    // synced; Open takes it from there while it exists, and it goes once the rewrite is on
+    // disk.
+    const std::string journal = JournalPath(std::string(m_path.fn_str()));
+    {
+        WTSafeOutputFile out;
+        if (!out.Open(journal) || !out.Write(text.data(), text.size() + 1) || !out.Commit()) {
+            // The header in place is untouched and whole; no journal may outlive it.
+            ::unlink(journal.c_str());
+            return Fail(wxString::Format("cannot write the header journal: %s", out.GetError()));
+        }
+    }
     // A failure part-way leaves the position inside the header area; the next row write-out
     // must not land there, so every failure goes through HeaderFailed.
     if (fseeko(m_file, 0, SEEK_SET) != 0)
@@ -161,7 +191,10 @@ bool WTRecordFile::WriteHeaderText(const std::string& text)
     }
     if (fseeko(m_file, 0, SEEK_END) != 0 || std::fflush(m_file) != 0)
         return HeaderFailed("cannot flush the header");
-    return Sync();
+    if (!Sync())
+        return false;
+    ::unlink(journal.c_str());
+    return true;
 }
 
 bool WTRecordFile::HeaderFailed(const char* what)
@@ -196,10 +229,23 @@ bool WTRecordFile::WriteOut(bool sync)
 {
     const size_t n = m_cursor;
     m_cursor = 0;
+    if (n == 0)
+        return m_file ? true : Fail("the recording is not open");
+    // The rows were counted as they were buffered; those that do not reach the disk here are
+    // lost and must not be counted, or the next Save records rows the file does not have.
+    struct Uncount
+    {
+        WTRecordHeaderBase& header;
+        int rows;
+        bool written = false;
+        ~Uncount()
+        {
+            if (!written)
+                header.SetRows(std::max(0, header.GetRows() - rows));
+        }
+    } uncount{*m_header, int(n / size_t(m_header->GetRowSize()))};
     if (!m_file)
         return Fail("the recording is not open");
-    if (n == 0)
-        return true;
     // Rows go exactly behind the last whole row, wherever an earlier failed write (of rows or
     // of the header) left the stream; when that place is unknown nothing more is written.
     if (m_rowsEnd < 0)
@@ -223,6 +269,7 @@ bool WTRecordFile::WriteOut(bool sync)
             m_rowsEnd = -1;
         return Fail(wxString::Format("cannot write rows: %s", std::strerror(error)));
     }
+    uncount.written = true;
     if (m_rowsEnd >= 0)
         m_rowsEnd += int64_t(n);
     return sync ? Sync() : true;
@@ -317,32 +364,57 @@ bool WTRecordFile::Open(const wxString& path)
         CloseFile();
         return Fail("the file is shorter than a recording header");
     }
+    const wxString ext = Extension(path);
+    auto readHeader = [&](const std::string& text) {
+        if (ext == "wts") {
+            m_header = std::make_unique<WTWaveRecordHeader>();
+            m_type = TypeWaveform;
+        } else if (ext == "wth") {
+            m_header = std::make_unique<WTSpectrumRecordHeader>();
+            m_type = TypeSpectrum;
+        } else {
+            m_header = std::make_unique<WTRecordHeader>();
+            m_type = TypeValues;
+        }
+        return m_header->ReadXml(text);
+    };
+    m_path = path;
+    // A journal is there only while a header rewrite is not yet on disk, and then it holds the
+    // header that is meant: the text in place may be the old one, the new one or a mix of both
+    // that still parses.
+    std::string journal;
+    if (ReadJournal(std::string(path.fn_str()), journal) && readHeader(journal)) {
+        InitFormatters();
+        return true;
+    }
     const void* nul = std::memchr(area.data(), '\0', area.size());
     if (!nul) {
         CloseFile();
         return Fail("the recording header is not terminated");
     }
-    const std::string text(area.data(), size_t(static_cast<const char*>(nul) - area.data()));
-
-    const wxString ext = Extension(path);
-    if (ext == "wts") {
-        m_header = std::make_unique<WTWaveRecordHeader>();
-        m_type = TypeWaveform;
-    } else if (ext == "wth") {
-        m_header = std::make_unique<WTSpectrumRecordHeader>();
-        m_type = TypeSpectrum;
-    } else {
-        m_header = std::make_unique<WTRecordHeader>();
-        m_type = TypeValues;
-    }
-    const bool ok = m_header->ReadXml(text);
+    const bool ok = readHeader(std::string(area.data(), size_t(static_cast<const char*>(nul) - area.data())));
     if (!ok) {
         CloseFile();
         m_error = m_header->GetError();
     }
-    m_path = path;
     InitFormatters();
     return ok;
+}
+
+bool WTRecordFile::ReadJournal(const std::string& path, std::string& text)
+{
+    FILE* f = std::fopen(JournalPath(path).c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<char> bytes(size_t(kHeaderSize) + 1);
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    // Complete means: one NUL, the last byte, and the text fits the header area.
+    if (n == 0 || n > size_t(kHeaderSize) || bytes[n - 1] != '\0' ||
+        std::memchr(bytes.data(), '\0', n - 1) != nullptr)
+        return false;
+    text.assign(bytes.data(), n - 1);
+    return true;
 }
 
 int64_t WTRecordFile::GetRowsOnDisk() const

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -50,7 +51,11 @@ public:
     static WTRecordHeaderBase* CreateWaveHeader(const std::vector<WTWaveRequest>& requests);
     static WTRecordHeaderBase* CreateSpectrumHeader(const std::vector<WTHarmRequest>& requests);
 
+    // A file of that name is replaced only once the new header is on disk.
     bool Create(const wxString& path);
+    // Where a header rewrite keeps the complete new header text (NUL-terminated) until the
+    // rewrite in place is on disk; Open reads the header from there while it exists.
+    static std::string JournalPath(const std::string& path);
     bool Open(const wxString& path);
 
     // One value per column; false without writing when `count` differs from the columns.
@@ -127,6 +132,8 @@ public:
 
 private:
     bool Fail(const wxString& why);
+    // The text of a complete journal beside path; false when there is none.
+    static bool ReadJournal(const std::string& path, std::string& text);
     bool WriteOut(bool sync);
     bool PlaceRowDone();
     bool WriteHeaderText(const std::string& text);

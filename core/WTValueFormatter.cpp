@@ -152,8 +152,10 @@ size_t WTValueFormatter::FloatChars(double v, char* buf) const
         e = 12;
     else
         e = 15;
-    // Powers of ten up to 1e22 are exact, so one multiplication or division rounds once.
-    double r = e < 0 ? v * PowerOfTen(-e) : v / PowerOfTen(e);
+    // Always a multiplication, also by the inexact 1e-3, 1e-6, ...: dividing by the exact 1e3
+    // lands some halves one bit below the edge, and -116680.5 at six digits would round to
+    // -116.680E3 while +116680.5 gives 116.681E3.
+    double r = v * PowerOfTen(-e);
     const double ar = std::fabs(r);
     const int intDigits = ar < 10 ? 1 : ar < 100 ? 2 : 3;
     // Fewer digits than integer digits would ask for negative decimals: show none.

@@ -36,7 +36,8 @@ WTLogList::~WTLogList() = default;
 wxCoord WTLogList::MeasureEntry(size_t n, int width) const
 {
     WTLogEntry& entry = m_window->GetEntries()[n];
-    const long maxLine = width >= 10 ? (width - 10) / m_charWidth : 0;
+    const int textWidth = width - GetStampWidth();
+    const long maxLine = textWidth >= 10 ? (textWidth - 10) / m_charWidth : 0;
     entry.breaks.clear();
     int y = kLineGap;
     const wxString& text = entry.text;
@@ -103,10 +104,12 @@ void WTLogList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     int y = kLineGap;
     size_t start = 0;
+    dc.DrawText(entry.stamp, rect.x + kTextInset, rect.y + y);
+    const int textX = rect.x + kTextInset + GetStampWidth();
     auto drawLine = [&](wxString line) {
         // A line feed would make the toolkit start a new line by itself; it is a blank here.
         line.Replace("\n", " ");
-        dc.DrawText(line, rect.x + kTextInset, rect.y + y);
+        dc.DrawText(line, textX, rect.y + y);
         y += m_charHeight + kLineGap;
     };
     for (int count : entry.breaks) {

@@ -22,7 +22,10 @@ public:
     // The row separators' colour on the list's background: black, or light grey on a dark one.
     static wxColour SeparatorColour(const wxColour& background);
 
-    // Wraps entry n to `width` pixels: fills its line breaks and returns its height.
+    // The column of the entries' time stamps before their text.
+    int GetStampWidth() const { return kStampChars * m_charWidth; }
+    // Wraps entry n to `width` pixels (the stamp column included): fills its line breaks and
+    // returns its height.
     wxCoord MeasureEntry(size_t n, int width) const;
 
 protected:
@@ -31,6 +34,7 @@ protected:
     void OnDrawSeparator(wxDC& dc, wxRect& rect, size_t n) const override;
 
 private:
+    static constexpr int kStampChars = 9; // "HH:MM:SS" and a blank
     void OnSize(wxSizeEvent& event);
 
     WTLogWnd* m_window;

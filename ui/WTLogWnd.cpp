@@ -1,5 +1,7 @@
 #include "ui/WTLogWnd.h"
 
+#include <wx/datetime.h>
+
 #include "ui/WTLogList.h"
 
 #include <wx/button.h>
@@ -54,7 +56,7 @@ const wxColour& WTLogWnd::GetTextColour(int level) const
 
 void WTLogWnd::AddEntry(int level, const wxString& text)
 {
-    m_entries.push_back(WTLogEntry{text, level, {}});
+    m_entries.push_back(WTLogEntry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S")});
     const size_t firstVisible = m_list->GetVisibleRowsBegin();
     const bool showedEnd = m_list->GetVisibleRowsEnd() >= m_list->GetItemCount();
     m_list->SetItemCount(m_entries.size());

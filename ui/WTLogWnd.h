@@ -17,6 +17,8 @@ struct WTLogEntry
     wxString text;
     int level = 0;
     std::vector<int> breaks;
+    // When the entry came, "HH:MM:SS" in local time, shown in a column before the text.
+    wxString stamp;
 };
 
 // "Recent log messages": a modeless dialog listing every log entry, oldest first, coloured by

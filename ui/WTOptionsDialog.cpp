@@ -9,8 +9,6 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
-#include <wx/stattext.h>
 
 namespace ovk {
 
@@ -26,24 +24,9 @@ WTOptionsDialog::WTOptionsDialog(wxWindow* parent, wxWindowID id, const wxString
     m_notebook = new wxNotebook(outer, wxID_ANY, wxDefaultPosition, wxSize(400, 200), 0, "tabs");
     box->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
 
-    auto* view = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-    auto* viewBox = new wxBoxSizer(wxVERTICAL);
-    auto* row1 = new wxBoxSizer(wxHORIZONTAL);
-    row1->Add(new wxStaticText(view, wxID_ANY, _("decimal separator"), wxDefaultPosition, wxDefaultSize, 0,
-                               "staticText"),
-              0, wxEXPAND | wxALL, 5);
-    viewBox->Add(row1, 0, wxEXPAND | wxALL, 5);
-    auto* row2 = new wxBoxSizer(wxHORIZONTAL);
-    row2->Add(new wxStaticText(view, wxID_ANY, _("number of significant digits"), wxDefaultPosition,
-                               wxDefaultSize, 0, "staticText"),
-              0, wxEXPAND | wxALL, 5);
-    row2->Add(new wxSpinCtrl(view, wxID_ANY, "6", wxDefaultPosition, wxDefaultSize, 0, 3, 6, 6, "numdigits"), 0,
-              wxEXPAND | wxALL, 5);
-    viewBox->Add(row2, 0, wxEXPAND | wxALL, 5);
-    view->SetSizer(viewBox);
-    m_notebook->AddPage(view, _("View"), true);
-
+    // Only settings something reads: a number format of the controller's own would have no
+    // value to apply to (the plug-ins and exports format theirs themselves), so there is no
+    // page for one.
     auto* advanced = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     auto* advancedBox = new wxBoxSizer(wxVERTICAL);

@@ -61,11 +61,12 @@ wxString WTPluginPanel::BuildPageText(const std::vector<WTPluginDescription>& de
         const WTPluginDescription& d = descriptions[i];
         if (i % 2 == 0)
             page += "<tr>";
-        page += "<td width=50% valign=bottom align=left><table cellspacing=1 cellpadding=1 width=100%><tr><td>"
-                "<a href=\"" +
-                HtmlEscape(StartLink(d.programPath)) + "\"><img src=\"" + HtmlEscape(d.iconPath) +
-                "\"></a></td><td valign=top width=100%><strong>" + HtmlEscape(d.name) + "</strong><br>" +
-                HtmlEscape(d.description) + "</td></tr></table></td>";
+        // The name starts the plug-in as the icon does: it is what a user reads and aims at.
+        const wxString anchor = "<a href=\"" + HtmlEscape(StartLink(d.programPath)) + "\">";
+        page += "<td width=50% valign=bottom align=left><table cellspacing=1 cellpadding=1 width=100%><tr><td>" +
+                anchor + "<img src=\"" + HtmlEscape(d.iconPath) + "\"></a></td><td valign=top width=100%>" +
+                anchor + "<strong>" + HtmlEscape(d.name) + "</strong></a><br>" + HtmlEscape(d.description) +
+                "</td></tr></table></td>";
         if (i % 2 == 1 || i + 1 == descriptions.size())
             page += "</tr>";
     }

@@ -157,6 +157,7 @@ TEST_F(RecordFileTest, FailedWriteOutLeavesNoTornRowBehind)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(failed) << "the write-out over the limit must fail";
+    EXPECT_EQ(f.GetRowCount(), 10) << "rows that never reached the disk are not counted";
 
     ASSERT_TRUE(rows(20));
     ASSERT_TRUE(f.Save());
@@ -164,6 +165,8 @@ TEST_F(RecordFileTest, FailedWriteOutLeavesNoTornRowBehind)
     WTRecordFile r;
     ASSERT_TRUE(r.Open(p));
     ASSERT_EQ(r.GetRowsOnDisk(), 20);
+    EXPECT_EQ(r.GetRowCount(), 20);
+    EXPECT_TRUE(r.CheckRowCount());
     for (int i = 0; i < 20; ++i) {
         const int written = i < 10 ? i : i + 10;
         EXPECT_EQ(r.GetStamp(i), written) << "row " << i;
@@ -938,4 +941,197 @@ TEST_F(RecordFileTest, RepairOfStampsNearTheLimits)
     EXPECT_EQ(f.GetValue(2, 0), double(s));
     EXPECT_EQ(f.GetValue(2, 1), double(ms));
     EXPECT_EQ(ms, (21 * 3600 + 20 * 60) * 1000 + 5);
+}
+
+namespace {
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::vector<char> bytes(size_t(fs::file_size(path)));
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp || std::fread(bytes.data(), 1, bytes.size(), fp) != bytes.size())
+        bytes.clear();
+    if (fp)
+        std::fclose(fp);
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const char* data, size_t size)
+{
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr) << path;
+    ASSERT_EQ(std::fwrite(data, 1, size, fp), size);
+    ASSERT_EQ(std::fclose(fp), 0);
+}
+
+// Runs body with writes beyond `limit` bytes of any file refused, as a full disk would.
+template <typename Body>
+void WithFileSizeLimit(rlim_t limit, Body body)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = saved;
+    cut.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    body();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+} // namespace
+
+// A header rewrite that changes the row count's length, torn after every byte it could have
+// written: the file as a power loss leaves it (new text up to the cut, the old after it)
+// beside the journal the writer synced first. Every one opens with the new header.
+TEST_F(RecordFileTest, HeaderRewriteTornAtAnyPointOpensFromTheJournal)
+{
+    const wxString p = Path("torn.wtr");
+    const std::string name(p.fn_str());
+    std::vector<char> before, after;
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        for (int i = 0; i < 9; ++i)
+            ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 1.5, 2.5}));
+        ASSERT_TRUE(f.Save());
+        before = ReadAll(name);
+        for (int i = 9; i < 1000; ++i)
+            ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 1.5, 2.5}));
+        ASSERT_TRUE(f.Save());
+        after = ReadAll(name);
+    }
+    EXPECT_FALSE(fs::exists(WTRecordFile::JournalPath(name))) << "a finished rewrite leaves no journal";
+    const size_t newLength = std::strlen(after.data());
+    ASSERT_EQ(newLength, std::strlen(before.data()) + 3) << "9 rows became 1000";
+    const std::string journal(after.data(), newLength + 1);
+
+    const wxString torn = Path("cut.wtr");
+    const std::string tornName(torn.fn_str());
+    int unreadableWithoutJournal = 0;
+    for (size_t cut = 0; cut <= newLength + 1; ++cut) {
+        std::vector<char> bytes = after;
+        std::memcpy(bytes.data() + cut, before.data() + cut, 30000 - cut);
+        WriteAll(tornName, bytes.data(), bytes.size());
+        {
+            ::unlink(WTRecordFile::JournalPath(tornName).c_str());
+            WTRecordFile f;
+            if (!f.Open(torn))
+                ++unreadableWithoutJournal;
+        }
+        WriteAll(WTRecordFile::JournalPath(tornName), journal.data(), journal.size());
+        WTRecordFile f;
+        ASSERT_TRUE(f.Open(torn)) << "cut at " << cut << ": " << f.GetLastError();
+        EXPECT_EQ(f.GetRowCount(), 1000) << "cut at " << cut;
+        ASSERT_EQ(f.GetColumnCount(), 5) << "cut at " << cut;
+        EXPECT_EQ(f.GetValue(999, 2), 999.0) << "cut at " << cut;
+        EXPECT_FLOAT_EQ(f.GetValue(999, 4), 2.5f) << "cut at " << cut;
+        // The recovery puts the header back in place and drops the journal.
+        if (cut % 97 == 0) {
+            ASSERT_TRUE(f.Finish()) << f.GetLastError();
+            EXPECT_FALSE(fs::exists(WTRecordFile::JournalPath(tornName)));
+            WTRecordFile again;
+            ASSERT_TRUE(again.Open(torn)) << "cut at " << cut;
+            EXPECT_EQ(again.GetRowCount(), 1000);
+        }
+    }
+    EXPECT_GT(unreadableWithoutJournal, 0) << "the cuts tried must include ones the text alone does not survive";
+
+    // A journal cut short (no NUL at its end) is no journal: the header in place holds.
+    for (size_t cut = 0; cut < journal.size(); cut += 7) {
+        WriteAll(tornName, before.data(), before.size());
+        WriteAll(WTRecordFile::JournalPath(tornName), journal.data(), cut);
+        WTRecordFile f;
+        ASSERT_TRUE(f.Open(torn)) << "journal cut at " << cut;
+        EXPECT_EQ(f.GetRowCount(), 9);
+    }
+}
+
+// The writer's own writes refused part-way: a journal that cannot be written stops the
+// rewrite before it touches the header; one that was written outlives a rewrite cut short.
+TEST_F(RecordFileTest, HeaderRewriteRefusedPartWayStaysReadable)
+{
+    const wxString p = Path("limit.wtr");
+    const std::string name(p.fn_str());
+    size_t oldLength = 0;
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        ASSERT_TRUE(f.Save());
+        oldLength = std::strlen(ReadAll(name).data());
+    }
+    // The new text is 3 bytes longer ("1000" rows for "0"), its journal one more (the NUL):
+    // the limit of oldLength + 3 refuses the journal's last byte, 20000 the header's padding.
+    for (const rlim_t limit : {rlim_t(40), rlim_t(oldLength / 2), rlim_t(oldLength + 3), rlim_t(20000)}) {
+        SCOPED_TRACE(limit);
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        ASSERT_TRUE(f.Save());
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 1.5, 2.5}));
+        ASSERT_TRUE(f.Flush());
+        bool saved = true;
+        WithFileSizeLimit(limit, [&] { saved = f.Save(); });
+        EXPECT_FALSE(saved);
+        const bool journalKept = limit >= oldLength + 4;
+        EXPECT_EQ(journalKept, fs::exists(WTRecordFile::JournalPath(name)));
+        {
+            WTRecordFile r;
+            ASSERT_TRUE(r.Open(p)) << r.GetLastError();
+            EXPECT_EQ(r.GetRowCount(), journalKept ? 1000 : 0);
+            EXPECT_EQ(r.GetRowsOnDisk(), 1000);
+        }
+        ASSERT_TRUE(f.Save()) << f.GetLastError();
+        EXPECT_FALSE(fs::exists(WTRecordFile::JournalPath(name)));
+        WTRecordFile r;
+        ASSERT_TRUE(r.Open(p));
+        EXPECT_TRUE(r.CheckRowCount());
+        EXPECT_EQ(r.GetValue(999, 2), 999.0);
+    }
+}
+
+// A new recording over an old one: the old stays whole until the new header is on disk, and
+// a journal the old one left behind does not speak for the new one.
+TEST_F(RecordFileTest, CreateOverAnExistingRecordingReplacesItOnlyWhenWritten)
+{
+    const wxString p = Path("over.wtr");
+    const std::string name(p.fn_str());
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+        ASSERT_TRUE(f.Create(p));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(f.AppendRow(i, {0, 0, double(i), 1.5, 2.5}));
+        ASSERT_TRUE(f.Save());
+    }
+    ASSERT_EQ(0, ::chmod(name.c_str(), 0640));
+    const std::vector<char> old = ReadAll(name);
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7, 1)}));
+        bool created = true;
+        WithFileSizeLimit(10000, [&] { created = f.Create(p); });
+        EXPECT_FALSE(created);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_FALSE(f.GetLastError().empty());
+    }
+    EXPECT_EQ(old, ReadAll(name)) << "the old recording is untouched";
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(m_dir))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+
+    WriteAll(WTRecordFile::JournalPath(name), old.data(), std::strlen(old.data()) + 1);
+    {
+        WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({Make("A", 0, 7, 1)}));
+        ASSERT_TRUE(f.Create(p)) << f.GetLastError();
+        ASSERT_TRUE(f.AppendRow(7, std::vector<double>(8, 3.0)));
+        ASSERT_TRUE(f.Save());
+    }
+    WTRecordFile r;
+    ASSERT_TRUE(r.Open(p));
+    EXPECT_EQ(r.GetColumnCount(), 8);
+    EXPECT_EQ(r.GetRowCount(), 1);
+    EXPECT_EQ(r.GetValue(0, 7), 3.0);
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the replaced recording's permissions stay";
 }

@@ -41,6 +41,11 @@ const FloatCase kFloatCases[] = {
     {1e-20, "0.00001E-15"},
     {2e15, "2.00000E15"},
     {0, "0.0"},
+    // On the rounding edge: scaled by a multiplication with 1e-3, the value lands just beyond
+    // the half (a division by 1e3 would land on it and round towards zero).
+    {-116680.5, "-116.681E3"},
+    {116680.5, "116.681E3"},
+    {-2.5e-3, "-2.50000E-3"},
 };
 
 void CheckFloatTable()
@@ -186,7 +191,7 @@ std::string ReferenceFloat(double v, int digits, char separator)
             e = 12;
         else
             e = 15;
-        double r = e < 0 ? v * std::pow(10.0, -e) : v / std::pow(10.0, e);
+        double r = v * std::pow(10.0, -e);
         const double ar = std::fabs(r);
         const int intDigits = ar < 10 ? 1 : ar < 100 ? 2 : 3;
         int n = digits - intDigits;

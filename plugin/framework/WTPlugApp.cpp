@@ -327,15 +327,37 @@ void WTPlugApp::SendSimple(int32_t type)
         m_link->SendType(type);
 }
 
+size_t WTPlugApp::AppendRecords(WTMessage& m, const std::vector<WTRequest>& list)
+{
+    // A text cut to its field would name another value at the controller, or half a command:
+    // such a request is not sent at all, and the user is told which one.
+    size_t sent = 0;
+    wxString refused;
+    for (const WTRequest& r : list) {
+        WTRequestRecord record{};
+        wxString why;
+        if (!r.ToRecordChecked(record, &why)) {
+            refused += wxString::Format("\n%s: %s", r.GetValue(), why);
+            continue;
+        }
+        m.AppendBytes(&record, sizeof record);
+        ++sent;
+    }
+    if (!refused.empty()) {
+        wxLogWarning("Requests not sent:%s", refused);
+        WTMessageBox(_("These values cannot be sent to Wattora:") + refused, _("Error"), wxOK | wxICON_ERROR);
+    }
+    return sent;
+}
+
 void WTPlugApp::SendRequestList(const std::vector<WTRequest>& list, bool flag)
 {
     if (list.empty() || !m_link)
         return;
     WTMessage m(WTPROTOCOL_ADDVALUES);
     m.AppendInt32(flag ? 1 : 0);
-    for (const WTRequest& r : list)
-        m.AppendRecord(r);
-    m_link->Send(m);
+    if (AppendRecords(m, list) > 0)
+        m_link->Send(m);
 }
 
 void WTPlugApp::SendRemoveRequests(const std::vector<WTRequest>& list)
@@ -343,9 +365,9 @@ void WTPlugApp::SendRemoveRequests(const std::vector<WTRequest>& list)
     if (!m_link)
         return;
     WTMessage m(WTPROTOCOL_REMOVEVALUES);
-    for (const WTRequest& r : list)
-        m.AppendRecord(r);
-    m_link->Send(m);
+    // An empty list is sent as it is; one whose every request was refused is not.
+    if (AppendRecords(m, list) > 0 || list.empty())
+        m_link->Send(m);
 }
 
 void WTPlugApp::RemoveRequest(const WTRequest& request)

@@ -115,6 +115,9 @@ protected:
     void CloseHandshake();
 
 private:
+    // Appends the records of the requests whose texts fit a record whole and tells the user
+    // about the others; returns how many were appended.
+    size_t AppendRecords(WTMessage& m, const std::vector<WTRequest>& list);
     void UseOwnHookDirectory();
     void OnLink(WTPlugLink::Notice notice);
     void HandleLink(WTPlugLink::Notice notice);

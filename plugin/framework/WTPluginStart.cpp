@@ -47,6 +47,14 @@ void WTPluginStart::Show(WTPlugApp& app, wxFrame* frame, const wxSize& size)
               int(Number(w, 2, -1)), int(Number(w, 3, -1)));
         a->SendRequestList({r}, false);
     });
+    // The synchronous status query, as a plug-in asks it before a step that needs the
+    // controller's consent; what the value list holds afterwards shows what was dispatched.
+    WTTestHooks::AddCommand("status", [a = &app](const wxString& rest) {
+        const int code = a->QueryStatus();
+        WTTestHooks::Report("status", "token\t" + rest.BeforeFirst(' ') + "\ncode\t" +
+                                          wxString::Format("%d", code) + "\nvalues\t" +
+                                          wxString::Format("%d", a->GetValueList().GetCount()) + "\n");
+    });
     WTTestHooks::AddCommand("source", [a = &app](const wxString& rest) {
         const WTPlugSrc* src = a->GetSource();
         WTTestHooks::Report("source", "token\t" + rest.BeforeFirst(' ') + "\ncount\t" +

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
@@ -20,7 +21,11 @@ WTGridFrame::WTGridFrame()
                         wxWANTS_CHARS | wxCLIP_CHILDREN, "panel");
     m_grid->EnableEditing(false);
     m_grid->DisableDragRowSize();
-    m_grid->DisableDragColSize();
+    m_grid->EnableDragColSize();
+    m_grid->Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& event) {
+        m_userSized.insert(event.GetRowOrCol());
+        event.Skip();
+    });
     m_grid->DisableDragGridSize();
     m_grid->SetDefaultCellAlignment(wxALIGN_RIGHT, wxALIGN_BOTTOM);
     m_grid->SetDefaultRowSize(int(m_grid->GetDefaultRowSize() * 1.3), false);
@@ -101,6 +106,7 @@ void WTGridFrame::Sync(bool reattach)
     const int shown = m_grid->GetNumberRows();
     if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
         m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+        m_userSized.clear();
         // A value's name with its unit is wider than the default column: the header would be
         // cut off. Columns grow to their label, never below the default width.
         for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
@@ -108,10 +114,44 @@ void WTGridFrame::Sync(bool reattach)
             if (m_grid->GetColSize(c) < m_grid->GetDefaultColSize())
                 m_grid->SetColSize(c, m_grid->GetDefaultColSize());
         }
+        FitColumns(0, rows);
     } else if (rows > shown) {
         wxGridTableMessage appended(m_table.get(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shown);
         m_grid->ProcessTableMessage(appended);
+        FitColumns(shown, rows);
     }
+}
+
+void WTGridFrame::FitColumns(int first, int end)
+{
+    if (end <= first)
+        return;
+    wxClientDC dc(m_grid->GetGridWindow());
+    dc.SetFont(m_grid->GetDefaultCellFont());
+    // The cell renderer's own margins on both sides, and a little air.
+    constexpr int kPadding = 12;
+    auto widen = [&](int row) {
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            if (m_userSized.count(c))
+                continue;
+            const int w = dc.GetTextExtent(m_table->GetValue(row, c)).x + kPadding;
+            if (w > m_grid->GetColSize(c))
+                m_grid->SetColSize(c, w);
+        }
+    };
+    if (end - first <= kMeasuredRows) {
+        for (int r = first; r < end; ++r)
+            widen(r);
+    } else {
+        for (int r = first; r < first + kMeasuredRows / 2; ++r)
+            widen(r);
+        for (int r = end - kMeasuredRows / 2; r < end; ++r)
+            widen(r);
+    }
+    dc.SetFont(m_grid->GetLabelFont());
+    const int label = dc.GetTextExtent(m_table->GetRowLabelValue(end - 1)).x + kPadding;
+    if (label > m_grid->GetRowLabelSize())
+        m_grid->SetRowLabelSize(label);
 }
 
 void WTGridFrame::ScrollToLast()
@@ -165,6 +205,16 @@ wxString WTGridFrame::Describe(const wxArrayString& rows) const
         out << "rowlabel\t" << row << "\t" << m_grid->GetRowLabelValue(int(row)) << "\n";
         for (int c = 0; c < m; ++c)
             out << "cell\t" << row << "\t" << c << "\t" << m_grid->GetCellValue(int(row), c) << "\n";
+        // What the cell renderer needs for each cell, beside what the column has.
+        wxClientDC dc(m_grid->GetGridWindow());
+        for (int c = 0; c < m; ++c) {
+            wxGridCellAttr* attr = m_grid->GetOrCreateCellAttr(int(row), c);
+            wxGridCellRenderer* renderer = attr->GetRenderer(m_grid, int(row), c);
+            const wxSize best = renderer->GetBestSize(*m_grid, *attr, dc, int(row), c);
+            renderer->DecRef();
+            attr->DecRef();
+            out << "fit\t" << row << "\t" << c << "\t" << best.x << "\t" << m_grid->GetColSize(c) << "\n";
+        }
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "plugin/framework/WTSharedPluginFrame.h"
 
 #include <memory>
+#include <set>
 
 class wxGrid;
 
@@ -40,10 +41,18 @@ private:
     // that the user's selection and cursor stay.
     void Sync(bool reattach);
     void ScrollToLast();
+    // Widens the columns to the cells of rows [first, end) (a bounded sample of a long
+    // stretch) and the row labels to the last row's; a column the user sized stays as it is.
+    void FitColumns(int first, int end);
+
+    // Rows measured per call at most: the first and the last of a longer stretch, so that a
+    // recording of a million rows opens at once and still shows its time column whole.
+    static constexpr int kMeasuredRows = 200;
 
     wxGrid* m_grid = nullptr;
     std::unique_ptr<wxGridTable> m_table;
     bool m_follow = true;
+    std::set<int> m_userSized;
     int m_viewX = 0;
     int m_viewY = 0;
 };

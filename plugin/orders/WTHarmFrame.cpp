@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
@@ -67,8 +68,10 @@ WTHarmFrame::WTHarmFrame()
     s.SetPen(wxPlotterStyle::PenHelpLines, wxPen(wxColour(247, 148, 71), 1, wxPENSTYLE_SHORT_DASH));
     s.SetPen(wxPlotterStyle::PenThinHelpLines, wxPen(wxColour(150, 150, 150), 1, wxPENSTYLE_SHORT_DASH));
     s.SetColour(wxPlotterStyle::ColourText, *wxBLACK);
-    // A live source gives one bar per value: labels far apart.
-    s.minDeltaX = 100;
+    // Labels at least this far apart; a live view of a few dozen bars has each bar several
+    // pixels wide, and then the labels fall on every 2nd, 5th or 10th order as they fit, with
+    // a mark on each bar between them.
+    s.minDeltaX = 30;
 
     plot->SetGraphPainter(1);
     if (auto* bars = static_cast<wxPlotterGraphBars*>(plot->FindGraphPainter(1))) {
@@ -274,6 +277,11 @@ wxString WTHarmFrame::Describe() const
         line("bar", wxString::Format("%u\t", i) + wxString::FromUTF8(c.lastLabel) + "\t" +
                         (c.empty ? wxString("gap\t0")
                                  : Exact(c.max) + "\t" + wxString::Format("%d", c.maxPixel - plot->ValueToPixel(WTHarmSource::kBase))));
+    }
+    if (plot->rulerX) {
+        wxClientDC dc(plot);
+        dc.SetFont(*wxSWISS_FONT);  // the rulers' font
+        line("xlabelevery", wxString::Format("%u", plot->rulerX->LabelEvery(dc)));
     }
     line("ycaption", yCaption->GetLabel());
     line("xcaption", xCaption->GetLabel());

@@ -186,6 +186,54 @@ std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double 
     return ticks;
 }
 
+bool wxPlotterFitRange(double max, double min, int mode, double& top, double& bottom)
+{
+    if (!std::isfinite(max) || !std::isfinite(min) || min > max)
+        return false;
+    if (mode == 2 && !(min > 0.0))
+        return false;
+    const double magnitude = std::max(std::fabs(max), std::fabs(min));
+    // A spread below the resolution of the measured values (single precision) is noise from
+    // the arithmetic, not something to zoom into.
+    if (max - min > magnitude * 1e-9) {
+        top = max;
+        bottom = min;
+        return true;
+    }
+    const double centre = min + (max - min) / 2.0;
+    if (mode == 2) {
+        top = centre * (1.0 + wxPLOTTER_FLAT_SPAN);
+        bottom = centre / (1.0 + wxPLOTTER_FLAT_SPAN);
+        return true;
+    }
+    const double half = centre == 0.0 ? 1.0 : std::fabs(centre) * wxPLOTTER_FLAT_SPAN;
+    top = centre + half;
+    bottom = centre - half;
+    // Near the largest doubles the sum is infinite; a denormal centre gives no spread at all.
+    if (!std::isfinite(top) || !std::isfinite(bottom) || !(top > bottom)) {
+        top = centre + 1.0;
+        bottom = centre - 1.0;
+        if (!std::isfinite(top) || !std::isfinite(bottom) || !(top > bottom))
+            return false;
+    }
+    return true;
+}
+
+unsigned wxPlotterLabelEvery(int stepPixels, unsigned minDelta, int textWidth)
+{
+    // A distance of 0 would never count down to the next label again.
+    if (stepPixels <= 1)
+        return std::max(1u, minDelta);
+    constexpr int kLabelGap = 4;
+    const double need = std::max<double>(minDelta, double(textWidth) + kLabelGap);
+    const unsigned mantissas[3] = {1, 2, 5};
+    for (unsigned decade = 1; decade <= 1000000000u; decade *= 10)
+        for (unsigned m : mantissas)
+            if (double(m) * decade * stepPixels >= need)
+                return m * decade;
+    return 1000000000u;
+}
+
 int wxPlotterSafeZoom(int xZoom)
 {
     if (xZoom == 0)

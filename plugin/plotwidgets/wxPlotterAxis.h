@@ -56,6 +56,24 @@ std::vector<wxPlotterTick> wxPlotterLinearTicks(const wxPlotterYAxis& axis, doub
 std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double top, double bottom,
                                              bool minorTicks);
 
+// A constant series has no range of its own to fit: it is shown centred in this fraction of its
+// magnitude above and below it (or +-1 around 0), so that a steady RMS value, a frequency or a
+// DC level is a line across the middle of the plot and small changes still show.
+constexpr double wxPLOTTER_FLAT_SPAN = 0.01;
+
+// The value range that shows a series from min to max: the series itself when it has a spread,
+// else the range around its value above. A logarithmic axis (mode 2) spreads a constant
+// series by the same factor up and down. False when there is nothing to show: NaN, infinite
+// values, min above max, or a value a logarithmic axis cannot take (0 or below).
+bool wxPlotterFitRange(double max, double min, int mode, double& top, double& bottom);
+
+// Columns from one x label to the next. At one pixel per column (or several values in one)
+// that is minDelta, the distance the user sets. Zoomed in, where each column is one value
+// stepPixels wide, it is the smallest of 1, 2, 5, 10, 20, 50, ... columns that are at least
+// minDelta pixels and the widest label text plus a small gap apart: the labels then name round
+// indices, and every bar gets its own where there is room for it.
+unsigned wxPlotterLabelEvery(int stepPixels, unsigned minDelta, int textWidth);
+
 // A zoom of 0 never occurs; callers that write xZoom directly may still leave one behind
 // (a loaded setting), so every reader goes through this.
 int wxPlotterSafeZoom(int xZoom);

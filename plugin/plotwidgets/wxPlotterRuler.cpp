@@ -1,5 +1,8 @@
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 
+#include <climits>
+#include <vector>
+
 #include <wx/dc.h>
 
 #include "plugin/plotwidgets/wxPlotterWindow.h"
@@ -30,6 +33,17 @@ wxPlotterRulerX::~wxPlotterRulerX()
         window->RemoveRuler(0);
 }
 
+unsigned wxPlotterRulerX::LabelEvery(wxDC& dc) const
+{
+    const int stepPixels = wxPlotterStepPixels(window->xZoom);
+    const unsigned used = window->usedColumns;
+    // The last label is the longest of a series numbered upwards.
+    const int textWidth = used > 0 && stepPixels > 1
+                              ? dc.GetTextExtent(wxString::FromUTF8(window->columns[used - 1].lastLabel.c_str())).x
+                              : 0;
+    return wxPlotterLabelEvery(stepPixels, window->style.minDeltaX, textWidth);
+}
+
 void wxPlotterRulerX::Draw(wxDC& dc)
 {
     if (!shown)
@@ -37,20 +51,35 @@ void wxPlotterRulerX::Draw(wxDC& dc)
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(x, y, width, height);
     dc.SetPen(window->style.pens[wxPlotterStyle::PenHelpLines]);
-    // A distance of 0 would never count down to the next label again.
-    const unsigned every = std::max(1u, window->style.minDeltaX);
     const int stepPixels = wxPlotterStepPixels(window->xZoom);
-    int offset = 0;
+    const unsigned used = window->usedColumns;
+    if (used == 0)
+        return;
+    if (stepPixels > 1) {
+        // One value per column: labels on round indices, each bar with a short mark of its own
+        // so that the ones between two labels can be counted.
+        const unsigned every = LabelEvery(dc);
+        for (unsigned c = 0; c < used; ++c) {
+            const int at = x + int(c) * stepPixels;
+            if ((window->firstIndex + c) % every == 0) {
+                dc.DrawText(wxString::FromUTF8(window->columns[c].lastLabel.c_str()), at, y + 5);
+                dc.DrawLine(at, y, at, 0);
+            } else if (stepPixels >= 4) {
+                dc.DrawLine(at, y, at, y + 3);
+            }
+        }
+        return;
+    }
+    const unsigned every = LabelEvery(dc);
     unsigned countdown = 0;
-    for (unsigned c = 0; c < window->usedColumns; ++c) {
+    for (unsigned c = 0; c < used; ++c) {
         if (countdown == 0) {
             const wxPlotterColumn& col = window->columns[c];
-            dc.DrawText(wxString::FromUTF8(col.lastLabel.c_str()), x + offset, y + 5);
-            dc.DrawLine(x + offset, y, x + offset, 0);
+            dc.DrawText(wxString::FromUTF8(col.lastLabel.c_str()), x + int(c), y + 5);
+            dc.DrawLine(x + int(c), y, x + int(c), 0);
             countdown = every;
         }
         --countdown;
-        offset += stepPixels;
     }
 }
 
@@ -165,11 +194,35 @@ void wxPlotterRulerY::Draw(wxDC& dc)
     wxPlotterWindow::ResetAxis(dc);
     if (dirty) {
         const int textHeight = dc.GetCharHeight();
-        for (auto* l = labels; l; l = l->next)
-            if (!l->text.empty())
-                dc.DrawText(wxString::FromUTF8(l->text.c_str()), 2, TextTop(*l, textHeight));
+        for (const auto& [label, top] : TextsShown(textHeight))
+            dc.DrawText(wxString::FromUTF8(label->text.c_str()), 2, top);
     }
     dirty = false;
+}
+
+std::vector<std::pair<const wxPlotterRulerLabel*, int>> wxPlotterRulerY::TextsShown(int textHeight) const
+{
+    const int zero = window->zeroPixel;
+    const int plotHeight = window->GetPlotRect().height;
+    // From the top down, as the labels read: a label whose line lies outside the plot names
+    // nothing, and one that would cover the label above it (the lowest one moves above its
+    // line) is left out.
+    std::vector<const wxPlotterRulerLabel*> texts;
+    for (auto* l = labels; l; l = l->next) {
+        const int line = zero - l->y;
+        if (!l->text.empty() && line >= 0 && line <= plotHeight)
+            texts.push_back(l);
+    }
+    std::vector<std::pair<const wxPlotterRulerLabel*, int>> shown;
+    int freeFrom = INT_MIN;
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+        const int top = TextTop(**it, textHeight);
+        if (top < freeFrom)
+            continue;
+        shown.emplace_back(*it, top);
+        freeFrom = top + textHeight;
+    }
+    return shown;
 }
 
 int wxPlotterRulerY::TextTop(const wxPlotterRulerLabel& label, int textHeight) const

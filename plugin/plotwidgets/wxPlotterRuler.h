@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <string>
 
 class wxDC;
@@ -35,6 +38,8 @@ public:
     ~wxPlotterRulerX() override;
     int GetKind() const override { return 0; }
     void Draw(wxDC& dc) override;
+    // Columns from one label to the next as Draw spaces them, measured with dc's font.
+    unsigned LabelEvery(wxDC& dc) const;
 
     static constexpr int kHeight = 20;
 };
@@ -64,6 +69,8 @@ public:
     // The client y of a label's text top: one pixel below its line, or above the line when the
     // text would otherwise reach below the plot area into the x ruler, which covers it.
     int TextTop(const wxPlotterRulerLabel& label, int textHeight) const;
+    // The label texts drawn and the row of each text's top, from the top of the plot down.
+    std::vector<std::pair<const wxPlotterRulerLabel*, int>> TextsShown(int textHeight) const;
 
     wxPlotterRulerLabel* labels = nullptr;
     int textWidth = 0;

@@ -59,7 +59,10 @@ public:
     // done: top equal to bottom, or a range the transform cannot take.
     bool TransformRange(double top, double bottom);
     int AutoRange();
+    // True when the plot shows exactly the range wxPlotterFitRange gives for the series read.
     bool IsFitting() const;
+    // Scales the y axis to that range; false when it already fits or there is nothing to fit.
+    bool FitShownRange();
     void FitYRange();
     void UpdateRulers(unsigned int flags);
     void ReallocColumns();

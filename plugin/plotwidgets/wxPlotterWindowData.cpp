@@ -1,5 +1,6 @@
 // Reading the series into pixel columns and fitting the y axis to it.
 #include <cmath>
+#include <cstdlib>
 
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 #include "plugin/plotwidgets/wxPlotterWindow.h"
@@ -49,8 +50,7 @@ void wxPlotterWindow::ReadData(unsigned int flags)
     if (options & OptionAutoRange) {
         AutoRange();
     } else if (options & OptionAutoScale) {
-        if (max != min && !IsFitting() && TransformRange(max, min))
-            UpdateRulers(3);
+        FitShownRange();
     } else {
         const int h = GetPlotRect().height;
         const bool aboveTop = zeroPixel - maxPixel < 0 && maxPixel != previousMax;
@@ -108,11 +108,15 @@ int wxPlotterWindow::AutoRange()
     if (zeroPixel - maxPixel >= 0 && zeroPixel - minPixel <= h)
         return 4;
     if (maxPixel - minPixel > h) {
-        TransformRange(max, min);
+        double top = max, bottom = min;
+        if (wxPlotterFitRange(max, min, yMode, top, bottom))
+            TransformRange(top, bottom);
         UpdateRulers(3);
         return 1;
     }
-    if (zeroPixel - maxPixel < 0)
+    if (maxPixel == minPixel)
+        zeroPixel = maxPixel + h / 2;  // a steady value: along the middle, not on the border
+    else if (zeroPixel - maxPixel < 0)
         zeroPixel = maxPixel;
     else
         zeroPixel = minPixel + h;
@@ -122,7 +126,23 @@ int wxPlotterWindow::AutoRange()
 
 bool wxPlotterWindow::IsFitting() const
 {
-    return zeroPixel - minPixel == GetPlotRect().height && zeroPixel == maxPixel;
+    double top = 0.0, bottom = 0.0;
+    if (!wxPlotterFitRange(max, min, yMode, top, bottom))
+        return false;
+    // The bottom row is rounded from the scale; a pixel off is still a fit, or every new value
+    // of a steady series would scale the plot again.
+    return zeroPixel == ValueToPixel(top) && std::abs(zeroPixel - ValueToPixel(bottom) - GetPlotRect().height) <= 1;
+}
+
+bool wxPlotterWindow::FitShownRange()
+{
+    if (usedColumns == 0 || IsFitting())
+        return false;
+    double top = 0.0, bottom = 0.0;
+    if (!wxPlotterFitRange(max, min, yMode, top, bottom) || !TransformRange(top, bottom))
+        return false;
+    UpdateRulers(3);
+    return true;
 }
 
 void wxPlotterWindow::FitYRange()
@@ -131,8 +151,7 @@ void wxPlotterWindow::FitYRange()
         return;
     if (usedColumns == 0)
         ReadData(1);
-    if (max != min && !IsFitting() && TransformRange(max, min))
-        UpdateRulers(3);
+    FitShownRange();
 }
 
 void wxPlotterWindow::SetYScaleMode(int mode)

@@ -24,9 +24,11 @@ namespace wttest {
 
 
 // Upper bounds for a start-up or an exit that normally take well under a second; reaching one
-// fails the case (and the program is killed), nothing waits for it on purpose.
-constexpr long kStartLimitMs = 15000;
-constexpr long kExitLimitMs = 15000;
+// fails the case (and the program is killed), nothing waits for it on purpose: a start ends
+// the wait at the program's own "started" report. Under the sanitizers on a loaded machine a
+// start has taken more than 15 s.
+constexpr long kStartLimitMs = 90000;
+constexpr long kExitLimitMs = 60000;
 // Upper bound for the program to answer a state query or reach a state it is moving to.
 constexpr long kStateLimitMs = 10000;
 

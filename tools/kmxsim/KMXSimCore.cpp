@@ -1,4 +1,5 @@
 #include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPhysics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -369,6 +370,10 @@ float KMXSimCore::MeasuredValue(const std::string& header, const KMXSimCommand& 
         fixed = m_values.find(KMXSimUpper(command.shortname) + (suffix ? std::to_string(suffix) : "") + "?");
     if (fixed != m_values.end())
         return static_cast<float>(fixed->second);
+    double physical = 0;
+    if (m_options.physical &&
+        KMXSimPhysics::Value(KMXSimUpper(command.shortname), suffix, m_cycle, index, m_options.cycleMs / 1000.0, physical))
+        return static_cast<float>(physical);
     return Waveform(command.shortname, suffix, m_cycle + index);
 }
 

@@ -89,6 +89,9 @@ public:
         std::string serial = "12345";
         std::string firmware = "4.066";
         int cycleMs = 100;
+        // Measured values of a plausible load (KMXSimPhysics) where it has them; false: every
+        // measured value is the deterministic swing of Waveform, which tests compare with.
+        bool physical = false;
         std::string cataloguePath; // empty: built-in table only
     };
     // Output beyond this stays unsent: an instrument whose host does not read drops cycles.

@@ -27,7 +27,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: kmxsim [--model KMX2|KMX6|KMX8] [--link DIR/ttyKMX0] [--baud RATE] [--cycle-ms MS]\n"
                  "              [--serial SN] [--firmware VER] [--manufacturer NAME]\n"
-                 "              [--catalogue dist/kmxcommands.db] [--transcript FILE]\n");
+                 "              [--catalogue dist/kmxcommands.db] [--transcript FILE] [--deterministic]\n");
 }
 
 std::string AppDirCatalogue()
@@ -64,6 +64,7 @@ void WriteTranscript(const ovk::KMXSimCore& core, const std::string& file)
 int main(int argc, char** argv)
 {
     ovk::KMXSimCore::Options options;
+    options.physical = true;
     std::string link, transcript, catalogue = AppDirCatalogue();
     bool catalogueGiven = false;
     long baud = 38400;
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
             catalogue = value("--catalogue"), catalogueGiven = true;
         else if (a == "--transcript")
             transcript = value("--transcript");
+        else if (a == "--deterministic")
+            options.physical = false;
         else if (a == "-h" || a == "--help") {
             Usage();
             return 0;

@@ -128,15 +128,17 @@ TEST(MainWindowE2E, TheLauncherListsTheBuiltPackagesInTheUsersLanguage)
         std::sort(shown.begin(), shown.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(shown, expected) << raw;
-        // One start link per package, carrying its program.
+        // Two start links per package (its icon and its name), carrying its program.
         auto state = State(run);
         std::vector<wxString> links;
         for (const wxString& link : wxSplit(state["launcherlinks"], '\t', '\0'))
             links.push_back(link);
         std::sort(links.begin(), links.end());
         std::vector<wxString> wanted;
-        for (const wxString& program : programs)
+        for (const wxString& program : programs) {
             wanted.push_back("kmx://plugins/start?" + program);
+            wanted.push_back("kmx://plugins/start?" + program);
+        }
         EXPECT_EQ(links, wanted);
         EXPECT_EQ(state["expander"], texts.at(language).first);
         EXPECT_EQ(state["devicetext"], texts.at(language).second);

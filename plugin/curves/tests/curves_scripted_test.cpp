@@ -2,6 +2,7 @@
 // real framing, socket, shared memory and semaphores), read back through its test hooks: the
 // plot's view, its column extremes, the information strip, the settings it gives back and
 // the image files it writes.
+#include "plugin/curves/wxPlotInfos.h"
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 using namespace ovk;
 using namespace ovk::test;
@@ -115,6 +117,45 @@ TEST_F(CurvesTest, LiveValuesArePlottedAndCountedInTheStrip)
     EXPECT_EQ(N(r, "count"), 0);
     EXPECT_EQ(S(r, "ycaption"), "[none]");
     EXPECT_EQ(S(r, "info1"), "No value selected");
+    CloseFromController();
+}
+
+// An RMS value, a frequency or a DC level that does not move: a line across the middle of the
+// plot with the automatic scale, after zooming out and after "fit to window".
+TEST_F(CurvesTest, ASteadyValueIsShownAcrossTheMiddle)
+{
+    const int cycles = 120;
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    StartLive({kUrms});
+    for (int i = 0; i < cycles; ++i)
+        Publish(i, {230.0});
+    auto r = p->AskUntil("plot", "", [&](const auto& r) { return S(r, "info2") == "Plotted values: 120"; });
+    ASSERT_EQ(N(r, "count"), cycles) << p->Stderr();
+    ASSERT_EQ(N(r, "autoscale"), 1);
+    auto centred = [](const WTPluginProcess::Report& r, double halfSpan) {
+        EXPECT_NEAR(D(r, "centre", 0), 230.0, 2.0 / D(r, "yscale")) << "the value on the centre row";
+        EXPECT_NEAR(D(r, "visible", 0), 230.0 + halfSpan, 0.02 * halfSpan);
+        EXPECT_NEAR(D(r, "visible", 1), 230.0 - halfSpan, 0.02 * halfSpan);
+    };
+    centred(r, 2.3);
+    const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
+    if (std::getenv("WT_SCREENSHOT_DIR")) {
+        // The strip repaints on its own timer; the picture should show the count.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * wxPlotInfos::kRefreshMs));
+        Plot();
+    }
+    SaveScreenshot("plugin_curves_steady" + theme + ".png", "plot");
+
+    p->Command("check 6017 0"); // zoom out
+    r = Plot();
+    EXPECT_EQ(N(r, "autoscale"), 0);
+    centred(r, 2.3 * 1.33);
+
+    p->Command("check 6019 0"); // fit to window
+    centred(Plot(), 2.3);
+
+    Stop();
     CloseFromController();
 }
 
@@ -413,6 +454,7 @@ TEST_F(CurvesTest, ImagesOfEveryKindHoldThePlotArea)
     const long w = N(r, "area", 0), h = N(r, "area", 1);
     ASSERT_GT(w, 0);
     p->Command("check 6016 0"); // bars: the graph's green fill
+    p->Command("view -8 0");    // wide enough for the fill inside the outlines
     for (size_t i = 0; i < cases.size(); ++i)
         p->Command("check 6020 0");
     Plot(); // commands run in order: the files are written once this answers
@@ -432,10 +474,11 @@ TEST_F(CurvesTest, ImagesOfEveryKindHoldThePlotArea)
             for (int x = 0; x < image.GetWidth(); x += 2) {
                 const unsigned char r8 = image.GetRed(x, y), g8 = image.GetGreen(x, y), b8 = image.GetBlue(x, y);
                 colours.insert((r8 << 16) | (g8 << 8) | b8);
-                green = green || (r8 < 60 && g8 < 60 && b8 < 60);
+                // The bars' fill is 0 200 0; a JPEG moves it a little.
+                green = green || (g8 > 150 && r8 < 90 && b8 < 90);
             }
         EXPECT_GT(colours.size(), 3u);
-        EXPECT_TRUE(green) << "the graph (its bars' outlines) is in the picture";
+        EXPECT_TRUE(green) << "the graph (its bars' green fill) is in the picture";
     }
     // Only the images are left in the folder: no temporary file stays behind.
     size_t files = 0;
@@ -451,12 +494,23 @@ TEST_F(CurvesTest, ImagesOfEveryKindHoldThePlotArea)
     Plot();
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing/folder/x.png"));
     EXPECT_NE(p->ReadHook("boxes").find("Image could not be saved."), std::string::npos) << p->ReadHook("boxes");
-    // A cancelled dialog writes nothing and says nothing.
+    // A cancelled dialog (no answer left) writes nothing and says nothing.
+    auto boxes = [&] {
+        size_t n = 0;
+        for (const wxString& line : wxSplit(wxString::FromUTF8(p->ReadHook("boxes")), '\n'))
+            n += line.StartsWith("message\t");
+        return n;
+    };
+    const size_t boxesBefore = boxes();
+    ASSERT_GT(boxesBefore, 0u);
+
     p->Command("check 6020 0");
     Plot();
-    size_t boxes = 0;
-    for (char ch : p->ReadHook("boxes"))
-        boxes += ch == '\n';
+    EXPECT_EQ(boxes(), boxesBefore) << p->ReadHook("boxes");
+    files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, cases.size());
     Stop();
     CloseFromController();
 }

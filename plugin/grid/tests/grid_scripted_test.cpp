@@ -10,7 +10,9 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace ovk;
 using ovk::test::WTPluginProcess;
@@ -182,17 +184,49 @@ TEST_F(GridTest, GreetingAndTheDefaultConfigurationOfSlotMinusOne)
     EXPECT_EQ(WTPluginProcess::Number(grid, "enabled"), 1);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 2), 640);
     EXPECT_EQ(WTPluginProcess::Number(grid, "geometry", 3), 480);
-    // No source: no rows, no columns; the table cannot be edited or resized by hand.
+    // No source: no rows, no columns; the table cannot be edited, its columns can be resized.
     EXPECT_EQ(WTPluginProcess::Number(grid, "rows"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
     EXPECT_EQ(WTPluginProcess::Number(grid, "editable"), 0);
-    EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 0);
+    EXPECT_EQ(WTPluginProcess::Number(grid, "dragcols"), 1) << "columns can be widened by hand";
     // The shared frame's commands above Exit, the table's own View menu, ticked at start.
     const auto menus = grid.equal_range("menu");
     ASSERT_EQ(std::distance(menus.first, menus.second), 2);
     EXPECT_EQ(menus.first->second, (std::vector<std::string>{"File", "Request value|Remove value|-|Exit"}));
     EXPECT_EQ(std::next(menus.first)->second, (std::vector<std::string>{"View", "Follow last value*"}));
     EXPECT_EQ(WTPluginProcess::Number(grid, "followtool"), 1);
+    CloseFromController();
+}
+
+// A stored request whose texts do not fit a record whole is not sent cut short (the
+// controller would read another value's name, or none): the others go out as the bytes of
+// their records, and the user is told which ones were left out.
+TEST_F(GridTest, RequestsTooLongForARecordAreRefusedBeforeSending)
+{
+    const std::vector<WTRequest> stored = {
+        kThree[0], WTScriptedController::MakeRequest("HARMONICDISTORT", 1),
+        WTScriptedController::MakeRequest("ABCDEFGHIJKLMNOP", 1), kThree[2],
+        WTScriptedController::MakeRequest("E", 1, -1, -1, "kWh-import")};
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_NOSOURCE);
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIGREQUEST));
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(30, 40, 640, 480, stored)));
+    const auto add = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(add) << p->Stderr();
+    // Flag, then 62-byte records: value name (16 bytes), request string (16), modes, data
+    // type, unit (10), channel, first and last list element.
+    ASSERT_EQ(add->GetLength(), 4 + 3 * 62);
+    const auto* bytes = reinterpret_cast<const char*>(add->GetData());
+    auto field = [&](int record, int offset, int size) { return std::string(bytes + 4 + record * 62 + offset, size); };
+    EXPECT_EQ(field(0, 0, 16), std::string("Urms") + std::string(12, '\0'));
+    EXPECT_EQ(field(1, 0, 16), std::string("HARMONICDISTORT") + '\0') << "15 characters fit";
+    EXPECT_EQ(field(2, 0, 16), std::string("P") + std::string(15, '\0'));
+    EXPECT_EQ(field(2, 40, 10), std::string("W") + std::string(9, '\0'));
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("cannot be sent"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("ABCDEFGHIJKLMNOP"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("E: "), std::string::npos) << "the unit too long for its field" << boxes;
+    EXPECT_EQ(boxes.find("HARMONICDISTORT"), std::string::npos) << boxes;
     CloseFromController();
 }
 
@@ -223,8 +257,12 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
     ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), cycles) << p->Stderr();
     ASSERT_EQ(WTPluginProcess::Number(grid, "cols"), 3);
     EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1) << "follows the newest row";
+    std::vector<std::string> columnLabels;
+    for (auto [it, end] = grid.equal_range("label"); it != end; ++it)
+        columnLabels.push_back(it->second[1]);
+    ASSERT_EQ(columnLabels.size(), 3u);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(WTPluginProcess::First(grid, "label", 1), kThree[0].GetLabel(0).utf8_string());
+        EXPECT_EQ(columnLabels[size_t(k)], kThree[size_t(k)].GetLabel(0).utf8_string());
         for (int row : {0, 150, cycles - 1})
             EXPECT_EQ(WTPluginProcess::Cell(grid, row, k), Shown(CycleValue(row, k))) << row << "," << k;
     }
@@ -274,6 +312,90 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
         ASSERT_TRUE(select) << id;
         EXPECT_EQ(IntOf(*select), 0);
     }
+    CloseFromController();
+}
+
+// Every cell shown whole: a time of day is wider than a column's default, and a value that
+// comes later wider than those before it widens its column.
+TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
+{
+    WTRequest time;
+    time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
+    const std::vector<WTRequest> list = {time, kThree[0]};
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+    GiveValues(list, 1, false);
+    const int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.GetShm().InitBlocks(4));
+    ASSERT_TRUE(c.SendLayout({{2, 2}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    auto publish = [&](int from, int to, double value) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
+                                       {1.7e9, 3.6e7, 70333025.0 + i, value}));
+    };
+    auto fits = [](const WTPluginProcess::Report& grid) {
+        int cells = 0;
+        for (auto [it, end] = grid.equal_range("fit"); it != end; ++it, ++cells)
+            EXPECT_LE(std::stol(it->second[2]), std::stol(it->second[3]))
+                << "row " << it->second[0] << " column " << it->second[1] << " is cut";
+        return cells;
+    };
+    publish(0, 20, 1.0);
+    auto grid = p->AskUntil("grid", "0 last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 20; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 20) << p->Stderr();
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 19, 0).size(), std::string("19:32:13.025").size())
+        << WTPluginProcess::Cell(grid, 19, 0);
+    EXPECT_EQ(fits(grid), 4);
+    const long narrow = std::stol(std::prev(grid.equal_range("fit").second)->second[3]);
+
+    publish(20, 40, -116680.5e3);
+    grid = p->AskUntil("grid", "0 last", [](const auto& r) { return WTPluginProcess::Number(r, "rows") == 40; });
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 40);
+    EXPECT_EQ(fits(grid), 4);
+    EXPECT_GT(std::stol(std::prev(grid.equal_range("fit").second)->second[3]), narrow) << "the wider value widened it";
+    SaveScreenshot("grid_fit.png");
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+// The status query waits for its own answer: a message that comes first is held and handled
+// after it, and no answer at all gives 2 once the wait is over.
+TEST_F(GridTest, StatusQueryTakesItsAnswerAndHoldsWhatCameBefore)
+{
+    m_env.emplace_back("WATTORA_PLUGIN_STATUS_WAIT_MS", "400");
+    Start();
+    Greet(WTPROTOCOL_NOSOURCE);
+    auto answer = [&](const std::string& token) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string text = p->ReadHook("status");
+            if (text.rfind("token\t" + token + "\n", 0) == 0)
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::string("no answer");
+    };
+    p->Command("status 1");
+    const auto query = c.Expect(WTPROTOCOL_STATUS);
+    ASSERT_TRUE(query) << p->Stderr();
+    EXPECT_EQ(query->GetLength(), 0) << "the query carries nothing";
+    ASSERT_TRUE(c.SendValuesAdded(0, kThree, kThree));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+    EXPECT_EQ(answer("1"), "token\t1\ncode\t0\nvalues\t3\n");
+
+    p->Command("status 2");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 1));
+    EXPECT_EQ(answer("2"), "token\t2\ncode\t1\nvalues\t3\n");
+
+    p->Command("status 3");
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS));
+    EXPECT_EQ(answer("3"), "token\t3\ncode\t2\nvalues\t3\n") << "no answer in time";
     CloseFromController();
 }
 
@@ -372,7 +494,7 @@ TEST_F(GridTest, MalformedMessagesAreRefusedAndThePluginStaysUp)
     size_t at = 0;
     TextOf(*config, at);
     const std::string xml = TextOf(*config, at);
-    EXPECT_EQ(std::count(xml.begin(), xml.end(), '\n') > 0, true);
+    EXPECT_GT(std::count(xml.begin(), xml.end(), '\n'), 0) << "the configuration is indented text";
     size_t requests = 0;
     for (size_t pos = xml.find("<request "); pos != std::string::npos; pos = xml.find("<request ", pos + 1))
         ++requests;

@@ -179,6 +179,36 @@ TEST_F(OrdersTest, LiveHarmonicsOnBothAxesWithZeroAndMissingOrders)
     CloseFromController();
 }
 
+// 41 orders live in the default window: the labels fall on round orders close enough, with
+// a mark on each bar between them, that the 3rd is not taken for the 5th.
+TEST_F(OrdersTest, FortyOneOrdersAreLabelledCloseEnoughToCount)
+{
+    const WTRequest orders = WTScriptedController::MakeRequest("Uh", 1, 0, 40);
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    StartLive({orders});
+    std::vector<double> values;
+    for (int k = 0; k <= 40; ++k)
+        values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
+    Publish(0, values);
+    const auto r = p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+    ASSERT_EQ(Bars(r).size(), 41u) << p->Stderr();
+    const long zoom = N(r, "xzoom");
+    ASSERT_LT(zoom, 0) << "every bar several pixels wide";
+    const long every = N(r, "xlabelevery");
+    ASSERT_GT(every, 0);
+    EXPECT_LE(every, 5) << "labels no further apart than five orders";
+    EXPECT_EQ(5 % every, 0) << "the 5th order is labelled";
+    EXPECT_GE(-zoom * every, 30) << "labels keep their distance";
+    if (every > 1) {
+        EXPECT_GE(-zoom, 4) << "bars between labels wide enough for their own marks";
+    }
+    const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
+    SaveScreenshot("plugin_orders_41" + theme + ".png", "harm");
+    Stop();
+    CloseFromController();
+}
+
 // The wheel and the zoom commands change the x zoom only, with the jumps over 0; resizing and
 // "Zoom to window" always fit every bar.
 TEST_F(OrdersTest, ZoomStepsAndFitToTheWidth)

@@ -300,6 +300,35 @@ TEST_F(ReadoutTest, EntryMenuActsOnTheSelectedLineAndPassesTheBackgroundOn)
 // The kept looks go to the entries the controller's answer makes, in order; later values take
 // the list's defaults; background and pause come back; what could never have been written
 // keeps the default of that part.
+// Message 11 with its flag set announces the values the lines already show: a configuration
+// that came in between gives them its looks, in order, and adds no line.
+TEST_F(ReadoutTest, ListAgainTakesTheKeptLooksForTheLinesThereAre)
+{
+    Start({"-c", "-1"});
+    Greet(WTPROTOCOL_NOSOURCE);
+    GiveConfig(ConfigText({kUrms, kIrms}));
+    ASSERT_TRUE(c.SendValuesAdded(0, {kUrms, kIrms}, {kUrms, kIrms}));
+    auto r = DisplayUntil([](const Report& r) { return N(r, "entries") == 2; });
+    ASSERT_EQ(N(r, "entries"), 2) << p->Stderr();
+    ASSERT_EQ(Entry(r, 0)[1], "0 0 0");
+
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText({kUrms, kIrms}, Look("255 0 0", 20, 92, "") +
+                                                                             Look("0 0 255", 9, 90, ""))));
+    r = DisplayUntil([](const Report& r) { return N(r, "kept") == 2; });
+    ASSERT_EQ(N(r, "kept"), 2) << "the looks wait for the list";
+    EXPECT_EQ(Entry(r, 0)[1], "0 0 0") << "not before the list comes";
+    ASSERT_TRUE(c.SendValuesAdded(1, {kUrms, kIrms}, {kUrms, kIrms}));
+    r = DisplayUntil([](const Report& r) { return N(r, "kept") == 0; });
+    EXPECT_EQ(N(r, "entries"), 2) << "no line added";
+    EXPECT_EQ(Entry(r, 0)[1], "255 0 0");
+    EXPECT_EQ(EntryNumber(r, 0, 2), 20);
+    EXPECT_EQ(EntryNumber(r, 0, 3), int(wxFONTWEIGHT_BOLD));
+    EXPECT_EQ(Entry(r, 1)[1], "0 0 255");
+    EXPECT_EQ(EntryNumber(r, 1, 2), 9);
+    EXPECT_GT(EntryNumber(r, 0, 6), EntryNumber(r, 1, 6)) << "the lines are laid out anew";
+    CloseFromController();
+}
+
 TEST_F(ReadoutTest, SettingsRoundTripAndCorruptValues)
 {
     const WTRequest u2 = WTScriptedController::MakeRequest("U2", 2);

@@ -1,6 +1,7 @@
 // The simulator's model-specific commands, in process: waveforms with known harmonics, the
 // sampling memory, which commands each model has, and the setup header.
 #include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/tests/KMXSimAsk.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,9 @@ std::string CataloguePath()
     return std::string(app ? app : "build/app") + "/dist/kmxcommands.db";
 }
 
-// The answer to one line, up to its end (or what came within a short wait).
 std::string Ask(KMXSimCore& core, const std::string& line)
 {
-    const std::string bytes = line + "\n";
-    core.Receive(bytes.data(), bytes.size());
-    std::string out;
-    char buf[8192];
-    for (;;) {
-        // An answer is complete at its line end; a command without one gets a short wait.
-        size_t n = core.TakeOutput(buf, sizeof buf, !out.empty() && out.back() == '\n' ? 1 : 30);
-        if (n == 0)
-            return out;
-        out.append(buf, n);
-    }
+    return ovk::test::AskSim(core, line);
 }
 
 std::string Errors(KMXSimCore& core)

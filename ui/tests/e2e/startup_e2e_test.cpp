@@ -116,7 +116,7 @@ TEST(StartupE2E, GermanLanguageIsStoredAndShown)
     ASSERT_TRUE(run.WaitStarted());
     EXPECT_EQ(run.Hook("language"), "87");
     const wxString windows = run.Dump();
-    EXPECT_TRUE(windows.Contains("wxFrame\tWattora 1.13: [no project] \t")) << windows;
+    EXPECT_TRUE(windows.Contains("wxFrame\tWattora 1.13: [kein Projekt] \t")) << windows;
     EXPECT_TRUE(windows.Contains("Protokollmeldungen anzeigen")) << windows;
     EXPECT_TRUE(windows.Contains("Letzte Protokollmeldungen")) << windows;
     EXPECT_EQ(run.QuitAndWait(), 0);

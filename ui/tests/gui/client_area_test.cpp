@@ -16,7 +16,11 @@
 #include "ui/WTPluginPanel.h"
 #include "ui/WTTestHooks.h"
 
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
+
 #include <wx/fileconf.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -185,14 +189,44 @@ TEST_F(AreaTest, TheLauncherStandsTwoToARowAndItsLinksCarryTheProgramBack)
     EXPECT_EQ(page.Replace("<tr><td width=50%", ""), 3u);
     page = launcher->GetPageText();
     EXPECT_EQ(page.Replace("</td></tr></table></td></tr>", ""), 3u);
-    // One link per plug-in, nothing from the package's texts.
-    const wxArrayString links = ListHtmlLinks(*launcher->GetHtmlView());
-    ASSERT_EQ(links.size(), 5u) << launcher->GetPageText();
+    // Two links per plug-in, its icon and its name, to the same program; nothing from the
+    // package's texts. `links` keeps one of each pair.
+    const wxArrayString all = ListHtmlLinks(*launcher->GetHtmlView());
+    ASSERT_EQ(all.size(), 10u) << launcher->GetPageText();
+    wxArrayString links;
+    for (size_t k = 0; k < all.size(); k += 2) {
+        EXPECT_EQ(all[k], all[k + 1]) << "icon and name of plug-in " << k / 2;
+        links.push_back(all[k]);
+    }
     EXPECT_EQ(links[0], "kmx://plugins/start?/p/plugin_0");
     EXPECT_EQ(wxURI::Unescape(links[4].AfterFirst('?')), odd) << links[4];
     const wxString text = launcher->GetHtmlView()->ToText();
     EXPECT_TRUE(text.Contains("<a href=\"kmx://plugins/start?/bin/sh\">Evil</a>")) << text;
     EXPECT_TRUE(text.Contains("<img src=\"http://example.com/x.png\"> & more")) << text;
+
+    // The name is a link to the same program as the icon beside it, every word of it.
+    std::map<wxString, wxString> wordLinks;
+    std::function<void(const wxHtmlCell*)> visit = [&](const wxHtmlCell* cell) {
+        for (; cell; cell = cell->GetNext()) {
+            if (cell->GetFirstChild()) {
+                visit(cell->GetFirstChild());
+                continue;
+            }
+            const wxHtmlLinkInfo* link = cell->GetLink();
+            wordLinks[cell->ConvertToText(nullptr)] = link ? link->GetHref() : wxString("(none)");
+        }
+    };
+    visit(launcher->GetHtmlView()->GetInternalRepresentation());
+    EXPECT_EQ(wordLinks["P0"], links[0]);
+    EXPECT_EQ(wordLinks["P3"], links[3]);
+    int hostileWords = 0;
+    for (const auto& [word, href] : wordLinks)
+        if (word.Contains("Evil") || word.Contains("href")) {
+            ++hostileWords;
+            EXPECT_EQ(href, links[4]) << "the hostile name's word " << word;
+        }
+    EXPECT_GT(hostileWords, 0);
+    EXPECT_EQ(wordLinks["more"], "(none)") << "the description is no link";
 
     // A click yields one link event with the target exactly as written in the page.
     std::vector<wxString> clicked;

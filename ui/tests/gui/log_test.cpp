@@ -61,6 +61,13 @@ TEST_F(LogTest, EntryAppearsOnlyAfterTheCurrentHandlerReturned)
     EXPECT_EQ(Entries()[0].text, "one");
     EXPECT_EQ(Entries()[0].level, WTLog::kMessage);
     EXPECT_EQ(Entries()[1].level, WTLog::kDebug);
+    // Each entry says when it came, to the second, in local time.
+    wxDateTime when;
+    wxString::const_iterator end;
+    ASSERT_TRUE(when.ParseFormat(Entries()[0].stamp, "%H:%M:%S", wxDateTime::Today(), &end)) << Entries()[0].stamp;
+    EXPECT_TRUE(end == Entries()[0].stamp.end());
+    const long apart = std::abs((wxDateTime::Now() - when).GetSeconds().ToLong()) % 86400;
+    EXPECT_LE(std::min(apart, 86400 - apart), 5) << Entries()[0].stamp; // also across midnight
 }
 
 TEST_F(LogTest, EveryLevelMakesARowOnlyZeroToTwoMakeBubblesBoxesAreAnswered)
@@ -138,26 +145,29 @@ TEST_F(LogTest, ListWrapsAtSeparatorsAndLineFeeds)
     WTLogWnd* window = m_frame->GetLogWindow();
     WTLogList* list = window->GetList();
     const int row = list->GetFontCharHeight() + 2;
+    // The widths below are the text's; the time stamps' column comes before it.
+    const int stamp = list->GetStampWidth();
+    ASSERT_GT(stamp, 0);
     window->AddEntry(2, "a\nb");
     window->AddEntry(2, "ab cd");
     window->AddEntry(2, "averyveryverylongwordwithoutanyseparator");
     window->AddEntry(2, "");
 
-    EXPECT_EQ(list->MeasureEntry(0, 600), 2 * row + 2);
+    EXPECT_EQ(list->MeasureEntry(0, stamp + 600), 2 * row + 2);
     EXPECT_EQ(Entries()[0].breaks, std::vector<int>({2}));
 
     // Ten pixels or less: maximum line length 0.
-    EXPECT_EQ(list->MeasureEntry(1, 10), 3 * row + 2);
+    EXPECT_EQ(list->MeasureEntry(1, stamp + 10), 3 * row + 2);
     EXPECT_EQ(Entries()[1].breaks, std::vector<int>({0, 3}));
-    EXPECT_EQ(list->MeasureEntry(1, 600), row + 2);
+    EXPECT_EQ(list->MeasureEntry(1, stamp + 600), row + 2);
 
     // A word longer than a line is not broken; the wrap gives it an empty line before it.
-    EXPECT_EQ(list->MeasureEntry(2, 10 + 5 * list->GetFontCharWidth()), 2 * row + 2);
+    EXPECT_EQ(list->MeasureEntry(2, stamp + 10 + 5 * list->GetFontCharWidth()), 2 * row + 2);
     EXPECT_EQ(Entries()[2].breaks, std::vector<int>({0}));
-    EXPECT_EQ(list->MeasureEntry(3, 600), row + 2);
+    EXPECT_EQ(list->MeasureEntry(3, stamp + 600), row + 2);
 
     // Wrapped to width: 6 characters per line.
-    EXPECT_EQ(list->MeasureEntry(1, 10 + 3 * list->GetFontCharWidth()), 2 * row + 2);
+    EXPECT_EQ(list->MeasureEntry(1, stamp + 10 + 3 * list->GetFontCharWidth()), 2 * row + 2);
     EXPECT_EQ(Entries()[1].breaks, std::vector<int>({3}));
 }
 

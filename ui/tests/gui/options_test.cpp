@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/notebook.h>
 #include <wx/spinctrl.h>
 
 #include <memory>
@@ -72,10 +73,11 @@ TEST_F(OptionsTest, StoredValuesTickByNameAndClicksAreStoredAtOnce)
         Click(Box(dialog, "logdebug"));
         EXPECT_EQ(m_config->ReadLong("/settings/logdebug", -1), 1);
         Click(Box(dialog, "localenable"));
-        // The spin control is not connected to a setting.
-        auto* digits = dynamic_cast<wxSpinCtrl*>(dialog.FindWindow("numdigits"));
-        ASSERT_NE(digits, nullptr);
-        EXPECT_EQ(digits->GetValue(), 6);
+        // No control that nothing saves or reads: the checkboxes' page is the only one.
+        EXPECT_EQ(dialog.FindWindow("numdigits"), nullptr);
+        auto* tabs = dynamic_cast<wxNotebook*>(dialog.FindWindow("tabs"));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->GetPageCount(), 1u);
     }
     EXPECT_EQ(m_config->Read("/settings/unrelated", wxString()), "text");
     // Read back by a new dialog from the file as written.

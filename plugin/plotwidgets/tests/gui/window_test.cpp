@@ -185,9 +185,11 @@ TEST_F(PlotWindow, AutoScaleOnNearlyConstantSeriesStaysInRange)
     EXPECT_LE(std::abs(plot->zeroPixel), wxPLOTTER_PIXEL_LIMIT);
     EXPECT_LE(std::abs(plot->maxPixel), wxPLOTTER_PIXEL_LIMIT);
     plot->Redraw(8);  // drawing with clamped pixels neither crashes nor hangs the rulers
-    // A constant series leaves the scale as it was.
+    // A constant series is scaled to the range around its value, and scaled once only.
     src.Set({5, 5, 5});
+    plot->Redraw(1);
     const double scale = plot->yScale;
+    EXPECT_NEAR(100.0 / 0.1, scale, 1e-9);
     plot->Redraw(1);
     EXPECT_EQ(scale, plot->yScale);
     // A y scale of 0 is never taken.
@@ -196,6 +198,52 @@ TEST_F(PlotWindow, AutoScaleOnNearlyConstantSeriesStaysInRange)
     EXPECT_FALSE(plot->ZoomY(0.0f));
     EXPECT_EQ(scale, plot->yScale);
     EXPECT_FALSE(plot->TransformRange(3, 3));
+}
+
+TEST_F(PlotWindow, SteadyValueIsDrawnAcrossTheMiddle)
+{
+    Resize(200, 100);
+    plot->SetGraphPainter(0);
+    // What a user sees: a steady 230 V is a line along the middle row, with the automatic
+    // scale (the plot plug-in's default), after "fit to window" without it, and with the
+    // automatic range that only moves the zero line.
+    auto lineRows = [&] {
+        plot->Redraw(8);
+        return DarkRows(Picture(), 100);
+    };
+    auto nearMiddle = [](const std::vector<int>& rows) {
+        return !rows.empty() && rows.front() >= 48 && rows.back() <= 52;
+    };
+    src.Set(std::vector<double>(150, 230.0));
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    EXPECT_TRUE(nearMiddle(lineRows()));
+    double top = 0, bottom = 0;
+    plot->GetVisibleRange(top, bottom);
+    EXPECT_NEAR(232.3, top, 0.05);
+    EXPECT_NEAR(227.7, bottom, 0.05);
+
+    // The automatic scale follows the value when it moves, up or down to zero.
+    for (double v : {231.5, 0.0, -4.0}) {
+        src.Set(std::vector<double>(150, v));
+        SCOPED_TRACE(v);
+        EXPECT_TRUE(nearMiddle(lineRows()));
+    }
+
+    // Fit to window without the automatic scale, from a scale that showed nothing.
+    plot->ClearFlags(wxPlotterWindow::OptionAutoScale);
+    plot->yScale = 1.0;
+    plot->zeroPixel = 50;
+    src.Set(std::vector<double>(150, 80.0));  // 30 rows above the top
+    EXPECT_TRUE(lineRows().empty());
+    plot->FitYRange();
+    EXPECT_TRUE(nearMiddle(lineRows()));
+
+    // The automatic range brings the steady value into view along the middle.
+    plot->yScale = 1.0;
+    plot->zeroPixel = 50;
+    src.Set(std::vector<double>(150, 400.0));
+    plot->SetFlags(wxPlotterWindow::OptionAutoRange);
+    EXPECT_TRUE(nearMiddle(lineRows()));
 }
 
 TEST_F(PlotWindow, AutoRangeShiftsAndExceededFiresOncePerChange)
@@ -321,6 +369,44 @@ TEST_F(PlotWindow, RulersAndZeroLine)
 
 // A label's text stands below its line, except where it would run into the x ruler: the
 // lowest line sits at the plot area's bottom edge here.
+// A steady 230 V fitted to the plot puts a tick a few rows above the bottom and the next one
+// below it: the one outside names nothing, and none covers another.
+TEST_F(PlotWindow, YLabelsOfASteadyValueNeitherOverlapNorNameHiddenLines)
+{
+    new wxPlotterRulerX(plot);
+    auto* ry = new wxPlotterRulerY(plot);
+    Resize(300, 260);
+    src.Set(std::vector<double>(50, 230.0));
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    plot->Redraw(8);
+    wxMemoryDC dc;
+    dc.SetFont(*wxSWISS_FONT);
+    const int h = dc.GetCharHeight();
+    const int height = plot->GetPlotRect().height;
+    const auto shown = ry->TextsShown(h);
+    ASSERT_GE(shown.size(), 3u);
+    bool hidden = false;
+    for (auto* l = ry->labels; l; l = l->next)
+        hidden = hidden || plot->zeroPixel - l->y > height;
+    EXPECT_TRUE(hidden) << "the case needs a tick below the bottom row";
+    int freeFrom = INT_MIN;
+    for (const auto& [label, top] : shown) {
+        SCOPED_TRACE(label->text);
+        const int line = plot->zeroPixel - label->y;
+        EXPECT_GE(line, 0);
+        EXPECT_LE(line, height);
+        EXPECT_GE(top, freeFrom) << "covers the label above it";
+        EXPECT_LE(top + h, height);
+        freeFrom = top + h;
+    }
+    EXPECT_EQ("230", [&] {
+        for (const auto& [label, top] : shown)
+            if (std::abs(plot->zeroPixel - label->y - height / 2) <= 1)
+                return label->text;
+        return std::string();
+    }()) << "the steady value is named in the middle";
+}
+
 TEST_F(PlotWindow, LowestYLabelStaysAboveTheXRuler)
 {
     new wxPlotterRulerX(plot);

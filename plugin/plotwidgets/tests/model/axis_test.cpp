@@ -156,3 +156,68 @@ TEST(PlotAxis, ZoomRules)
     EXPECT_EQ(3, wxPlotterStepPixels(-3));
     EXPECT_DOUBLE_EQ(0.5, wxPlotterZoomStep(-2));
 }
+
+TEST(PlotAxis, FitRangeCentresASteadySeries)
+{
+    struct Case
+    {
+        double max, min;
+        int mode;
+        bool ok;
+        double top, bottom;
+    };
+    const Case cases[] = {
+        {230.0, 230.0, 1, true, 232.3, 227.7},   // a steady RMS value: +-1 %
+        {-12.0, -12.0, 1, true, -11.88, -12.12}, // a negative DC level
+        {0.0, 0.0, 1, true, 1.0, -1.0},          // zero has no magnitude to take a fraction of
+        {50.0 + 1e-12, 50.0, 1, true, 50.5, 49.5}, // arithmetic noise is no spread
+        {231.0, 229.0, 1, true, 231.0, 229.0},   // a real spread is fitted as it is
+        {100.0, 100.0, 2, true, 101.0, 100.0 / 1.01},
+        {0.0, 0.0, 2, false, 0, 0},              // a log axis cannot show 0
+        {NAN, 1.0, 1, false, 0, 0},
+        {INFINITY, 1.0, 1, false, 0, 0},
+        {1.0, 2.0, 1, false, 0, 0},
+        {1.79e308, 1.79e308, 1, false, 0, 0},     // no range above the largest double
+    };
+    for (const Case& c : cases) {
+        double top = -7, bottom = -7;
+        SCOPED_TRACE(testing::Message() << c.max << " " << c.min << " mode " << c.mode);
+        ASSERT_EQ(c.ok, wxPlotterFitRange(c.max, c.min, c.mode, top, bottom));
+        if (!c.ok)
+            continue;
+        EXPECT_NEAR(c.top, top, 1e-9 * std::max(1.0, std::fabs(c.top)));
+        EXPECT_NEAR(c.bottom, bottom, 1e-9 * std::max(1.0, std::fabs(c.bottom)));
+        // The steady value sits in the middle of what is shown, and the ticks over that range
+        // label it: the ruler is never empty.
+        if (c.max == c.min && c.mode == 1) {
+            EXPECT_DOUBLE_EQ(c.max, (top + bottom) / 2);
+            const double scale = 300.0 / (top - bottom);
+            const double step = wxPlotterFindTickStep(scale, 20);
+            EXPECT_GE(wxPlotterLinearTicks(Linear(scale, 0), top, bottom, step).size(), 3u);
+        }
+    }
+}
+
+TEST(PlotAxis, XLabelsOnRoundIndicesWhereTheyFit)
+{
+    struct Case
+    {
+        int stepPixels;
+        unsigned minDelta;
+        int textWidth;
+        unsigned every;
+    };
+    const Case cases[] = {
+        {1, 80, 40, 80},   // a column per pixel: the user's distance as it is
+        {1, 0, 0, 1},      // never 0
+        {9, 30, 14, 5},    // 41 harmonics in 370 pixels: 0, 5, 10, ...
+        {18, 30, 14, 2},   // 21 of them: every second order
+        {40, 30, 14, 1},   // room for each
+        {20, 10, 30, 2},   // the text wider than the distance asked for
+        {2, 75, 20, 50},   // a zoomed-in plot: 50 values, 100 pixels
+        {3, 1000000, 0, 500000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.every, wxPlotterLabelEvery(c.stepPixels, c.minDelta, c.textWidth))
+            << c.stepPixels << " " << c.minDelta << " " << c.textWidth;
+}
