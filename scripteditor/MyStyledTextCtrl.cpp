@@ -1,0 +1,62 @@
+#include "scripteditor/MyStyledTextCtrl.h"
+
+#include "scripteditor/ScriptText.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+namespace ovk {
+
+wxDEFINE_EVENT(EVT_SCRIPT_INVALID_CHAR, wxCommandEvent);
+
+MyStyledTextCtrl::MyStyledTextCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                   long style, const wxString& name)
+    : wxStyledTextCtrl(parent, id, pos, size, style, name)
+{
+    Bind(wxEVT_CHAR, &MyStyledTextCtrl::OnChar, this);
+}
+
+void MyStyledTextCtrl::OnChar(wxKeyEvent& event)
+{
+    const int c = event.GetUnicodeKey() != WXK_NONE ? static_cast<int>(event.GetUnicodeKey()) : event.GetKeyCode();
+    // Enter, Tab, Backspace and the cursor keys are taken on key-down and keep their editing
+    // function; what arrives here is a character to insert.
+    if (c == WXK_RETURN || c == WXK_TAB || c == WXK_BACK || c == WXK_DELETE) {
+        event.Skip();
+        return;
+    }
+    if (c < 256 && ScriptText::IsTypedCharAllowed(c)) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
+    refused.SetEventObject(this);
+    refused.SetString(wxString::Format("Invalid char %c\n", static_cast<wxChar>(c)));
+    if (GetParent())
+        GetParent()->GetEventHandler()->AddPendingEvent(refused);
+}
+
+void MyStyledTextCtrl::Paste()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
+            if (wxTheClipboard->GetData(data))
+                text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    const long invalid = ScriptText::FindInvalidChar(text);
+    if (invalid < 0) {
+        wxStyledTextCtrl::Paste();
+        return;
+    }
+    wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
+    refused.SetEventObject(this);
+    refused.SetInt(static_cast<int>(invalid) + 1); // 0 marks a typed character
+    refused.SetString(ScriptText::DescribeInvalidChar(text, invalid) + "\n");
+    if (GetParent())
+        GetParent()->GetEventHandler()->AddPendingEvent(refused);
+}
+
+} // namespace ovk
