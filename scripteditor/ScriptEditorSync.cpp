@@ -36,7 +36,9 @@ void ScriptEditorFrame::SelectCharacter(long position)
     const wxString text = m_script->GetText();
     const int at = BytePosition(text, position);
     const int after = m_script->PositionAfter(at);
-    m_script->SetSelection(after, at);
+    // The caret stands on the character, which is selected.
+    m_script->GotoPos(at);
+    m_script->SetAnchor(after);
     m_script->EnsureCaretVisible();
 }
 
