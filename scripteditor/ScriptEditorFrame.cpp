@@ -387,7 +387,9 @@ void ScriptEditorFrame::OnClose(wxCloseEvent& event)
     if (m_help)
         m_help->Quit();
     Hide();
-    if (!m_keepAfterClose)
+    if (m_closeHandler)
+        m_closeHandler();
+    else
         Destroy();
 }
 

@@ -6,6 +6,7 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 
 class wxHtmlHelpController;
@@ -65,8 +66,9 @@ public:
     // Applies the editor settings to both controls.
     void ApplySettings();
 
-    // When set, a close only hides the window and the owner destroys it after its own loop.
-    void SetKeepAfterClose(bool keep) { m_keepAfterClose = keep; }
+    // With a handler, a close only hides the window and calls it: the owner destroys the
+    // window after its own event loop.
+    void SetCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
 
     MyStyledTextCtrl* GetScriptControl() const { return m_script; }
     wxStyledTextCtrl* GetStatePane() const { return m_state; }
@@ -114,7 +116,7 @@ private:
     // What UpdateTitle last showed; the title is only set again when either changes.
     wxString m_titleFile;
     int m_titleModified = -1;
-    bool m_keepAfterClose = false;
+    std::function<void()> m_closeHandler;
 };
 
 } // namespace ovk

@@ -1,0 +1,86 @@
+#include "controller/WTCtrlScriptEditor.h"
+
+#include "controller/WTCtrl.h"
+#include "controller/core/WTInstrumentConnection.h"
+#include "core/WTAppContext.h"
+#include "instrument/WTKMXBase.h"
+#include "scripteditor/MyStyledTextCtrl.h"
+#include "scripteditor/ScriptEditorFrame.h"
+#include "ui/WTTestHooks.h"
+
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+namespace ovk {
+
+namespace {
+
+// What a test drives the open editor with ("scripteditor <verb> [text]").
+void RegisterTestCommands(ScriptEditorFrame* editor)
+{
+    WTTestHooks::AddCommand("scripteditor", [editor](const wxString& rest) {
+        const wxString verb = rest.BeforeFirst(' ');
+        wxString text = rest.AfterFirst(' ');
+        if (editor == nullptr)
+            return;
+        if (verb == "set") {
+            text.Replace("\\t", "\t");
+            text.Replace("\\n", "\r\n");
+            editor->GetScriptControl()->SetText(text);
+        } else if (verb == "send") {
+            editor->SendScript();
+        } else if (verb == "close") {
+            editor->Close(false);
+            return;
+        } else if (verb == "screenshot") {
+            WTTestHooks::SaveScreenshot(text, editor);
+        }
+        WTTestHooks::Report("scripteditor_script", editor->GetScriptControl()->GetText());
+        WTTestHooks::Report("scripteditor_state", editor->GetStatePane()->GetText());
+    });
+}
+
+} // namespace
+
+void WTCtrlScriptEditor::Run(WTCtrl& frame)
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr || !IsDeviceConnected())
+        return;
+    driver->Write("FRMT 0\n");
+    frame.GetConnection().ReleaseLink();
+
+    const WTAppContext& app = WTAppContext::Get();
+    const wxString help = app.GetLanguageCode() == "de" ? "help/kmxsed_help_de.zip" : "help/kmxsed_help_en.zip";
+    auto* editor = new ScriptEditorFrame(driver->GetDeviceData(), app.MakeAppPath("dist/kmxcommands.db"),
+                                         app.MakeAppPath(help), app.MakeAppPath("dist/scripteditor.rsc"), &frame,
+                                         _("Script editor"));
+    wxGUIEventLoop loop;
+    editor->SetCloseHandler([&loop] {
+        if (loop.IsRunning())
+            loop.Exit();
+    });
+    editor->Show();
+    editor->ReceiveScript();
+    if (WTTestHooks::IsActive()) {
+        RegisterTestCommands(editor);
+        WTTestHooks::Report("scripteditor_state", editor->GetStatePane()->GetText());
+        WTTestHooks::Report("scripteditor_script", editor->GetScriptControl()->GetText());
+        WTTestHooks::Report("scripteditor", "open");
+    }
+    {
+        // The controller's other windows wait while the editor has the instrument.
+        wxWindowDisabler others(editor);
+        if (editor->IsShown())
+            loop.Run();
+    }
+    if (WTTestHooks::IsActive()) {
+        RegisterTestCommands(nullptr);
+        WTTestHooks::Report("scripteditor", "closed");
+    }
+    editor->Destroy();
+    frame.GetConnection().RestoreLink();
+    frame.ReadScriptVariables();
+}
+
+} // namespace ovk
