@@ -36,6 +36,19 @@ const wxCSConv& Latin1()
     return conv;
 }
 
+// The styles name only their text colours: both controls get their own light paper and
+// margin, so that a dark theme never puts theme-coloured text on them.
+void SetPaper(wxStyledTextCtrl* control)
+{
+    control->StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour(0, 0, 0));
+    control->StyleSetBackground(wxSTC_STYLE_DEFAULT, wxColour(255, 255, 255));
+    control->StyleClearAll();
+    control->StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour(64, 64, 64));
+    control->StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour(228, 228, 228));
+    control->SetCaretForeground(wxColour(0, 0, 0));
+    control->SetSelBackground(true, wxColour(192, 208, 236));
+}
+
 void RegisterArchiveReading()
 {
     static const bool done = [] {
@@ -213,6 +226,8 @@ void ScriptEditorFrame::BuildControls()
         "fore:#ff8501,bold,face:Arial,size:12", "fore:#00007f,bold,face:Arial,size:12",
         "fore:#000000,bold,face:Arial,size:12", "fore:#a020f0,bold,face:Arial,size:12",
         "fore:#b8860b,bold,face:Arial,size:12", "fore:#d40040,bold,face:Arial,size:12"};
+    SetPaper(m_script);
+    SetPaper(m_state);
     m_script->SetLexer(wxSTC_LEX_CONTAINER);
     for (int i = 0; i < 10; ++i)
         m_script->StyleSetSpec(i, scriptStyles[i]);
