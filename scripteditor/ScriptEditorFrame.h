@@ -75,6 +75,8 @@ public:
     const wxString& GetFileName() const { return m_fileName; }
     KMXConfigDevice& GetDevice() { return m_device; }
     wxHtmlHelpController* GetHelpController() const { return m_help.get(); }
+    // The text of the last command help shown (a call tip's text cannot be read back).
+    const wxString& GetLastCommandHelp() const { return m_lastCommandHelp; }
 
 private:
     void BuildMenus();
@@ -107,6 +109,7 @@ private:
     KMXCommandDatabase m_catalogue;
     wxString m_model;
     wxString m_fileName;
+    wxString m_lastCommandHelp;
     std::unique_ptr<wxHtmlHelpController> m_help;
     std::unique_ptr<wxPrintData> m_printData;
     std::unique_ptr<wxPageSetupDialogData> m_pageSetup;

@@ -130,14 +130,16 @@ void ScriptEditorFrame::ShowCommandHelp(int position, const wxString& word)
     if (!GetEditorSettings().showValueTooltips)
         return;
     if (!wxFileName::FileExists(m_cataloguePath)) {
-        m_script->CallTipShow(position, _("No information!"));
+        m_lastCommandHelp = _("No information!");
+        m_script->CallTipShow(position, m_lastCommandHelp);
         return;
     }
     wxString abstract;
     wxString syntax;
     if (!m_catalogue.GetScriptHelp(m_model, word, abstract, syntax))
         return;
-    m_script->CallTipShow(position, BuildCommandHelp(abstract, syntax));
+    m_lastCommandHelp = BuildCommandHelp(abstract, syntax);
+    m_script->CallTipShow(position, m_lastCommandHelp);
 }
 
 void ScriptEditorFrame::OnStyleNeeded(wxStyledTextEvent& event)

@@ -428,3 +428,36 @@ TEST_F(EditorWithInstrument, SilenceIsAFailureAndAQuoteIsNeverSent)
     EXPECT_TRUE(StateText(frame).StartsWith("!Not sent: Invalid character")) << StateText(frame);
     EXPECT_EQ(core->GetReceived().find("FORM"), std::string::npos);
 }
+
+TEST_F(EditorWithInstrument, CompletingACommandNameShowsItsHelp)
+{
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    script->SetFocus();
+    script->SetText("x = wai");
+    ASSERT_TRUE(test::PumpUntil([&] { return script->GetEndStyled() == script->GetLength(); }));
+    script->GotoPos(script->GetLength());
+    Type(script, 't');
+    ASSERT_TRUE(test::PumpUntil([&] { return script->CallTipActive(); }));
+    EXPECT_EQ(frame->GetLastCommandHelp(),
+              "wait a number of seconds or until a digital input changes\nwait(<seconds>[, <input>])\nExample: wait(10, 3)");
+    EXPECT_EQ(script->GetStyleAt(5), 9);
+    script->CallTipCancel();
+
+    // The names are told apart by case, and with the option off nothing is shown.
+    script->SetText("x = Wai");
+    ASSERT_TRUE(test::PumpUntil([&] { return script->GetEndStyled() == script->GetLength(); }));
+    script->GotoPos(script->GetLength());
+    Type(script, 't');
+    test::PumpFor(100);
+    EXPECT_FALSE(script->CallTipActive());
+    EXPECT_EQ(script->GetStyleAt(5), 8);
+    GetEditorSettings().showValueTooltips = false;
+    script->SetText("x = Utrm");
+    ASSERT_TRUE(test::PumpUntil([&] { return script->GetEndStyled() == script->GetLength(); }));
+    script->GotoPos(script->GetLength());
+    Type(script, 's');
+    test::PumpFor(100);
+    EXPECT_FALSE(script->CallTipActive());
+    EXPECT_EQ(script->GetStyleAt(5), 9);
+    GetEditorSettings() = EditorSettings();
+}
