@@ -10,6 +10,7 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -124,6 +125,14 @@ protected:
         frame->GetScriptControl()->SetSavePoint();
         frame->Destroy();
         test::PumpFor(20);
+        // A selection made in the control is offered as the primary selection; the toolkit
+        // holds that text until its clipboard is cleared, which this test program's exit
+        // does not do.
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->UsePrimarySelection(true);
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
         WTTestHooks::Deactivate();
         SimLink::TearDown();
     }
@@ -335,22 +344,26 @@ TEST_F(EditorWindow, PagesOfAHundredAndTwentyLinesAndThePreview)
         return false;
     }));
     EXPECT_EQ(preview->GetTitle(), "Print Preview");
-    test::PumpFor(200);
     wxPreviewCanvas* canvas = nullptr;
     for (wxWindow* child : preview->GetChildren())
         if ((canvas = dynamic_cast<wxPreviewCanvas*>(child)) != nullptr)
             break;
     ASSERT_NE(canvas, nullptr);
-    const wxImage image = test::CaptureWindow(canvas, "scripteditor_preview");
     // The page is drawn: the canvas shows more than its background colour.
-    std::set<unsigned long> colours;
-    for (int y = 0; y < image.GetHeight(); y += 3)
-        for (int x = 0; x < image.GetWidth(); x += 3)
-            colours.insert((static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
-                           (static_cast<unsigned long>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y));
-    EXPECT_GT(colours.size(), 3u);
-    preview->Destroy();
+    auto drawn = [&] {
+        const wxImage image = test::CaptureWindow(canvas, "scripteditor_preview");
+        std::set<unsigned long> colours;
+        for (int y = 0; y < image.GetHeight(); y += 3)
+            for (int x = 0; x < image.GetWidth(); x += 3)
+                colours.insert((static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
+                               (static_cast<unsigned long>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y));
+        return colours.size() > 3;
+    };
+    EXPECT_TRUE(test::PumpUntil(drawn, 60000));
+    // Closed as the user closes it: the preview gives the other windows back.
+    preview->Close(true);
     test::PumpFor(20);
+    EXPECT_TRUE(frame->IsEnabled());
 }
 
 TEST_F(EditorWindow, HelpOpensTheBook)
