@@ -10,6 +10,7 @@
 
 #include <wx/evtloop.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 namespace ovk {
 
@@ -56,9 +57,19 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
                                          app.MakeAppPath(help), app.MakeAppPath("dist/scripteditor.rsc"), &frame,
                                          _("Script editor"));
     wxGUIEventLoop loop;
-    editor->SetCloseHandler([&loop] {
+    auto leave = [&loop] {
         if (loop.IsRunning())
             loop.Exit();
+    };
+    editor->SetCloseHandler(leave);
+    // Should the editor go with its parent (the controller closing meanwhile), the loop ends
+    // as well and neither window is touched again.
+    wxWeakRef<ScriptEditorFrame> editorAlive(editor);
+    wxWeakRef<WTCtrl> frameAlive(&frame);
+    editor->Bind(wxEVT_DESTROY, [editor, leave](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == editor)
+            leave();
+        event.Skip();
     });
     editor->Show();
     editor->ReceiveScript();
@@ -78,7 +89,10 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
         RegisterTestCommands(nullptr);
         WTTestHooks::Report("scripteditor", "closed");
     }
-    editor->Destroy();
+    if (editorAlive)
+        editorAlive->Destroy();
+    if (!frameAlive)
+        return;
     frame.GetConnection().RestoreLink();
     frame.ReadScriptVariables();
 }
