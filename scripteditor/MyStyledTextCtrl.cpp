@@ -2,8 +2,6 @@
 
 #include "scripteditor/ScriptText.h"
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 
 namespace ovk {
 
@@ -14,6 +12,8 @@ MyStyledTextCtrl::MyStyledTextCtrl(wxWindow* parent, wxWindowID id, const wxPoin
     : wxStyledTextCtrl(parent, id, pos, size, style, name)
 {
     Bind(wxEVT_CHAR, &MyStyledTextCtrl::OnChar, this);
+    SetModEventMask(GetModEventMask() | wxSTC_MOD_INSERTCHECK);
+    Bind(wxEVT_STC_MODIFIED, &MyStyledTextCtrl::OnModified, this);
 }
 
 void MyStyledTextCtrl::OnChar(wxKeyEvent& event)
@@ -36,21 +36,23 @@ void MyStyledTextCtrl::OnChar(wxKeyEvent& event)
         GetParent()->GetEventHandler()->AddPendingEvent(refused);
 }
 
-void MyStyledTextCtrl::Paste()
+void MyStyledTextCtrl::SetScriptText(const wxString& text)
 {
-    wxString text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
-            if (wxTheClipboard->GetData(data))
-                text = data.GetText();
-        wxTheClipboard->Close();
-    }
-    const long invalid = ScriptText::FindInvalidChar(text);
-    if (invalid < 0) {
-        wxStyledTextCtrl::Paste();
+    m_trusted = true;
+    SetText(text);
+    m_trusted = false;
+}
+
+void MyStyledTextCtrl::OnModified(wxStyledTextEvent& event)
+{
+    event.Skip();
+    if (m_trusted || (event.GetModificationType() & wxSTC_MOD_INSERTCHECK) == 0)
         return;
-    }
+    const wxString text = event.GetText();
+    const long invalid = ScriptText::FindInvalidChar(text);
+    if (invalid < 0)
+        return;
+    ChangeInsertion(0, wxString());
     wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
     refused.SetEventObject(this);
     refused.SetInt(static_cast<int>(invalid) + 1); // 0 marks a typed character

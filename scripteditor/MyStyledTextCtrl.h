@@ -18,9 +18,16 @@ public:
 
     virtual void OnChar(wxKeyEvent& event);
 
-    // Pasted text passes the same check as an opened file: a refused character keeps the
-    // clipboard out and is reported to the parent with its position.
-    void Paste() override;
+    // The script as it stands in a file or the instrument, past the check of inserted text.
+    void SetScriptText(const wxString& text);
+
+private:
+    // Whatever else brings text in (paste by key, menu or middle button, drag and drop) passes
+    // the same check as an opened file: text with a refused character is not inserted, and
+    // the parent hears where the character stood.
+    void OnModified(wxStyledTextEvent& event);
+
+    bool m_trusted = false;
 };
 
 } // namespace ovk

@@ -341,7 +341,7 @@ void ScriptEditorFrame::OnOpen(wxCommandEvent&)
                                            ScriptText::DescribeInvalidChar(text, invalid)) + "\n");
         return;
     }
-    m_script->SetText(text);
+    m_script->SetScriptText(text);
     m_script->EmptyUndoBuffer();
     m_fileName = path;
     m_script->SetSavePoint();

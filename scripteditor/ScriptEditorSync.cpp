@@ -90,7 +90,7 @@ void ScriptEditorFrame::ReceiveScript()
     wxString text;
     switch (transfer.Receive(text)) {
     case ScriptTransfer::kReceived:
-        m_script->SetText(text);
+        m_script->SetScriptText(text);
         m_script->EmptyUndoBuffer();
         m_script->SetSavePoint();
         m_fileName = _("unnamed");

@@ -166,6 +166,30 @@ TEST_F(EditorWindow, TypingKeepsOnlyTheScriptLanguage)
     EXPECT_EQ(StateText(frame), "") << "typed characters are dropped without a message";
 }
 
+TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
+{
+    Open();
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    script->SetText("ab");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->UsePrimarySelection(false);
+    wxTheClipboard->SetData(new wxTextDataObject("x\"\n*RST"));
+    wxTheClipboard->Close();
+    script->GotoPos(1);
+    script->Paste();
+    EXPECT_EQ(script->GetText(), "ab");
+    script->InsertText(2, "c\rd");
+    EXPECT_EQ(script->GetText(), "ab");
+    script->InsertText(2, "\tc\r\nd;");
+    EXPECT_EQ(script->GetText(), "ab\tc\r\nd;");
+    test::PumpFor(20);
+    EXPECT_EQ(StateText(frame), "!Invalid character '\"' at line 1, column 2\n!Invalid character 0x0D at line 1, column 2\n");
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+}
+
 TEST_F(EditorWindow, NewAsksOnlyForChangesAndNoKeepsTheText)
 {
     Open();
@@ -435,7 +459,7 @@ TEST_F(EditorWithInstrument, SilenceIsAFailureAndAQuoteIsNeverSent)
     frame->GetStatePane()->SetReadOnly(false);
     frame->GetStatePane()->ClearAll();
     core->ClearTranscript();
-    frame->GetScriptControl()->SetText("a\n\"\n*RST\n");
+    frame->GetScriptControl()->SetScriptText("a\n\"\n*RST\n");
     Command(frame, ScriptEditorFrame::kIdSend);
     EXPECT_EQ(frame->GetScriptControl()->GetCurrentPos(), 2);
     EXPECT_TRUE(StateText(frame).StartsWith("!Not sent: Invalid character")) << StateText(frame);
