@@ -9,6 +9,8 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/evtloop.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -35,6 +37,12 @@ void RegisterTestCommands(ScriptEditorFrame* editor)
             return;
         } else if (verb == "screenshot") {
             WTTestHooks::SaveScreenshot(text, editor);
+        } else if (verb == "help") {
+            wxCommandEvent help(wxEVT_MENU, ScriptEditorFrame::kIdHelp);
+            editor->GetEventHandler()->ProcessEvent(help);
+            wxHtmlHelpWindow* window = editor->GetHelpController()->GetHelpWindow();
+            const wxHtmlBookRecArray& books = window ? window->GetData()->GetBookRecArray() : wxHtmlBookRecArray();
+            WTTestHooks::Report("scripteditor_help", books.empty() ? wxString() : books[0].GetTitle());
         }
         WTTestHooks::Report("scripteditor_script", editor->GetScriptControl()->GetText());
         WTTestHooks::Report("scripteditor_state", editor->GetStatePane()->GetText());

@@ -98,3 +98,20 @@ TEST(ScriptEditorE2E, TheEditorsOwnLinkUsesTheShortCommandsInTextAnswers)
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_FALSE(run.HasHook("boxes")) << "an unchanged script closes without a question: " << run.Hook("boxes");
 }
+
+TEST(ScriptEditorE2E, GermanControllerOpensTheGermanHelp)
+{
+    SimInstrument kmx("ScriptEditorDe");
+    ProgramRun run("scripteditorde");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
+    run.Start({"-l", "de"});
+    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_EQ(WaitFor(run, "connected", "1", kLimitMs)["connected"], "1");
+    run.Command("1028");
+    ASSERT_TRUE(HookBecomes(run, "scripteditor", "open"));
+    run.Command("scripteditor help");
+    EXPECT_TRUE(HookBecomes(run, "scripteditor_help", "Kmxsed Hilfe")) << run.Hook("scripteditor_help");
+    run.Command("scripteditor close");
+    ASSERT_TRUE(HookBecomes(run, "scripteditor", "closed"));
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
