@@ -10,6 +10,7 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
 #include <wx/clipbrd.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
@@ -497,4 +498,53 @@ TEST_F(EditorWithInstrument, CompletingACommandNameShowsItsHelp)
     EXPECT_FALSE(script->CallTipActive());
     EXPECT_EQ(script->GetStyleAt(5), 9);
     GetEditorSettings() = EditorSettings();
+}
+
+TEST_F(EditorWindow, PrintoutDrawsItsPagesOnAnyDeviceContext)
+{
+    Open();
+    wxString text;
+    for (int i = 0; i < 120; ++i)
+        text += wxString::Format("line%d\r\n", i);
+    frame->GetScriptControl()->SetText(text);
+    wxStyledTextCtrlPrintout printout(frame->GetScriptControl(), wxString());
+    EXPECT_FALSE(printout.OnPrintPage(1)) << "no device context";
+
+    wxBitmap page(400, 560);
+    wxMemoryDC dc(page);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetDC(&dc);
+    printout.SetPageSizePixels(400, 560);
+    printout.SetPPIScreen(96, 96);
+    printout.SetPPIPrinter(96, 96);
+    printout.OnPreparePrinting();
+    const int perPage = printout.GetLinesPerPage();
+    ASSERT_GE(perPage, 1);
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    // The page count is taken from the same lines per page as the pages themselves.
+    EXPECT_EQ(maxPage, (121 + perPage - 1) / perPage);
+    EXPECT_TRUE(printout.HasPage(maxPage));
+    EXPECT_FALSE(printout.HasPage(maxPage + 1));
+    EXPECT_TRUE(printout.OnPrintPage(1));
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = page.ConvertToImage();
+    long dark = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            dark += image.GetRed(x, y) < 128;
+    EXPECT_GT(dark, 50) << "the page holds the script's text";
+
+    // A control that shows no line yet still lays out one line per page at least.
+    frame->GetScriptControl()->SetSize(1, 1);
+    wxBitmap tiny(10, 10);
+    wxMemoryDC tinyDc(tiny);
+    printout.SetDC(&tinyDc);
+    printout.SetPageSizePixels(10, 10);
+    printout.OnPreparePrinting();
+    EXPECT_GE(printout.GetLinesPerPage(), 1);
+    EXPECT_TRUE(printout.OnPrintPage(1));
+    tinyDc.SelectObject(wxNullBitmap);
+    printout.SetDC(nullptr);
 }
