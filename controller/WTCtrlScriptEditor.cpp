@@ -14,6 +14,8 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <memory>
+
 namespace ovk {
 
 namespace {
@@ -65,9 +67,12 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
                                          app.MakeAppPath(help), app.MakeAppPath("dist/scripteditor.rsc"), &frame,
                                          _("Script editor"));
     wxGUIEventLoop loop;
-    auto leave = [&loop] {
-        if (loop.IsRunning())
-            loop.Exit();
+    // The editor's destruction comes after this function has returned (it is deferred): the
+    // handlers reach the loop only while it exists.
+    auto running = std::make_shared<wxGUIEventLoop*>(&loop);
+    auto leave = [running] {
+        if (*running != nullptr && (*running)->IsRunning())
+            (*running)->Exit();
     };
     editor->SetCloseHandler(leave);
     // Should the editor go with its parent (the controller closing meanwhile), the loop ends
@@ -93,6 +98,7 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
         if (editor->IsShown())
             loop.Run();
     }
+    *running = nullptr;
     if (WTTestHooks::IsActive()) {
         RegisterTestCommands(nullptr);
         WTTestHooks::Report("scripteditor", "closed");

@@ -83,8 +83,8 @@ private:
     void BuildToolBar();
     void BuildControls();
     wxBitmap LoadPicture(const wxString& name) const;
-    // The script as the editor holds it and the caret on `position` (characters).
-    void SelectCharacter(long position);
+    // The caret on the character at `position` (characters of the editor's text), in view.
+    void PlaceCaretOn(long position);
     bool SaveTo(const wxString& path);
 
     void OnNew(wxCommandEvent& event);

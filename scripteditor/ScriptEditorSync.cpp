@@ -31,14 +31,13 @@ int BytePosition(const wxString& text, long position)
 
 } // namespace
 
-void ScriptEditorFrame::SelectCharacter(long position)
+void ScriptEditorFrame::PlaceCaretOn(long position)
 {
     const wxString text = m_script->GetText();
     const int at = BytePosition(text, position);
-    const int after = m_script->PositionAfter(at);
-    // The caret stands on the character, which is selected.
+    // Only the caret marks the character: a selection would also be offered to the whole
+    // desktop as the primary selection.
     m_script->GotoPos(at);
-    m_script->SetAnchor(after);
     m_script->EnsureCaretVisible();
 }
 
@@ -61,11 +60,11 @@ void ScriptEditorFrame::SendScript()
         AppendState(_("script transfer successful\n"));
         break;
     case ScriptTransfer::SendResult::kRefused:
-        SelectCharacter(result.textPosition);
+        PlaceCaretOn(result.textPosition);
         AppendState("!" + result.message + "\n");
         break;
     case ScriptTransfer::SendResult::kInvalidChar:
-        SelectCharacter(result.textPosition);
+        PlaceCaretOn(result.textPosition);
         AppendState("!" + wxString::Format(_("Not sent: %s"), result.message) + "\n");
         break;
     case ScriptTransfer::SendResult::kNoAnswer:

@@ -126,14 +126,6 @@ protected:
         frame->GetScriptControl()->SetSavePoint();
         frame->Destroy();
         test::PumpFor(20);
-        // A selection made in the control is offered as the primary selection; the toolkit
-        // holds that text until its clipboard is cleared, which this test program's exit
-        // does not do.
-        if (wxTheClipboard->Open()) {
-            wxTheClipboard->UsePrimarySelection(true);
-            wxTheClipboard->Clear();
-            wxTheClipboard->Close();
-        }
         WTTestHooks::Deactivate();
         SimLink::TearDown();
     }
@@ -440,7 +432,7 @@ TEST_F(EditorWithInstrument, RefusedScriptPutsTheCaretOnTheReportedCharacter)
     script->SetText("if\t$a\r\n\tx\r\nfi\r\nfi\r\n");
     Command(frame, ScriptEditorFrame::kIdSend);
     EXPECT_EQ(script->GetCurrentPos(), 15);
-    EXPECT_EQ(script->GetSelectedText(), "f");
+    EXPECT_EQ(script->GetCharAt(script->GetCurrentPos()), 'f');
     EXPECT_EQ(StateText(frame), "!fi without if\n");
     EXPECT_EQ(core->GetScript(), "# user script\n$p = P(1)\n");
 }
