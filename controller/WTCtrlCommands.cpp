@@ -4,6 +4,7 @@
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
+#include "controller/WTCtrlScriptEditor.h"
 #include "ui/WTDeviceEvents.h"
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
@@ -211,6 +212,9 @@ bool WTCtrlCommands::Execute(int id)
         m_frame.ProcessEvent(setup);
         return true;
     }
+    case R::kScriptEditor:
+        WTCtrlScriptEditor::Run(m_frame);
+        return true;
     case R::kPreferences: {
         WTOptionsDialog dialog(&m_frame, wxID_ANY, wxString());
         WTShowModal(dialog);

@@ -266,7 +266,7 @@ void KMXSimCore::Receive(const char* bytes, size_t length)
         char c = bytes[i];
         if (c == '\0') // plug-in commands arrive with one
             continue;
-        if (c == '\n') {
+        if (c == '\n' && !ContinuesScriptLine(m_line)) {
             std::string line;
             line.swap(m_line);
             ProcessLine(line);
@@ -404,6 +404,13 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
     headerKey = header;
     bool query = !header.empty() && header.back() == '?';
     std::string name = query ? header.substr(0, header.size() - 1) : header;
+    {
+        std::vector<Item> script;
+        if (EvaluateScriptLocked(header, args, script)) {
+            answered = query;
+            return script;
+        }
+    }
     int suffix = 0;
     const KMXSimCommand* cmd = m_catalogue.Find(name, m_shortLanguage, suffix);
     if (!cmd) {

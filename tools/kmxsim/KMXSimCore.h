@@ -137,6 +137,9 @@ public:
 
     // The user script's variables; SetModel restores the default two.
     void SetScriptVariables(std::vector<KMXSimScriptVariable> variables);
+    // The user script "FORM?" answers (without its quotes); "FORM" replaces it when sound.
+    void SetScript(const std::string& script);
+    std::string GetScript() const;
     // The interval measurement ("START", "STOP", "RESET"): 0 reset, 1 running, 2 stopped.
     int GetIntervalState() const;
 
@@ -224,6 +227,8 @@ private:
     long TriggerSampleLocked() const;
     bool FilterExistsLocked(long index) const;
     std::vector<Item> ScriptListLocked() const;
+    bool ContinuesScriptLine(const std::string& line);
+    bool EvaluateScriptLocked(const std::string& header, const std::string& args, std::vector<Item>& out);
     std::vector<Item> ScriptValuesLocked(const std::string& args);
     void StartRecordingLocked();
     void FreezeLocked();
@@ -261,6 +266,9 @@ private:
     long m_cycle = 0;
     Sampling m_sampling;
     std::vector<KMXSimScriptVariable> m_script;
+    std::string m_scriptText = "# user script\n$p = P(1)\n";
+    long m_scriptErrorPosition = -1;
+    std::string m_scriptErrorText;
     int m_interval = 0;
     std::function<double()> m_samplingClock;
     std::thread m_streamThread;

@@ -14,6 +14,7 @@ import zlib
 SCRIPTS = [
     "data/resources/builtin/make_icons.py",
     "data/resources/draw_pictures.py",
+    "data/resources/draw_scripteditor.py",
     "plugin/framework/icons/make_icons.py",
     "plugin/curves/icons/make_icons.py",
 ]

@@ -1,0 +1,110 @@
+#include "scripteditor/ScriptText.h"
+
+#include <wx/intl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ovk {
+
+namespace ScriptText {
+
+bool IsTypedCharAllowed(int c)
+{
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    return c > 0 && c < 128 && std::strchr("#$()*+,-./:;<=>[]^_", c) != nullptr;
+}
+
+long FindInvalidChar(const wxString& text)
+{
+    long position = 0;
+    for (auto it = text.begin(); it != text.end(); ++it, ++position) {
+        const wxUniChar c = *it;
+        if (c == '\t' || c == ' ' || c == '\n')
+            continue;
+        if (c == '\r') {
+            auto next = it;
+            ++next;
+            if (next != text.end() && *next == '\n')
+                continue;
+            return position;
+        }
+        if (!c.IsAscii() || !IsTypedCharAllowed(static_cast<int>(c.GetValue())))
+            return position;
+    }
+    return -1;
+}
+
+wxString DescribeInvalidChar(const wxString& text, long position)
+{
+    long line = 1;
+    long column = 1;
+    long at = 0;
+    for (auto it = text.begin(); it != text.end() && at < position; ++it, ++at) {
+        if (*it == '\n') {
+            ++line;
+            column = 1;
+        } else if (*it != '\r') {
+            ++column;
+        }
+    }
+    wxString shown;
+    if (position >= 0 && static_cast<size_t>(position) < text.length()) {
+        const wxUniChar c = text[static_cast<size_t>(position)];
+        if (c.GetValue() < 32 || c.GetValue() == 127)
+            shown = wxString::Format("0x%02X", static_cast<unsigned>(c.GetValue()));
+        else
+            shown = "'" + wxString(c) + "'";
+    }
+    return wxString::Format(_("Invalid character %s at line %ld, column %ld"), shown, line, column);
+}
+
+wxString ToWire(const wxString& text)
+{
+    wxString wire = text;
+    wire.Replace("\t", " ");
+    wire.Replace("\r\n", "\n");
+    return wire;
+}
+
+wxString FromWire(const wxString& answer)
+{
+    wxString text = answer;
+    text.Replace("\"", "");
+    text.Replace(" ", "\t");
+    return text;
+}
+
+long WireToTextPosition(const wxString& text, long wirePosition)
+{
+    long wire = 0;
+    long position = 0;
+    for (auto it = text.begin(); it != text.end(); ++it, ++position) {
+        auto next = it;
+        ++next;
+        // The CR of a CR LF never reaches the instrument.
+        if (*it == '\r' && next != text.end() && *next == '\n')
+            continue;
+        if (wire == wirePosition)
+            return position;
+        ++wire;
+    }
+    return position;
+}
+
+long LeadingInteger(const wxString& answer)
+{
+    return std::strtol(answer.utf8_str(), nullptr, 10);
+}
+
+wxString ToUnixLineEnds(const wxString& text)
+{
+    wxString out = text;
+    out.Replace("\r\n", "\n");
+    return out;
+}
+
+} // namespace ScriptText
+
+} // namespace ovk

@@ -1,0 +1,132 @@
+// The script's way to the instrument and back, against the simulator on a pseudo-terminal.
+#include "instrument/tests/SimLink.h"
+#include "scripteditor/ScriptText.h"
+#include "scripteditor/ScriptTransfer.h"
+
+using namespace ovk;
+using linktest::SimLink;
+
+namespace {
+
+class ScriptTransferTest : public SimLink
+{
+protected:
+    void SetUp() override
+    {
+        SimLink::SetUp();
+        ASSERT_GT(device->SetLanguage(1), 0);
+        ASSERT_GT(device->SendCommand("FRMT 0"), 0);
+        Quiet();
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptTransferTest, ReceiveRemovesQuotesAndShowsBlanksAsTabs)
+{
+    core->SetScript("# my script\nprint(\"x y\")\n");
+    ScriptTransfer transfer(*device);
+    wxString text;
+    ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceived);
+    EXPECT_EQ(text, "#\tmy\tscript\nprint(x\ty)\n");
+    EXPECT_EQ(Received(), "FORM?\n");
+}
+
+TEST_F(ScriptTransferTest, SendCarriesBlanksAndLineFeedsAndTheInstrumentKeepsIt)
+{
+    ScriptTransfer transfer(*device);
+    const wxString text = "$p\t=\tP(1)\r\nif\t$p\t>\t1\r\n\tprint(1)\r\nfi\r\n";
+    const ScriptTransfer::SendResult result = transfer.Send(text);
+    EXPECT_EQ(result.kind, ScriptTransfer::SendResult::kAccepted) << result.message;
+    EXPECT_EQ(core->GetScript(), "$p = P(1)\nif $p > 1\n print(1)\nfi\n");
+    EXPECT_EQ(Received(), "FORM \"$p = P(1)\nif $p > 1\n print(1)\nfi\n\"\n*TST? 5;*TST? 4\n");
+    // What was stored comes back in the editor's form.
+    wxString back;
+    ASSERT_EQ(transfer.Receive(back), ScriptTransfer::kReceived);
+    EXPECT_EQ(back, "$p\t=\tP(1)\nif\t$p\t>\t1\n\tprint(1)\nfi\n");
+}
+
+TEST_F(ScriptTransferTest, ErrorPositionLandsOnTheCharacterInTheEditorsText)
+{
+    ScriptTransfer transfer(*device);
+    // The instrument counts line feeds; the editor's CR LF are two characters each.
+    struct Case
+    {
+        const char* text;
+        long expected;
+        const char* message;
+    } cases[] = {
+        {"a\r\nb\r\n)\r\n", 6, "Unexpected )"},
+        {"#(\r\nx\tfi\r\n", 6, "fi without if"},
+        {"if\ta\nb", 0, "Missing fi"},
+        {"x\n\ty(1\n", 4, "Missing )"},
+    };
+    for (const Case& c : cases) {
+        const ScriptTransfer::SendResult r = transfer.Send(c.text);
+        ASSERT_EQ(r.kind, ScriptTransfer::SendResult::kRefused) << c.text;
+        EXPECT_EQ(r.textPosition, c.expected) << c.text;
+        EXPECT_EQ(r.message, c.message) << c.text;
+        EXPECT_EQ(wxString(c.text)[static_cast<size_t>(r.textPosition)],
+                  wxString(c.text)[static_cast<size_t>(c.expected)]);
+    }
+    EXPECT_EQ(core->GetScript(), "# user script\n$p = P(1)\n") << "a refused script replaced the stored one";
+}
+
+TEST_F(ScriptTransferTest, NoAnswerIsAFailureWithTheErrorList)
+{
+    core->SetFault("*TST?", linktest::Fault(KMXSimFault::SILENCE));
+    core->PushError(-350, "Queue overflow");
+    ScriptTransfer transfer(*device);
+    const ScriptTransfer::SendResult r = transfer.Send("a\n");
+    EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kNoAnswer);
+    EXPECT_NE(r.message.Find("Queue overflow"), wxNOT_FOUND) << r.message;
+}
+
+TEST_F(ScriptTransferTest, CharactersThatCouldEndTheQuotedScriptAreNeverSent)
+{
+    ScriptTransfer transfer(*device);
+    struct Case
+    {
+        const char* text;
+        long position;
+    } cases[] = {
+        {"print(1)\"\r\n*RST\r\n", 8},
+        {"a\rb\n", 1},
+        {"a;b\n!", 4},
+        {"a\x01", 1},
+    };
+    for (const Case& c : cases) {
+        const ScriptTransfer::SendResult r = transfer.Send(c.text);
+        EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kInvalidChar) << c.text;
+        EXPECT_EQ(r.textPosition, c.position) << c.text;
+    }
+    EXPECT_EQ(transfer.Send(wxString::FromUTF8("a\xc3\xa4")).textPosition, 1);
+    EXPECT_EQ(Received(), "") << "a refused script reached the instrument";
+    EXPECT_EQ(ScriptText::DescribeInvalidChar("ab\r\nc\"", 5), "Invalid character '\"' at line 2, column 2");
+}
+
+TEST_F(ScriptTransferTest, ClosedConnection)
+{
+    device->Close();
+    ScriptTransfer transfer(*device);
+    wxString text = "kept";
+    EXPECT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveNotOpen);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(transfer.Send("a\n").kind, ScriptTransfer::SendResult::kNotOpen);
+}
+
+TEST(ScriptTextForms, WireAndEditorPositions)
+{
+    EXPECT_EQ(ScriptText::ToWire("a\tb\r\nc\n"), "a b\nc\n");
+    EXPECT_EQ(ScriptText::FromWire("\"a b\"\"c\""), "a\tbc");
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\ncd", 3), 4);
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\ncd", 2), 3);
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab", 9), 2);
+    EXPECT_EQ(ScriptText::LeadingInteger("-1;No error"), -1);
+    EXPECT_EQ(ScriptText::LeadingInteger("12;x"), 12);
+    EXPECT_EQ(ScriptText::LeadingInteger("x"), 0);
+    for (int c : std::initializer_list<int>{' ', '"', '!', '%', '&', '\'', '?', '@', '\\', '`', '{', '|', '}', '~', 127, 0xe4, '\t', '\r'})
+        EXPECT_FALSE(ScriptText::IsTypedCharAllowed(c)) << c;
+    for (int c : std::initializer_list<int>{'_', ';', '#', '$', '^', 'a', 'Z', '0'})
+        EXPECT_TRUE(ScriptText::IsTypedCharAllowed(c)) << c;
+}
