@@ -208,8 +208,9 @@ void WTExportDialog::CreateControls(const wxSize& size)
     m_splitRows = new wxCheckBox(panel, wxID_ANY, _("Split at number of lines:"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "splitrows");
     splitRows->Add(m_splitRows, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_splitRowsValue = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, splitSize, wxSP_ARROW_KEYS, 1,
+    m_splitRowsValue = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                                       kSplitMax, 65500, "splitrowsvalue");
+    m_splitRowsValue->SetMinSize(wxSize(std::max(splitSize.GetWidth(), m_splitRowsValue->GetBestSize().GetWidth()), -1));
     m_splitRowsValue->Disable();
     splitRows->Add(m_splitRowsValue, 0, wxALL, 5);
     box->Add(splitRows, 0);
@@ -218,9 +219,10 @@ void WTExportDialog::CreateControls(const wxSize& size)
     m_splitBytes = new wxCheckBox(panel, wxID_ANY, _("Split at filesize of:"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "splitbytes");
     splitBytes->Add(m_splitBytes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_splitBytesValue = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, splitSize, wxSP_ARROW_KEYS, 1,
+    m_splitBytesValue = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                                        static_cast<int>(exportsettings::kMaxFileSizeKilobytes), 1024,
                                        "splitbytesvalue");
+    m_splitBytesValue->SetMinSize(m_splitRowsValue->GetMinSize());
     m_splitBytesValue->Disable();
     splitBytes->Add(m_splitBytesValue, 0, wxALL, 5);
     splitBytes->Add(new wxStaticText(panel, wxID_ANY, _(" Kilobytes")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
