@@ -1,4 +1,5 @@
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlExport.h"
 
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
@@ -147,6 +148,7 @@ WTCtrl::WTCtrl()
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
     // recording control (binds the trigger events)
     m_recording = std::make_unique<WTCtrlRecording>(*this);
+    WTCtrlExport::RegisterTestCommands();
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();

@@ -1,6 +1,7 @@
 #include "controller/WTCtrlCommands.h"
 
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlExport.h"
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlRecording.h"
 #include "ui/WTDeviceEvents.h"
@@ -230,6 +231,9 @@ bool WTCtrlCommands::Execute(int id)
         return true;
     case R::kOpenRecording:
         m_frame.GetRecording().OpenRecordingCommand();
+        return true;
+    case R::kExportRecording:
+        WTCtrlExport(m_frame).ShowExportDialog();
         return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");
