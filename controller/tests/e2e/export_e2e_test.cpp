@@ -315,6 +315,9 @@ TEST_F(ExportE2E, Pictures)
     for (const Variant& v : variants)
         for (const char* which : {"shot", "harmshot"}) {
             View(path, v.args, v.env);
+            // The table plug-in that views the recording first, so that the dialog comes over it.
+            ASSERT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; }));
+            wxMilliSleep(500);
             const wxString picture =
                 shots + (which == std::string("shot") ? "/export_dialog" : "/export_harmonics") + v.suffix + ".png";
             Export(wxString(which) + "=" + picture, dir + "/out/picture.csv");
