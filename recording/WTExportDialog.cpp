@@ -243,7 +243,7 @@ void WTExportDialog::CreateControls(const wxSize& size)
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
     if (size == wxDefaultSize) {
-        box->Fit(panel);
+        box->SetSizeHints(panel);
         Fit();
     }
     SetEscapeId(wxID_CANCEL);

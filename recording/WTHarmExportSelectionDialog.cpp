@@ -49,7 +49,7 @@ WTHarmExportSelectionDialog::WTHarmExportSelectionDialog(const WTRequest& reques
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
     if (size == wxDefaultSize) {
-        box->Fit(panel);
+        box->SetSizeHints(panel);
         Fit();
     }
     SetEscapeId(wxID_CANCEL);
