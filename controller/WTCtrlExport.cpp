@@ -10,11 +10,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
-#include <wx/timer.h>
 #include <wx/tokenzr.h>
 
 #include <map>
@@ -66,20 +64,6 @@ void Choose(wxWindow* parent, const char* name, const wxString& value)
         choice->SetSelection(static_cast<int>(n));
 }
 
-// Shows the dialog long enough for the window system to paint it and saves its picture.
-// A nested loop: this runs inside a command handler, where a yield would be refused.
-void Picture(wxDialog& dialog, const wxString& path)
-{
-    dialog.Show();
-    dialog.Raise();
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(400);
-    loop.Run();
-    WTTestHooks::SaveScreenshot(path, &dialog);
-}
-
 } // namespace
 
 void WTCtrlExport::RegisterTestCommands()
@@ -117,7 +101,7 @@ int WTCtrlExport::RunPlan(wxDialog& dialog)
             SetSpin(&dialog, controls.second, plan[key]);
         }
     if (plan.count("shot"))
-        Picture(dialog, plan["shot"]);
+        WTTestHooks::SaveDialogScreenshot(dialog, plan["shot"]);
     if (plan.count("harmshot")) {
         // The first list value opens the harmonic selection; its picture, then Cancel.
         auto* offered = dynamic_cast<wxListBox*>(wxWindow::FindWindowByName("recordedvalues", &dialog));
@@ -129,7 +113,7 @@ int WTCtrlExport::RunPlan(wxDialog& dialog)
                     const wxString shot = plan["harmshot"];
                     WTTestHooks::SetDialogHandler([shot](wxDialog& shown) {
                         shown.Centre();
-                        Picture(shown, shot);
+                        WTTestHooks::SaveDialogScreenshot(shown, shot);
                         shown.Hide();
                         return wxID_CANCEL;
                     });
