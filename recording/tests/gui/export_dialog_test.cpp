@@ -448,6 +448,41 @@ TEST_F(ExportDialogTest, SplittingEveryNthRowAndTheIndexRange)
     EXPECT_EQ(text.substr(0, text.find(';')), "1000");
 }
 
+// Sampled waveforms: the range is two index fields, and a start after the stop exports the
+// whole recording; the time stamp counts from the first exported sample.
+TEST_F(ExportDialogTest, WaveRecordingByIndexRange)
+{
+    WTWaveformParams params;
+    params.recordrate = 10000;
+    auto* header = static_cast<WTWaveRecordHeader*>(WTRecordFile::CreateWaveHeader({{'u', 1, 0, 9}}));
+    header->SetWaveformParams(params);
+    WTRecordFile wave(WTRecordFile::TypeWaveform, header);
+    ASSERT_TRUE(wave.Create(dir + "/w.wts"));
+    ASSERT_TRUE(wave.AppendSamples(0, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}));
+    ASSERT_TRUE(wave.Save());
+    Open(dir + "/w.wts");
+    EXPECT_EQ(dialog->GetOfferedLabel()->GetLabel(), "Recorded values (2)");
+    EXPECT_EQ(dialog->GetOfferedList()->GetString(0), "TIMESTAMP (ms)");
+    auto* start = Find<wxSpinCtrl>(dialog.get(), "startidxctrl");
+    auto* stop = Find<wxSpinCtrl>(dialog.get(), "stopidxctrl");
+    EXPECT_EQ(stop->GetMax(), 9);
+    EXPECT_EQ(stop->GetValue(), 9);
+    Tick(Find<wxCheckBox>(dialog.get(), "writedeviceinfo"), false);
+    Tick(Find<wxCheckBox>(dialog.get(), "writeheaders"), false);
+    start->SetValue(7);
+    stop->SetValue(8);
+    Export(out + "/part.csv");
+    EXPECT_EQ(ReadAll(out + "/part.csv"), "0,000000;7,00000\n0,100000;8,00000\n");
+
+    Open(dir + "/w.wts");
+    Tick(Find<wxCheckBox>(dialog.get(), "writedeviceinfo"), false);
+    Tick(Find<wxCheckBox>(dialog.get(), "writeheaders"), false);
+    Find<wxSpinCtrl>(dialog.get(), "startidxctrl")->SetValue(8);
+    Find<wxSpinCtrl>(dialog.get(), "stopidxctrl")->SetValue(2);
+    Export(out + "/whole.csv");
+    EXPECT_EQ(Lines(ReadAll(out + "/whole.csv")), 10);
+}
+
 TEST_F(ExportDialogTest, CancelAndFailuresAreNeverComplete)
 {
     Open(MakeValues(dir + "/v.wtr", 10, 1), 3);
