@@ -7,6 +7,7 @@
 #include "recording/WTExportProgressDialog.h"
 #include "recording/WTExportSettings.h"
 #include "recording/WTHarmExportSelectionDialog.h"
+#include "recording/WTPanelDialog.h"
 #include "ui/DateTimeCtrl.h"
 #include "ui/WTModal.h"
 #include "ui/WTTestHooks.h"
@@ -142,28 +143,21 @@ void WTExportDialog::CreateControls(const wxSize& size)
     }
 
     auto* range = new wxBoxSizer(wxHORIZONTAL);
-    range->Add(new wxStaticText(panel, wxID_ANY, _("Export from: ")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    if (values) {
-        m_fromTime = new DateTimeCtrl(panel, start, start, end, kFromId);
-        range->Add(m_fromTime, 0, wxALL, 5);
-    } else {
-        const int first = m_engine ? ToSpin(m_engine->GetFirstIndex()) : 0;
-        const int last = m_engine && rows > 0 ? ToSpin(m_engine->GetLastIndex()) : 0;
-        m_startIdx = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                    first, last, first, "startidxctrl");
-        range->Add(m_startIdx, 0, wxALL, 5);
-    }
-    range->Add(new wxStaticText(panel, wxID_ANY, _("Export to: ")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    if (values) {
-        m_toTime = new DateTimeCtrl(panel, end, start, end, kToId);
-        range->Add(m_toTime, 0, wxALL, 5);
-    } else {
-        const int first = m_engine ? ToSpin(m_engine->GetFirstIndex()) : 0;
-        const int last = m_engine && rows > 0 ? ToSpin(m_engine->GetLastIndex()) : 0;
-        m_stopIdx = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                   first, last, last, "stopidxctrl");
-        range->Add(m_stopIdx, 0, wxALL, 5);
-    }
+    const int first = m_engine ? ToSpin(m_engine->GetFirstIndex()) : 0;
+    const int last = m_engine && rows > 0 ? ToSpin(m_engine->GetLastIndex()) : 0;
+    auto addEnd = [&](const wxString& label, DateTimeCtrl*& time, const wxDateTime& at, int id, wxSpinCtrl*& index,
+                      int value, const char* name) {
+        range->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        wxWindow* control = nullptr;
+        if (values)
+            control = time = new DateTimeCtrl(panel, at, start, end, id);
+        else
+            control = index = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                             wxSP_ARROW_KEYS, first, last, value, name);
+        range->Add(control, 0, wxALL, 5);
+    };
+    addEnd(_("Export from: "), m_fromTime, start, kFromId, m_startIdx, first, "startidxctrl");
+    addEnd(_("Export to: "), m_toTime, end, kToId, m_stopIdx, last, "stopidxctrl");
     box->Add(range, 0);
 
     auto* nth = new wxBoxSizer(wxHORIZONTAL);
@@ -237,16 +231,7 @@ void WTExportDialog::CreateControls(const wxSize& size)
     buttons->Add(exportButton, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
     box->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
-    panel->SetSizer(box);
-
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(panel, 1, wxEXPAND);
-    SetSizer(outer);
-    if (size == wxDefaultSize) {
-        box->SetSizeHints(panel);
-        Fit();
-    }
-    SetEscapeId(wxID_CANCEL);
+    PutPanel(*this, panel, box, size);
     UpdateLineMinimum();
 
     addAll->Bind(wxEVT_BUTTON, &WTExportDialog::OnAddAll, this);

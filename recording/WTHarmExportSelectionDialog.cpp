@@ -1,5 +1,7 @@
 #include "recording/WTHarmExportSelectionDialog.h"
 
+#include "recording/WTPanelDialog.h"
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
@@ -43,16 +45,7 @@ WTHarmExportSelectionDialog::WTHarmExportSelectionDialog(const WTRequest& reques
     buttons->Add(new wxButton(panel, wxID_OK, _("OK")), 0, wxALL, 5);
     buttons->Add(new wxButton(panel, wxID_CANCEL, _("Cancel")), 0, wxALL, 5);
     box->Add(buttons, 0, wxALL, 5);
-    panel->SetSizer(box);
-
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(panel, 1, wxEXPAND);
-    SetSizer(outer);
-    if (size == wxDefaultSize) {
-        box->SetSizeHints(panel);
-        Fit();
-    }
-    SetEscapeId(wxID_CANCEL);
+    PutPanel(*this, panel, box, size);
 
     m_from->Bind(wxEVT_SPINCTRL, &WTHarmExportSelectionDialog::OnRangeChanged, this);
     m_to->Bind(wxEVT_SPINCTRL, &WTHarmExportSelectionDialog::OnRangeChanged, this);
