@@ -162,7 +162,7 @@ protected:
         std::vector<std::string> all = args;
         all.push_back(recording.utf8_string());
         run->Start(all);
-        ASSERT_TRUE(run->WaitStarted());
+        ASSERT_TRUE(run->WaitStarted()) << wttest::ReadFile(run->hooks + "/../stdout");
         ASSERT_EQ(run->WaitForState("mode", "5")["mode"], "5");
     }
 
@@ -269,13 +269,13 @@ TEST_F(ExportE2E, RecordedViewedExportedAndReadBackByACsvReader)
 TEST_F(ExportE2E, AFullDiskEndsWithAnErrorNotComplete)
 {
     const wxString path = dir + "/big.wtr";
-    MakeRecording(path, 2000);
-    // The program may write 64 KiB per file: the export of 2000 rows of 45 columns is more.
+    MakeRecording(path, 4000);
+    // The program may write 512 KiB per file: the export of 4000 rows of 45 columns is more.
     // A process beyond its limit gets SIGXFSZ, which would end it; ignored, the write fails.
     struct rlimit before {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     struct rlimit small = before;
-    small.rlim_cur = 64 * 1024;
+    small.rlim_cur = 512 * 1024;
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     View(path);
@@ -291,11 +291,24 @@ TEST_F(ExportE2E, AFullDiskEndsWithAnErrorNotComplete)
     EXPECT_FALSE(wxFileExists(dir + "/out/big.csv")) << "no cut-off file under the name";
 
     // Split into files within the limit, the same export completes.
-    const wxString split = Export("kb=48", dir + "/out/part.csv");
+    const wxString split = Export("kb=480", dir + "/out/part.csv");
     EXPECT_EQ(split.BeforeFirst('\n'), "0") << split;
     EXPECT_EQ(split.AfterFirst('\n'), "Export complete");
-    EXPECT_TRUE(wxFileExists(dir + "/out/part_00005.csv"));
-    EXPECT_LE(wxFileName(dir + "/out/part_00005.csv").GetSize().ToULong(), 48u * 1024u);
+    EXPECT_TRUE(wxFileExists(dir + "/out/part_00002.csv"));
+    EXPECT_LE(wxFileName(dir + "/out/part_00001.csv").GetSize().ToULong(), 480u * 1024u);
+}
+
+TEST_F(ExportE2E, ARecordingWithoutRowsIsRefused)
+{
+    const wxString path = dir + "/empty.wtr";
+    MakeRecording(path, 0);
+    View(path);
+    run->Answer("file:" + dir + "/out/empty.csv");
+    run->Command(kExportRecording);
+    ASSERT_TRUE(WaitUntil([this] { return run->Hook("boxes").Contains("nothing to export"); })) << run->Hook("boxes");
+    EXPECT_FALSE(run->Hook("boxes").Contains("Choose a file to save")) << "refused before the file is chosen";
+    EXPECT_FALSE(wxFileExists(dir + "/out/empty.csv"));
+    EXPECT_FALSE(run->HasHook("export")) << "no dialog was opened";
 }
 
 TEST_F(ExportE2E, Pictures)
