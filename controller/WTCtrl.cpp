@@ -1,5 +1,6 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlReport.h"
+#include "controller/WTCtrlExport.h"
 
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
@@ -151,6 +152,7 @@ WTCtrl::WTCtrl()
     // recording control (binds the trigger events)
     m_recording = std::make_unique<WTCtrlRecording>(*this);
     m_sampling = std::make_unique<WTCtrlSampling>(*this);
+    WTCtrlExport::RegisterTestCommands();
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();

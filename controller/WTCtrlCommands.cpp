@@ -1,6 +1,7 @@
 #include "controller/WTCtrlCommands.h"
 
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlExport.h"
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
@@ -241,6 +242,9 @@ bool WTCtrlCommands::Execute(int id)
         return true;
     case R::kSampling:
         m_frame.GetSampling().SamplingRun();
+        return true;
+    case R::kExportRecording:
+        WTCtrlExport(m_frame).ShowExportDialog();
         return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");

@@ -18,8 +18,6 @@
 #include "ui/WTTestHooks.h"
 
 #include <wx/button.h>
-#include <wx/evtloop.h>
-#include <wx/timer.h>
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -385,16 +383,7 @@ void WTCtrlRecording::ShowForTest(wxDialog& dialog, const wxString& shot)
     if (shot.empty())
         return;
     dialog.Centre();
-    dialog.Show();
-    dialog.Raise();
-    // Long enough for the window system to map and paint it. A nested loop, because the
-    // summary comes from inside an event handler, where a yield would be refused.
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(400);
-    loop.Run();
-    WTTestHooks::SaveScreenshot(shot, &dialog);
+    WTTestHooks::SaveDialogScreenshot(dialog, shot);
     dialog.Hide();
 }
 

@@ -8,6 +8,25 @@ namespace ovk {
 
 WTCSVWriter::WTCSVWriter() = default;
 
+void WTCSVWriter::AppendCell(const std::string& cell, char separator, std::string& line)
+{
+    // A value name, a comment or a unit may hold the separator or a line break; quoted, it
+    // stays one cell for a spreadsheet or a CSV reader. Every other cell goes out as it is.
+    if (cell.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos)
+    {
+        line += cell;
+        return;
+    }
+    line += '"';
+    for (char c : cell)
+    {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
 int WTCSVWriter::BeginFile()
 {
     ++m_fileCounter;
@@ -46,7 +65,7 @@ int WTCSVWriter::WriteRow(const Row& cells, bool ignoreLimits)
     {
         if (i)
             m_line += m_separator;
-        m_line += cells[i];
+        AppendCell(cells[i], m_separator, m_line);
     }
     m_line += '\n';
     // Positions are 64-bit, so "no limit" really is none, also beyond 4 GiB.

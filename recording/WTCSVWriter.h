@@ -4,8 +4,9 @@
 
 namespace ovk {
 
-// One line per row, cells joined by one separator character and ended by a line feed. Cells
-// are copied byte for byte: no quoting and no escaping.
+// One line per row, cells joined by one separator character and ended by a line feed. A cell
+// that holds the separator, a double quote, a carriage return or a line feed is put in double
+// quotes with its quotes doubled (as RFC 4180 does); every other cell is copied byte for byte.
 class WTCSVWriter : public WTTableWriterBase
 {
 public:
@@ -23,6 +24,9 @@ public:
 
     char GetSeparator() const { return m_separator; }
     void SetSeparator(char c) { m_separator = c; }
+
+    // Appends one cell to a line, quoted when it must be.
+    static void AppendCell(const std::string& cell, char separator, std::string& line);
 
 private:
     char m_separator = ';';

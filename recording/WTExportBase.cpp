@@ -131,7 +131,8 @@ bool WTExportBase::ReadXml(const TiXmlElement& element)
     m_startIdx = exportsettings::GetUnsigned(element, "startidx", u) == Read::Ok ? u : 0;
     if (exportsettings::GetUnsigned(element, "endidx", u) == Read::Ok)
         m_endIdx = u;
-    m_nthValue = exportsettings::GetUnsigned(element, "nthvalue", u) == Read::Ok ? u : 1;
+    // A step of 0 would never advance; it means every row, as 1 does.
+    m_nthValue = exportsettings::GetUnsigned(element, "nthvalue", u) == Read::Ok && u > 0 ? u : 1;
     if (exportsettings::GetYesNo(element, "writeheader", m_writeHeader) != Read::Ok)
         m_writeHeader = true;
     if (exportsettings::GetYesNo(element, "writecolumheaders", m_writeColumnHeaders) != Read::Ok)
@@ -386,15 +387,15 @@ int WTExportBase::Run(const TiXmlElement& settings, WTExportProgress& progress)
         wxLogTrace(kTraceMask, "m_endIdx = %u", m_endIdx);
     }
 
-    int r = BeginFile();
-    if (r < 0)
-        return r;
     const int rows = m_record.GetRowCount();
     if (rows <= 0)
     {
-        r = m_writer->Finish();
-        return r < 0 ? (m_error = m_writer->GetError(), r) : kNoRows;
+        m_error = "The recording holds no rows";
+        return kNoRows;
     }
+    int r = BeginFile();
+    if (r < 0)
+        return r;
     // A range from the settings may reach beyond the recording; the rows it names there do
     // not exist, so it ends at the last row. 64-bit steps cannot wrap around.
     const std::uint64_t end = std::min<std::uint64_t>(m_endIdx, static_cast<std::uint64_t>(rows) - 1);
@@ -439,7 +440,7 @@ wxString WTExportBase::GetResultMessage(int result) const
     case kOk:
         return _("Export complete");
     case kNoRows:
-        return _("Export complete\nThe recording holds no rows: only the header lines were written.");
+        return _("Export failed\nThe recording holds no values, so there is nothing to export.");
     case kCancelled:
         return _("Export aborted");
     case kBadSettings:

@@ -26,12 +26,13 @@ class WTExportBase
 public:
     // Results of Run. Negative results are failures, reported by GetResultMessage.
     static constexpr int kOk = 0;
-    static constexpr int kNoRows = 1;          // the recording holds no rows: header only
     static constexpr int kBadSettings = -1;
     static constexpr int kCancelled = -2;
     static constexpr int kOpenFailed = WTTableWriterBase::kOpenFailed;
     static constexpr int kWriteFailed = WTTableWriterBase::kWriteFailed;
     static constexpr int kReadFailed = -12;
+    // The recording holds no rows: refused before any file is made.
+    static constexpr int kNoRows = -13;
 
     // The title of the time-stamp column (never translated).
     static constexpr const char* kTimestampTitle = "TIMESTAMP (ms)";

@@ -1,6 +1,9 @@
 #include "recording/WTExportSettings.h"
 
+#include "recording/WTExportBase.h"
+
 #include <tinyxml.h>
+#include <wx/filename.h>
 
 #include <climits>
 #include <string>
@@ -68,6 +71,29 @@ Read ParseInt(const char* text, int& out)
     return Read::Ok;
 }
 
+Read ParseSize(const char* text, std::uint64_t& out)
+{
+    bool negative = false;
+    std::uint64_t m = 0;
+    const Read r = ParseMagnitude(text, negative, m);
+    if (r != Read::Ok)
+        return r;
+    if (negative)
+    {
+        if (m > UINT32_MAX)
+            return Read::OutOfRange;
+        out = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(m));
+        return Read::Ok;
+    }
+    out = m;
+    return Read::Ok;
+}
+
+Read GetSize(const TiXmlElement& e, const char* name, std::uint64_t& out)
+{
+    return ParseSize(e.Attribute(name), out);
+}
+
 Read GetUnsigned(const TiXmlElement& e, const char* name, std::uint32_t& out)
 {
     return ParseUnsigned(e.Attribute(name), out);
@@ -118,6 +144,40 @@ void SetChar(TiXmlElement& e, const char* name, char c)
 {
     const char text[2] = {c, '\0'};
     e.SetAttribute(name, text);
+}
+
+std::unique_ptr<TiXmlElement> Build(const WTExportBase& engine, const WTExportChoices& c)
+{
+    auto e = std::make_unique<TiXmlElement>("exportsettings");
+    engine.WriteXml(*e);
+    e->SetAttribute("filename", c.path.utf8_str().data());
+    e->SetAttribute("writeheader", c.writeHeader ? "1" : "0");
+    e->SetAttribute("writecolumheaders", c.writeColumnHeaders ? "1" : "0");
+    SetUnsigned(*e, "nthvalue", c.nthValue);
+    SetChar(*e, "decimalseparator", c.decimalSeparator);
+    SetChar(*e, "csvseparator", c.csvSeparator);
+    SetUnsigned(*e, "numdigits", static_cast<unsigned>(c.numDigits));
+    if (c.maxRows)
+        SetUnsigned(*e, "maxnumrows", *c.maxRows);
+    if (c.maxFileSizeKilobytes)
+        SetUnsigned(*e, "maxfilesize", static_cast<std::uint64_t>(*c.maxFileSizeKilobytes) * 1024u);
+    return e;
+}
+
+wxString WithCsvExtension(const wxString& path)
+{
+    if (path.empty())
+        return path;
+    const wxFileName name(path);
+    if (name.HasExt() && !name.GetExt().empty())
+        return path;
+    // "run." has an empty extension: the dot is kept and the extension follows it.
+    return path.EndsWith(".") ? path + "csv" : path + ".csv";
+}
+
+std::uint32_t MinimumLinesPerFile(bool writeHeader, bool writeColumnHeaders)
+{
+    return (writeHeader ? 3u : 0u) + (writeColumnHeaders ? 1u : 0u) + 1u;
 }
 
 } // namespace ovk::exportsettings

@@ -1,10 +1,33 @@
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 class TiXmlElement;
 
 namespace ovk {
+
+class WTExportBase;
+
+// What the user chose in the export dialog, as the settings element carries it.
+struct WTExportChoices
+{
+    wxString path;
+    bool writeHeader = true;
+    bool writeColumnHeaders = true;
+    // 1 for every row.
+    unsigned nthValue = 1;
+    char decimalSeparator = ',';
+    char csvSeparator = ';';
+    int numDigits = 6;
+    // Only when the user split the export.
+    std::optional<std::uint32_t> maxRows;
+    std::optional<std::uint32_t> maxFileSizeKilobytes;
+};
 
 // Reading and writing the attribute values of the "exportsettings" element that carries one
 // export's choices from the dialog to the export engine and its table writer. The value
@@ -13,9 +36,9 @@ namespace ovk {
 // leading minus on an unsigned value wraps modulo 2^32 ("-1" is 4294967295, "no limit").
 namespace exportsettings {
 
-// The largest "maxfilesize" in kilobytes that 32 bits of bytes hold; the export dialog's
-// field allows more, which the writer refuses rather than wraps.
-inline constexpr std::uint32_t kMaxFileSizeKilobytes = 4194303;
+// The largest "maxfilesize" in kilobytes the export dialog's field offers; the byte limit is
+// held in 64 bits, so every value of the field is a limit as typed.
+inline constexpr std::uint32_t kMaxFileSizeKilobytes = 10000000;
 
 enum class Read
 {
@@ -28,8 +51,12 @@ enum class Read
 
 Read ParseUnsigned(const char* text, std::uint32_t& out);
 Read ParseInt(const char* text, int& out);
+// A byte count: 64 bits, so that limits beyond 4 GiB are what they say. A leading minus wraps
+// modulo 2^32 as for ParseUnsigned ("-1" is 4294967295, which a limit reads as "no limit").
+Read ParseSize(const char* text, std::uint64_t& out);
 
 Read GetUnsigned(const TiXmlElement& e, const char* name, std::uint32_t& out);
+Read GetSize(const TiXmlElement& e, const char* name, std::uint64_t& out);
 // Only the numbers 1 and 0.
 Read GetYesNo(const TiXmlElement& e, const char* name, bool& out);
 // The first character that is not white space.
@@ -39,6 +66,18 @@ Read GetFirstChar(const TiXmlElement& e, const char* name, char& out);
 
 void SetUnsigned(TiXmlElement& e, const char* name, std::uint64_t value);
 void SetChar(TiXmlElement& e, const char* name, char c);
+
+// The element for one export: the engine's own settings (columns, range, type), then the
+// user's choices over them.
+std::unique_ptr<TiXmlElement> Build(const WTExportBase& engine, const WTExportChoices& choices);
+
+// A name typed without an extension gets ".csv": the writer is chosen by the extension, and
+// a spreadsheet opens the file by it.
+wxString WithCsvExtension(const wxString& path);
+
+// The header block of every file (the three device lines, the column line) plus one data
+// line: the fewest lines a split file can hold.
+std::uint32_t MinimumLinesPerFile(bool writeHeader, bool writeColumnHeaders);
 
 } // namespace exportsettings
 

@@ -64,10 +64,10 @@ bool WTTableWriterBase::ReadXml(const TiXmlElement& element)
     }
     m_fileName = name;
     std::uint32_t rows = kNoLimit;
-    std::uint32_t size = kNoLimit;
+    std::uint64_t size = kNoLimit;
     // A limit that does not fit is refused: wrapping it would split at a size nobody chose.
     const auto r = exportsettings::GetUnsigned(element, "maxnumrows", rows);
-    const auto s = exportsettings::GetUnsigned(element, "maxfilesize", size);
+    const auto s = exportsettings::GetSize(element, "maxfilesize", size);
     if (r == exportsettings::Read::OutOfRange || s == exportsettings::Read::OutOfRange)
     {
         m_error = "The split limit is too large";

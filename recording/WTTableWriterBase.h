@@ -52,15 +52,16 @@ public:
     void MarkHeaderEnd();
     virtual int GetType() const = 0;
     virtual void WriteXml(TiXmlElement& element) const;
-    // False when "filename" is missing, or when a limit is above what 32 bits hold.
+    // False when "filename" is missing, or when a limit does not fit its field (32 bits of
+    // lines, 64 bits of bytes).
     virtual bool ReadXml(const TiXmlElement& element);
 
     const std::string& GetFileName() const { return m_fileName; }
     void SetFileName(const std::string& name) { m_fileName = name; }
     std::uint32_t GetMaxRows() const { return m_maxRows; }
-    std::uint32_t GetMaxFileSize() const { return m_maxFileSize; }
+    std::uint64_t GetMaxFileSize() const { return m_maxFileSize; }
     void SetMaxRows(std::uint32_t n) { m_maxRows = n; }
-    void SetMaxFileSize(std::uint32_t n) { m_maxFileSize = n; }
+    void SetMaxFileSize(std::uint64_t n) { m_maxFileSize = n; }
     std::uint32_t GetRowsInFile() const { return m_rowsInFile; }
     int GetFileCounter() const { return m_fileCounter; }
     // The paths of the files completed so far, in order.
@@ -77,7 +78,8 @@ protected:
 
     std::string m_fileName;
     std::uint32_t m_maxRows = kNoLimit;
-    std::uint32_t m_maxFileSize = kNoLimit;
+    // Bytes; kNoLimit (the settings' "4294967295") means none.
+    std::uint64_t m_maxFileSize = kNoLimit;
     std::uint32_t m_rowsInFile = 0;
     std::uint32_t m_rowBase = 0;
     std::uint64_t m_sizeBase = 0;

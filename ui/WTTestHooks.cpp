@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -366,6 +367,18 @@ bool WTTestHooks::DumpWindows(const wxString& path)
     for (wxWindow* window : wxTopLevelWindows)
         DumpWindow(out, window, 0);
     return WriteWholeFile(path, out);
+}
+
+bool WTTestHooks::SaveDialogScreenshot(wxDialog& dialog, const wxString& path)
+{
+    dialog.Show();
+    dialog.Raise();
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(400);
+    loop.Run();
+    return SaveScreenshot(path, &dialog);
 }
 
 bool WTTestHooks::SaveScreenshot(const wxString& path, wxWindow* window)

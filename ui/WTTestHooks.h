@@ -99,6 +99,10 @@ public:
     static bool DumpWindows(const wxString& path);
     // Saves a PNG of `window`'s screen area (default: the top window).
     static bool SaveScreenshot(const wxString& path, wxWindow* window = nullptr);
+    // Shows `dialog` long enough for the window system to map and paint it, then saves its
+    // picture. Runs a nested loop, so it also works inside an event handler, where a yield
+    // would be refused.
+    static bool SaveDialogScreenshot(wxDialog& dialog, const wxString& path);
 
     // For WTModal.cpp.
     static int AnswerMessageBox(const wxString& message, const wxString& caption, long style);

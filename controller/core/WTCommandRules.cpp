@@ -57,9 +57,10 @@ const Row kRows[] = {
          return Instrument(s) && (s.mode == M::kInteractive || (s.mode == M::kRecording && Has(s, M::kStepRecording))); }},
     {1015, 1015, true, [](const WTCommandState& s) {
          return Instrument(s) && s.mode == M::kInteractive && !Has(s, M::kRecordStartPending); }},
-    // The export dialog is not part of this program yet.
     {1016, 1016, true, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
-    {1017, 1017, false, [](const WTCommandState& s) { return s.recordHeld && s.mode != M::kViewRecord; }},
+    // A held recording is exported while it is viewed or after; the file being written is
+    // not (its rows are still coming).
+    {1017, 1017, true,  [](const WTCommandState& s) { return s.recordHeld && s.mode != M::kRecording; }},
     {1018, 1018, true,  [](const WTCommandState&) { return true; }},
     {1019, 1019, true,  [](const WTCommandState& s) { return !s.connected && !s.restricted; }},
     {1020, 1020, true,  [](const WTCommandState& s) { return s.connected && s.mode != M::kRecording; }},

@@ -27,13 +27,16 @@ TEST(CSVWriter, LinesAreCellsJoinedByTheSeparator)
     EXPECT_EQ(w.WriteRow({"a", "b;c", "", "d\"e"}), 0);
     EXPECT_EQ(w.WriteRow({}), 0);                 // empty: nothing written, not counted
     EXPECT_EQ(w.GetRowsInFile(), 1u);
-    EXPECT_EQ(w.WriteRow({"line\nbreak"}), 0);    // written unchanged
+    EXPECT_EQ(w.WriteRow({"line\nbreak", "cr\rhere", "plain \"x", "1,5"}), 0);
     w.SetSeparator('\t');
-    EXPECT_EQ(w.WriteRow({"1", "2"}), 0);
+    EXPECT_EQ(w.WriteRow({"1", "2", "a\tb", "c;d"}), 0);
     // Nothing under the target's name until the file is complete.
     EXPECT_FALSE(wttest::FileExists(dir + "/plain.csv"));
     ASSERT_EQ(w.Finish(), 0);
-    EXPECT_EQ(ReadFile(dir + "/plain.csv"), "a;b;c;;d\"e\nline\nbreak\n1\t2\n");
+    // Quoted only where the cell holds the separator, a quote, CR or LF; quotes doubled.
+    EXPECT_EQ(ReadFile(dir + "/plain.csv"), "a;\"b;c\";;\"d\"\"e\"\n"
+                                            "\"line\nbreak\";\"cr\rhere\";\"plain \"\"x\";1,5\n"
+                                            "1\t2\t\"a\tb\"\tc;d\n");
     EXPECT_EQ(wttest::ListDir(dir), std::vector<std::string>{"plain.csv"});
     EXPECT_EQ(w.GetFileCounter(), 1);
 }
@@ -98,14 +101,16 @@ TEST(CSVWriter, FileNamesPerLimit)
 TEST(CSVWriter, SettingsAttributes)
 {
     struct Case { const char* sep; const char* rows; const char* size; char wantSep;
-                  std::uint32_t wantRows, wantSize; bool ok; };
+                  std::uint32_t wantRows; std::uint64_t wantSize; bool ok; };
     const Case cases[] = {
         {"\t", "65500", nullptr, '\t', 65500, WTTableWriterBase::kNoLimit, true},
         {",", nullptr, "-1", ',', WTTableWriterBase::kNoLimit, WTTableWriterBase::kNoLimit, true},
         {"", "12x", "1048576", ';', 12, 1048576, true},
         {";abc", "lots", " 4294967295", ';', WTTableWriterBase::kNoLimit, 4294967295u, true},
         {" ", nullptr, nullptr, ' ', WTTableWriterBase::kNoLimit, WTTableWriterBase::kNoLimit, true},
-        {nullptr, nullptr, "10240000000", ';', 0, 0, false},     // 10000000 KB: refused
+        // 10000000 KB, the largest the dialog offers, beyond 32 bits: held as it is.
+        {nullptr, nullptr, "10240000000", ';', WTTableWriterBase::kNoLimit, 10240000000ull, true},
+        {nullptr, nullptr, "99999999999999999999", ';', 0, 0, false},
         {nullptr, "4294967296", nullptr, ';', 0, 0, false},
     };
     for (const Case& c : cases)

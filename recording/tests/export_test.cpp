@@ -264,7 +264,7 @@ TEST_F(ExportTest, SettingsThatAreRefused)
         {{}, "noextension", false, WTExportBase::kBadSettings},
         {{{"exporttype", "2"}}, "a.csv", false, WTExportBase::kBadSettings},
         {{}, "a.csv", true, WTExportBase::kBadSettings},
-        {{{"maxfilesize", "10240000000"}}, "a.csv", false, WTExportBase::kBadSettings},
+        {{{"maxfilesize", "99999999999999999999"}}, "a.csv", false, WTExportBase::kBadSettings},
         {{}, "no/such/dir/a.csv", false, WTExportBase::kOpenFailed},
         {{}, "A.CSV", false, WTExportBase::kOk},
         {{{"exporttype", "1"}}, "a.dat", false, WTExportBase::kOk},
@@ -307,22 +307,37 @@ TEST_F(ExportTest, OddButValidSettings)
     EXPECT_STREQ(s->Attribute("maxnumrows"), "4294967295");
 }
 
-TEST_F(ExportTest, EmptyRecordingWritesTheHeaderAndSaysSo)
+TEST_F(ExportTest, EmptyRecordingIsRefusedBeforeAnyFile)
 {
     for (int type : {0, 1})
     {
         WTWaveformParams params;
         params.recordrate = 1000;
-        const std::string rec = type == 0 ? wttest::MakeValuesRecording(dir + "/e.wtr", 0)
-                                          : wttest::MakeWaveRecording(dir + "/e.wts", params, {{'u', 1, 0, 0}}, {});
+        const std::string sub = wttest::MakeTempDir();
+        const std::string rec = type == 0 ? wttest::MakeValuesRecording(sub + "/e.wtr", 0)
+                                          : wttest::MakeWaveRecording(sub + "/e.wts", params, {{'u', 1, 0, 0}}, {});
         auto e = Engine(rec, type);
         e->SetSelectedColumns({-1, 0});
-        const int r = Run(*e, {});
+        auto s = Settings(*e, sub + "/out.csv", {});
+        FakeProgress p;
+        const int r = e->Run(*s, p);
         EXPECT_EQ(r, WTExportBase::kNoRows);
-        EXPECT_TRUE(e->GetResultMessage(r).Contains("no rows"));
-        EXPECT_EQ(ReadFile(dir + "/out.csv").substr(0, kHeader.size()), kHeader);
-        EXPECT_TRUE(percents.empty());
+        EXPECT_TRUE(e->GetResultMessage(r).StartsWith("Export failed"));
+        EXPECT_TRUE(e->GetResultMessage(r).Contains("nothing to export"));
+        EXPECT_EQ(wttest::ListDir(sub), std::vector<std::string>{type == 0 ? "e.wtr" : "e.wts"});
+        EXPECT_TRUE(p.percents.empty());
     }
+}
+
+// Names, units and comments are the user's text: one holding the separator, a quote or a
+// line break stays one cell; the numbers around it are untouched.
+TEST_F(ExportTest, CellsWithSeparatorQuoteOrLineBreakStayOneCell)
+{
+    const std::string rec = wttest::MakeValuesRecording(dir + "/v.wtr", 2);
+    auto e = Engine(rec, 0);
+    e->SetSelectedColumns({-1, 2});
+    ASSERT_EQ(Run(*e, {{"writeheader", "0"}, {"decimalseparator", ","}, {"csvseparator", ","}}), 0);
+    EXPECT_EQ(ReadFile(dir + "/out.csv"), "TIMESTAMP (ms),U1 (V)\n0,\"230,457\"\n100,\"231,457\"\n");
 }
 
 TEST_F(ExportTest, CancelKeepsTheLinesWrittenSoFar)

@@ -61,11 +61,14 @@ TEST(CommandRules, RulesOverModesFlagsConnectionAndRestriction)
          {1001, 1005, 1007, 1008, 1011, 1012, 1013, 1014, 1015, 1018, 1020, 1030, 1031, 1032, 1033, 1034, 1041}},
         {"paused, a recording start pending", State(true, false, M::kInteractive, M::kPaused | M::kRecordStartPending),
          {1001, 1002, 1003, 1004, 1005, 1006, 1008, 1011, 1014, 1018, 1020, 1030, 1031, 1032, 1033, 1034, 1041}},
+        // The file being written is not exported; the one viewed is.
         {"recording", State(true, false, M::kRecording, 0, true),
-         {1007, 1008, 1011, 1017, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
+         {1007, 1008, 1011, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
         {"step recording", State(true, false, M::kRecording, M::kStepRecording, true),
-         {1007, 1008, 1011, 1014, 1017, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
+         {1007, 1008, 1011, 1014, 1018, 1030, 1031, 1032, 1033, 1034, 1041}},
         {"viewing a recording", State(false, false, M::kViewRecord, 0, true),
+         {1005, 1007, 1008, 1011, 1013, 1017, 1018, 1019, 1034, 1041}},
+        {"viewing, no recording held", State(false, false, M::kViewRecord, 0, false),
          {1005, 1007, 1008, 1011, 1013, 1018, 1019, 1034, 1041}},
         {"exclusive", State(true, false, M::kExclusive, 0),
          {1001, 1005, 1011, 1018, 1020, 1034, 1041}},
@@ -79,7 +82,7 @@ TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
     // Connected and idle, and connected and measuring: between them every rule of these allows.
     const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
     const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
-    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1017, 1023, 1024, 1026};
+    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1023, 1024, 1026};
     for (int id : kAllIds) {
         EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
         EXPECT_FALSE(R::IsBuilt(id) == false && (R::IsEnabled(id, idle) || R::IsEnabled(id, measuring))) << id;
