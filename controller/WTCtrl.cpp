@@ -13,6 +13,7 @@
 #include "recording/RecordProgrammingDialog.h"
 #include "ui/DevicePanel.h"
 #include "ui/WTClientArea.h"
+#include "ui/WTHtmlText.h"
 #include "ui/WTPluginPanel.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
@@ -114,6 +115,13 @@ WTCtrl::WTCtrl()
         m_mode.SetMode(WTCtrlMode::kNone);
         WTLog::Warning(_("The controller is in <a href=\"help:// restricted\">restricted mode</a>. You can "
                          "only view existing records."));
+        // Say why when the reason is one the user can act on: the names are per machine.
+        if (m_shm.IsForeignOwner())
+            WTLog::Warning(wxString::Format(
+                _("Another user's program holds \"%s\" on this computer. Start Wattora with the "
+                  "environment variable WATTORA_IPC_PREFIX set (for example to your user name) to "
+                  "give this controller names of its own."),
+                HtmlEscape(wxString::FromUTF8(m_shm.GetForeignName()))));
     }
     // 11.
     m_nextPluginId = 1001;

@@ -72,6 +72,11 @@ public:
     void WakeReader();
 
     const std::string& GetLastError() const { return m_lastError; }
+    // Set when the last failure was a name (the block, its lock or a semaphore) that belongs
+    // to another user: such objects are never attached to, replaced or removed. The path of
+    // that object is GetForeignName().
+    bool IsForeignOwner() const { return !m_foreignName.empty(); }
+    const std::string& GetForeignName() const { return m_foreignName; }
 
     static std::string MakeSemaphoreName(unsigned number, char kind);
     // Where the owner's lock file lives; the directory of the POSIX objects themselves, so
@@ -83,8 +88,11 @@ private:
     void SetError(const std::string& what);
     // False, with the reason as the last error, when WATTORA_IPC_PREFIX is not usable.
     bool CheckIpcPrefix();
-    // Unlinks every semaphore pair left under the prefix by an owner that is gone.
+    // Unlinks every semaphore pair of this user left under the prefix by an owner that is gone.
     void RemoveStalePairs();
+    // True, with the failure recorded, when the object at `path` exists and belongs to
+    // another user.
+    bool RefuseForeign(const std::string& path);
 
     int m_shmFd = -1;
     int m_lockFd = -1;
@@ -95,6 +103,7 @@ private:
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;
     std::string m_lastError;
+    std::string m_foreignName;
 };
 
 } // namespace ovk

@@ -17,6 +17,7 @@
 #include <wx/sysopt.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -149,6 +150,8 @@ bool WTApp::OnInit()
     wxFrame* frame = main->GetFrame();
     frame->Show(true);
     SetTopWindow(frame);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        SetSignalHandler(signal, &WTApp::OnQuitSignal);
 
     if (m_recordingNamed)
         main->OpenRecording(m_inputFile);
@@ -206,6 +209,22 @@ bool WTApp::InitLocale()
     m_locale->AddCatalogLookupPathPrefix(".");
     wxLogNull quiet;
     return m_locale->AddCatalog("wattora_de");
+}
+
+void WTApp::OnQuitSignal(int)
+{
+    // The first signal closes as the menu does (recording saved, plug-ins asked to close);
+    // a second one does not wait for plug-ins that do not answer.
+    static int received = 0;
+    const bool force = ++received > 1;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (top == nullptr) {
+        if (wxTheApp)
+            wxTheApp->ExitMainLoop();
+        return;
+    }
+    // After the handler has returned: a box open in a nested loop gets to finish its turn.
+    top->CallAfter([top, force] { top->Close(force); });
 }
 
 int WTApp::OnExit()
