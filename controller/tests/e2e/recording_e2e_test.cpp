@@ -393,6 +393,7 @@ TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
     EXPECT_TRUE(file.CheckRowCount());
     EXPECT_GE(uint32_t(file.GetRowCount()), told);
     EXPECT_EQ(state["recordrows"], wxString::Format("%d", file.GetRowCount()));
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader) << "the comment outlives a crash";
     ExpectTimeColumns(file, false);
     ExpectSimulatorWaveform(file, 2);
     EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
