@@ -132,6 +132,11 @@ void WTPluginHost::OnPluginGone(WTEvent& event)
 {
     const int32_t number = event.GetInt();
     const wxString reason = event.GetString();
+    // The value dialog that this plug-in asked for holds every other plug-in's events while
+    // it is open: its requester going ends it now, not after the queue it blocks.
+    if (m_modalDepth > 0)
+        if (WTPluginConnection* plugin = FindByNumber(number))
+            m_owner.CancelValueDialogFor(*plugin);
     Deliver([this, number, reason] { HandleGone(number, reason); });
 }
 
