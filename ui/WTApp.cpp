@@ -17,6 +17,7 @@
 #include <wx/sysopt.h>
 
 #include <clocale>
+#include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,10 @@ bool WTApp::OnInit()
     // Not wxApp::OnInit: the toolkit's own command-line handling would print its usage and
     // quit on "-h" or on an option it does not know.
     WTTestHooks::ActivateFromEnvironment();
+    // Large buffers (a plug-in's frame may be 16 MiB) come from their own mappings and go back
+    // to the system when freed: the allocator's default raises that bound after the first such
+    // free, and the memory of every later one then stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     RegisterFileSystemsAndImages();
     AddEmbeddedImages();
