@@ -286,6 +286,11 @@ int wxSHM::CreateSemaphores(int n)
         return -1;
     m_pairs.assign(size_t(n), SemaphorePair{});
     m_pairNumbers.assign(size_t(n), 0);
+    m_pairStates = std::make_unique<std::atomic<int>[]>(size_t(n));
+    {
+        std::lock_guard<std::mutex> hold(m_lateLock);
+        m_latePairs.clear();
+    }
     bool ok = true;
     for (int i = 0; i < n; ++i) {
         const unsigned k = unsigned(m_pairCounter++);
@@ -335,6 +340,7 @@ void wxSHM::CloseSemaphores()
     }
     m_pairs.clear();
     m_pairNumbers.clear();
+    m_pairStates.reset();
     m_pairsCreated = false;
 }
 
@@ -347,9 +353,52 @@ bool wxSHM::WaitConsumed(int pair)
 
 void wxSHM::SignalReady(int pair)
 {
-    if (pair < 0 || pair >= GetPairCount())
+    if (pair < 0 || pair >= GetPairCount() || IsPairDropped(pair))
         return;
     PostAtMostOne(m_pairs[size_t(pair)].ready);
+}
+
+bool wxSHM::IsPairDropped(int pair) const
+{
+    if (!m_pairsCreated || !m_pairStates || pair < 0 || pair >= GetPairCount())
+        return false;
+    return m_pairStates[size_t(pair)].load() != 0;
+}
+
+bool wxSHM::TakeConsumed(int pair)
+{
+    if (pair < 0 || pair >= GetPairCount() || IsPairDropped(pair))
+        return false;
+    if (WaitConsumed(pair))
+        return !IsPairDropped(pair); // a drop's own post is no reader's
+    int live = 0;
+    if (m_pairStates && m_pairStates[size_t(pair)].compare_exchange_strong(live, 2)) {
+        std::lock_guard<std::mutex> hold(m_lateLock);
+        m_latePairs.push_back(m_pairNumbers[size_t(pair)]);
+    }
+    return false;
+}
+
+void wxSHM::DropPair(unsigned number)
+{
+    if (!m_pairsCreated || !m_pairStates)
+        return;
+    for (size_t i = 0; i < m_pairNumbers.size() && i < m_pairs.size(); ++i) {
+        if (m_pairNumbers[i] != number)
+            continue;
+        int live = 0;
+        if (m_pairStates[i].compare_exchange_strong(live, 1))
+            sem_post(m_pairs[i].consumed); // ends a writer's wait for it now
+        return;
+    }
+}
+
+std::vector<unsigned> wxSHM::TakeLatePairs()
+{
+    std::lock_guard<std::mutex> hold(m_lateLock);
+    std::vector<unsigned> late;
+    late.swap(m_latePairs);
+    return late;
 }
 
 bool wxSHM::Open()

@@ -4,6 +4,9 @@
 
 #include <semaphore.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,8 +48,19 @@ public:
     void CloseSemaphores();
     // Waits on the pair's consumed semaphore for at most the consumed time-out.
     bool WaitConsumed(int pair);
-    // Releases the pair's ready semaphore, keeping its count at most 1.
+    // Releases the pair's ready semaphore, keeping its count at most 1; nothing for a dropped
+    // pair.
     void SignalReady(int pair);
+
+    // One reader never holds up the others. The writer waits for a live pair only
+    // (TakeConsumed false: skip it this cycle); a reader that has not taken the previous cycle
+    // within the consumed time-out is dropped as late, and TakeLatePairs hands its number to
+    // whoever detaches its plug-in. DropPair (any thread) drops the pair of a reader that went:
+    // a wait for it that is in progress ends at once.
+    bool TakeConsumed(int pair);
+    void DropPair(unsigned number);
+    bool IsPairDropped(int pair) const;
+    std::vector<unsigned> TakeLatePairs();
     int GetPairCount() const { return static_cast<int>(m_pairs.size()); }
     bool ArePairsCreated() const { return m_pairsCreated; }
 
@@ -99,6 +113,10 @@ private:
     bool m_created = false;
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;
+    // Per pair of the current set: 0 live, 1 dropped (its reader went), 2 dropped as late.
+    std::unique_ptr<std::atomic<int>[]> m_pairStates;
+    std::mutex m_lateLock;
+    std::vector<unsigned> m_latePairs;
     bool m_pairsCreated = false;
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <wx/stopwatch.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ struct Cycle
 {
     int64_t stamp = 0;
     std::vector<double> values;
+    int64_t arrivedMs = 0; // when the reader took it, on the monotonic clock
 };
 
 // One column of what a plug-in receives: the simulator's command, channel and list element.
@@ -102,6 +105,9 @@ private:
             c.values.resize(n);
             if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
                 break;
+            c.arrivedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_cycles.push_back(std::move(c));
@@ -348,5 +354,62 @@ TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayou
     a.Close();
     b.Close();
     WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
+// One plug-in that vanishes (its process killed: the connection closes, nobody takes cycles)
+// or hangs (connected, but no longer taking cycles) does not stop the other's values: the
+// other's largest gap stays under the one-second limit, the hung one is detached.
+TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
+{
+    Start("Peer");
+    for (const bool vanish : {true, false}) {
+        SCOPED_TRACE(vanish ? "vanished" : "hung");
+        WTScriptedPlugin a, b;
+        ASSERT_TRUE(a.Connect(port) && a.Greet("Steady"));
+        ASSERT_TRUE(b.Connect(port) && b.Greet("Faulty"));
+        AddValues(a, {Ask("UTRMS", 1)});
+        EXPECT_EQ(AddedCount(a), 1);
+        AddValues(b, {Ask("UTRMS", 1)});
+        EXPECT_EQ(AddedCount(b), 1);
+        run->Command("1006");
+        const Placement pa = AwaitStart(a), pb = AwaitStart(b);
+        CycleReader readerA(static_cast<unsigned>(pa.pair), pa.layout);
+        auto readerB = std::make_unique<CycleReader>(static_cast<unsigned>(pb.pair), pb.layout);
+        ASSERT_TRUE(readerA.IsOpen() && readerB->IsOpen());
+        const size_t before = readerA.WaitCycles(100).size();
+        ASSERT_GE(before, 100u);
+        readerB.reset(); // takes no more cycles
+        if (vanish)
+            b.Close();
+        else
+            EXPECT_TRUE(b.WaitClosed()) << "the hung plug-in is detached";
+        const std::vector<Cycle> cycles = readerA.WaitCycles(before + 300);
+        ASSERT_GE(cycles.size(), before + 300) << "the other plug-in's values stopped";
+        // The gap a person sees: between two arrivals, not between the instrument's stamps (a
+        // writer held up delivers the cycles it was held up for afterwards, stamps intact).
+        int64_t gap = 0;
+        for (size_t k = before; k < cycles.size(); ++k)
+            gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
+        std::printf("largest gap of the other plug-in (%s): %lld ms\n", vanish ? "vanished" : "hung",
+                    static_cast<long long>(gap));
+        // A plug-in that went is not waited for at all; a hung one for one limit (1 s) at most.
+        EXPECT_LT(gap, vanish ? 1000 : 2500);
+        for (size_t k = 1; k < cycles.size(); ++k)
+            ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
+        const auto state = State(*run);
+        EXPECT_TRUE(state.at("plugins").Contains("Steady"));
+        EXPECT_FALSE(state.at("plugins").Contains("Faulty"));
+        if (!vanish) {
+            EXPECT_TRUE(run->Hook("state").Contains("did not take the measured values within one second")) << run->Hook("state");
+        }
+
+        run->Command("1007"); // Pause all
+        ASSERT_TRUE(a.WaitFor(ovk::WTPROTOCOL_STOP));
+        readerA.Stop();
+        ASSERT_TRUE(a.Send(ovk::WTPROTOCOL_STOPACK));
+        a.Close();
+        WaitFor(*run, "plugins", "");
+    }
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
