@@ -405,6 +405,16 @@ bool WTCtrl::IsIdle() const
     return m_mode.GetMode() == WTCtrlMode::kConfig && !IsMeasuring();
 }
 
+bool WTCtrl::CanTakeDevice() const
+{
+    // Plug-ins that wait, paused, for an instrument that was lost keep their values: the
+    // instrument may come back under them. Only a run in progress holds the link.
+    const int mode = m_mode.GetMode();
+    const bool paused = mode == WTCtrlMode::kInteractive && !IsDeviceConnected();
+    return (mode == WTCtrlMode::kConfig || paused) && !IsMeasuring() &&
+           !m_mode.HasFlags(WTCtrlMode::kStopAckAwaited);
+}
+
 void WTCtrl::StopFetch()
 {
     if (m_dataPath)
@@ -525,7 +535,7 @@ void WTCtrl::OnSearchListToggled(WTEvent&)
 
 void WTCtrl::OnDeviceChosen(OVKEvent& event)
 {
-    m_connection->ChooseDevice(event.GetDeviceData(), IsIdle());
+    m_connection->ChooseDevice(event.GetDeviceData(), CanTakeDevice());
     RefreshCommandStates();
 }
 
@@ -576,7 +586,10 @@ void WTCtrl::OnRemoteSetup(WTEvent&)
 
 void WTCtrl::OnReconnect(WTEvent&)
 {
-    Disconnect();
+    // A lost instrument is disconnected already; stopping the plug-ins again would only ask
+    // them for another acknowledgement.
+    if (IsDeviceConnected())
+        Disconnect();
     const DeviceData last = WTClientArea::ReadDeviceParams();
     if (last.GetPort().empty() || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
         WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "

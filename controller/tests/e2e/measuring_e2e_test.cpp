@@ -413,3 +413,51 @@ TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
     }
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
+
+// The instrument is pulled while the plug-in measures: it is shown as not connected, the
+// plug-in keeps its value, and once the instrument is back one Reconnect and Start measure
+// again for the same plug-in.
+TEST_F(MeasuringE2E, ALostInstrumentComesBackWithOneReconnectUnderTheSamePlugin)
+{
+    Start("Lost");
+    WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+    AddValues(plugin, {Ask("UTRMS", 1)});
+    EXPECT_EQ(AddedCount(plugin), 1);
+    run->Command("1006");
+    Placement placed = AwaitStart(plugin);
+    {
+        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+        ASSERT_GE(reader.WaitCycles(50).size(), 50u);
+        kmx->pty.reset(); // pulled
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    }
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    auto state = WaitFor(*run, "connected", "0");
+    ASSERT_EQ(state["connected"], "0") << "a lost instrument is shown as lost";
+    EXPECT_EQ(state["mode"], "1") << "the plug-in stays, waiting";
+    EXPECT_TRUE(state["plugins"].Contains("Reader"));
+
+    // Back (switched on again: not streaming), and one Reconnect.
+    kmx->core->Receive("CONT OFF\n", 9);
+    kmx->pty = std::make_unique<ovk::KMXSimPty>(*kmx->core);
+    std::string error;
+    ASSERT_TRUE(kmx->pty->Open(kmx->link, 38400, &error)) << error;
+    run->Command("1019");
+    ASSERT_EQ(WaitFor(*run, "connected", "1")["connected"], "1") << run->Hook("state");
+    run->Command("1006");
+    placed = AwaitStart(plugin);
+    ASSERT_EQ(placed.layout.size(), 1u) << "the plug-in's value is kept";
+    {
+        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+        const std::vector<Cycle> cycles = reader.WaitCycles(50);
+        ASSERT_GE(cycles.size(), 50u) << "values flow again";
+        ExpectWaveform(cycles, {{"UTRMS", 1, 0}});
+        run->Command("1007");
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    }
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    plugin.Close();
+    WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}

@@ -463,3 +463,26 @@ TEST(ControllerSignalE2E, HangUpQuitsAnIdleController)
         EXPECT_FALSE(wxFileExists(wxString(ovk::wxSHM::MakeLockPath()))) << "signal " << sig;
     }
 }
+
+// The instrument is pulled while recording: the recording ends with every row it got, the
+// instrument is shown as lost, and one Reconnect brings it back.
+TEST_F(RecordingE2E, APulledInstrumentEndsTheRecordingIntactAndComesBackWithOneReconnect)
+{
+    StartRecording(kStartRecording);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 100; }));
+    pty.reset();
+    FinishRecording(false);
+    EXPECT_TRUE(file.CheckRowCount());
+    EXPECT_GE(file.GetRowCount(), 100);
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader);
+    ExpectSimulatorWaveform(file, 2);
+    ExpectTimeColumns(file, false);
+    EXPECT_EQ(run->WaitForState("connected", "0")["connected"], "0");
+
+    core->Receive("CONT OFF\n", 9);
+    pty = std::make_unique<ovk::KMXSimPty>(*core);
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    run->Command("1019");
+    EXPECT_EQ(run->WaitForState("connected", "1")["connected"], "1") << run->Hook("state");
+}
