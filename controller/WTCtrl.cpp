@@ -16,6 +16,7 @@
 #include "recording/RecordProgrammingDialog.h"
 #include "ui/DevicePanel.h"
 #include "ui/WTClientArea.h"
+#include "ui/WTHtmlText.h"
 #include "ui/WTPluginPanel.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
@@ -117,6 +118,13 @@ WTCtrl::WTCtrl()
         m_mode.SetMode(WTCtrlMode::kNone);
         WTLog::Warning(_("The controller is in <a href=\"help:// restricted\">restricted mode</a>. You can "
                          "only view existing records."));
+        // Say why when the reason is one the user can act on: the names are per machine.
+        if (m_shm.IsForeignOwner())
+            WTLog::Warning(wxString::Format(
+                _("Another user's program holds \"%s\" on this computer. Start Wattora with the "
+                  "environment variable WATTORA_IPC_PREFIX set (for example to your user name) to "
+                  "give this controller names of its own."),
+                HtmlEscape(wxString::FromUTF8(m_shm.GetForeignName()))));
     }
     // 11.
     m_nextPluginId = 1001;
@@ -403,6 +411,16 @@ bool WTCtrl::IsIdle() const
     return m_mode.GetMode() == WTCtrlMode::kConfig && !IsMeasuring();
 }
 
+bool WTCtrl::CanTakeDevice() const
+{
+    // Plug-ins that wait, paused, for an instrument that was lost keep their values: the
+    // instrument may come back under them. Only a run in progress holds the link.
+    const int mode = m_mode.GetMode();
+    const bool paused = mode == WTCtrlMode::kInteractive && !IsDeviceConnected();
+    return (mode == WTCtrlMode::kConfig || paused) && !IsMeasuring() &&
+           !m_mode.HasFlags(WTCtrlMode::kStopAckAwaited);
+}
+
 void WTCtrl::StopFetch()
 {
     if (m_dataPath)
@@ -523,7 +541,7 @@ void WTCtrl::OnSearchListToggled(WTEvent&)
 
 void WTCtrl::OnDeviceChosen(OVKEvent& event)
 {
-    m_connection->ChooseDevice(event.GetDeviceData(), IsIdle());
+    m_connection->ChooseDevice(event.GetDeviceData(), CanTakeDevice());
     RefreshCommandStates();
 }
 
@@ -574,7 +592,10 @@ void WTCtrl::OnRemoteSetup(WTEvent&)
 
 void WTCtrl::OnReconnect(WTEvent&)
 {
-    Disconnect();
+    // A lost instrument is disconnected already; stopping the plug-ins again would only ask
+    // them for another acknowledgement.
+    if (IsDeviceConnected())
+        Disconnect();
     const DeviceData last = WTClientArea::ReadDeviceParams();
     if (last.GetPort().empty() || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
         WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "

@@ -196,6 +196,8 @@ private:
     bool OpenPluginServer();
     void RegisterTestCommands();
     bool IsIdle() const;
+    // Whether a found instrument may become the connected one now.
+    bool CanTakeDevice() const;
 
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);

@@ -53,6 +53,14 @@ void WTCtrlDataPath::OnFetchEnded(WTEvent& event)
     WTLog::Error(WTMeasuringRun::DescribeEnd(event.GetInt()));
     if (!event.GetString().empty())
         WTLog::Debug(event.GetString());
+    if (event.GetInt() == WTFetch::END_READ_ERROR) {
+        // The link itself is gone (unplugged, switched off): there is no error list to read,
+        // and the instrument is shown as not connected, so that one Reconnect brings it back
+        // under the plug-ins and values that stay.
+        m_frame.m_communicationError = true;
+        m_frame.Disconnect();
+        return;
+    }
     m_frame.ReadDeviceErrors();
 }
 

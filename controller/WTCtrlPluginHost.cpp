@@ -257,6 +257,17 @@ int WTCtrlPluginHost::CreateSemaphores(int pairs)
     return m_frame.m_shm.CreateSemaphores(pairs);
 }
 
+void WTCtrlPluginHost::DropPair(int32_t pair)
+{
+    if (pair >= 0)
+        m_frame.m_shm.DropPair(static_cast<unsigned>(pair));
+}
+
+std::vector<unsigned> WTCtrlPluginHost::TakeLatePairs()
+{
+    return m_frame.m_shm.TakeLatePairs();
+}
+
 void WTCtrlPluginHost::InitBlocks(int values)
 {
     m_frame.m_shm.InitBlocks(values);

@@ -65,6 +65,8 @@ public:
     std::vector<std::pair<int32_t, int32_t>> GetLayout(WTPluginConnection& plugin) const override;
     std::vector<WTRequest> GetConfigurationRequests() const override;
     int CreateSemaphores(int pairs) override;
+    void DropPair(int32_t pair) override;
+    std::vector<unsigned> TakeLatePairs() override;
     void InitBlocks(int values) override;
     int GetValueCount() const override;
     bool StartMeasuring() override;

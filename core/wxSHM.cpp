@@ -75,6 +75,23 @@ bool IsPairEntry(const char* entry, const std::string& head)
     return p > digits && p[0] == '_' && (p[1] == 'r' || p[1] == 'w') && p[2] == '\0';
 }
 
+// Where the system keeps a POSIX object of this name ("/X" is "/dev/shm/X", a semaphore
+// "/X" is "/dev/shm/sem.X").
+std::string ObjectPath(const std::string& name, bool semaphore)
+{
+    return std::string("/dev/shm/") + (semaphore ? "sem." : "") + name.substr(1);
+}
+
+// The owner of an existing object; false when it does not exist.
+bool ObjectOwner(const std::string& path, uid_t& uid)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    uid = st.st_uid;
+    return true;
+}
+
 } // namespace
 
 wxSHM::wxSHM(bool owner)
@@ -113,6 +130,20 @@ std::string wxSHM::MakeLockPath()
 void wxSHM::SetError(const std::string& what)
 {
     m_lastError = what;
+    m_foreignName.clear();
+}
+
+bool wxSHM::RefuseForeign(const std::string& path)
+{
+    uid_t uid = 0;
+    // Root passes every permission check, so ownership is compared explicitly: another
+    // user's block must never be read, taken over or unlinked, whoever runs this.
+    if (!ObjectOwner(path, uid) || uid == geteuid())
+        return false;
+    SetError(path + " belongs to another user (uid " + std::to_string(uid) +
+             "); set WATTORA_IPC_PREFIX to give this user's programs names of their own");
+    m_foreignName = path;
+    return true;
 }
 
 bool wxSHM::CheckIpcPrefix()
@@ -136,9 +167,13 @@ void wxSHM::RemoveStalePairs()
     if (!dir)
         return;
     std::vector<std::string> stale;
-    while (const dirent* e = readdir(dir))
-        if (IsPairEntry(e->d_name, head))
+    const uid_t me = geteuid();
+    while (const dirent* e = readdir(dir)) {
+        uid_t uid = 0;
+        if (IsPairEntry(e->d_name, head) &&
+            ObjectOwner(std::string("/dev/shm/") + e->d_name, uid) && uid == me)
             stale.emplace_back(e->d_name + 4); // the semaphore's name without "sem."
+    }
     closedir(dir);
     for (const std::string& name : stale)
         sem_unlink(("/" + name).c_str());
@@ -168,9 +203,20 @@ bool wxSHM::Create(int32_t size)
     // process's open and its lock may thus already be unlinked, so the lock only counts
     // when the path still names the locked file.
     for (int attempt = 0;; ++attempt) {
-        m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
+        if (RefuseForeign(lockPath))
+            return false;
+        m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectMode);
         if (m_lockFd < 0) {
-            SetError(Errno("cannot open the lock file " + lockPath));
+            if (!RefuseForeign(lockPath))
+                SetError(Errno("cannot open the lock file " + lockPath));
+            return false;
+        }
+        struct stat opened{};
+        if (fstat(m_lockFd, &opened) != 0 || opened.st_uid != geteuid()) {
+            close(m_lockFd);
+            m_lockFd = -1;
+            if (!RefuseForeign(lockPath))
+                SetError("the lock file " + lockPath + " changed its owner while it was opened");
             return false;
         }
         if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -193,7 +239,14 @@ bool wxSHM::Create(int32_t size)
         }
     }
 
-    // Holding the lock, any block or pair of that name is a crashed controller's leftover.
+    // Holding the lock, any block or pair of that name is a crashed controller's leftover,
+    // unless another user made it: that one stays, and so does this controller's lock.
+    if (RefuseForeign(ObjectPath(name, false))) {
+        unlink(lockPath.c_str());
+        close(m_lockFd);
+        m_lockFd = -1;
+        return false;
+    }
     shm_unlink(name.c_str());
     RemoveStalePairs();
     m_shmFd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
@@ -233,6 +286,11 @@ int wxSHM::CreateSemaphores(int n)
         return -1;
     m_pairs.assign(size_t(n), SemaphorePair{});
     m_pairNumbers.assign(size_t(n), 0);
+    m_pairStates = std::make_unique<std::atomic<int>[]>(size_t(n));
+    {
+        std::lock_guard<std::mutex> hold(m_lateLock);
+        m_latePairs.clear();
+    }
     bool ok = true;
     for (int i = 0; i < n; ++i) {
         const unsigned k = unsigned(m_pairCounter++);
@@ -240,6 +298,13 @@ int wxSHM::CreateSemaphores(int n)
         SemaphorePair& pair = m_pairs[size_t(i)];
         const std::string r = MakeSemaphoreName(k, 'r');
         const std::string w = MakeSemaphoreName(k, 'w');
+        if (RefuseForeign(ObjectPath(r, true)) || RefuseForeign(ObjectPath(w, true))) {
+            // Only the pairs made so far are closed and unlinked: the foreign name stays.
+            m_pairs.resize(size_t(i));
+            m_pairNumbers.resize(size_t(i));
+            ok = false;
+            break;
+        }
         // A leftover of the same name would carry a stale count into the protocol.
         sem_unlink(r.c_str());
         sem_unlink(w.c_str());
@@ -275,6 +340,7 @@ void wxSHM::CloseSemaphores()
     }
     m_pairs.clear();
     m_pairNumbers.clear();
+    m_pairStates.reset();
     m_pairsCreated = false;
 }
 
@@ -287,9 +353,52 @@ bool wxSHM::WaitConsumed(int pair)
 
 void wxSHM::SignalReady(int pair)
 {
-    if (pair < 0 || pair >= GetPairCount())
+    if (pair < 0 || pair >= GetPairCount() || IsPairDropped(pair))
         return;
     PostAtMostOne(m_pairs[size_t(pair)].ready);
+}
+
+bool wxSHM::IsPairDropped(int pair) const
+{
+    if (!m_pairsCreated || !m_pairStates || pair < 0 || pair >= GetPairCount())
+        return false;
+    return m_pairStates[size_t(pair)].load() != 0;
+}
+
+bool wxSHM::TakeConsumed(int pair)
+{
+    if (pair < 0 || pair >= GetPairCount() || IsPairDropped(pair))
+        return false;
+    if (WaitConsumed(pair))
+        return !IsPairDropped(pair); // a drop's own post is no reader's
+    int live = 0;
+    if (m_pairStates && m_pairStates[size_t(pair)].compare_exchange_strong(live, 2)) {
+        std::lock_guard<std::mutex> hold(m_lateLock);
+        m_latePairs.push_back(m_pairNumbers[size_t(pair)]);
+    }
+    return false;
+}
+
+void wxSHM::DropPair(unsigned number)
+{
+    if (!m_pairsCreated || !m_pairStates)
+        return;
+    for (size_t i = 0; i < m_pairNumbers.size() && i < m_pairs.size(); ++i) {
+        if (m_pairNumbers[i] != number)
+            continue;
+        int live = 0;
+        if (m_pairStates[i].compare_exchange_strong(live, 1))
+            sem_post(m_pairs[i].consumed); // ends a writer's wait for it now
+        return;
+    }
+}
+
+std::vector<unsigned> wxSHM::TakeLatePairs()
+{
+    std::lock_guard<std::mutex> hold(m_lateLock);
+    std::vector<unsigned> late;
+    late.swap(m_latePairs);
+    return late;
 }
 
 bool wxSHM::Open()
@@ -303,6 +412,12 @@ bool wxSHM::Open()
         return false;
     }
     struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_uid != geteuid()) {
+        close(fd);
+        if (!RefuseForeign(ObjectPath(name, false)))
+            SetError(name + " belongs to another user");
+        return false;
+    }
     if (fstat(fd, &st) != 0 || st.st_size < 8 || st.st_size > INT32_MAX) {
         SetError("the shared memory " + name + " has no usable size");
         close(fd);
@@ -330,6 +445,8 @@ bool wxSHM::OpenPair(unsigned n)
     SemaphorePair pair;
     const std::string r = MakeSemaphoreName(n, 'r');
     const std::string w = MakeSemaphoreName(n, 'w');
+    if (RefuseForeign(ObjectPath(r, true)) || RefuseForeign(ObjectPath(w, true)))
+        return false;
     pair.ready = sem_open(r.c_str(), 0);
     if (pair.ready == SEM_FAILED) {
         SetError(Errno("cannot open " + r));

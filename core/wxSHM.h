@@ -4,6 +4,9 @@
 
 #include <semaphore.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,8 +48,19 @@ public:
     void CloseSemaphores();
     // Waits on the pair's consumed semaphore for at most the consumed time-out.
     bool WaitConsumed(int pair);
-    // Releases the pair's ready semaphore, keeping its count at most 1.
+    // Releases the pair's ready semaphore, keeping its count at most 1; nothing for a dropped
+    // pair.
     void SignalReady(int pair);
+
+    // One reader never holds up the others. The writer waits for a live pair only
+    // (TakeConsumed false: skip it this cycle); a reader that has not taken the previous cycle
+    // within the consumed time-out is dropped as late, and TakeLatePairs hands its number to
+    // whoever detaches its plug-in. DropPair (any thread) drops the pair of a reader that went:
+    // a wait for it that is in progress ends at once.
+    bool TakeConsumed(int pair);
+    void DropPair(unsigned number);
+    bool IsPairDropped(int pair) const;
+    std::vector<unsigned> TakeLatePairs();
     int GetPairCount() const { return static_cast<int>(m_pairs.size()); }
     bool ArePairsCreated() const { return m_pairsCreated; }
 
@@ -72,6 +86,11 @@ public:
     void WakeReader();
 
     const std::string& GetLastError() const { return m_lastError; }
+    // Set when the last failure was a name (the block, its lock or a semaphore) that belongs
+    // to another user: such objects are never attached to, replaced or removed. The path of
+    // that object is GetForeignName().
+    bool IsForeignOwner() const { return !m_foreignName.empty(); }
+    const std::string& GetForeignName() const { return m_foreignName; }
 
     static std::string MakeSemaphoreName(unsigned number, char kind);
     // Where the owner's lock file lives; the directory of the POSIX objects themselves, so
@@ -83,18 +102,26 @@ private:
     void SetError(const std::string& what);
     // False, with the reason as the last error, when WATTORA_IPC_PREFIX is not usable.
     bool CheckIpcPrefix();
-    // Unlinks every semaphore pair left under the prefix by an owner that is gone.
+    // Unlinks every semaphore pair of this user left under the prefix by an owner that is gone.
     void RemoveStalePairs();
+    // True, with the failure recorded, when the object at `path` exists and belongs to
+    // another user.
+    bool RefuseForeign(const std::string& path);
 
     int m_shmFd = -1;
     int m_lockFd = -1;
     bool m_created = false;
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;
+    // Per pair of the current set: 0 live, 1 dropped (its reader went), 2 dropped as late.
+    std::unique_ptr<std::atomic<int>[]> m_pairStates;
+    std::mutex m_lateLock;
+    std::vector<unsigned> m_latePairs;
     bool m_pairsCreated = false;
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;
     std::string m_lastError;
+    std::string m_foreignName;
 };
 
 } // namespace ovk

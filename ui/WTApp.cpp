@@ -17,6 +17,8 @@
 #include <wx/sysopt.h>
 
 #include <clocale>
+#include <malloc.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -86,6 +88,10 @@ bool WTApp::OnInit()
     // Not wxApp::OnInit: the toolkit's own command-line handling would print its usage and
     // quit on "-h" or on an option it does not know.
     WTTestHooks::ActivateFromEnvironment();
+    // Large buffers (a plug-in's frame may be 16 MiB) come from their own mappings and go back
+    // to the system when freed: the allocator's default raises that bound after the first such
+    // free, and the memory of every later one then stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     RegisterFileSystemsAndImages();
     AddEmbeddedImages();
@@ -149,6 +155,8 @@ bool WTApp::OnInit()
     wxFrame* frame = main->GetFrame();
     frame->Show(true);
     SetTopWindow(frame);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        SetSignalHandler(signal, &WTApp::OnQuitSignal);
 
     if (m_recordingNamed)
         main->OpenRecording(m_inputFile);
@@ -206,6 +214,22 @@ bool WTApp::InitLocale()
     m_locale->AddCatalogLookupPathPrefix(".");
     wxLogNull quiet;
     return m_locale->AddCatalog("wattora_de");
+}
+
+void WTApp::OnQuitSignal(int)
+{
+    // The first signal closes as the menu does (recording saved, plug-ins asked to close);
+    // a second one does not wait for plug-ins that do not answer.
+    static int received = 0;
+    const bool force = ++received > 1;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (top == nullptr) {
+        if (wxTheApp)
+            wxTheApp->ExitMainLoop();
+        return;
+    }
+    // After the handler has returned: a box open in a nested loop gets to finish its turn.
+    top->CallAfter([top, force] { top->Close(force); });
 }
 
 int WTApp::OnExit()

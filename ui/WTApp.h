@@ -59,6 +59,9 @@ public:
 private:
     void DeleteConfigAndLocale();
     void StoreLanguage(const WTStartupArgs& args);
+    // SIGTERM, SIGINT and SIGHUP (a logout, a closed terminal) end the program as a quit
+    // from the menu would. The toolkit calls this from the event loop, not in the signal.
+    static void OnQuitSignal(int signal);
 
     bool m_recordingNamed = false;
     bool m_projectNamed = false;

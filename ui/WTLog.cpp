@@ -99,8 +99,10 @@ WTMainWindow* WTLog::FindMainWindow()
 void WTLog::OnLogEvent(int level, const wxString& text)
 {
     WTMainWindow* main = FindMainWindow();
+    // A repeat only counts in the log; it opens no bubble of its own.
+    bool fresh = true;
     if (main != nullptr && main->GetLogWindow() != nullptr)
-        main->GetLogWindow()->AddEntry(level, text);
+        fresh = main->GetLogWindow()->AddEntry(level, text);
     wxWindow* parent = main != nullptr ? main->GetFrame() : nullptr;
 
     switch (level) {
@@ -113,7 +115,10 @@ void WTLog::OnLogEvent(int level, const wxString& text)
     case kDebug:
         break;
     default:
-        if (main != nullptr && main->GetBubbleArea() != nullptr) {
+        // Beyond a few open bubbles the rest is in the log only: each bubble is a window of
+        // its own, and a flood of them would keep the toolkit from answering.
+        if (fresh && main != nullptr && main->GetBubbleArea() != nullptr &&
+            main->GetBubbleArea()->GetBubbles().size() < kMaxBubbles) {
             WTBubbleArea* area = main->GetBubbleArea();
             area->AddBubble(new WTMsgBubble(area, level, text));
         }

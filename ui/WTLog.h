@@ -32,6 +32,9 @@ public:
         kDebug = 5,      // log window only
     };
 
+    // Bubbles open at once at most; later entries go to the log window only.
+    static constexpr size_t kMaxBubbles = 4;
+
     // The one instance; created on first use (thread-safe) and never deleted.
     static WTLog& Get();
 

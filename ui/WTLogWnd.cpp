@@ -8,6 +8,8 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace ovk {
 
 wxBEGIN_EVENT_TABLE(WTLogWnd, wxDialog) EVT_BUTTON(WTLogWnd::kClearButtonId, WTLogWnd::OnClear)
@@ -54,10 +56,25 @@ const wxColour& WTLogWnd::GetTextColour(int level) const
     return m_textColours[level >= 0 && level < kLevelCount ? level : kLevelCount - 1];
 }
 
-void WTLogWnd::AddEntry(int level, const wxString& text)
+bool WTLogWnd::AddEntry(int level, const wxString& text)
 {
-    m_entries.push_back(WTLogEntry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S")});
-    const size_t firstVisible = m_list->GetVisibleRowsBegin();
+    const size_t look = std::min(m_entries.size(), kRepeatWindow);
+    for (size_t k = m_entries.size() - look; k < m_entries.size(); ++k) {
+        WTLogEntry& entry = m_entries[k];
+        if (entry.level != level || entry.message != text)
+            continue;
+        ++entry.repeats;
+        entry.text = wxString::Format(_("%s (%d times)"), text, entry.repeats);
+        entry.stamp = wxDateTime::Now().Format("%H:%M:%S"); // the latest time it came
+        m_list->RefreshAll();
+        return false;
+    }
+    m_entries.push_back(WTLogEntry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S"), text, 1});
+    size_t firstVisible = m_list->GetVisibleRowsBegin();
+    if (m_entries.size() > kMaxEntries) {
+        m_entries.pop_front();
+        firstVisible = firstVisible > 0 ? firstVisible - 1 : 0;
+    }
     const bool showedEnd = m_list->GetVisibleRowsEnd() >= m_list->GetItemCount();
     m_list->SetItemCount(m_entries.size());
     m_list->RefreshAll();
@@ -65,6 +82,7 @@ void WTLogWnd::AddEntry(int level, const wxString& text)
         m_list->ScrollToRow(m_entries.size() - 1);
     else
         m_list->ScrollToRow(firstVisible);
+    return true;
 }
 
 void WTLogWnd::OnClear(wxCommandEvent&)

@@ -14,11 +14,13 @@ class WTLogList;
 // except the last; it is rebuilt whenever the list measures the entry.
 struct WTLogEntry
 {
-    wxString text;
+    wxString text; // as shown, with the repeat count
     int level = 0;
     std::vector<int> breaks;
     // When the entry came, "HH:MM:SS" in local time, shown in a column before the text.
     wxString stamp;
+    wxString message; // as logged
+    int repeats = 1;
 };
 
 // "Recent log messages": a modeless dialog listing every log entry, oldest first, coloured by
@@ -28,11 +30,17 @@ class WTLogWnd : public wxDialog
 public:
     static constexpr int kLevelCount = 6;
     static constexpr int kClearButtonId = 1001;
+    // The oldest rows go beyond this many: a peer that can make the controller log must not
+    // make it grow without end.
+    static constexpr size_t kMaxEntries = 1000;
+    // A message equal to one of this many latest rows of its level counts there.
+    static constexpr size_t kRepeatWindow = 20;
 
     explicit WTLogWnd(wxWindow* parent);
     ~WTLogWnd() override;
 
-    void AddEntry(int level, const wxString& text);
+    // False when the entry repeated a recent row (whose count went up) instead of adding one.
+    bool AddEntry(int level, const wxString& text);
 
     std::deque<WTLogEntry>& GetEntries() { return m_entries; }
     const std::deque<WTLogEntry>& GetEntries() const { return m_entries; }

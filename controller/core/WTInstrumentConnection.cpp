@@ -161,6 +161,16 @@ int WTInstrumentConnection::ChooseDevice(const DeviceData& device, bool idle)
                                               HtmlEscape(device.GetModel() + " " + device.GetSerialNumber())));
         return 1;
     }
+    if (!device.IsSupportedModel()) {
+        // Nothing to try on the link: the reason is the model, not the connection.
+        const wxString model = device.GetModel().empty() ? wxString(_("an unknown model")) : device.GetModel();
+        m_owner.ReportToUser(WTInstrumentOwner::kWarning,
+                             wxString::Format(_("The instrument at <i>%s</i> is %s, which is not supported. "
+                                                "Wattora works with the KMX2, KMX6 and KMX8."),
+                                              HtmlEscape(device.GetPort()), HtmlEscape(model)));
+        m_owner.ShowDeviceState(device, false);
+        return -1;
+    }
     const int result = ApplyDevice(device);
     if (result < 0) {
         KMXDevice described(device);

@@ -194,8 +194,6 @@ wxString WTMeasuringRun::DescribeEnd(int reason)
         return _("The recording file could not be written.");
     case END_CLOCK_BACK:
         return _("The instrument's clock went back: a cycle was older than the one before.");
-    case END_PLUGIN_LATE:
-        return _("A plugin did not take the previous cycle within one second.");
     case END_NO_ROOM:
     case END_OVERRUN:
         return _("The instrument sent more values in a cycle than were requested.");

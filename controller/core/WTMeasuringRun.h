@@ -26,7 +26,6 @@ public:
     {
         END_RECORD_FAILED = int(WTFetch::END_OWNER) + int(WTValueAssembler::FINISH_RECORD_FAILED),
         END_CLOCK_BACK = int(WTFetch::END_OWNER) + int(WTValueAssembler::FINISH_CLOCK_BACK),
-        END_PLUGIN_LATE = int(WTFetch::END_OWNER) + int(WTValueAssembler::FINISH_PLUGIN_LATE),
         END_NO_ROOM = int(WTFetch::END_OWNER) + int(WTValueAssembler::FINISH_NO_ROOM),
         END_OVERRUN = int(WTFetch::END_OWNER) + 8,
         END_QUERY_INVALID = int(WTFetch::END_OWNER) + 9,

@@ -51,6 +51,7 @@ public:
     bool closeRequested = false;
     WTSocket socket;
     int32_t resultCode = 0;        // of the plug-in's last request, reported by message 6
+    int32_t pair = -1;             // its semaphore pair in the current run, -1 without one
     WTCtrlPluginThread* readerThread = nullptr; // owned
 };
 

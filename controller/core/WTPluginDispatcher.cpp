@@ -88,12 +88,29 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
     }
     WTPluginHostOwner& owner = m_host.GetOwner();
     const std::vector<int> codes = owner.AddValues(requests, &plugin, flag == 1);
+    std::vector<size_t> failed;
     for (size_t i = 0; i < codes.size() && i < requests.size(); ++i)
         if (codes[i] != 0)
-            owner.Log(WTHostLog::Error,
-                      wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
-                                         "available for the connected KMX."),
-                                       HtmlEscape(requests[i].GetName())));
+            failed.push_back(i);
+    if (failed.size() == 1) {
+        owner.Log(WTHostLog::Error,
+                  wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
+                                     "available for the connected KMX."),
+                                   HtmlEscape(requests[failed[0]].GetName())));
+    } else if (!failed.empty()) {
+        // One message however many records a plug-in sends: a frame may hold a quarter of a
+        // million of them, and a line each would bury the window.
+        constexpr size_t kNamed = 5;
+        wxString names;
+        for (size_t k = 0; k < failed.size() && k < kNamed; ++k)
+            names += (k ? ", <i>" : "<i>") + HtmlEscape(requests[failed[k]].GetName()) + "</i>";
+        if (failed.size() > kNamed)
+            names += ", …";
+        owner.Log(WTHostLog::Error,
+                  wxString::Format(_("Error adding %d measuring values (%s). They are not available "
+                                     "for the connected KMX."),
+                                   int(failed.size()), names));
+    }
 }
 
 void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message)

@@ -132,6 +132,15 @@ void WTPluginHost::OnPluginGone(WTEvent& event)
 {
     const int32_t number = event.GetInt();
     const wxString reason = event.GetString();
+    if (WTPluginConnection* plugin = FindByNumber(number)) {
+        // The acquisition thread must not wait a cycle limit for a reader that is gone, even
+        // while a box holds the rest of this event back.
+        m_owner.DropPair(plugin->pair);
+        // The value dialog that this plug-in asked for holds every other plug-in's events
+        // while it is open: its requester going ends it now, not after the queue it blocks.
+        if (m_modalDepth > 0)
+            m_owner.CancelValueDialogFor(*plugin);
+    }
     Deliver([this, number, reason] { HandleGone(number, reason); });
 }
 
@@ -148,6 +157,25 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     plugin->closeRequested = true;
     RemovePlugin(plugin);
     m_run.CheckPhases();
+}
+
+void WTPluginHost::DetachLate(const std::vector<unsigned>& pairs)
+{
+    for (unsigned pair : pairs) {
+        WTPluginConnection* late = nullptr;
+        for (WTPluginConnection* plugin : m_connections)
+            if (plugin->pair == static_cast<int32_t>(pair))
+                late = plugin;
+        if (!late)
+            continue; // gone already
+        m_owner.Log(WTHostLog::Warning,
+                    wxString::Format(_("Plugin %s did not take the measured values within one second and "
+                                       "was detached; the other plugins go on."),
+                                     HtmlEscape(late->name)));
+        late->closeRequested = true;
+        RemovePlugin(late);
+        m_run.CheckPhases();
+    }
 }
 
 void WTPluginHost::OnPluginMessage(WTEvent& event)
@@ -167,6 +195,11 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
 {
     if (!m_watchdog)
         return;
+    // The ping comes about twice a second; it also collects the plug-ins the acquisition
+    // thread stopped waiting for.
+    const std::vector<unsigned> late = m_owner.TakeLatePairs();
+    if (!late.empty())
+        Deliver([this, late] { DetachLate(late); });
     try {
         WTWatchdogUser guard(*m_watchdog, event.GetInt());
         WTWatchdogEntryList* entries = event.GetData();
@@ -301,6 +334,7 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
         m_owner.OnExclusiveOwnerChanged(nullptr);
     }
     m_owner.CancelValueDialogFor(*plugin);
+    m_owner.DropPair(plugin->pair);
     plugin->Disconnect();
     delete plugin;
 }

@@ -115,6 +115,8 @@ private:
     void Deliver(std::function<void()> work);
     void ReplayQueued();
     void HandleGone(int32_t number, const wxString& reason);
+    // Detaches the plug-ins whose pairs the acquisition thread stopped waiting for.
+    void DetachLate(const std::vector<unsigned>& pairs);
 
     WTPluginHostOwner& m_owner;
     std::unique_ptr<WTServer> m_server;

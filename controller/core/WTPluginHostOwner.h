@@ -85,6 +85,10 @@ public:
 
     // Shared memory and the measuring run.
     virtual int CreateSemaphores(int pairs) = 0; // the first pair number
+    // The writer no longer waits for this pair (its plug-in went), from now on (any wait in
+    // progress ends); and the pairs it gave up on because their plug-in stopped taking cycles.
+    virtual void DropPair(int32_t pair) { (void)pair; }
+    virtual std::vector<unsigned> TakeLatePairs() { return {}; }
     virtual void InitBlocks(int values) = 0;
     virtual int GetValueCount() const = 0;
     virtual bool StartMeasuring() = 0;

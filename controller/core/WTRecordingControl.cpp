@@ -62,8 +62,15 @@ void WTRecordingControl::StartRecording(int)
                                           HtmlEscape(path)));
         return;
     }
-    if (file->GetHeader())
+    // The comment goes to disk before the first row: a crash later must not lose it.
+    if (file->GetHeader()) {
         file->GetHeader()->SetComment(comment);
+        if (!file->WriteHeader()) {
+            m_owner.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
+                                              HtmlEscape(path)));
+            return;
+        }
+    }
     m_owner.SetFlags(WTCtrlMode::kRecordStartPending | WTCtrlMode::kRestartPending);
     m_owner.ClearFlags(WTCtrlMode::kPaused);
     m_owner.StopPlugins();

@@ -337,6 +337,7 @@ bool WTRunControl::SetUpPlugin(WTPluginConnection& plugin, int pair)
     plugin.Send(layout);
     WTMessage semaphore(WTPROTOCOL_SEMAPHORE);
     semaphore.AppendInt32(pair);
+    plugin.pair = pair;
     return plugin.Send(semaphore);
 }
 

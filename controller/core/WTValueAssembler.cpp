@@ -182,10 +182,11 @@ int WTValueAssembler::FinishFrame()
         wxSHM* shm = m_owner.GetSharedMemory();
         if (!shm)
             return FINISH_DONE;
+        // A plug-in that went or stopped taking cycles is left out (the block drops its pair
+        // and the host detaches it); the cycle goes to the others.
         const int pairs = shm->GetPairCount();
         for (int i = 0; i < pairs; ++i)
-            if (!shm->WaitConsumed(i))
-                return FINISH_PLUGIN_LATE; // nothing written, nobody released
+            shm->TakeConsumed(i);
         if (!shm->WriteCycle(static_cast<int64_t>(m_stamp), m_values))
             return FINISH_NO_ROOM;
         for (int i = 0; i < pairs; ++i)

@@ -38,7 +38,6 @@ public:
         FINISH_DONE = 1,
         FINISH_RECORD_FAILED = 4,
         FINISH_CLOCK_BACK = 5,
-        FINISH_PLUGIN_LATE = 6,
         FINISH_NO_ROOM = 7 // the cycle does not fit the laid-out double buffer
     };
 

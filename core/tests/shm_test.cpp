@@ -395,3 +395,95 @@ TEST_F(ShmTest, OpenWithoutControllerFails)
     EXPECT_FALSE(reader.IsMapped());
     EXPECT_EQ(reader.PollRecordCount(), 0);
 }
+
+namespace {
+
+// Makes the object at `path` another user's. Only root can hand a file to someone else;
+// elsewhere the test is skipped.
+bool GiveToAnotherUser(const std::string& path)
+{
+    return chown(path.c_str(), 65534, 65534) == 0;
+}
+
+std::string BlockPath()
+{
+    return "/dev/shm" + wxSHMBase::MakeIpcName(wxSHM::kBlockName);
+}
+
+std::string SemaphorePath(unsigned number, char kind)
+{
+    return "/dev/shm/sem." + wxSHM::MakeSemaphoreName(number, kind).substr(1);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+// Another user's objects under our names are never attached to, taken over or removed, even
+// by a process that the permissions would let do so; the failure names the object.
+TEST_F(ShmTest, ObjectsOfAnotherUserAreLeftAlone)
+{
+    const std::string lock = wxSHM::MakeLockPath();
+    {
+        const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        if (!GiveToAnotherUser(lock)) {
+            unlink(lock.c_str());
+            GTEST_SKIP() << "only root can make a file another user's";
+        }
+        wxSHM owner(true);
+        EXPECT_FALSE(owner.Create());
+        EXPECT_TRUE(owner.IsForeignOwner());
+        EXPECT_EQ(owner.GetForeignName(), lock);
+        EXPECT_NE(owner.GetLastError().find("another user"), std::string::npos);
+        EXPECT_NE(owner.GetLastError().find("WATTORA_IPC_PREFIX"), std::string::npos);
+    }
+    EXPECT_TRUE(Exists(lock)) << "another user's lock file was removed";
+    unlink(lock.c_str());
+
+    // A block of another user's (with no lock beside it) is neither replaced nor read.
+    const std::string name = wxSHMBase::MakeIpcName(wxSHM::kBlockName);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, wxSHMBase::kBlockSize), 0);
+    close(fd);
+    ASSERT_TRUE(GiveToAnotherUser(BlockPath()));
+    {
+        wxSHM owner(true);
+        EXPECT_FALSE(owner.Create());
+        EXPECT_EQ(owner.GetForeignName(), BlockPath());
+        wxSHM reader(false);
+        EXPECT_FALSE(reader.Open());
+        EXPECT_TRUE(reader.IsForeignOwner());
+    }
+    EXPECT_TRUE(Exists(BlockPath())) << "another user's block was removed";
+    EXPECT_FALSE(Exists(lock)) << "the refused owner left its lock file";
+    shm_unlink(name.c_str());
+
+    // A pair of another user's: the block is ours, but the pair of that number is refused on
+    // both sides and stays, while the stale-pair sweep of Create passes it by.
+    sem_t* foreign = sem_open(wxSHM::MakeSemaphoreName(0, 'r').c_str(), O_CREAT | O_EXCL, 0644, 0u);
+    ASSERT_NE(foreign, SEM_FAILED);
+    sem_close(foreign);
+    ASSERT_TRUE(GiveToAnotherUser(SemaphorePath(0, 'r')));
+    {
+        wxSHM owner(true);
+        ASSERT_TRUE(owner.Create()) << owner.GetLastError();
+        EXPECT_TRUE(Exists(SemaphorePath(0, 'r')));
+        EXPECT_EQ(owner.CreateSemaphores(1), -1);
+        EXPECT_EQ(owner.GetForeignName(), SemaphorePath(0, 'r'));
+        EXPECT_EQ(owner.GetPairCount(), 0);
+        wxSHM reader(false);
+        EXPECT_FALSE(reader.OpenPair(0));
+        EXPECT_TRUE(reader.IsForeignOwner());
+        // The next number is this user's own again.
+        EXPECT_EQ(owner.CreateSemaphores(1), 1) << owner.GetLastError();
+    }
+    EXPECT_TRUE(Exists(SemaphorePath(0, 'r'))) << "another user's semaphore was removed";
+    sem_unlink(wxSHM::MakeSemaphoreName(0, 'r').c_str());
+}

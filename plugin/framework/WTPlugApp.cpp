@@ -437,7 +437,11 @@ bool WTPlugApp::AttachSharedMemory()
         return true;
     if (m_shm.Open())
         return true;
-    WTMessageBox(_("Failed to connect to shared memory!"), _("Memory error"), wxOK | wxICON_ERROR);
+    wxString text = _("Failed to connect to shared memory!");
+    if (m_shm.IsForeignOwner())
+        text += "\n\n" + wxString::Format(_("\"%s\" belongs to another user on this computer."),
+                                          wxString::FromUTF8(m_shm.GetForeignName()));
+    WTMessageBox(text, _("Memory error"), wxOK | wxICON_ERROR);
     return false;
 }
 

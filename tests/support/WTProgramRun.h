@@ -87,6 +87,8 @@ public:
         }
     }
 
+    pid_t Pid() const { return m_pid; }
+
     void Configure(const wxString& text) { WriteFile(home + "/.Wattora", text); }
     wxString Config() const { return ReadFile(home + "/.Wattora"); }
     wxString Hook(const wxString& name) const { return ReadFile(hooks + "/" + name); }

@@ -229,6 +229,12 @@ void KMXSimCore::SetFragmentedOutput(bool on, unsigned seed)
     m_random.seed(seed);
 }
 
+void KMXSimCore::SetTranscriptLimit(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_transcriptLimit = bytes ? bytes : kMaxTranscript;
+}
+
 void KMXSimCore::Record(bool sent, const char* bytes, size_t length)
 {
     if (!length)
@@ -239,9 +245,16 @@ void KMXSimCore::Record(bool sent, const char* bytes, size_t length)
         m_transcript.push_back({sent, std::string(bytes, length)});
     m_transcriptBytes += length;
     // Bounded: the oldest entries go first on a long run.
-    while (m_transcriptBytes > kMaxTranscript && m_transcript.size() > 1) {
+    while (m_transcriptBytes > m_transcriptLimit && m_transcript.size() > 1) {
         m_transcriptBytes -= m_transcript.front().bytes.size();
         m_transcript.erase(m_transcript.begin());
+    }
+    // A stream with nothing received in between is one entry that would grow without end: its
+    // tail is kept. Cut to half the bound so that the cut is not repeated at every cycle.
+    if (m_transcriptBytes > m_transcriptLimit) {
+        std::string& only = m_transcript.front().bytes;
+        only.erase(0, only.size() - m_transcriptLimit / 2);
+        m_transcriptBytes = only.size();
     }
 }
 

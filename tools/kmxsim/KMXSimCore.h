@@ -96,6 +96,7 @@ public:
     };
     // Output beyond this stays unsent: an instrument whose host does not read drops cycles.
     static constexpr size_t kMaxQueuedOutput = 1u << 20;
+    // The transcript keeps about this many of the latest bytes (a long stream keeps its tail).
     static constexpr size_t kMaxTranscript = 8u << 20;
 
     KMXSimCore();
@@ -162,6 +163,8 @@ public:
     std::string GetReceived() const;
     std::string GetSent() const;
     void ClearTranscript();
+    // Tests shorten the transcript's bound; 0 restores kMaxTranscript.
+    void SetTranscriptLimit(size_t bytes);
     std::vector<std::string> GetErrors() const;
     int GetFormat() const;
     bool IsShortLanguage() const;
@@ -248,6 +251,7 @@ private:
     size_t m_queued = 0;
     std::vector<KMXSimTranscriptEntry> m_transcript;
     size_t m_transcriptBytes = 0;
+    size_t m_transcriptLimit = kMaxTranscript;
     std::vector<std::pair<int, std::string>> m_errors;
     std::map<std::string, KMXSimFault> m_faults;
     std::map<std::string, double> m_values;

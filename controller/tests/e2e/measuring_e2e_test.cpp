@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <wx/stopwatch.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ struct Cycle
 {
     int64_t stamp = 0;
     std::vector<double> values;
+    int64_t arrivedMs = 0; // when the reader took it, on the monotonic clock
 };
 
 // One column of what a plug-in receives: the simulator's command, channel and list element.
@@ -102,6 +105,9 @@ private:
             c.values.resize(n);
             if (!m_shm.ReadCycle(m_layout, c.stamp, c.values))
                 break;
+            c.arrivedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_cycles.push_back(std::move(c));
@@ -347,6 +353,111 @@ TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayou
     readerB.Stop();
     a.Close();
     b.Close();
+    WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
+// One plug-in that vanishes (its process killed: the connection closes, nobody takes cycles)
+// or hangs (connected, but no longer taking cycles) does not stop the other's values: the
+// other's largest gap stays under the one-second limit, the hung one is detached.
+TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
+{
+    Start("Peer");
+    for (const bool vanish : {true, false}) {
+        SCOPED_TRACE(vanish ? "vanished" : "hung");
+        WTScriptedPlugin a, b;
+        ASSERT_TRUE(a.Connect(port) && a.Greet("Steady"));
+        ASSERT_TRUE(b.Connect(port) && b.Greet("Faulty"));
+        AddValues(a, {Ask("UTRMS", 1)});
+        EXPECT_EQ(AddedCount(a), 1);
+        AddValues(b, {Ask("UTRMS", 1)});
+        EXPECT_EQ(AddedCount(b), 1);
+        run->Command("1006");
+        const Placement pa = AwaitStart(a), pb = AwaitStart(b);
+        CycleReader readerA(static_cast<unsigned>(pa.pair), pa.layout);
+        auto readerB = std::make_unique<CycleReader>(static_cast<unsigned>(pb.pair), pb.layout);
+        ASSERT_TRUE(readerA.IsOpen() && readerB->IsOpen());
+        const size_t before = readerA.WaitCycles(100).size();
+        ASSERT_GE(before, 100u);
+        readerB.reset(); // takes no more cycles
+        if (vanish)
+            b.Close();
+        else
+            EXPECT_TRUE(b.WaitClosed()) << "the hung plug-in is detached";
+        const std::vector<Cycle> cycles = readerA.WaitCycles(before + 300);
+        ASSERT_GE(cycles.size(), before + 300) << "the other plug-in's values stopped";
+        // The gap a person sees: between two arrivals, not between the instrument's stamps (a
+        // writer held up delivers the cycles it was held up for afterwards, stamps intact).
+        int64_t gap = 0;
+        for (size_t k = before; k < cycles.size(); ++k)
+            gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
+        std::printf("largest gap of the other plug-in (%s): %lld ms\n", vanish ? "vanished" : "hung",
+                    static_cast<long long>(gap));
+        // A plug-in that went is not waited for at all; a hung one for one limit (1 s) at most.
+        EXPECT_LT(gap, vanish ? 1000 : 2500);
+        for (size_t k = 1; k < cycles.size(); ++k)
+            ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
+        const auto state = State(*run);
+        EXPECT_TRUE(state.at("plugins").Contains("Steady"));
+        EXPECT_FALSE(state.at("plugins").Contains("Faulty"));
+        if (!vanish) {
+            EXPECT_TRUE(run->Hook("state").Contains("did not take the measured values within one second")) << run->Hook("state");
+        }
+
+        run->Command("1007"); // Pause all
+        ASSERT_TRUE(a.WaitFor(ovk::WTPROTOCOL_STOP));
+        readerA.Stop();
+        ASSERT_TRUE(a.Send(ovk::WTPROTOCOL_STOPACK));
+        a.Close();
+        WaitFor(*run, "plugins", "");
+    }
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
+// The instrument is pulled while the plug-in measures: it is shown as not connected, the
+// plug-in keeps its value, and once the instrument is back one Reconnect and Start measure
+// again for the same plug-in.
+TEST_F(MeasuringE2E, ALostInstrumentComesBackWithOneReconnectUnderTheSamePlugin)
+{
+    Start("Lost");
+    WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+    AddValues(plugin, {Ask("UTRMS", 1)});
+    EXPECT_EQ(AddedCount(plugin), 1);
+    run->Command("1006");
+    Placement placed = AwaitStart(plugin);
+    {
+        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+        ASSERT_GE(reader.WaitCycles(50).size(), 50u);
+        kmx->pty.reset(); // pulled
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    }
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    auto state = WaitFor(*run, "connected", "0");
+    ASSERT_EQ(state["connected"], "0") << "a lost instrument is shown as lost";
+    EXPECT_EQ(state["mode"], "1") << "the plug-in stays, waiting";
+    EXPECT_TRUE(state["plugins"].Contains("Reader"));
+
+    // Back (switched on again: not streaming), and one Reconnect.
+    kmx->core->Receive("CONT OFF\n", 9);
+    kmx->pty = std::make_unique<ovk::KMXSimPty>(*kmx->core);
+    std::string error;
+    ASSERT_TRUE(kmx->pty->Open(kmx->link, 38400, &error)) << error;
+    run->Command("1019");
+    ASSERT_EQ(WaitFor(*run, "connected", "1")["connected"], "1") << run->Hook("state");
+    run->Command("1006");
+    placed = AwaitStart(plugin);
+    ASSERT_EQ(placed.layout.size(), 1u) << "the plug-in's value is kept";
+    {
+        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+        const std::vector<Cycle> cycles = reader.WaitCycles(50);
+        ASSERT_GE(cycles.size(), 50u) << "values flow again";
+        ExpectWaveform(cycles, {{"UTRMS", 1, 0}});
+        run->Command("1007");
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+    }
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    plugin.Close();
     WaitFor(*run, "plugins", "");
     EXPECT_EQ(run->QuitAndWait(), 0);
 }

@@ -393,6 +393,7 @@ TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
     EXPECT_TRUE(file.CheckRowCount());
     EXPECT_GE(uint32_t(file.GetRowCount()), told);
     EXPECT_EQ(state["recordrows"], wxString::Format("%d", file.GetRowCount()));
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader) << "the comment outlives a crash";
     ExpectTimeColumns(file, false);
     ExpectSimulatorWaveform(file, 2);
     EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
@@ -425,4 +426,63 @@ TEST(RecordingViewE2E, RecordingNamedOnTheCommandLineIsViewed)
     EXPECT_EQ(state["recordrows"], "3");
     EXPECT_TRUE(WaitUntil([&] { return run.State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
     EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// A logout or a closed terminal sends SIGHUP or SIGTERM: the controller quits as from the
+// menu, so the recording is saved with its row count and the shared names are gone.
+TEST_F(RecordingE2E, TerminationSignalSavesTheRecordingAndRemovesTheNames)
+{
+    StartRecording(kStartRecording);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 50; }));
+    run->Signal(SIGTERM);
+    // The controller asks its plug-ins to close; this one goes as asked.
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_CLOSE));
+    plugin.Close();
+    EXPECT_EQ(run->WaitExit(), 0);
+    const uint32_t told = counter.GetRecordCount();
+    run.reset();
+
+    ASSERT_TRUE(file.Open(path)) << file.GetLastError();
+    EXPECT_TRUE(file.CheckRowCount()) << "the header counts every row on disk";
+    EXPECT_GE(uint32_t(file.GetRowCount()), told);
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader);
+    ExpectSimulatorWaveform(file, 2);
+    EXPECT_FALSE(wxFileExists("/dev/shm" + wxString(ovk::wxSHMBase::MakeIpcName(ovk::wxSHM::kBlockName))));
+    EXPECT_FALSE(wxFileExists(wxString(ovk::wxSHM::MakeLockPath())));
+}
+
+TEST(ControllerSignalE2E, HangUpQuitsAnIdleController)
+{
+    for (int sig : {SIGHUP, SIGINT}) {
+        ProgramRun run(wxString::Format("signal_%d", sig));
+        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+        run.Start({});
+        ASSERT_TRUE(run.WaitStarted());
+        run.Signal(sig);
+        EXPECT_EQ(run.WaitExit(), 0) << "signal " << sig;
+        EXPECT_FALSE(wxFileExists(wxString(ovk::wxSHM::MakeLockPath()))) << "signal " << sig;
+    }
+}
+
+// The instrument is pulled while recording: the recording ends with every row it got, the
+// instrument is shown as lost, and one Reconnect brings it back.
+TEST_F(RecordingE2E, APulledInstrumentEndsTheRecordingIntactAndComesBackWithOneReconnect)
+{
+    StartRecording(kStartRecording);
+    ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 100; }));
+    pty.reset();
+    FinishRecording(false);
+    EXPECT_TRUE(file.CheckRowCount());
+    EXPECT_GE(file.GetRowCount(), 100);
+    EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader);
+    ExpectSimulatorWaveform(file, 2);
+    ExpectTimeColumns(file, false);
+    EXPECT_EQ(run->WaitForState("connected", "0")["connected"], "0");
+
+    core->Receive("CONT OFF\n", 9);
+    pty = std::make_unique<ovk::KMXSimPty>(*core);
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    run->Command("1019");
+    EXPECT_EQ(run->WaitForState("connected", "1")["connected"], "1") << run->Hook("state");
 }

@@ -150,3 +150,37 @@ TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
     plugin.Close();
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
+
+// A plug-in that asks for the value dialog and then goes must not leave the dialog open and
+// every other plug-in waiting behind it.
+TEST(ValueDialogE2E, ARequesterThatGoesEndsItsDialogAndOthersAreGreeted)
+{
+    ctrltest::SimInstrument sim("KMX8", "ValueDialogGone");
+    const wxString link(sim.link);
+    ProgramRun run("valuedialog_gone");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
+                  link + "\nbaud=38400\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    long port = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    wxStopWatch watch;
+    while (First(Ask(run, "state", "state"), "connected") != "1" && watch.Time() < 10000)
+        wxMilliSleep(20);
+
+    {
+        WTScriptedPlugin asker;
+        ASSERT_TRUE(asker.Connect(static_cast<int>(port)) && asker.Greet("Asker"));
+        WTMessage select(ovk::WTPROTOCOL_SELECTVALUES);
+        select.AppendInt32(0);
+        ASSERT_TRUE(asker.Send(select));
+        ASSERT_EQ(First(DialogWhen(run, "shown", "1"), "shown"), "1");
+        asker.Close();
+    }
+    EXPECT_EQ(First(DialogWhen(run, "shown", "0"), "shown"), "0") << "the dialog closed with its plug-in";
+    WTScriptedPlugin next;
+    ASSERT_TRUE(next.Connect(static_cast<int>(port)));
+    EXPECT_TRUE(next.Greet("Next")) << "a new plug-in is greeted";
+    next.Close();
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}

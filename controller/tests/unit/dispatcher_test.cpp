@@ -87,6 +87,27 @@ TEST_F(DispatcherTest, AddValuesPassesTheFlagAndLogsEveryRefusedName)
     EXPECT_TRUE(owner.logs[0].second.Contains("&lt;b&gt;P")) << "a plug-in's text adds no markup";
 }
 
+// A frame of many refused records is one log line naming the first few, not one per record.
+TEST_F(DispatcherTest, ManyRefusedNamesAreOneLogLine)
+{
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(0);
+    constexpr int kRecords = 2000;
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        const WTRequestRecord r = Record(name.c_str(), "V?");
+        m.AppendBytes(&r, sizeof r);
+    }
+    owner.addCodes.assign(kRecords, 10);
+    owner.addCodes[1] = 0;
+    Handle(m);
+    ASSERT_EQ(owner.logs.size(), 1u);
+    const wxString& line = owner.logs[0].second;
+    EXPECT_TRUE(line.Contains("1999 measuring values")) << line;
+    EXPECT_TRUE(line.Contains("<i>V01</i>, <i>V21</i>")) << line; // name and channel
+    EXPECT_FALSE(line.Contains("V71")) << "only the first few are named";
+}
+
 TEST_F(DispatcherTest, RecordsThatWouldChangeTheQueryAreRefused)
 {
     for (const char* request : {"URMS?;*RST", "URMS?\n*RST", "U\x01"}) {

@@ -193,7 +193,9 @@ TEST_F(Connection, ARefusedOrMalformedModelLeavesNoDriverAndWarns)
     EXPECT_EQ(connection->ChooseDevice(found, true), -1);
     EXPECT_EQ(GetCurrentDriver(), nullptr);
     EXPECT_FALSE(owner.connected);
-    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kWarning, "Cannot connect to device <i>"));
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kWarning, "is DMM7, which is not supported"));
+    EXPECT_FALSE(owner.Logged(WTInstrumentOwner::kWarning, "Cannot connect to device <i>"))
+        << "the reason is the model, not the connection";
     DeviceData last;
     EXPECT_FALSE(connection->LoadDeviceParams(last)) << "a refused device is not remembered";
 

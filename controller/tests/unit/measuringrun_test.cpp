@@ -317,8 +317,6 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         {"clock goes back",
          [](MeasuringRun& t) { t.core->SetClock([] { return int64_t(1000000000000000); }); },
          WTMeasuringRun::END_CLOCK_BACK},
-        {"plug-in stops taking cycles", [](MeasuringRun&) {}, WTMeasuringRun::END_PLUGIN_LATE, false,
-         kShortConsumedMs},
     };
     Add(Ask("UTRMS", 1));
     for (const Case& c : cases) {
@@ -345,6 +343,32 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         driver->FlushInput();
     }
+}
+
+// A plug-in that stops taking cycles does not end the run: after one consumed limit the
+// writer leaves it behind, the other plug-in's cycles go on, and the stopped one is handed out
+// to be detached.
+TEST_F(MeasuringRun, APluginThatStopsTakingCyclesIsLeftBehind)
+{
+    Add(Ask("UTRMS", 1));
+    WTPluginConnection second{1002, -1};
+    WTRequest added;
+    ASSERT_EQ(owner.list.AddForPlugin(Ask("UTRMS", 1), &second, added, catalogue), 0);
+    shm.SetConsumedTimeout(kShortConsumedMs);
+    const int first = SetUpSharedMemory();
+    ASSERT_EQ(shm.GetPairCount(), 2);
+    Reader stalled(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 1, false);
+    Reader going(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 200);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    ASSERT_TRUE(run->StartMeasuring());
+    const std::vector<Cycle> cycles = going.Take();
+    ASSERT_EQ(cycles.size(), 200u);
+    EXPECT_TRUE(owner.Ends().empty()) << "the run ended:" << Reasons(owner.Ends());
+    EXPECT_EQ(shm.TakeLatePairs(), std::vector<unsigned>{unsigned(first)});
+    for (size_t k = 1; k < cycles.size(); ++k)
+        ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
+    run->StopMeasuring();
+    EXPECT_FALSE(run->IsFetching());
 }
 
 TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)

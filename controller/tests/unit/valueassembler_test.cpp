@@ -264,8 +264,9 @@ TEST(WTValueAssembler, LookupsReadTheBlockOffset)
     EXPECT_EQ(a.GetValueByName("NONE"), 0.0);
 }
 
-// Three plug-ins: the second stops consuming. The writer waits on it, gives up with 6, and the
-// block stays exactly as it was.
+// Three plug-ins: the second stops consuming. The writer waits for it one consumed limit, then
+// leaves it behind: the cycle reaches the other two, the second is handed out as late and not
+// waited for again; a pair dropped because its plug-in went is not waited for at all.
 TEST(WTValueAssembler, HandOverThroughSharedMemory)
 {
     wxSHM shm(true);
@@ -285,27 +286,38 @@ TEST(WTValueAssembler, HandOverThroughSharedMemory)
         ASSERT_TRUE(readers[i].OpenPair(static_cast<unsigned>(first + i)));
     }
     const wxSHMRange layout[] = {{2, 1}};
-    ASSERT_EQ(FeedCycle(a, 5000000, {FloatItem(230.0f)}), 3);
-    ASSERT_EQ(a.FinishFrame(), 1);
-    for (wxSHM& r : readers) {
+    auto read = [&](wxSHM& r, int64_t wantStamp, double want) {
         ASSERT_TRUE(r.WaitReadyFor(1000));
         int64_t stamp = 0;
         double out[1] = {};
         ASSERT_TRUE(r.ReadCycle(layout, stamp, out));
-        EXPECT_EQ(stamp, 5000);
-        EXPECT_EQ(out[0], 230.0);
-    }
+        EXPECT_EQ(stamp, wantStamp);
+        EXPECT_EQ(out[0], want);
+    };
+    ASSERT_EQ(FeedCycle(a, 5000000, {FloatItem(230.0f)}), 3);
+    ASSERT_EQ(a.FinishFrame(), 1);
+    for (wxSHM& r : readers)
+        read(r, 5000, 230.0);
     readers[0].SignalConsumed();
     readers[2].SignalConsumed();
 
-    const std::vector<uint8_t> before(static_cast<const uint8_t*>(shm.GetBase()),
-                                      static_cast<const uint8_t*>(shm.GetBase()) + 24 + 16 * 3);
     ASSERT_EQ(FeedCycle(a, 6000000, {FloatItem(231.0f)}), 3);
-    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_PLUGIN_LATE);
-    const std::vector<uint8_t> after(static_cast<const uint8_t*>(shm.GetBase()),
-                                     static_cast<const uint8_t*>(shm.GetBase()) + 24 + 16 * 3);
-    EXPECT_EQ(before, after) << "nothing of the dropped cycle is written";
-    EXPECT_FALSE(readers[2].WaitReadyFor(10)) << "nobody is released";
+    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_DONE);
+    read(readers[0], 6000, 231.0);
+    read(readers[2], 6000, 231.0);
+    EXPECT_FALSE(readers[1].WaitReadyFor(10)) << "the late reader is not released";
+    EXPECT_EQ(shm.TakeLatePairs(), std::vector<unsigned>{unsigned(first + 1)});
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "handed out once";
+    readers[0].SignalConsumed();
+    readers[2].SignalConsumed();
+
+    // The third plug-in goes: its pair is dropped, and the next cycle waits for neither.
+    shm.SetConsumedTimeout(60000);
+    shm.DropPair(unsigned(first + 2));
+    ASSERT_EQ(FeedCycle(a, 7000000, {FloatItem(232.0f)}), 3);
+    EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_DONE);
+    read(readers[0], 7000, 232.0);
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "a plug-in that went is no late one";
     shm.CloseSemaphores();
 }
 

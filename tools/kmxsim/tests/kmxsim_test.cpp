@@ -104,6 +104,31 @@ TEST(KMXSim, BinaryFormatAndStreaming)
     EXPECT_EQ(core.GetReceived().substr(0, 15), ":SYST:LANG OVK\n");
 }
 
+// A long stream with nothing received in between keeps only the transcript's latest bytes.
+TEST(KMXSim, TranscriptOfALongStreamKeepsItsTail)
+{
+    KMXSimCore core;
+    core.SetCyclePeriodMs(1);
+    core.SetTranscriptLimit(1000);
+    Send(core, ":SYST:LANG OVK\nFRMT 1\nACTN;*TST? 20;*TST? 21\n");
+    core.Receive("CONT ON\n", 8);
+    std::string out;
+    char buf[256];
+    while (out.size() < 5000) {
+        const size_t n = core.TakeOutput(buf, sizeof buf, 200);
+        ASSERT_GT(n, 0u);
+        out.append(buf, n);
+    }
+    size_t kept = 0;
+    for (const auto& e : core.GetTranscript())
+        kept += e.bytes.size();
+    EXPECT_LE(kept, 1000u);
+    const std::string sent = core.GetSent();
+    ASSERT_GE(sent.size(), 100u);
+    EXPECT_EQ(out.find(sent.substr(0, 100)) != std::string::npos, true) << "the kept bytes are the stream's own";
+    core.Receive("CONT OFF\n", 9);
+}
+
 TEST(KMXSim, CommandsComeFromTheCatalogue)
 {
     std::string path = TempDir() + "/sim-cat-" + std::to_string(::getpid()) + ".db";

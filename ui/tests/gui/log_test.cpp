@@ -205,3 +205,32 @@ TEST_F(LogTest, ShowLogCommandShowsTheWindow)
     ASSERT_TRUE(PumpUntil([&] { return m_frame->GetLogWindow()->IsShown(); }));
     EXPECT_EQ(m_frame->GetLogWindow()->GetTitle(), "Recent log messages");
 }
+
+// What a peer can repeat costs a bounded amount: equal messages count on one row, the log
+// keeps its latest rows only, and no more than a few bubbles are open whatever comes.
+TEST_F(LogTest, FloodsAreCountedBoundedAndOpenFewBubbles)
+{
+    std::thread([] {
+        for (int i = 0; i < 1000; ++i) {
+            WTLog::Warning("A plugin connection of another user (uid 1001) was refused.");
+            WTLog::Error("a message broke off");
+        }
+    }).join();
+    ASSERT_TRUE(PumpUntil([&] { return !Entries().empty() && Entries().back().repeats == 1000; }));
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[0].text, "A plugin connection of another user (uid 1001) was refused. (1000 times)");
+    EXPECT_EQ(Entries()[1].message, "a message broke off");
+    EXPECT_EQ(Bubbles(), 2u) << "a repeat opens no bubble";
+
+    const int kDistinct = 3 * int(WTLogWnd::kMaxEntries);
+    std::thread([kDistinct] {
+        for (int i = 0; i < kDistinct; ++i)
+            WTLog::Error(wxString::Format("invalid message %d", i));
+    }).join();
+    const wxString last = wxString::Format("invalid message %d", kDistinct - 1);
+    ASSERT_TRUE(PumpUntil([&] { return Entries().back().text == last; }));
+    EXPECT_EQ(Entries().size(), WTLogWnd::kMaxEntries);
+    EXPECT_EQ(Entries().front().text, wxString::Format("invalid message %d", kDistinct - int(WTLogWnd::kMaxEntries)));
+    EXPECT_EQ(Bubbles(), WTLog::kMaxBubbles);
+    EXPECT_EQ(m_frame->GetLogWindow()->GetList()->GetItemCount(), WTLogWnd::kMaxEntries);
+}
