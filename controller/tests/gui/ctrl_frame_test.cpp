@@ -87,17 +87,21 @@ TEST_F(Frame, AChosenDeviceWaitsForIdleAndTheSearchStopsWhenIdleEnds)
     SimInstrument sim("KMX8", "GuiChosen");
     const DeviceData device("OVK,KMX8,12345,4.066", sim.link, 38400, KMX_IF_SERIAL);
 
-    frame->GetMode().SetMode(WTCtrlMode::kInteractive);
-    Choose(device);
-    EXPECT_FALSE(IsDeviceConnected()) << "no driver replaced under a run";
-    EXPECT_TRUE(Logged("is not connected while measuring"));
-
     frame->GetMode().SetMode(WTCtrlMode::kConfig);
     Choose(device);
     EXPECT_TRUE(IsDeviceConnected());
     EXPECT_EQ(frame->GetDevicePanel()->GetStateText().utf8_string(),
               "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link + ", 38400 baud");
     EXPECT_TRUE(frame->GetDevicePanel()->GetPage()->GetState().connected);
+
+    // With plug-ins on the connected instrument, another one found does not replace it.
+    SimInstrument other("KMX8", "GuiOther", 38400, "777");
+    frame->GetMode().SetMode(WTCtrlMode::kInteractive);
+    Choose(DeviceData("OVK,KMX8,777,4.066", other.link, 38400, KMX_IF_SERIAL));
+    EXPECT_TRUE(Logged("is not connected while measuring"));
+    ASSERT_TRUE(IsDeviceConnected());
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetSerialNumber(), "12345") << "no driver replaced under a run";
+    frame->GetMode().SetMode(WTCtrlMode::kConfig);
 
     // A search on a port where nobody answers runs for a while; leaving idle stops it.
     SimInstrument deaf("KMX8", "GuiDeaf", 9600);
