@@ -8,6 +8,8 @@
 #include <wx/intl.h>
 #include <wx/wxsqlite3.h>
 
+#include <atomic>
+
 namespace ovk {
 
 namespace {
@@ -41,7 +43,20 @@ bool ReadTime(const wxString& text, wxDateTime& when)
     return true;
 }
 
+std::atomic<int> g_busyMs{0};
+
 } // namespace
+
+int KMXConfigFileLimits::Get()
+{
+    const int ms = g_busyMs.load();
+    return ms > 0 ? ms : kBusyMs;
+}
+
+void KMXConfigFileLimits::Set(int ms)
+{
+    g_busyMs.store(ms);
+}
 
 bool KMXConfigValueList::IsIdentityOrClock(const wxString& name)
 {
@@ -53,6 +68,7 @@ int WriteConfigFile(const wxString& path, const KMXConfigValueArray& values)
     wxSQLite3Database db;
     try {
         db.Open(path);
+        db.SetBusyTimeout(KMXConfigFileLimits::Get());
     } catch (const wxSQLite3Exception&) {
         return KMX_CONFIGFILE_WRITE_FAILED;
     }
@@ -103,6 +119,7 @@ int KMXConfigValueList::ReadConfigFile(wxString& model, const wxString& path)
     bool haveDate = false, haveTime = false;
     try {
         db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(KMXConfigFileLimits::Get());
         if (!db.TableExists("config")) {
             db.Close();
             return KMX_CONFIGFILE_NO_TABLE;

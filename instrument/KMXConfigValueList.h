@@ -61,6 +61,15 @@ private:
     wxString m_time;
 };
 
+// How long a settings file that another program holds locked is waited for, in ms.
+struct KMXConfigFileLimits
+{
+    static constexpr int kBusyMs = 5000;
+    static int Get();
+    // Tests: a shorter wait (0 restores the default).
+    static void Set(int ms);
+};
+
 // Writes every value (read-only ones included) as the table "config" of a ".kmx" settings
 // file; other tables of an existing file stay. All in one transaction: on any failure the
 // file keeps what it held before.
