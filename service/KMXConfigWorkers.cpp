@@ -25,6 +25,8 @@ bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
 {
     KMXConfigDevice& device = m_core.GetLink();
     wxArrayString commands;
+    // "shead?" belongs to the short command set, which the link may not have switched to yet.
+    device.SetLanguage(1);
     if (device.ReadSetupHeader(commands) != KMX_SHEAD_OK)
         return false;
     KMXModeSet all;

@@ -7,6 +7,7 @@
 #include "instrument/OVKEvent.h"
 #include "instrument/tests/SimLink.h"
 
+#include <wx/app.h>
 #include <wx/event.h>
 
 #include <sqlite3.h>
@@ -35,6 +36,7 @@ inline std::string MakeSettingsCatalogue(const std::string& name)
         "INSERT INTO KMX8 VALUES ('TIME', ':SYST:TIME', 'time', 'rw', 0, 0, '', '0;1;2;3;4', '', 'time', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('*IDN', '*IDN', 'idn', 'c', 0, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('FLTR', ':SENS:FLTR', 'fltr', 'r', 0, 0, '', '0', '', 'long', '', '', '', 0);"
+        "INSERT INTO KMX8 VALUES ('SHEAD', ':SYST:SHEAD', 'shead', 'r', 0, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
         "CREATE TABLE KMX8_init (groupid INTEGER, commandlist TEXT);"
         "INSERT INTO KMX8_init VALUES (0, '*IDN');"
         "INSERT INTO KMX8_init VALUES (1, 'TIME');"
@@ -66,13 +68,9 @@ public:
     }
     std::vector<Entry> Take()
     {
-        // One pending event per call when no event loop runs.
-        for (;;) {
-            const size_t before = entries.size();
-            ProcessPendingEvents();
-            if (entries.size() == before)
-                break;
-        }
+        // No event loop runs: the application object hands out what was queued.
+        while (wxTheApp && wxTheApp->HasPendingEvents())
+            wxTheApp->ProcessPendingEvents();
         std::vector<Entry> out;
         out.swap(entries);
         return out;
