@@ -37,6 +37,8 @@ inline std::string MakeSettingsCatalogue(const std::string& name)
         "INSERT INTO KMX8 VALUES ('*IDN', '*IDN', 'idn', 'c', 0, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('FLTR', ':SENS:FLTR', 'fltr', 'r', 0, 0, '', '0', '', 'long', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('SHEAD', ':SYST:SHEAD', 'shead', 'r', 0, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
+        "INSERT INTO KMX8 VALUES ('IDNI', ':SYST:IDNI', 'idni', 'r', 8, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
+        "INSERT INTO KMX8 VALUES ('IDNU', ':SYST:IDNU', 'idnu', 'r', 8, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"
         "CREATE TABLE KMX8_init (groupid INTEGER, commandlist TEXT);"
         "INSERT INTO KMX8_init VALUES (0, '*IDN');"
         "INSERT INTO KMX8_init VALUES (1, 'TIME');"
