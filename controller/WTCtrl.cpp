@@ -3,6 +3,7 @@
 #include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "controller/WTCtrlRecording.h"
+#include "controller/WTCtrlSettings.h"
 #include "core/WTMessage.h"
 #include "ui/WTDeviceEvents.h"
 #include "core/WTSocket.h"
@@ -147,6 +148,7 @@ WTCtrl::WTCtrl()
     Bind(wxEVT_DATE_CHANGED, &WTCtrl::OnSetDeviceClock, this, m_recordDialog->GetId());
     // recording control (binds the trigger events)
     m_recording = std::make_unique<WTCtrlRecording>(*this);
+    m_settings = std::make_unique<WTCtrlSettings>(*this);
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();
@@ -523,7 +525,7 @@ void WTCtrl::OnDeviceChosen(OVKEvent& event)
 
 void WTCtrl::OnActionProgress(OVKEvent& event)
 {
-    if (m_actionProgress && !m_actionProgress->Update(event.GetCode(), event.GetMessage()))
+    if (m_actionProgress && !m_actionProgress->Update(std::clamp(event.GetCode(), 0, 100), event.GetMessage()))
         m_actionCtrl.Abort();
 }
 

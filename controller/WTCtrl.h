@@ -33,6 +33,7 @@ class WTCtrlValueDialog;
 class WTClientArea;
 class DevicePanel;
 class WTCtrlRecording;
+class WTCtrlSettings;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -178,6 +179,7 @@ public:
     void ExpandPluginPanel();
     void CollapsePluginPanel();
     WTCtrlRecording& GetRecording() { return *m_recording; }
+    WTCtrlSettings& GetSettings() { return *m_settings; }
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -253,6 +255,7 @@ private:
     std::unique_ptr<WTCtrlPluginHost> m_pluginHost;
     // recording control: commands, trigger events, the recording summary
     std::unique_ptr<WTCtrlRecording> m_recording;
+    std::unique_ptr<WTCtrlSettings> m_settings; // instrument settings and device information
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
     // main window: makes, points and runs the value selection dialog
