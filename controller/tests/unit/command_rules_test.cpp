@@ -79,7 +79,7 @@ TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
     // Connected and idle, and connected and measuring: between them every rule of these allows.
     const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
     const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
-    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1016, 1017, 1023, 1024, 1025, 1026, 1028};
+    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1016, 1017, 1025, 1028};
     for (int id : kAllIds) {
         EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
         EXPECT_FALSE(R::IsBuilt(id) == false && (R::IsEnabled(id, idle) || R::IsEnabled(id, measuring))) << id;
