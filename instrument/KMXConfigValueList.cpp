@@ -18,28 +18,20 @@ const char* const kCreateTable =
     "CREATE TABLE config (name VARCHAR(8) NOT NULL, readonly INTEGER, priority INTEGER, modes VARCHAR(20), "
     "suffix INTEGER, groups INTEGER, value VARCHAR(255));";
 
-// The instrument's "2008,03,17" / "14,05,09" read into `when`; false leaves it as it was.
-bool ReadDate(const wxString& text, wxDateTime& when)
+// The instrument's "2008,03,17" (date) or "14,05,09" (time of day) read into that part of
+// `when`; false leaves it as it was.
+bool ReadClockPart(const wxString& text, bool date, wxDateTime& when)
 {
     wxDateTime parsed = when;
     wxString::const_iterator end;
-    if (!parsed.ParseFormat(text, "%Y,%m,%d", when, &end) || end != text.end())
+    if (!parsed.ParseFormat(text, date ? "%Y,%m,%d" : "%H,%M,%S", when, &end) || end != text.end())
         return false;
-    when.SetYear(parsed.GetYear());
-    when.SetMonth(parsed.GetMonth());
-    when.SetDay(parsed.GetDay());
-    return true;
-}
-
-bool ReadTime(const wxString& text, wxDateTime& when)
-{
-    wxDateTime parsed = when;
-    wxString::const_iterator end;
-    if (!parsed.ParseFormat(text, "%H,%M,%S", when, &end) || end != text.end())
-        return false;
-    when.SetHour(parsed.GetHour());
-    when.SetMinute(parsed.GetMinute());
-    when.SetSecond(parsed.GetSecond());
+    if (date)
+        when.Set(parsed.GetDay(), parsed.GetMonth(), parsed.GetYear(), when.GetHour(), when.GetMinute(),
+                 when.GetSecond());
+    else
+        when.Set(when.GetDay(), when.GetMonth(), when.GetYear(), parsed.GetHour(), parsed.GetMinute(),
+                 parsed.GetSecond());
     return true;
 }
 
@@ -146,9 +138,9 @@ int KMXConfigValueList::ReadConfigFile(wxString& model, const wxString& path)
                 }
                 idn = value;
             } else if (name == "DATE") {
-                haveDate = ReadDate(value, when) || haveDate;
+                haveDate = ReadClockPart(value, true, when) || haveDate;
             } else if (name == "TIME") {
-                haveTime = ReadTime(value, when) || haveTime;
+                haveTime = ReadClockPart(value, false, when) || haveTime;
             }
         }
         info.Finalize();
@@ -181,10 +173,10 @@ void KMXConfigValueList::WriteXml(TiXmlElement* section) const
         if (v.GetName() == "*IDN") {
             info.SetAttribute("idn", ToLatin1(v.GetValue()));
         } else if (v.GetName() == "DATE") {
-            ReadDate(v.GetValue(), when);
+            ReadClockPart(v.GetValue(), true, when);
             info.SetAttribute("date", ToLatin1(when.Format("%Y/%m/%d")));
         } else if (v.GetName() == "TIME") {
-            ReadTime(v.GetValue(), when);
+            ReadClockPart(v.GetValue(), false, when);
             info.SetAttribute("time", ToLatin1(when.Format("%H:%M:%S")));
         } else if (!v.IsReadOnly()) {
             TiXmlElement value("configvalue");

@@ -49,6 +49,8 @@ KMXConfigValueArray Downloaded()
     list.Add(KMXConfigValue("*IDN", "0;1;2;3;4", 0, 0, true, 0, "OVK,KMX8,12345,4.066"));
     list.Add(KMXConfigValue("UNIT", "0;2", 0, 0, false, 5, "'k;W,h' \"x\""));
     list.Add(KMXConfigValue("FILT", "1", 0, 2, false, 2, "3;5;7"));
+    list.Add(KMXConfigValue("TIME", "0", 0, 0, false, 1, "14,05,09"));
+    list.Add(KMXConfigValue("DATE", "0", 0, 0, false, 0, "2008,03,17"));
     return list;
 }
 
@@ -59,19 +61,24 @@ TEST(SettingsFile, RoundTripKeepsEveryTextAndDropsReadOnlyRows)
     ASSERT_EQ(ovk::WriteConfigFile(wxString::FromUTF8(path), Downloaded()), 0);
     EXPECT_EQ(Rows(path, "SELECT name, readonly, priority, modes, suffix, groups, value FROM config;"),
               (std::vector<std::string>{"*IDN|1|0|0;1;2;3;4|0|0|OVK,KMX8,12345,4.066", "UNIT|0|5|0;2|0|0|'k;W,h' \"x\"",
-                                        "FILT|0|2|1|0|2|3;5;7"}));
+                                        "FILT|0|2|1|0|2|3;5;7", "TIME|0|1|0|0|0|14,05,09",
+                                        "DATE|0|0|0|0|0|2008,03,17"}));
 
     KMXConfigValueList list;
     wxString model = "KMX8";
     ASSERT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), 0);
     const KMXConfigValueArray& v = list.GetValues();
-    ASSERT_EQ(v.GetCount(), 2u);
-    EXPECT_EQ(v[0].GetName(), "FILT") << "sorted by priority";
-    EXPECT_EQ(v[0].GetGroups(), 2);
-    EXPECT_EQ(v[0].GetModes().Format(), "1");
-    EXPECT_EQ(v[1].GetValue().utf8_string(), "'k;W,h' \"x\"");
-    EXPECT_FALSE(v[1].IsReadOnly());
+    ASSERT_EQ(v.GetCount(), 4u);
+    EXPECT_EQ(v[0].GetName(), "DATE") << "sorted by priority";
+    EXPECT_EQ(v[1].GetName(), "TIME");
+    EXPECT_EQ(v[2].GetName(), "FILT");
+    EXPECT_EQ(v[2].GetGroups(), 2);
+    EXPECT_EQ(v[2].GetModes().Format(), "1");
+    EXPECT_EQ(v[3].GetValue().utf8_string(), "'k;W,h' \"x\"");
+    EXPECT_FALSE(v[3].IsReadOnly());
     EXPECT_EQ(list.GetIdentification(), "OVK,KMX8,12345,4.066");
+    EXPECT_EQ(list.GetDate(), "2008/03/17");
+    EXPECT_EQ(list.GetTime(), "14:05:09");
     ::unlink(path.c_str());
 }
 
@@ -98,7 +105,7 @@ TEST(SettingsFile, RefusedAndBrokenFiles)
     Exec(path, "DELETE FROM config WHERE name = '*IDN';");
     model = "KMX6";
     EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), 0);
-    EXPECT_EQ(list.GetValues().GetCount(), 2u);
+    EXPECT_EQ(list.GetValues().GetCount(), 4u);
 
     Exec(path, "DROP TABLE config; CREATE TABLE other (x INTEGER);");
     EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), ovk::KMX_CONFIGFILE_NO_TABLE);
