@@ -71,8 +71,9 @@ public:
     std::vector<Entry> Take()
     {
         // No event loop runs: the application object hands out what was queued.
-        while (wxTheApp && wxTheApp->HasPendingEvents())
-            wxTheApp->ProcessPendingEvents();
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        while (app && app->HasPendingEvents())
+            app->ProcessPendingEvents();
         std::vector<Entry> out;
         out.swap(entries);
         return out;
