@@ -6,6 +6,7 @@
 #include "controller/WTCtrlValueDialog.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
+#include "controller/WTCtrlSettings.h"
 #include "core/WTMessage.h"
 #include "ui/WTDeviceEvents.h"
 #include "core/WTSocket.h"
@@ -161,6 +162,7 @@ WTCtrl::WTCtrl()
     m_recording = std::make_unique<WTCtrlRecording>(*this);
     m_sampling = std::make_unique<WTCtrlSampling>(*this);
     WTCtrlExport::RegisterTestCommands();
+    m_settings = std::make_unique<WTCtrlSettings>(*this);
     // 19. The value selection dialog "Select command".
     m_valueDialogs = std::make_unique<WTCtrlValueDialog>(*this);
     m_valueDialog = m_valueDialogs->GetDialog();
@@ -547,7 +549,7 @@ void WTCtrl::OnDeviceChosen(OVKEvent& event)
 
 void WTCtrl::OnActionProgress(OVKEvent& event)
 {
-    if (m_actionProgress && !m_actionProgress->Update(event.GetCode(), event.GetMessage()))
+    if (m_actionProgress && !m_actionProgress->Update(std::clamp(event.GetCode(), 0, 100), event.GetMessage()))
         m_actionCtrl.Abort();
 }
 

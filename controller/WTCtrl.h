@@ -35,6 +35,7 @@ class DevicePanel;
 class WTCtrlRecording;
 class WTCtrlReport;
 class WTCtrlSampling;
+class WTCtrlSettings;
 class WTEvent;
 class WTFetch;
 class WTKMXCommandDialog;
@@ -181,6 +182,7 @@ public:
     void CollapsePluginPanel();
     WTCtrlRecording& GetRecording() { return *m_recording; }
     WTCtrlSampling& GetSampling() { return *m_sampling; }
+    WTCtrlSettings& GetSettings() { return *m_settings; }
     int GetPluginPort() const;
     const KMXMeasuringMode& GetMeasuringMode() const { return m_measuringMode; }
 
@@ -261,6 +263,7 @@ private:
     std::unique_ptr<WTCtrlRecording> m_recording;
     // the sampling run's windows
     std::unique_ptr<WTCtrlSampling> m_sampling;
+    std::unique_ptr<WTCtrlSettings> m_settings; // instrument settings and device information
     std::unique_ptr<WTInstrumentConnection> m_connection;
     WTCtrlCommands m_commands{*this};
     // main window: makes, points and runs the value selection dialog

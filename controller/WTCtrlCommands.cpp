@@ -6,6 +6,7 @@
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
 #include "controller/WTCtrlScriptEditor.h"
+#include "controller/WTCtrlSettings.h"
 #include "ui/WTDeviceEvents.h"
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
@@ -223,6 +224,15 @@ bool WTCtrlCommands::Execute(int id)
     }
     case R::kResetDevice:
         ResetDevice();
+        return true;
+    case R::kSaveConfig:
+        m_frame.GetSettings().SaveToFile();
+        return true;
+    case R::kLoadConfig:
+        m_frame.GetSettings().LoadFromFile();
+        return true;
+    case R::kDeviceInfo:
+        m_frame.GetSettings().ShowDeviceInfo();
         return true;
     // recording control
     case R::kStartRecording:

@@ -69,6 +69,11 @@ bool KMXCommandBase::IsSafeCommandValue(const wxString& value, wxString* error)
                 *error = _("The value holds a line feed, which would end the instrument command.");
             return false;
         }
+        if (c < 0x20 || c == 0x7f) {
+            if (error)
+                *error = _("The value holds a control character, which the instrument would not read as text.");
+            return false;
+        }
         if (c == '"')
             quoted = !quoted;
         else if (c == ';' && !quoted) {

@@ -5,7 +5,10 @@
 
 #include <wx/arrstr.h>
 
+#include <functional>
 #include <vector>
+
+class wxEvtHandler;
 
 namespace ovk {
 
@@ -45,6 +48,26 @@ public:
     // The instrument's command list, one entry per line of its setup header.
     int ReadSetupHeader(wxArrayString& commands);
 
+    // Transfer results.
+    enum TransferResult
+    {
+        kTransferDone = 0,
+        kTransferNotOpen = -1,
+        kTransferStopped = -2
+    };
+    // Asked once per value; true ends the transfer before the next value.
+    using StopCheck = std::function<bool()>;
+    // Reads every value of the list from the instrument (text answers, "FRMT 0", are the
+    // caller's business), posting progress and one message per failed value to target. A
+    // value that could not be read is taken out of the list and named in GetFailedSettings.
+    int DownloadConfig(wxEvtHandler* target, const StopCheck& stop);
+    // Sends every writable value back in list order, each with a completion query followed
+    // by a look at the error list. The instrument's identity and clock are never sent. Each
+    // value that was not taken (refused, not safe to send, no completion) is posted and named
+    // in GetFailedSettings.
+    int UploadConfig(wxEvtHandler* target, const StopCheck& stop);
+    const wxArrayString& GetFailedSettings() const { return m_failedSettings; }
+
     // Channel and wiring layout. Channel numbers are the instrument's: 1..8 physical,
     // 9..14 calculated, 15..18 the sums of the wiring groups.
     int GetWiringGroupCount();
@@ -63,6 +86,7 @@ private:
 
     KMXConfigValueList m_values;
     wxArrayString m_optionNames;
+    wxArrayString m_failedSettings;
 };
 
 } // namespace ovk

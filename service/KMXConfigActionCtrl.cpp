@@ -1,6 +1,12 @@
 #include "service/KMXConfigActionCtrl.h"
 
 #include "service/KMXConfigCore.h"
+#include "service/KMXConfigWorkers.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
 
 namespace ovk {
 
@@ -9,6 +15,13 @@ KMXConfigActionCtrl::KMXConfigActionCtrl() = default;
 KMXConfigActionCtrl::~KMXConfigActionCtrl()
 {
     Abort();
+    m_worker.reset();
+}
+
+void KMXConfigActionCtrl::SetEventTarget(wxEvtHandler* target)
+{
+    m_target = target;
+    m_poster.SetTarget(target, false);
 }
 
 void KMXConfigActionCtrl::SetWorker(int action, WorkerFactory factory)
@@ -16,16 +29,113 @@ void KMXConfigActionCtrl::SetWorker(int action, WorkerFactory factory)
     m_factories[action] = std::move(factory);
 }
 
-int KMXConfigActionCtrl::Launch(int action)
+bool KMXConfigActionCtrl::IsIdle() const
 {
-    const auto it = m_factories.find(action);
-    if (it == m_factories.end() || m_core == nullptr || m_target == nullptr)
-        return kNotStarted;
-    std::unique_ptr<Thread> worker = it->second(*m_core, m_target);
+    return !m_worker || !m_worker->IsRunning();
+}
+
+void KMXConfigActionCtrl::PostStatus(int code, const wxString& text)
+{
+    m_poster.PostMessage(code, text, 0, 0);
+}
+
+wxString KMXConfigActionCtrl::FileWildcard()
+{
+    return _("KMX Configuration Files") + "(*.kmx)|*.kmx";
+}
+
+wxString KMXConfigActionCtrl::DefaultFileName(const wxString& model, const wxString& serial, const wxDateTime& when)
+{
+    wxString name = model + "_SN_" + serial + "_" + when.Format("%Y-%m-%d") + "_" + when.Format("%H:%M:%S") + ".kmx";
+    // The model and serial number come from the instrument's identification.
+    for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
+        const wxUniChar c = *it;
+        if (c < 0x20 || c == 0x7f || wxString("/\\:*?\"<>|").Find(c) != wxNOT_FOUND)
+            *it = '-';
+    }
+    return name;
+}
+
+int KMXConfigActionCtrl::Refuse()
+{
+    PostStatus(-2, _("No action started."));
+    return kNotStarted;
+}
+
+int KMXConfigActionCtrl::Launch(int action, std::unique_ptr<Thread> worker, const wxString& startText)
+{
     if (!worker || worker->Start() != 0)
-        return kNotStarted;
+        return Refuse();
     m_worker = std::move(worker);
     m_action = action;
+    PostStatus(2, startText);
+    m_queued = 0;
+    return kStarted;
+}
+
+int KMXConfigActionCtrl::StartConnect()
+{
+    DeviceDataArray& found = m_core->GetFoundDevices();
+    if (found.GetCount() == 0) {
+        m_queued = 0;
+        PostStatus(-2, _("No devices found!\nCould not connect to any device."));
+        return kNotStarted;
+    }
+    if (found.GetCount() == 1)
+        m_core->SetSelected(0);
+    const int selected = m_core->GetSelected();
+    if (selected < 0 || static_cast<size_t>(selected) >= found.GetCount())
+        return kNotStarted;
+    PostStatus(2, _("Connecting..."));
+    return Launch(2, std::make_unique<KMXConnectThread>(*m_core, m_target), _("Connecting..."));
+}
+
+int KMXConfigActionCtrl::StartDownload()
+{
+    KMXConfigDevice& device = m_core->GetLink();
+    const wxString name = DefaultFileName(device.GetModel(), device.GetSerial(), wxDateTime::Now());
+    const wxString path = m_ui ? m_ui->ChooseSaveFile(_("Choose a file to save"), name, FileWildcard()) : wxString();
+    if (path.empty()) {
+        PostStatus(-1, _("No file selected!\nSaving aborted."));
+        return kNotStarted;
+    }
+    return Launch(3, std::make_unique<KMXSaveThread>(*m_core, m_target, path), _("Downloading configuration..."));
+}
+
+int KMXConfigActionCtrl::StartUpload()
+{
+    if (!m_ui)
+        return kNotStarted;
+    if (m_core->GetUploadPath().empty()) {
+        wxString first;
+        wxDir here(wxGetCwd());
+        if (here.IsOpened())
+            here.GetFirst(&first, "*.kmx", wxDIR_FILES);
+        const wxString path = m_ui->ChooseLoadFile(_("Choose a file to load"), first, FileWildcard());
+        if (path.empty()) {
+            m_ui->ShowError(_("No file selected.\nLoading aborted."), _("Error"));
+            m_core->SetUploadPath(wxString());
+            return kNotStarted;
+        }
+        m_core->SetUploadPath(path);
+    } else {
+        if (!wxFileName::FileExists(m_core->GetUploadPath())) {
+            m_ui->ShowError(wxString::Format(_("File %s not found.\nLoading aborted."), m_core->GetUploadPath()),
+                            _("Error"));
+            return kNotStarted;
+        }
+        if (!m_ui->AskYesNo(_("Do you really want to write the configuration to this device?"), _("Warning")))
+            return kNotStarted;
+    }
+    auto worker = std::make_unique<KMXLoadThread>(*m_core, m_target);
+    if (worker->Start() != 0) {
+        PostStatus(-2, _("Internal error."));
+        return Refuse();
+    }
+    m_worker = std::move(worker);
+    m_action = 4;
+    PostStatus(2, _("Uploading configuration..."));
+    m_queued = 0;
     return kStarted;
 }
 
@@ -33,38 +143,60 @@ int KMXConfigActionCtrl::StartAction(int action)
 {
     if (action == 0)
         return kNoAction;
-    if (m_worker) {
-        if (m_factories.count(action) == 0)
-            return kNotStarted;
-        m_queue.push_back(action);
+    if (!IsIdle() || (m_worker && m_action != 0)) {
+        m_queued = action;
         return kQueued;
     }
-    return Launch(action);
+    if (m_core == nullptr || m_target == nullptr)
+        return kNotStarted;
+    const auto factory = m_factories.find(action);
+    if (factory != m_factories.end())
+        return Launch(action, factory->second(*m_core, m_target), wxString());
+    switch (action) {
+    case 2: return StartConnect();
+    case 3: return StartDownload();
+    case 4: return StartUpload();
+    default: return kNotStarted;
+    }
 }
 
-void KMXConfigActionCtrl::Abort()
+int KMXConfigActionCtrl::Abort()
 {
-    m_queue.clear();
     if (m_worker) {
         m_worker->Stop();
-        m_worker.reset();
-        m_action = 0;
+        return 0;
     }
+    return 1;
 }
 
-void KMXConfigActionCtrl::OnThreadEnd(OVKEvent&)
+int KMXConfigActionCtrl::OnThreadEnd(OVKEvent& event)
 {
-    if (m_worker) {
+    if (event.GetTag() > 0)
+        return event.GetTag();
+    if (m_worker)
         m_worker->Wait();
-        m_worker.reset();
-        m_action = 0;
+    const bool failed = event.GetCode() < 0;
+    if (failed) {
+        m_queued = 0;
+        if (m_core)
+            m_core->SetUploadPath(wxString());
+        // The worker's own reason comes first: "Action aborted." alone would not say why.
+        if (!event.GetMessage().empty())
+            PostStatus(-1, event.GetMessage());
+        PostStatus(0, _("Action aborted."));
+    } else if (m_worker) {
+        PostStatus(100, event.GetMessage());
     }
-    while (!m_queue.empty()) {
-        const int next = m_queue.front();
-        m_queue.pop_front();
-        if (Launch(next) == kStarted)
-            break;
+    if (m_action == 4 && m_core)
+        m_core->SetUploadPath(wxString());
+    m_worker.reset();
+    m_action = 0;
+    if (m_queued != 0) {
+        const int next = m_queued;
+        m_queued = 0;
+        return StartAction(next);
     }
+    return 0;
 }
 
 } // namespace ovk

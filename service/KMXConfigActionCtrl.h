@@ -1,9 +1,12 @@
 #pragma once
 
 #include "instrument/OVKEvent.h"
+#include "instrument/OVKEventPoster.h"
 #include "instrument/OVKThread.h"
 
-#include <deque>
+#include <wx/datetime.h>
+#include <wx/string.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,10 +17,27 @@ namespace ovk {
 
 class KMXConfigCore;
 
-// Starts and ends the configuration actions (3 save the instrument's settings to a file,
-// 4 load them from a file, 5 write a problem report). Each action is carried out by a worker
-// thread on the configuration core's link that posts start, progress, message and end events
-// to the event target. An action whose worker is not registered does not start.
+// The questions an action asks the user before it starts (file choices, the warning before
+// an upload). The controller answers them with its dialogs; without one the actions that
+// need them do not start.
+class KMXConfigActionUi
+{
+public:
+    virtual ~KMXConfigActionUi() = default;
+    // The chosen path, empty when cancelled.
+    virtual wxString ChooseSaveFile(const wxString& message, const wxString& defaultName,
+                                    const wxString& wildcard) = 0;
+    virtual wxString ChooseLoadFile(const wxString& message, const wxString& defaultFile,
+                                    const wxString& wildcard) = 0;
+    virtual void ShowError(const wxString& message, const wxString& title) = 0;
+    virtual bool AskYesNo(const wxString& message, const wxString& title) = 0;
+};
+
+// Starts and ends the configuration actions (2 connect to a found instrument, 3 save the
+// instrument's settings to a file, 4 load them from a file, 5 write a problem report). Each
+// action is carried out by a worker thread on the configuration core's link that posts
+// progress, message and end events to the event target; its own status texts go there as
+// message events (2 starting, 100 done, 0 aborted, negative an error).
 class KMXConfigActionCtrl
 {
 public:
@@ -38,28 +58,47 @@ public:
     KMXConfigActionCtrl& operator=(const KMXConfigActionCtrl&) = delete;
 
     void SetCore(KMXConfigCore* core) { m_core = core; }
-    void SetEventTarget(wxEvtHandler* target) { m_target = target; }
-    // The worker of an action number (the transfer and report services register theirs).
+    void SetEventTarget(wxEvtHandler* target);
+    void SetUi(KMXConfigActionUi* ui) { m_ui = ui; }
+    // A worker of its own for an action number, started without the action's questions
+    // (the report service and tests register theirs).
     void SetWorker(int action, WorkerFactory factory);
 
     // 5 started, 3 for action 0, 4 queued behind a running one, 6 not started.
     int StartAction(int action);
-    // Stops a running worker (and forgets queued actions).
-    void Abort();
-    bool IsRunning() const { return static_cast<bool>(m_worker); }
+    // Stops a running worker and waits for it; its end event still comes. 0 when one was
+    // stopped, 1 otherwise.
+    int Abort();
+    bool IsIdle() const;
+    bool IsRunning() const { return !IsIdle(); }
     int GetRunningAction() const { return m_action; }
-    // The worker's end event: deletes the worker and starts a queued action.
-    void OnThreadEnd(OVKEvent& event);
+    int GetQueuedAction() const { return m_queued; }
+    // The worker's end event: posts the outcome, deletes the worker and starts a queued
+    // action (its result, else 0).
+    int OnThreadEnd(OVKEvent& event);
+
+    void PostStatus(int code, const wxString& text);
+
+    // "<model>_SN_<serial>_<date>_<time>.kmx" with every character a file name cannot hold
+    // (":" and "/" among them) replaced by "-".
+    static wxString DefaultFileName(const wxString& model, const wxString& serial, const wxDateTime& when);
+    static wxString FileWildcard();
 
 private:
-    int Launch(int action);
+    int Launch(int action, std::unique_ptr<Thread> worker, const wxString& startText);
+    int Refuse();
+    int StartConnect();
+    int StartDownload();
+    int StartUpload();
 
     KMXConfigCore* m_core = nullptr;
     wxEvtHandler* m_target = nullptr;
+    OVKEventPoster m_poster;
+    KMXConfigActionUi* m_ui = nullptr;
     std::map<int, WorkerFactory> m_factories;
     std::unique_ptr<Thread> m_worker;
     int m_action = 0;
-    std::deque<int> m_queue;
+    int m_queued = 0;
 };
 
 } // namespace ovk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/DeviceData.h"
+#include "instrument/KMXCommandDatabase.h"
 #include "instrument/KMXConfigDevice.h"
 #include "instrument/OVKThread.h"
 
@@ -8,8 +10,8 @@
 namespace ovk {
 
 // The configuration services' own side: an instrument link of its own, used by the
-// configuration workers while the controller's main link is closed, the catalogue path and
-// the language of the texts it writes.
+// configuration workers while the controller's main link is closed, the command catalogue
+// they make the settings list from, and what an action needs between its steps.
 class KMXConfigCore : public ThreadContext
 {
 public:
@@ -27,14 +29,29 @@ public:
     int ClearStatus() { return m_link.ClearStatus(); }
     KMXConfigDevice& GetLink() { return m_link; }
 
-    const wxString& GetDatabasePath() const { return m_databasePath; }
+    // The catalogue "dist/kmxcommands.db" (relative to the working directory by default).
+    KMXCommandDatabase& GetCatalogue() { return m_catalogue; }
+    const wxString& GetDatabasePath() const { return m_catalogue.GetPath(); }
+    void SetDatabasePath(const wxString& path) { m_catalogue.SetPath(path); }
     const wxString& GetLanguage() const { return m_language; }
     void SetLanguage(const wxString& code) { m_language = code; }
 
+    // The settings file of an upload; empty when none is chosen.
+    const wxString& GetUploadPath() const { return m_uploadPath; }
+    void SetUploadPath(const wxString& path) { m_uploadPath = path; }
+
+    // Instruments a connect can choose from, and the chosen one (-1: none).
+    DeviceDataArray& GetFoundDevices() { return m_found; }
+    int GetSelected() const { return m_selected; }
+    void SetSelected(int index) { m_selected = index; }
+
 private:
     KMXConfigDevice m_link;
-    wxString m_databasePath;
+    KMXCommandDatabase m_catalogue;
     wxString m_language;
+    wxString m_uploadPath;
+    DeviceDataArray m_found;
+    int m_selected = -1;
 };
 
 } // namespace ovk

@@ -66,10 +66,8 @@ const Row kRows[] = {
     {1020, 1020, true,  [](const WTCommandState& s) { return s.connected && s.mode != M::kRecording; }},
     {1021, 1021, true,  [](const WTCommandState& s) { return s.mode == M::kConfig && !s.restricted; }},
     {1022, 1022, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
-    // Settings files and the device information are not part of this program yet.
-    {1023, 1024, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
-    {1025, 1025, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
-    {1026, 1026, false, [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
+    // Settings files, the problem report, the device information and the script editor.
+    {1023, 1026, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
     {1028, 1028, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
     {1029, 1029, true,  [](const WTCommandState& s) { return Instrument(s) && s.mode == M::kConfig; }},
     {1030, 1033, true,  [](const WTCommandState& s) {

@@ -62,16 +62,17 @@ def gradient(path, width, height, top, bottom):
     write_png(path, rows)
 
 
-def instrument(label, on):
+def instrument(label, on, s=1):
     body = (210, 214, 222) if on else (170, 172, 176)
     screen = (40, 90, 170) if on else (90, 96, 104)
     glyph = (240, 240, 250) if on else (190, 190, 196)
-    layers = [(rounded(1, 6, 63, 45, 4), (90, 92, 100)), (rounded(2.5, 7.5, 61.5, 43.5, 3), body),
-              (rect(6, 11, 40, 33), screen), (text(9, 15, 1.0, label), glyph)]
+    layers = [(rounded(1 * s, 6 * s, 63 * s, 45 * s, 4 * s), (90, 92, 100)),
+              (rounded(2.5 * s, 7.5 * s, 61.5 * s, 43.5 * s, 3 * s), body),
+              (rect(6 * s, 11 * s, 40 * s, 33 * s), screen), (text(9 * s, 15 * s, 1.0 * s, label), glyph)]
     for i in range(3):
-        layers.append((disc(48 + (i % 2) * 8, 15 + i * 8, 2.8), (60, 60, 66)))
-    layers.append((disc(52, 38, 2.2), GREEN if on else (120, 120, 120)))
-    return render(64, 48, layers)
+        layers.append((disc((48 + (i % 2) * 8) * s, (15 + i * 8) * s, 2.8 * s), (60, 60, 66)))
+    layers.append((disc(52 * s, 38 * s, 2.2 * s), GREEN if on else (120, 120, 120)))
+    return render(64 * s, 48 * s, layers)
 
 
 def device_list(out):
@@ -80,6 +81,8 @@ def device_list(out):
         for on in (True, False):
             name = model + ("-4.png" if on else "-4off.png")
             write_png(os.path.join(out, name), instrument(model.upper(), on))
+        # The device information dialog's larger picture.
+        write_png(os.path.join(out, model + ".png"), instrument(model.upper(), True, 3))
     write_png(os.path.join(out, "scpidevice-4.png"), instrument("SCPI", True))
     # A file with a row of binary digits.
     write_png(os.path.join(out, "binaryfile.png"), render(48, 48, [

@@ -29,6 +29,7 @@ const KMXSimCommand kBuiltIn[] = {
     {"*OPC", "*OPC", "r", 0, 0, "", "0;1;2;3;4", "long"},
     {"*TST", "*TST", "m", 0, 0, "", "0;1;2;3;4", "long"},
     {"ERRALL", ":SYST:ERR:ALL", "r", 0, 0, "", "0;1;2;3;4", "string"},
+    {"IDNU", ":SYST:CHAN:VIDN", "r", 8, 0, "", "0;1;2;3;4", "string"},
     {"DATE", ":SYST:DATE", "rw", 0, 0, "", "0;1;2;3;4", "string"},
     {"TIME", ":SYST:TIME", "rw", 0, 0, "", "0;1;2;3;4", "string"},
     {"MODE", ":SYST:MODE", "rw", 0, 0, "", "0;1;2;3;4", "long"},

@@ -614,7 +614,7 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
     if (!query && writable) {
         if (args.empty())
             PushErrorLocked(-109, "Missing parameter");
-        else
+        else if (AcceptSettingLocked(key, *cmd, args))
             m_settings[key] = args;
         return {};
     }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <random>
 #include <string>
@@ -144,6 +145,12 @@ public:
     // The interval measurement ("START", "STOP", "RESET"): 0 reset, 1 running, 2 stopped.
     int GetIntervalState() const;
 
+    // Settings (KMXSimSettings.cpp): a writable setting's current text, set as if the front
+    // panel had changed it; a setting the instrument refuses whatever the value.
+    void SetSetting(const std::string& name, const std::string& value);
+    std::string GetSetting(const std::string& name) const;
+    void RefuseSetting(const std::string& name);
+
     void SetFault(const std::string& header, const KMXSimFault& fault);
     void ClearFaults();
     void PushError(int code, const std::string& text);
@@ -236,6 +243,8 @@ private:
     void StartRecordingLocked();
     void FreezeLocked();
     Item SetupHeaderLocked() const;
+    // Whether a writable setting takes the value; false: the error is in the error list.
+    bool AcceptSettingLocked(const std::string& key, const KMXSimCommand& command, const std::string& value);
     bool WaveLocked(int channel, const std::string& args, std::vector<Item>& out);
     bool IsSilentLocked(int channel) const;
     double WaveValueLocked(int kind, int channel, long index, double rate) const;
@@ -256,6 +265,7 @@ private:
     std::map<std::string, KMXSimFault> m_faults;
     std::map<std::string, double> m_values;
     std::map<std::string, std::string> m_settings;
+    std::set<std::string> m_refusedSettings;
     std::vector<std::string> m_actions;
     std::function<int64_t()> m_clock;
     int64_t m_clockOffset = 0;

@@ -437,6 +437,13 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
                                              : "Channel not available")),
                    true;
         }
+        if (id == "IDNU") {
+            const bool fitted = std::find(m_sampling.fitted.begin(), m_sampling.fitted.end(),
+                                          suffix) != m_sampling.fitted.end();
+            return out.push_back(Text(fitted ? "\"Voltage input " + std::to_string(suffix) + "\""
+                                             : "Channel not available")),
+                   true;
+        }
         if (id == "SHEAD")
             return out.push_back(SetupHeaderLocked()), true;
         if (id == "WAVE")

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <poll.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +28,8 @@ void Usage()
     std::fprintf(stderr,
                  "usage: kmxsim [--model KMX2|KMX6|KMX8] [--link DIR/ttyKMX0] [--baud RATE] [--cycle-ms MS]\n"
                  "              [--serial SN] [--firmware VER] [--manufacturer NAME]\n"
-                 "              [--catalogue dist/kmxcommands.db] [--transcript FILE] [--deterministic]\n");
+                 "              [--catalogue dist/kmxcommands.db] [--transcript FILE] [--deterministic]\n"
+                 "              [--channels 1,2,3,4] [--refuse-setting NAME]...\n");
 }
 
 std::string AppDirCatalogue()
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
     std::string link, transcript, catalogue = AppDirCatalogue();
     bool catalogueGiven = false;
     long baud = 38400;
+    std::vector<int> channels;
+    std::vector<std::string> refused;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -97,6 +101,15 @@ int main(int argc, char** argv)
             transcript = value("--transcript");
         else if (a == "--deterministic")
             options.physical = false;
+        else if (a == "--channels") {
+            const std::string list = value("--channels");
+            for (size_t at = 0; at < list.size();) {
+                channels.push_back(std::atoi(list.c_str() + at));
+                const size_t comma = list.find(',', at);
+                at = comma == std::string::npos ? list.size() : comma + 1;
+            }
+        } else if (a == "--refuse-setting")
+            refused.push_back(value("--refuse-setting"));
         else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
@@ -108,6 +121,10 @@ int main(int argc, char** argv)
     }
 
     ovk::KMXSimCore core(options);
+    if (!channels.empty())
+        core.SetFittedChannels(channels);
+    for (const std::string& name : refused)
+        core.RefuseSetting(name);
     std::string error;
     if (!core.LoadCatalogue(catalogue, &error)) {
         if (catalogueGiven) {

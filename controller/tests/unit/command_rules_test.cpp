@@ -82,7 +82,7 @@ TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
     // Connected and idle, and connected and measuring: between them every rule of these allows.
     const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
     const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
-    const std::set<int> notBuilt = {1001, 1002, 1003, 1004, 1023, 1024, 1026};
+    const std::set<int> notBuilt = {1001, 1002, 1003, 1004};
     for (int id : kAllIds) {
         EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
         EXPECT_FALSE(R::IsBuilt(id) == false && (R::IsEnabled(id, idle) || R::IsEnabled(id, measuring))) << id;

@@ -1,0 +1,149 @@
+#include "service/KMXConfigWorkers.h"
+
+#include "core/KMXModeSet.h"
+#include "instrument/KMXConfigValueList.h"
+#include "service/KMXConfigCore.h"
+
+#include <wx/intl.h>
+
+namespace ovk {
+
+KMXConfigWorker::KMXConfigWorker(KMXConfigCore& core, wxEvtHandler* target)
+    : Thread(&core, target, false), m_core(core)
+{
+}
+
+KMXConfigWorker::~KMXConfigWorker() = default;
+
+void KMXConfigWorker::StopCheck()
+{
+    if (StopRequested())
+        Exit(-1, wxString());
+}
+
+bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
+{
+    KMXConfigDevice& device = m_core.GetLink();
+    wxArrayString commands;
+    // "shead?" belongs to the short command set, which the link may not have switched to yet.
+    device.SetLanguage(1);
+    if (device.ReadSetupHeader(commands) != KMX_SHEAD_OK)
+        return false;
+    KMXModeSet all;
+    all.SetAll();
+    KMXCommandDatabase& catalogue = m_core.GetCatalogue();
+    catalogue.SetDevice(device.GetDeviceData(), commands, "en", all);
+    catalogue.FilterConfigValues(device.GetConfigValues().GetValues(), removed);
+    return true;
+}
+
+KMXSaveThread::KMXSaveThread(KMXConfigCore& core, wxEvtHandler* target, const wxString& path)
+    : KMXConfigWorker(core, target), m_path(path)
+{
+}
+
+KMXSaveThread::~KMXSaveThread()
+{
+    Stop();
+}
+
+int KMXSaveThread::Entry(int)
+{
+    StopCheck();
+    KMXConfigDevice& device = Core().GetLink();
+    device.SetConfigValues(Core().GetCatalogue().LoadConfigValues(device.GetDeviceData().GetModel()));
+    wxArrayString removed;
+    // Without the instrument's command list every setting would be dropped, and an empty
+    // file would pass for the instrument's settings.
+    if (!FilterByFirmware(removed))
+        Exit(-1, _("The instrument did not send its list of commands."));
+    StopCheck();
+    GetPoster()->PostProgress(1, _("Initiating download..."), 0, 0);
+    StopCheck();
+    const int result = device.DownloadConfig(GetPoster()->GetTarget(), [this] { return StopRequested(); });
+    StopCheck();
+    if (result < 0) {
+        device.FlushInput();
+        device.ClearStatus();
+        Exit(-1, _("Error reading configuration."));
+    }
+    if (WriteConfigFile(m_path, device.GetConfigValues().GetValues()) < 0)
+        Exit(-1, _("Error writing configuration to file."));
+    const wxArrayString& failed = device.GetFailedSettings();
+    if (!failed.IsEmpty()) {
+        GetPoster()->PostMessage(0,
+                                 wxString::Format(_("%u settings could not be read and are not in the file: %s"),
+                                                  static_cast<unsigned>(failed.GetCount()), wxJoin(failed, ',', '\0')),
+                                 0, 0);
+    }
+    Exit(100, _("Configuration saved."));
+}
+
+KMXLoadThread::KMXLoadThread(KMXConfigCore& core, wxEvtHandler* target) : KMXConfigWorker(core, target) {}
+
+KMXLoadThread::~KMXLoadThread()
+{
+    Stop();
+}
+
+int KMXLoadThread::Entry(int)
+{
+    KMXConfigDevice& device = Core().GetLink();
+    const wxString expected = device.GetDeviceData().GetModel();
+    wxString model = expected;
+    const int read = device.GetConfigValues().ReadConfigFile(model, Core().GetUploadPath());
+    if (read == KMX_CONFIGFILE_OTHER_MODEL) {
+        const wxString text = wxString::Format(_("The selected configuration file can only be used with a %s"), model);
+        GetPoster()->PostMessage(-1, text, 0, 0);
+        Exit(-1, text);
+    }
+    if (read < 0)
+        Exit(-1, _("Error reading configuration from file."));
+    wxArrayString removed;
+    if (!FilterByFirmware(removed))
+        Exit(-1, _("The instrument did not send its list of commands."));
+    for (const wxString& name : removed)
+        GetPoster()->PostMessage(
+            -1, _("The following command is not compatible with your firmware and is therefore ignored") + ": " + name,
+            0, 0);
+    StopCheck();
+    const int result = device.UploadConfig(GetPoster()->GetTarget(), [this] { return StopRequested(); });
+    StopCheck();
+    if (result < 0)
+        Exit(-1, _("Error uploading configuration."));
+    const size_t missed = removed.GetCount() + device.GetFailedSettings().GetCount();
+    if (missed > 0)
+        Exit(100, wxString::Format(_("Upload finished; %u settings of the file were not taken by the instrument."),
+                                   static_cast<unsigned>(missed)));
+    Exit(100, _("Upload finished."));
+}
+
+KMXConnectThread::KMXConnectThread(KMXConfigCore& core, wxEvtHandler* target) : KMXConfigWorker(core, target) {}
+
+KMXConnectThread::~KMXConnectThread()
+{
+    Stop();
+}
+
+int KMXConnectThread::Entry(int)
+{
+    KMXConfigDevice& device = Core().GetLink();
+    device.Close();
+    const int selected = Core().GetSelected();
+    DeviceDataArray& found = Core().GetFoundDevices();
+    if (selected < 0 || static_cast<size_t>(selected) >= found.GetCount())
+        Exit(-1, _("Error: Could not connect to device."));
+    device.SetDeviceData(found.Item(static_cast<size_t>(selected)));
+    StopCheck();
+    const int opened = device.Open();
+    StopCheck();
+    if (opened < 0)
+        Exit(-1, _("Error: Could not connect to device."));
+    GetPoster()->PostProgress(50, _("Connecting..."), 0, 0);
+    if (device.SetLanguage(1) < 0)
+        Exit(-1, _("Error communicating with device"));
+    StopCheck();
+    Exit(0, _("Connected to") + " " + device.GetDescription());
+}
+
+} // namespace ovk

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "instrument/OVKThread.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class wxEvtHandler;
+
+namespace ovk {
+
+class KMXConfigCore;
+class KMXConfigDevice;
+
+// The workers of the configuration actions. Each works on the core's own link and catalogue,
+// reports only by posted events and ends through Exit: 100 for a finished transfer, 0 for a
+// finished connect, -1 for a failure (with its text) or a stop (with an empty text).
+class KMXConfigWorker : public Thread
+{
+public:
+    KMXConfigWorker(KMXConfigCore& core, wxEvtHandler* target);
+    ~KMXConfigWorker() override;
+
+protected:
+    KMXConfigCore& Core() { return m_core; }
+    // Ends the thread with -1 and no text when a stop was asked for.
+    void StopCheck();
+    // The device's settings cut to the commands its firmware lists; false when the
+    // instrument did not send that list. Dropped names go to `removed`.
+    bool FilterByFirmware(wxArrayString& removed);
+
+private:
+    KMXConfigCore& m_core;
+};
+
+// Downloads the instrument's settings into a ".kmx" settings file.
+class KMXSaveThread : public KMXConfigWorker
+{
+public:
+    KMXSaveThread(KMXConfigCore& core, wxEvtHandler* target, const wxString& path);
+    ~KMXSaveThread() override;
+
+protected:
+    int Entry(int argument) override;
+
+private:
+    wxString m_path;
+};
+
+// Uploads the settings file at the core's upload path to the instrument.
+class KMXLoadThread : public KMXConfigWorker
+{
+public:
+    KMXLoadThread(KMXConfigCore& core, wxEvtHandler* target);
+    ~KMXLoadThread() override;
+
+protected:
+    int Entry(int argument) override;
+};
+
+// Opens the found device the core has selected.
+class KMXConnectThread : public KMXConfigWorker
+{
+public:
+    KMXConnectThread(KMXConfigCore& core, wxEvtHandler* target);
+    ~KMXConnectThread() override;
+
+protected:
+    int Entry(int argument) override;
+};
+
+} // namespace ovk

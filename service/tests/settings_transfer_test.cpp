@@ -1,0 +1,196 @@
+#include "instrument/KMXCommandDatabase.h"
+#include "service/tests/SettingsSim.h"
+
+#include <gtest/gtest.h>
+
+using settingstest::EventLog;
+using ovk::KMXConfigDevice;
+using ovk::KMXConfigValue;
+using ovk::KMXConfigValueArray;
+
+namespace {
+
+class Transfer : public settingstest::SettingsSim
+{
+protected:
+    // The device's list as the download makes it: the catalogue's settings of the model.
+    void LoadCatalogueList()
+    {
+        ovk::KMXCommandDatabase db(wxString::FromUTF8(catalogue));
+        device->SetConfigValues(db.LoadConfigValues("KMX8"));
+        ASSERT_EQ(device->GetConfigValues().GetValues().GetCount(), 4u);
+    }
+    static std::vector<int> Codes(const std::vector<EventLog::Entry>& entries)
+    {
+        std::vector<int> out;
+        for (const auto& e : entries)
+            out.push_back(e.code);
+        return out;
+    }
+    static std::vector<std::string> Texts(const std::vector<EventLog::Entry>& entries)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            out.push_back(e.text);
+        return out;
+    }
+    std::string ValueOf(const char* name)
+    {
+        const KMXConfigValueArray& v = device->GetConfigValues().GetValues();
+        const int i = ovk::KMXCommandDatabase::FindByName(v, name);
+        return i < 0 ? "<missing>" : v[static_cast<size_t>(i)].GetValue().utf8_string();
+    }
+    void SetList(std::initializer_list<KMXConfigValue> values)
+    {
+        KMXConfigValueArray list;
+        for (const KMXConfigValue& v : values)
+            list.Add(v);
+        device->SetConfigValues(list);
+    }
+};
+
+TEST_F(Transfer, DownloadAsksEverySettingInOrderAndStoresTheAnswers)
+{
+    LoadCatalogueList();
+    core->SetSetting("AVER", "16");
+    core->SetSetting("UNIT", "\"k;W,h\"");
+    Quiet();
+    ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\nUNIT?\nGTL\n");
+    EXPECT_EQ(ValueOf("*IDN"), "OVK,KMX8,12345,4.066");
+    EXPECT_EQ(ValueOf("AVER"), "16");
+    EXPECT_EQ(ValueOf("UNIT"), "\"k;W,h\"");
+    EXPECT_TRUE(device->GetFailedSettings().IsEmpty());
+
+    const auto all = events.Take();
+    const auto progress = EventLog::Only(all, OVKEVT_PROGRESS);
+    EXPECT_EQ(Codes(progress), (std::vector<int>{20, 40, 60, 80}));
+    EXPECT_EQ(Texts(progress).back(), "Download finished, saving to file...");
+    EXPECT_EQ(Texts(progress)[0], "The configuration settings of your KMX device are being downloaded...\n21% finished");
+    EXPECT_TRUE(EventLog::Only(all, OVKEVT_MESSAGE).empty());
+    EXPECT_TRUE(core->IsLocal());
+}
+
+TEST_F(Transfer, ProgressOfThreeAndOneValues)
+{
+    SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "1"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "W"),
+             KMXConfigValue("AVER", "0", 0, 0, false, 2, "2")});
+    ASSERT_EQ(device->DownloadConfig(&events, nullptr), 0);
+    auto progress = EventLog::Only(events.Take(), OVKEVT_PROGRESS);
+    EXPECT_EQ(Codes(progress), (std::vector<int>{25, 50, 75}));
+    EXPECT_EQ(Texts(progress),
+              (std::vector<std::string>{"The configuration settings of your KMX device are being downloaded...\n26% finished",
+                                        "The configuration settings of your KMX device are being downloaded...\n51% finished",
+                                        "Download finished, saving to file..."}));
+    SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "1"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "W"),
+             KMXConfigValue("AVER", "0", 0, 0, false, 2, "2")});
+    ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
+    progress = EventLog::Only(events.Take(), OVKEVT_PROGRESS);
+    EXPECT_EQ(Codes(progress), (std::vector<int>{25, 50, 75}));
+    EXPECT_EQ(Texts(progress),
+              (std::vector<std::string>{"The configuration settings of your KMX device are being uploaded...\n25% finished",
+                                        "The configuration settings of your KMX device are being uploaded...\n50% finished",
+                                        "Upload finished"}));
+
+    SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "1")});
+    ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
+    progress = EventLog::Only(events.Take(), OVKEVT_PROGRESS);
+    EXPECT_EQ(Codes(progress), (std::vector<int>{50}));
+    EXPECT_EQ(Texts(progress), (std::vector<std::string>{"Upload finished"}));
+}
+
+TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
+{
+    LoadCatalogueList();
+    core->SetSetting("UNIT", "W");
+    core->SetFault("AVER?", linktest::Fault(ovk::KMXSimFault::SILENCE));
+    Quiet();
+    ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\nERRALL?\n*CLS\nUNIT?\nGTL\n")
+        << "the next setting is still asked";
+    EXPECT_EQ(ValueOf("AVER"), "<missing>");
+    EXPECT_EQ(ValueOf("UNIT"), "W");
+    ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
+    EXPECT_EQ(device->GetFailedSettings()[0], "AVER");
+    const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].code, -1);
+    EXPECT_EQ(messages[0].text, "An error occurred while transferring data\nThe command AVER has caused the following "
+                                "error:\n0,\"No error\"");
+}
+
+TEST_F(Transfer, AStopEndsBetweenTwoValuesWithoutGoingLocal)
+{
+    LoadCatalogueList();
+    Quiet();
+    int asked = 0;
+    EXPECT_EQ(device->DownloadConfig(&events, [&] { return ++asked == 3; }), KMXConfigDevice::kTransferStopped);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\n");
+    EXPECT_EQ(Codes(EventLog::Only(events.Take(), OVKEVT_PROGRESS)), (std::vector<int>{20, 40}));
+
+    KMXConfigDevice closed;
+    EXPECT_EQ(closed.DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferNotOpen);
+    EXPECT_EQ(closed.UploadConfig(&events, nullptr), KMXConfigDevice::kTransferNotOpen);
+    EXPECT_TRUE(events.Take().empty());
+}
+
+TEST_F(Transfer, UploadSendsWritableValuesWithCompletionAndErrorList)
+{
+    SetList({KMXConfigValue("*IDN", "0", 0, 0, true, 0, "OVK,KMX8,1,1"),
+             KMXConfigValue("DATE", "0", 0, 0, false, 0, "2008,03,17"),
+             KMXConfigValue("TIME", "0", 0, 0, false, 1, "14,05,09"), KMXConfigValue("AVER", "0", 0, 0, false, 2, "8"),
+             KMXConfigValue("UNIT", "0", 0, 0, false, 3, "\"k;W\"")});
+    Quiet();
+    ASSERT_EQ(device->UploadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\nAVER 8;*opc?\nERRALL?\n*CLS\nUNIT \"k;W\";*opc?\nERRALL?\n*CLS\nGTL\n")
+        << "the identity and the clock are never sent";
+    EXPECT_EQ(core->GetSetting("AVER"), "8");
+    EXPECT_EQ(core->GetSetting("UNIT"), "\"k;W\"");
+    EXPECT_TRUE(device->GetFailedSettings().IsEmpty());
+    EXPECT_TRUE(EventLog::Only(events.Take(), OVKEVT_MESSAGE).empty());
+}
+
+TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
+{
+    core->RefuseSetting("UNIT");
+    core->SetSetting("AVER", "4");
+    SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "99999999"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "W"),
+             KMXConfigValue("AVER", "0", 0, 0, false, 2, "1\n*RST"), KMXConfigValue("AVER", "0", 0, 0, false, 3, "1;*RST"),
+             KMXConfigValue("AVER", "0", 0, 0, false, 4, "1\x01"),
+             KMXConfigValue("AVER;*RST", "0", 0, 0, false, 5, "1")});
+    Quiet();
+    ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\nAVER 99999999;*opc?\nERRALL?\n*CLS\nUNIT W;*opc?\nERRALL?\n*CLS\nGTL\n")
+        << "nothing that would add a command reaches the instrument";
+    EXPECT_EQ(core->GetSetting("AVER"), "4");
+    EXPECT_EQ(device->GetFailedSettings().GetCount(), 6u);
+    const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_NE(messages[0].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
+        << messages[0].text;
+    EXPECT_NE(messages[1].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[1].text;
+    for (size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(messages[i].text.rfind("The following command is not compatible with your firmware and is therefore "
+                                         "ignored: AVER",
+                                         0),
+                  0u)
+            << messages[i].text;
+}
+
+TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
+{
+    ovk::KMXSimFault once = linktest::Fault(ovk::KMXSimFault::SILENCE);
+    once.times = 1;
+    core->SetFault("*OPC?", once);
+    SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "3"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "V")});
+    Quiet();
+    ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\nAVER 3;*opc?\nERRALL?\n*CLS\n*CLS\nUNIT V;*opc?\nERRALL?\n*CLS\nGTL\n");
+    ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
+    const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("An error occurred while transferring data\nThe command AVER has caused", 0), 0u);
+    EXPECT_EQ(core->GetSetting("UNIT"), "V");
+}
+
+} // namespace
