@@ -399,6 +399,13 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
     headerKey = header;
     bool query = !header.empty() && header.back() == '?';
     std::string name = query ? header.substr(0, header.size() - 1) : header;
+    {
+        std::vector<Item> menu;
+        if (EvaluateMenu(name, query, args, menu)) {
+            answered = query;
+            return menu;
+        }
+    }
     int suffix = 0;
     const KMXSimCommand* cmd = m_catalogue.Find(name, m_shortLanguage, suffix);
     if (!cmd) {
