@@ -38,7 +38,7 @@ wxRemoteKmxDialog::wxRemoteKmxDialog(wxWindow* parent, wxWindowID id, const wxSt
         m_status = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                     wxST_NO_AUTORESIZE, "status");
         box->Add(m_status, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
-        m_timer.Start(KMXRemoteLimits::Get().pollIntervalMs);
+        m_timer.StartOnce(KMXRemoteLimits::Get().pollIntervalMs);
     } else {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_OTHER)), 0);
@@ -131,8 +131,12 @@ void wxRemoteKmxDialog::ShowProblem(wxWindow* sender, const wxString& text)
 
 void wxRemoteKmxDialog::OnTimer(wxTimerEvent&)
 {
-    if (!m_rebuilding && m_polling && PollStatus())
-        RebuildPages();
+    if (m_rebuilding || !m_polling)
+        return;
+    if (PollStatus())
+        RebuildPages(); // starts the next round itself
+    else
+        m_timer.StartOnce(KMXRemoteLimits::Get().pollIntervalMs);
 }
 
 void wxRemoteKmxDialog::OnAction(wxActionEvent& event)
@@ -189,5 +193,6 @@ void wxRemoteKmxDialog::RebuildPages()
     Fit();
     Thaw();
     m_rebuilding = false;
-    m_timer.Start(KMXRemoteLimits::Get().pollIntervalMs);
+    if (m_polling)
+        m_timer.StartOnce(KMXRemoteLimits::Get().pollIntervalMs);
 }

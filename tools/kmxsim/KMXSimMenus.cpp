@@ -120,10 +120,11 @@ std::string KMXSimCore::MenuPageLocked(int page) const
             const char* letter;
             const long* ranges;
             const char* unit;
-            int base;
+            int base; // the page's own elements
+            int page; // its notebook page and grid
         };
-        const Quantity quantities[] = {{"Voltage", "U", kVoltageRanges, "V", 110},
-                                       {"Current", "I", kCurrentRanges, "A", 120}};
+        const Quantity quantities[] = {{"Voltage", "U", kVoltageRanges, "V", 110, 102},
+                                       {"Current", "I", kCurrentRanges, "A", 120, 104}};
         for (const Quantity& q : quantities) {
             const std::string l = q.letter;
             const bool automatic = setting((l + "AM1").c_str(), "0") == "1";
@@ -134,8 +135,8 @@ std::string KMXSimCore::MenuPageLocked(int page) const
                 if (q.ranges[i] == range)
                     active = i;
             const std::string b = std::to_string(q.base);
-            d += std::string("    NBPAGE ID=") + std::to_string(q.base - 8) + " LABEL='" + q.label + "' CHILDREN=1\n";
-            d += "      GRIDSIZER ID=" + std::to_string(q.base - 7) + " COLS=2 GROWCOLS=1 CHILDREN=6\n";
+            d += std::string("    NBPAGE ID=") + std::to_string(q.page) + " LABEL='" + q.label + "' CHILDREN=1\n";
+            d += "      GRIDSIZER ID=" + std::to_string(q.page + 1) + " COLS=2 GROWCOLS=1 CHILDREN=6\n";
             d += "        TEXT LABEL='Automatic range'\n";
             d += "        CHECK ID=" + b + " LABEL='on' VALUE=" + (automatic ? "1" : "0") + " IFACE='" + l + "AM1@'\n";
             d += "        TEXT LABEL='Range " + l + " / " + q.unit + "'\n";
