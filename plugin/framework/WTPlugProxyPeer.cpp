@@ -29,7 +29,7 @@ public:
         const WTMessage m = WTPlugApp::Get().WaitForMessage(WTPROTOCOL_EXCLUSIVE, std::max(timeoutMs, 1));
         if (m.GetType() != WTPROTOCOL_EXCLUSIVE)
             return false;
-        bytes.assign(static_cast<const char*>(m.GetData()), static_cast<size_t>(m.GetLength()));
+        bytes.assign(reinterpret_cast<const char*>(m.GetData()), static_cast<size_t>(m.GetLength()));
         return true;
     }
 };
