@@ -1,0 +1,99 @@
+// The configuration plug-in against the real controller and the simulator on a
+// pseudo-terminal: started from the launcher while the controller measures for the table
+// plug-in, it is given the instrument, shows the instrument's pages over the controller's
+// link, and a range chosen on its page reaches the instrument as the instrument's command.
+// With WT_SCREENSHOT_DIR set, the window leaves a picture there.
+
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTProgramRun.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <gtest/gtest.h>
+
+using ovk::test::WTHookClient;
+using wttest::Env;
+using wttest::ProgramRun;
+
+namespace {
+
+using Report = WTHookClient::Report;
+
+long N(const Report& r, const std::string& key, size_t field = 0)
+{
+    return ovk::test::WTPluginProcess::Number(r, key, field);
+}
+
+long ParsedPages(const Report& r)
+{
+    long n = 0;
+    for (auto [it, end] = r.equal_range("page"); it != end; ++it)
+        n += it->second.size() > 1 && it->second[1] == "1";
+    return n;
+}
+
+} // namespace
+
+TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
+{
+    const wxString setup = Env("WT_APP_DIR") + "/plugins/plugin_setup";
+    ASSERT_TRUE(wxFileExists(setup));
+    ovk::KMXSimCore::Options o;
+    o.cycleMs = 20;
+    auto core = std::make_unique<ovk::KMXSimCore>(o);
+    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
+    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+    const std::string link = (tmp + "/ttySetupE2E").utf8_string();
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+
+    ProgramRun run("setup");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
+                  wxString(link) + "\nbaud=38400\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1"; });
+    ASSERT_EQ(state["connected"], "1");
+
+    // The table plug-in measures first.
+    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
+    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1001")) << run.Hook("state");
+    WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
+    grid.Command("request UTRMS 1");
+    grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+    run.Command("1006"); // Start all
+    auto source = grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; });
+    ASSERT_GE(N(source, "count"), 5) << run.Hook("state");
+
+    run.Command("link kmx://plugins/start?" + setup);
+    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+    auto pages = plugin.AskUntil("setup", "", [](const Report& r) { return ParsedPages(r) == 4; });
+    ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    EXPECT_EQ(N(pages, "supported"), 1);
+    EXPECT_EQ(N(pages, "polling"), 1);
+
+    core->ClearTranscript();
+    plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
+    wxStopWatch watch;
+    while (core->GetReceived().find("URNG1 600\n") == std::string::npos && watch.Time() < 60000)
+        wxMilliSleep(20);
+    EXPECT_NE(core->GetReceived().find("URNG1 600\n"), std::string::npos) << core->GetReceived();
+    // The poll keeps going through the controller while the plug-in holds the instrument.
+    core->ClearTranscript();
+    watch.Start();
+    while (core->GetReceived().find("*tst? 12;errall?") == std::string::npos && watch.Time() < 60000)
+        wxMilliSleep(20);
+    EXPECT_NE(core->GetReceived().find("*tst? 12;errall?"), std::string::npos);
+    if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+        plugin.Command("size 640 460 100 100");
+        plugin.Command("screenshot " + std::string(dir) + "/plugin_setup.png");
+        plugin.Ask("setup");
+    }
+
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    pty.reset();
+}
