@@ -109,6 +109,11 @@ TEST_F(RemoteSetup, ARefusedValueTurnsItsWidgetRedWithTheInstrumentsReason)
     ASSERT_TRUE(Sent("URNG1 1000\n"));
     ASSERT_TRUE(ovk::test::PumpUntil([&] { return IsRed(range); }, 20000));
     EXPECT_TRUE(dialog->GetStatus().Contains("high-voltage inputs")) << dialog->GetStatus();
+    if (std::getenv("WT_SCREENSHOT_DIR")) {
+        dialog->GetNotebook()->SetSelection(1);
+        ovk::test::PumpFor(100);
+        ovk::test::CaptureWindow(dialog.get(), std::getenv("GTK_THEME") ? "remote_setup_dark" : "remote_setup");
+    }
     EXPECT_EQ(range->GetToolTipText(), dialog->GetStatus());
 
     // A typed value that would add a command is not sent; the control says why.

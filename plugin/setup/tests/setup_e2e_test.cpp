@@ -51,7 +51,9 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
     ProgramRun run("setup");
     run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
                   wxString(link) + "\nbaud=38400\n");
-    run.Start({});
+    // WT_SCREENSHOT_LANG=de shows the controller, and with it the plug-in, in German.
+    const char* language = std::getenv("WT_SCREENSHOT_LANG");
+    run.Start(language ? std::vector<std::string>{"-l", language} : std::vector<std::string>{});
     ASSERT_TRUE(run.WaitStarted());
     auto state = run.StateWhen([](auto& s) { return s["connected"] == "1"; });
     ASSERT_EQ(state["connected"], "1");
@@ -90,7 +92,9 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
     EXPECT_NE(core->GetReceived().find("*tst? 12;errall?"), std::string::npos);
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         plugin.Command("size 640 460 100 100");
-        plugin.Command("screenshot " + std::string(dir) + "/plugin_setup.png");
+        const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
+        const std::string suffix = language ? std::string("_") + language : theme;
+        plugin.Command("screenshot " + std::string(dir) + "/plugin_setup" + suffix + ".png");
         plugin.Ask("setup");
     }
 
