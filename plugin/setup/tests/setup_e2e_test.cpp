@@ -101,3 +101,47 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
     EXPECT_EQ(run.QuitAndWait(), 0);
     pty.reset();
 }
+
+// The controller's own way to the same pages: "Configure" and the device panel's "setup"
+// link open the remote setup window over the controller's link, in the instrument's text
+// format, and leave the binary format behind when it closes (the hooks close it at once).
+TEST(SetupE2E, ConfigureAndTheSetupLinkOpenTheRemoteSetupOverTheControllersLink)
+{
+    ovk::KMXSimCore::Options o;
+    o.cycleMs = 20;
+    auto core = std::make_unique<ovk::KMXSimCore>(o);
+    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
+    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+    const std::string link = (tmp + "/ttySetupCtrlE2E").utf8_string();
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+
+    ProgramRun run("configure");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
+                  wxString(link) + "\nbaud=38400\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1"; });
+    ASSERT_EQ(state["connected"], "1");
+
+    for (const char* how : {"1022", "clicklink device kmx://setup"}) {
+        SCOPED_TRACE(how);
+        core->ClearTranscript();
+        run.Command(how);
+        wxStopWatch watch;
+        while (core->GetReceived().find("*CLS;FRMT 1") == std::string::npos && watch.Time() < 60000)
+            wxMilliSleep(20);
+        const std::string got = core->GetReceived();
+        size_t at = 0;
+        for (const char* line : {"*CLS;FRMT 0\n", "*tst? 12\n", "*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n",
+                                 "*CLS;FRMT 1\n"}) {
+            const size_t found = got.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " in\n" << got;
+            at = found;
+        }
+    }
+    EXPECT_TRUE(run.Hook("boxes").Contains("dialog\tKMX Setup Dialog")) << run.Hook("boxes");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    pty.reset();
+}
