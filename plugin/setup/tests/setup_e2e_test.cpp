@@ -32,35 +32,50 @@ long ParsedPages(const Report& r)
     return n;
 }
 
+// The simulator on a pseudo-terminal named `name` and the real controller connected to it.
+struct Bench
+{
+    explicit Bench(const char* name, const std::vector<std::string>& args = {}) : run(name)
+    {
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = 20;
+        core = std::make_unique<ovk::KMXSimCore>(o);
+        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        const std::string link = (tmp + "/tty" + name + "E2E").utf8_string();
+        std::string error;
+        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
+        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\n"
+                      "port=" + wxString(link) + "\nbaud=38400\n");
+        run.Start(args);
+        connected = run.WaitStarted() &&
+                    run.StateWhen([](auto& s) { return s["connected"] == "1"; })["connected"] == "1";
+    }
+    ~Bench() { pty.reset(); }
+
+    std::unique_ptr<ovk::KMXSimCore> core;
+    std::unique_ptr<ovk::KMXSimPty> pty;
+    ProgramRun run;
+    bool connected = false;
+};
+
 } // namespace
 
 TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 {
     const wxString setup = Env("WT_APP_DIR") + "/plugins/plugin_setup";
     ASSERT_TRUE(wxFileExists(setup));
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = 20;
-    auto core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-    const std::string link = (tmp + "/ttySetupE2E").utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-
-    ProgramRun run("setup");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  wxString(link) + "\nbaud=38400\n");
     // WT_SCREENSHOT_LANG=de shows the controller, and with it the plug-in, in German.
     const char* language = std::getenv("WT_SCREENSHOT_LANG");
-    run.Start(language ? std::vector<std::string>{"-l", language} : std::vector<std::string>{});
-    ASSERT_TRUE(run.WaitStarted());
-    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1"; });
-    ASSERT_EQ(state["connected"], "1");
+    Bench bench("Setup", language ? std::vector<std::string>{"-l", language} : std::vector<std::string>{});
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ovk::KMXSimCore* core = bench.core.get();
 
     // The table plug-in measures first.
     run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
-    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
+    auto state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
     ASSERT_TRUE(state["plugins"].Contains("#1001")) << run.Hook("state");
     WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
     grid.Command("request UTRMS 1");
@@ -99,7 +114,6 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
     }
 
     EXPECT_EQ(run.QuitAndWait(), 0);
-    pty.reset();
 }
 
 // The controller's own way to the same pages: "Configure" and the device panel's "setup"
@@ -107,23 +121,10 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 // format, and leave the binary format behind when it closes (the hooks close it at once).
 TEST(SetupE2E, ConfigureAndTheSetupLinkOpenTheRemoteSetupOverTheControllersLink)
 {
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = 20;
-    auto core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-    const std::string link = (tmp + "/ttySetupCtrlE2E").utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-
-    ProgramRun run("configure");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  wxString(link) + "\nbaud=38400\n");
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
-    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1"; });
-    ASSERT_EQ(state["connected"], "1");
+    Bench bench("SetupCtrl");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ovk::KMXSimCore* core = bench.core.get();
 
     for (const char* how : {"1022", "clicklink device kmx://setup"}) {
         SCOPED_TRACE(how);
@@ -143,5 +144,4 @@ TEST(SetupE2E, ConfigureAndTheSetupLinkOpenTheRemoteSetupOverTheControllersLink)
     }
     EXPECT_TRUE(run.Hook("boxes").Contains("dialog\tKMX Setup Dialog")) << run.Hook("boxes");
     EXPECT_EQ(run.QuitAndWait(), 0);
-    pty.reset();
 }
