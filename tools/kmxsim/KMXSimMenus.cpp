@@ -31,16 +31,6 @@ bool WholeNumber(const std::string& s, long& out)
     return end != nullptr && *end == '\0';
 }
 
-bool RealNumber(const std::string& s, double& out)
-{
-    const std::string t = Strip(s);
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
-    return end != nullptr && *end == '\0';
-}
-
 // A text value of a description, in single quotes with doubled quotes inside.
 std::string Quoted(const std::string& text)
 {
@@ -61,10 +51,10 @@ bool ShapesMenu(const std::string& key)
     return key == "MODE" || key == "UAM1" || key == "IAM1";
 }
 
-constexpr long kVoltageRanges[] = {150, 300, 600, 1000};
-constexpr long kCurrentRanges[] = {1, 5, 10, 32};
 constexpr long kBaudRates[] = {9600, 19200, 38400, 115200};
 
+constexpr long kVoltageRanges[] = {150, 300, 600, 1000};
+constexpr long kCurrentRanges[] = {1, 5, 10, 32};
 template <size_t N> int IndexOf(const long (&list)[N], long value)
 {
     for (size_t i = 0; i < N; ++i)
@@ -218,27 +208,32 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
         return true;
     };
     auto take = [this, &key](const std::string& value) {
-        if (ShapesMenu(key) && MenuSettingLocked(key, "") != value)
-            m_menu.changed = true;
         m_settings[key] = value;
         return true;
     };
     long n = 0;
-    double x = 0;
+    // Settings of the catalogue keep their own handling (the sampling model, the settings
+    // transfer): here they only latch a changed menu, or are refused where the menu's state
+    // forbids them. Returning false hands them on.
     if (key == "MODE") {
-        if (!WholeNumber(a, n) || n < 0 || n > 4)
-            return refuse(-222, "Measuring mode not known");
-        if (n != m_mode)
+        if (WholeNumber(a, n) && n >= 0 && n <= 4 && n != m_mode)
             m_menu.changed = true;
-        m_mode = static_cast<int>(n);
-        return true;
+        return false;
     }
-    if (key == "CYCL") {
-        if (m_mode == 1)
-            return refuse(-221, "The cycle time is fixed by the standard in CE harmonics mode");
-        if (!RealNumber(a, x) || x < 0.05 || x > 60)
-            return refuse(-222, "Cycle time must lie between 0.05 s and 60 s");
-        return take(a);
+    if (key == "UAM1" || key == "IAM1") {
+        if (MenuSettingLocked(key, "0") != a)
+            m_menu.changed = true;
+        return false;
+    }
+    if (key == "CYCL" && m_mode == 1)
+        return refuse(-221, "The cycle time is fixed by the standard in CE harmonics mode");
+    if (key == "URNG1" || key == "IRNG1") {
+        const bool voltage = key[0] == 'U';
+        if (MenuSettingLocked(voltage ? "UAM1" : "IAM1", "0") == "1")
+            return refuse(-221, "The range is chosen automatically; switch the automatic range off first");
+        if (voltage && WholeNumber(a, n) && n == 1000)
+            return refuse(-224, "The 1000 V range needs the high-voltage inputs, which are not fitted");
+        return false;
     }
     struct Bounded
     {
@@ -246,36 +241,15 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
         long lo, hi;
         const char* reason;
     };
-    static const Bounded bounded[] = {{"AVER", 1, 64, "Averaging must lie between 1 and 64 cycles"},
-                                      {"HORD", 1, 100, "Harmonic order must lie between 1 and 100"},
-                                      {"FLKI", 1, 120, "Flicker interval must lie between 1 and 120 min"},
-                                      {"BRIG", 0, 9, "Brightness must lie between 0 and 9"},
+    static const Bounded bounded[] = {{"BRIG", 0, 9, "Brightness must lie between 0 and 9"},
                                       {"GADR", 0, 30, "GPIB address must lie between 0 and 30"},
-                                      {"SYNC", 0, 1, "Synchronisation is on (1) or off (0)"},
-                                      {"ECHO", 0, 1, "Echo is on (1) or off (0)"},
-                                      {"UAM1", 0, 1, "Automatic range is on (1) or off (0)"},
-                                      {"IAM1", 0, 1, "Automatic range is on (1) or off (0)"}};
+                                      {"ECHO", 0, 1, "Echo is on (1) or off (0)"}};
     for (const Bounded& b : bounded) {
         if (key != b.key)
             continue;
         if (!WholeNumber(a, n) || n < b.lo || n > b.hi)
             return refuse(-222, b.reason);
         return take(std::to_string(n));
-    }
-    if (key == "URNG1" || key == "IRNG1") {
-        const bool voltage = key[0] == 'U';
-        if (MenuSettingLocked(voltage ? "UAM1" : "IAM1", "0") == "1")
-            return refuse(-221, "The range is chosen automatically; switch the automatic range off first");
-        if (!WholeNumber(a, n) || (voltage ? IndexOf(kVoltageRanges, n) : IndexOf(kCurrentRanges, n)) < 0)
-            return refuse(-224, voltage ? "Voltage range not known" : "Current range not known");
-        if (voltage && n == 1000)
-            return refuse(-224, "The 1000 V range needs the high-voltage inputs, which are not fitted");
-        return take(std::to_string(n));
-    }
-    if (key == "USCA1" || key == "ISCA1") {
-        if (!RealNumber(a, x) || x <= 0 || x > 10000)
-            return refuse(-222, "Scaling must be a number above 0 and up to 10000");
-        return take(a);
     }
     if (id == "BAUD") {
         if (!WholeNumber(a, n) || IndexOf(kBaudRates, n) < 0)

@@ -36,6 +36,10 @@ protected:
     void SetUp() override
     {
         linktest::SimLink::SetUp();
+        // The settings the pages write are the instrument's own: the whole command table.
+        const char* app = std::getenv("WT_APP_DIR");
+        ASSERT_NE(app, nullptr);
+        ASSERT_TRUE(core->LoadCatalogue(std::string(app) + "/dist/kmxcommands.db"));
         m_previous = wxLog::SetActiveTarget(&log);
         KMXRemoteLimits limits;
         limits.probeReadMs = limits.pollReadMs = 400;
