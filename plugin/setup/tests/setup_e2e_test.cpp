@@ -145,3 +145,41 @@ TEST(SetupE2E, ConfigureAndTheSetupLinkOpenTheRemoteSetupOverTheControllersLink)
     EXPECT_TRUE(run.Hook("boxes").Contains("dialog\tKMX Setup Dialog")) << run.Hook("boxes");
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
+
+// While the controller records, the instrument is not given to a plug-in: plugin_setup says so
+// and shows no pages.
+TEST(SetupE2E, ExclusiveAccessRefusedDuringARecordingIsShown)
+{
+    Bench bench("SetupRec");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
+    auto state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1001")) << run.Hook("state");
+    WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
+    grid.Command("request UTRMS 1");
+    grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+    run.Command("1006"); // Start all
+    grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 2; });
+    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+    run.Answer("file:" + tmp + "/setup-refused.rec");
+    run.Command("recordingcomment refused");
+    run.Command("1012"); // Start recording
+    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
+
+    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_setup");
+    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+    const auto shown = plugin.AskUntil("setup", "", [](const Report& r) {
+        auto it = r.find("waiting");
+        return it != r.end() && !it->second.empty() && it->second[0].find("did not give") != std::string::npos;
+    });
+    ASSERT_NE(shown.find("waiting"), shown.end());
+    EXPECT_NE(shown.find("waiting")->second[0].find("recording"), std::string::npos);
+    EXPECT_EQ(shown.find("page"), shown.end());
+    EXPECT_TRUE(run.Hook("boxes").Contains("Exclusive plugins cannot be started while recording"))
+        << run.Hook("boxes");
+    run.Command("1007"); // the recording ends before the controller quits
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
