@@ -8,6 +8,7 @@
 #include "instrument/tests/ScriptedIO.h"
 #include "instrument/tests/SimLink.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
 
@@ -57,6 +58,14 @@ protected:
     // As the controller opens it: the short command set, answers as text.
     void Open()
     {
+        // WT_SCREENSHOT_LANG=de: the window's own texts in German, for its picture.
+        if (const char* language = std::getenv("WT_SCREENSHOT_LANG"); language && !m_locale) {
+            m_locale = std::make_unique<wxLocale>();
+            wxLogNull quiet;
+            m_locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+            m_locale->AddCatalogLookupPathPrefix(std::getenv("WT_APP_DIR"));
+            m_locale->AddCatalog("wattora_de");
+        }
         device->SetLanguage(1);
         dialog = std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "KMX Setup Dialog", device->GetIO(), 5000);
         dialog->Show();
@@ -72,6 +81,7 @@ protected:
 
 private:
     wxLog* m_previous = nullptr;
+    std::unique_ptr<wxLocale> m_locale;
 };
 
 TEST_F(RemoteSetup, ShowsTheFourPagesAndWritesAnAcceptedChange)
@@ -116,7 +126,9 @@ TEST_F(RemoteSetup, ARefusedValueTurnsItsWidgetRedWithTheInstrumentsReason)
     if (std::getenv("WT_SCREENSHOT_DIR")) {
         dialog->GetNotebook()->SetSelection(1);
         ovk::test::PumpFor(100);
-        ovk::test::CaptureWindow(dialog.get(), std::getenv("GTK_THEME") ? "remote_setup_dark" : "remote_setup");
+        const char* language = std::getenv("WT_SCREENSHOT_LANG");
+        ovk::test::CaptureWindow(dialog.get(), language ? wxString("remote_setup_") + language
+                                               : wxString(std::getenv("GTK_THEME") ? "remote_setup_dark" : "remote_setup"));
     }
     EXPECT_EQ(range->GetToolTipText(), dialog->GetStatus());
 
