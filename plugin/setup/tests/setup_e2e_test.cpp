@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using ovk::test::WTHookClient;
 using wttest::Env;
 using wttest::ProgramRun;
@@ -54,6 +56,20 @@ struct Bench
     }
     ~Bench() { pty.reset(); }
 
+    // plugin_grid started from the launcher asks for a value and the controller measures for
+    // it; true once the table holds a few cycles.
+    bool MeasureForTheTable()
+    {
+        run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
+        if (!run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); })["plugins"].Contains("#1001"))
+            return false;
+        WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
+        grid.Command("request UTRMS 1");
+        grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+        run.Command("1006"); // Start all
+        return N(grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; }), "count") >= 5;
+    }
+
     std::unique_ptr<ovk::KMXSimCore> core;
     std::unique_ptr<ovk::KMXSimPty> pty;
     ProgramRun run;
@@ -74,15 +90,8 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
     ovk::KMXSimCore* core = bench.core.get();
 
     // The table plug-in measures first.
-    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
-    auto state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
-    ASSERT_TRUE(state["plugins"].Contains("#1001")) << run.Hook("state");
-    WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
-    grid.Command("request UTRMS 1");
-    grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
-    run.Command("1006"); // Start all
-    auto source = grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; });
-    ASSERT_GE(N(source, "count"), 5) << run.Hook("state");
+    ASSERT_TRUE(bench.MeasureForTheTable());
+    std::map<wxString, wxString> state;
 
     run.Command("link kmx://plugins/start?" + setup);
     state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
@@ -153,14 +162,8 @@ TEST(SetupE2E, ExclusiveAccessRefusedDuringARecordingIsShown)
     Bench bench("SetupRec");
     ASSERT_TRUE(bench.connected);
     ProgramRun& run = bench.run;
-    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
-    auto state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); });
-    ASSERT_TRUE(state["plugins"].Contains("#1001")) << run.Hook("state");
-    WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
-    grid.Command("request UTRMS 1");
-    grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
-    run.Command("1006"); // Start all
-    grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 2; });
+    ASSERT_TRUE(bench.MeasureForTheTable());
+    std::map<wxString, wxString> state;
     const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
     run.Answer("file:" + tmp + "/setup-refused.rec");
     run.Command("recordingcomment refused");
