@@ -64,7 +64,7 @@ void wxKMXDPanel::OnWidgetEvent(wxCommandEvent& event)
     KMXDHandler* element = m_document->FindHandler(KMXDElementId(event.GetId()));
     if (element == nullptr)
         return;
-    auto* widget = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* widget = dynamic_cast<wxWindow*>(event.GetEventObject());
     wxString iface;
     KMXDValue value;
     switch (element->kind()) {
@@ -85,7 +85,7 @@ void wxKMXDPanel::OnWidgetEvent(wxCommandEvent& event)
     case KMXD_DATE:
     case KMXD_TIME: {
         iface = static_cast<KMXDHInput*>(element)->GetIface();
-        auto* control = wxDynamicCast(widget, wxTextCtrl);
+        auto* control = dynamic_cast<wxTextCtrl*>(widget);
         value = KMXDWidgetValue(element->kind(), control ? control->GetValue() : event.GetString(), false);
         break;
     }
@@ -97,7 +97,7 @@ void wxKMXDPanel::OnWidgetEvent(wxCommandEvent& event)
     case KMXD_SPIN: {
         auto* spin = static_cast<KMXDHSpin*>(element);
         iface = spin->GetIface();
-        auto* control = wxDynamicCast(widget, wxKmxBoundedTextCtrl);
+        auto* control = dynamic_cast<wxKmxBoundedTextCtrl*>(widget);
         const wxString text = control ? control->GetValue() : event.GetString();
         value = KMXDWidgetValue(KMXD_SPIN, text, false, spin->GetMin(), spin->GetMax());
         // What is sent is what the control shows: a pasted or typed text is rewritten too.
@@ -124,7 +124,7 @@ void wxKMXDPanel::OnWidgetAction(KMXDHandler* element, wxCommandEvent& event, co
 {
     (void)element;
     auto* action = new wxActionEvent;
-    action->SetSender(wxDynamicCast(event.GetEventObject(), wxWindow));
+    action->SetSender(dynamic_cast<wxWindow*>(event.GetEventObject()));
     std::string command;
     wxString error;
     if (KMXDBuildCommand(iface, value, command, error))

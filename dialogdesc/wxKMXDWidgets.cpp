@@ -58,7 +58,7 @@ bool KMXDWxFactory::AddChildren(wxSizer* sizer, KMXDHContainer& element, bool bo
         }
         if (child->IsSizer())
             sizer->Add(static_cast<wxSizer*>(made), proportion, flags, border);
-        else if (auto* window = wxDynamicCast(made, wxWindow))
+        else if (auto* window = dynamic_cast<wxWindow*>(made))
             sizer->Add(window, proportion, flags, border);
     }
     return true;
@@ -107,7 +107,7 @@ wxObject* KMXDWxFactory::CreateNotebook(KMXDHNotebook& element)
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
         auto* page = static_cast<KMXDHNBPage*>(element.GetChild(i));
         wxObject* made = page->Create();
-        auto* window = wxDynamicCast(made, wxWindow);
+        auto* window = dynamic_cast<wxWindow*>(made);
         if (window == nullptr) {
             wxLogError(wxS("Error creating notebook-page nr. %d"), static_cast<int>(i));
             m_document.PopParent();

@@ -21,7 +21,7 @@ wxNotebook* FindInnerNotebook(wxWindow* root)
 {
     for (wxWindow* child : root->GetChildren()) {
         if (child->GetName() == "KMXDHNotebook")
-            return wxDynamicCast(child, wxNotebook);
+            return dynamic_cast<wxNotebook*>(child);
         if (wxNotebook* found = FindInnerNotebook(child))
             return found;
     }

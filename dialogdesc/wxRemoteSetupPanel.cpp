@@ -173,7 +173,7 @@ void wxRemoteSetupPanel::OnAction(wxActionEvent& event)
     }
     // Sent: a colour left from an earlier refusal goes; the poll shows a new one.
     if (sender != nullptr) {
-        const bool text = wxDynamicCast(sender, wxTextCtrl) != nullptr;
+        const bool text = dynamic_cast<wxTextCtrl*>(sender) != nullptr;
         sender->SetBackgroundColour(text ? wxColour(255, 255, 255) : wxNullColour);
         sender->SetForegroundColour(text ? *wxBLACK : wxNullColour);
         sender->UnsetToolTip();

@@ -47,9 +47,8 @@ void WTConfigApp::AddTestCommands()
             return;
         const wxArrayString w = wxStringTokenize(rest, " ");
         wxKMXDialog* page = f->GetSetup()->GetPage(static_cast<size_t>(WTPluginStart::Number(w, 0)));
-        auto* choice = page ? wxDynamicCast(wxWindow::FindWindowById(
-                                                KMXDWindowId(int(WTPluginStart::Number(w, 1))), page),
-                                            wxChoice)
+        auto* choice = page ? dynamic_cast<wxChoice*>(wxWindow::FindWindowById(
+                                  KMXDWindowId(int(WTPluginStart::Number(w, 1))), page))
                             : nullptr;
         if (!choice)
             return;

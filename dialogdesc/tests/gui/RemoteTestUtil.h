@@ -50,7 +50,7 @@ inline std::string Describe(ovk::KMXSimCore& core, int page)
 template <class T> T* Widget(wxWindow* root, int elementId)
 {
     wxWindow* w = wxWindow::FindWindowById(KMXDWindowId(elementId), root);
-    T* typed = wxDynamicCast(w, T);
+    T* typed = dynamic_cast<T*>(w);
     EXPECT_NE(typed, nullptr) << "no widget of element " << elementId;
     return typed;
 }

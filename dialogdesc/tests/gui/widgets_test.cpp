@@ -79,7 +79,7 @@ TEST_F(KMXDWidgets, TheMeasurePageBuildsItsTreeWithIdsValuesAndBounds)
     EXPECT_EQ(button->GetLabel(), "Measuring defaults");
 
     // Layout: the vertical top sizer, its grid child stretched by W=1 across, borders of 2.
-    auto* top = wxDynamicCast(panel->GetSizer(), wxBoxSizer);
+    auto* top = dynamic_cast<wxBoxSizer*>(panel->GetSizer());
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->GetOrientation(), wxVERTICAL);
     wxSizerItem* grid = top->GetItem(static_cast<size_t>(0));
@@ -87,12 +87,12 @@ TEST_F(KMXDWidgets, TheMeasurePageBuildsItsTreeWithIdsValuesAndBounds)
     EXPECT_EQ(grid->GetProportion(), 0);
     EXPECT_TRUE(grid->GetFlag() & wxEXPAND);
     EXPECT_EQ(grid->GetBorder(), 2);
-    auto* flex = wxDynamicCast(grid->GetSizer(), wxFlexGridSizer);
+    auto* flex = dynamic_cast<wxFlexGridSizer*>(grid->GetSizer());
     ASSERT_NE(flex, nullptr);
     EXPECT_EQ(flex->GetCols(), 2);
     EXPECT_TRUE(flex->IsColGrowable(1));
     // Texts without an ID all get the window id 20000.
-    wxStaticText* label = wxDynamicCast(flex->GetItem(static_cast<size_t>(0))->GetWindow(), wxStaticText);
+    auto* label = dynamic_cast<wxStaticText*>(flex->GetItem(static_cast<size_t>(0))->GetWindow());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetId(), 20000);
 }
