@@ -5,6 +5,7 @@
 #include "dialogdesc/tests/gui/RemoteTestUtil.h"
 #include "dialogdesc/wxKMXDialog.h"
 #include "dialogdesc/wxRemoteKmxDialog.h"
+#include "dialogdesc/wxKmxTextCtrl.h"
 #include "instrument/tests/ScriptedIO.h"
 #include "instrument/tests/SimLink.h"
 
@@ -281,6 +282,29 @@ TEST_F(RemoteScripted, AFourCharacterPollReplyRefusesNothing)
     EXPECT_TRUE(IsRed(check));
     io.Answer("*tst? 12;errall?", "010;0,\"No error\"\n");
     EXPECT_TRUE(window.PollStatus());
+}
+
+TEST_F(RemoteScripted, TypingShowsTheHintToPressReturnAndEnterClearsIt)
+{
+    wttest::ScriptedIO io;
+    io.Answer("*tst? 12", "000\n");
+    for (const char* q : {"*tst? 13", "*tst? 14", "*tst? 15", "*tst? 16"})
+        io.Answer(q, "\"BOXSIZER CHILDREN=1\n INPUT ID=5 IFACE='X @'\n\"\n");
+    wxRemoteKmxDialog window(nullptr, wxID_ANY, "t", &io, 50);
+    window.GetSetup()->StopPolling();
+    auto* input = Widget<wxKmxTextCtrl>(window.GetPage(0), 5);
+    ASSERT_NE(input, nullptr);
+    auto key = [input](int code) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = code;
+        event.SetEventObject(input);
+        input->ProcessWindowEvent(event);
+    };
+    key('4');
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return !window.GetStatus().empty(); }));
+    EXPECT_EQ(window.GetStatus(), "Press the 'return' key to send the changed value to the KMX");
+    key(WXK_RETURN);
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return window.GetStatus().empty(); }));
 }
 
 } // namespace
