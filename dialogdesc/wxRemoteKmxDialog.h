@@ -1,26 +1,32 @@
 #pragma once
 
+// The remote setup window: the instrument's own setup menus, described by the instrument,
+// edited over an open I/O object (the controller's link).
+
+#include "dialogdesc/wxRemoteSetupPanel.h"
+
 #include <wx/dialog.h>
 
 namespace ovk {
 class KMXIOBase;
 }
 
-// The remote setup dialog: edits the instrument's settings over an open I/O object, with the
-// instrument's own menu descriptions. Until the description widgets exist it identifies the
-// instrument on the link and says that its setup pages cannot be shown; it changes nothing.
 class wxRemoteKmxDialog : public wxDialog
 {
 public:
     wxRemoteKmxDialog(wxWindow* parent, wxWindowID id, const wxString& title, ovk::KMXIOBase* io,
                       int timeoutMs, const wxPoint& pos = wxDefaultPosition,
                       const wxSize& size = wxDefaultSize,
-                      long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
+                      long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER,
                       const wxString& name = "remoteKmxDialog");
 
-    // The identification the instrument gave (empty when it did not answer).
-    const wxString& GetIdentification() const { return m_identification; }
+    wxRemoteSetupPanel* GetSetup() const { return m_setup; }
+    bool PollStatus() { return m_setup->PollStatus(); }
+    wxNotebook* GetNotebook() const { return m_setup->GetNotebook(); }
+    wxKMXDialog* GetPage(size_t n) const { return m_setup->GetPage(n); }
+    bool IsPolling() const { return m_setup->IsPolling(); }
+    wxString GetStatus() const { return m_setup->GetStatus(); }
 
 private:
-    wxString m_identification;
+    wxRemoteSetupPanel* m_setup;
 };

@@ -423,6 +423,11 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
             answered = query;
             return script;
         }
+        std::vector<Item> menu;
+        if (EvaluateMenu(name, query, args, menu)) {
+            answered = query;
+            return menu;
+        }
     }
     int suffix = 0;
     const KMXSimCommand* cmd = m_catalogue.Find(name, m_shortLanguage, suffix);

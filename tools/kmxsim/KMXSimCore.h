@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/kmxsim/KMXSimCatalogue.h"
+#include "tools/kmxsim/KMXSimMenus.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -165,6 +166,12 @@ public:
     void ClearDevice();
     void GoLocal();
 
+    // The setup menus: a setting changed at the instrument's own keys (short header with its
+    // channel, e.g. "UAM1", and the value as a command would carry it), which latches a changed
+    // menu when the setting shapes a page; the latch as the host would read it.
+    void ChangeOnPanel(const std::string& header, const std::string& value);
+    bool IsMenuChanged() const;
+
     // What a test inspects.
     std::vector<KMXSimTranscriptEntry> GetTranscript() const;
     std::string GetReceived() const;
@@ -249,6 +256,11 @@ private:
     bool IsSilentLocked(int channel) const;
     double WaveValueLocked(int kind, int channel, long index, double rate) const;
     Item FrequencyLocked(int channel) const;
+    // The remote setup menus (KMXSimMenus.cpp): page descriptions, the menu latch, and the
+    // settings the pages write, refused with the instrument's reason when out of place.
+    bool EvaluateMenu(const std::string& name, bool query, const std::string& args, std::vector<Item>& out);
+    std::string MenuSettingLocked(const std::string& key, const std::string& fallback) const;
+    std::string MenuPageLocked(int page) const;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_outputCv;
@@ -286,6 +298,7 @@ private:
     int m_interval = 0;
     std::function<double()> m_samplingClock;
     std::thread m_streamThread;
+    KMXSimMenuState m_menu;
 };
 
 } // namespace ovk

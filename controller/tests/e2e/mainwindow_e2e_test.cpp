@@ -101,9 +101,9 @@ TEST(MainWindowE2E, TheLauncherListsTheBuiltPackagesInTheUsersLanguage)
     // The names each package gives itself (its meta.xml), by language.
     const std::map<wxString, std::map<wxString, wxString>> names = {
         {"en", {{"plugin_grid", "Table"}, {"plugin_curves", "Plot"}, {"plugin_orders", "Harmonics"},
-                {"plugin_readout", "Display"}}},
+                {"plugin_readout", "Display"}, {"plugin_setup", "Configuration"}}},
         {"de", {{"plugin_grid", "Tabelle"}, {"plugin_curves", "Kurve"}, {"plugin_orders", "Harmonische"},
-                {"plugin_readout", "Anzeige"}}}};
+                {"plugin_readout", "Anzeige"}, {"plugin_setup", "Konfiguration"}}}};
     const std::map<wxString, std::pair<wxString, wxString>> texts = {
         {"en", {"Collapse plugin panel", "search for KMX devices"}},
         {"de", {"Plugin-Bereich einklappen", wxString::FromUTF8("nach KMX-Geräten suchen")}}};

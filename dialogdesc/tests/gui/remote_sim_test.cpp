@@ -1,0 +1,310 @@
+// The remote setup window against the simulator on a pseudo-terminal: the pages come from
+// the instrument, each change is written as its command, a refusal shows on its widget with
+// the instrument's reason, and a changed menu rebuilds the pages that follow it.
+#include "dialogdesc/KMXDRemoteProtocol.h"
+#include "dialogdesc/tests/gui/RemoteTestUtil.h"
+#include "dialogdesc/wxKMXDialog.h"
+#include "dialogdesc/wxRemoteKmxDialog.h"
+#include "dialogdesc/wxKmxTextCtrl.h"
+#include "instrument/tests/ScriptedIO.h"
+#include "instrument/tests/SimLink.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+
+#include <memory>
+
+using namespace remotetest;
+
+namespace {
+
+class ErrorLog : public wxLog
+{
+public:
+    std::vector<wxString> lines;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning)
+            lines.push_back(msg);
+    }
+};
+
+class RemoteSetup : public linktest::SimLink
+{
+protected:
+    void SetUp() override
+    {
+        linktest::SimLink::SetUp();
+        // The settings the pages write are the instrument's own: the whole command table.
+        const char* app = std::getenv("WT_APP_DIR");
+        ASSERT_NE(app, nullptr);
+        ASSERT_TRUE(core->LoadCatalogue(std::string(app) + "/dist/kmxcommands.db"));
+        m_previous = wxLog::SetActiveTarget(&log);
+        KMXRemoteLimits limits;
+        limits.probeReadMs = limits.pollReadMs = 400;
+        limits.pollIntervalMs = 20;
+        KMXRemoteLimits::Set(limits);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        ovk::test::PumpFor(20);
+        KMXRemoteLimits::Restore();
+        wxLog::SetActiveTarget(m_previous);
+        linktest::SimLink::TearDown();
+    }
+    // As the controller opens it: the short command set, answers as text.
+    void Open()
+    {
+        // WT_SCREENSHOT_LANG=de: the window's own texts in German, for its picture.
+        if (const char* language = std::getenv("WT_SCREENSHOT_LANG"); language && !m_locale) {
+            m_locale = std::make_unique<wxLocale>();
+            wxLogNull quiet;
+            m_locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+            m_locale->AddCatalogLookupPathPrefix(std::getenv("WT_APP_DIR"));
+            m_locale->AddCatalog("wattora_de");
+        }
+        device->SetLanguage(1);
+        dialog = std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "KMX Setup Dialog", device->GetIO(), 5000);
+        dialog->Show();
+    }
+    std::string Transcript() { return linktest::WithoutMarks(core->GetReceived()); }
+    bool Sent(const std::string& line)
+    {
+        return ovk::test::PumpUntil([&] { return Transcript().find(line) != std::string::npos; }, 20000);
+    }
+
+    ErrorLog log;
+    std::unique_ptr<wxRemoteKmxDialog> dialog;
+
+private:
+    wxLog* m_previous = nullptr;
+    std::unique_ptr<wxLocale> m_locale;
+};
+
+TEST_F(RemoteSetup, ShowsTheFourPagesAndWritesAnAcceptedChange)
+{
+    Open();
+    wxNotebook* book = dialog->GetNotebook();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->GetPageCount(), 4u);
+    const char* labels[] = {"Measure", "Ranges", "Misc.", "IO Settings"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(book->GetPageText(i), labels[i]);
+        EXPECT_TRUE(dialog->GetPage(i)->IsParsed()) << labels[i];
+    }
+    EXPECT_TRUE(dialog->IsPolling());
+    const std::string asked = Transcript();
+    for (const char* q : {"*tst? 12\n", "*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"})
+        EXPECT_NE(asked.find(q), std::string::npos) << q;
+
+    auto* range = Widget<wxChoice>(dialog->GetPage(1), 112);
+    ASSERT_NE(range, nullptr);
+    Choose(range, 2);
+    ASSERT_TRUE(Sent("URNG1 600\n"));
+    // A few polls later nothing was refused: the choice keeps its colour.
+    ASSERT_TRUE(Sent("*tst? 12;errall?\n"));
+    core->ClearTranscript();
+    ASSERT_TRUE(Sent("*tst? 12;errall?\n"));
+    ovk::test::PumpFor(60);
+    EXPECT_FALSE(IsRed(range));
+    EXPECT_TRUE(dialog->GetStatus().empty());
+}
+
+TEST_F(RemoteSetup, ARefusedValueTurnsItsWidgetRedWithTheInstrumentsReason)
+{
+    Open();
+    ASSERT_NE(dialog->GetNotebook(), nullptr);
+    auto* range = Widget<wxChoice>(dialog->GetPage(1), 112);
+    ASSERT_NE(range, nullptr);
+    Choose(range, 3); // 1000 V: not fitted on this instrument
+    ASSERT_TRUE(Sent("URNG1 1000\n"));
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return IsRed(range); }, 20000));
+    EXPECT_TRUE(dialog->GetStatus().Contains("high-voltage inputs")) << dialog->GetStatus();
+    if (std::getenv("WT_SCREENSHOT_DIR")) {
+        dialog->GetNotebook()->SetSelection(1);
+        ovk::test::PumpFor(100);
+        const char* language = std::getenv("WT_SCREENSHOT_LANG");
+        ovk::test::CaptureWindow(dialog.get(), language ? wxString("remote_setup_") + language
+                                               : wxString(std::getenv("GTK_THEME") ? "remote_setup_dark" : "remote_setup"));
+    }
+    EXPECT_EQ(range->GetToolTipText(), dialog->GetStatus());
+
+    // A typed value that would add a command is not sent; the control says why.
+    auto* text = Widget<wxTextCtrl>(dialog->GetPage(2), 213);
+    core->ClearTranscript();
+    Enter(text, "x;*RST");
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return IsRed(text); }));
+    EXPECT_EQ(Transcript().find("*RST"), std::string::npos);
+}
+
+TEST_F(RemoteSetup, AMenuChangedAtTheInstrumentRebuildsMeasureAndRangesInPlace)
+{
+    Open();
+    ASSERT_NE(dialog->GetNotebook(), nullptr);
+    dialog->GetNotebook()->SetSelection(1);
+    wxKMXDialog* ranges = dialog->GetPage(1);
+    auto* inner = Widget<wxNotebook>(ranges, 101);
+    ASSERT_NE(inner, nullptr);
+    inner->SetSelection(1); // the page "Current"
+    ovk::test::PumpFor(20);
+    ASSERT_EQ(ranges->GetSavedInnerPage(), 1);
+    wxKMXDialog* misc = dialog->GetPage(2);
+
+    core->ChangeOnPanel("IAM1", "1"); // the current range turned automatic at the keys
+    // The rebuilt page may take the old one's address: its content tells them apart.
+    ASSERT_TRUE(ovk::test::PumpUntil(
+        [&] { return wxWindow::FindWindowById(KMXDWindowId(122), dialog->GetPage(1)) == nullptr; }, 20000));
+    wxKMXDialog* rebuilt = dialog->GetPage(1);
+    EXPECT_EQ(dialog->GetNotebook()->GetSelection(), 1);
+    EXPECT_EQ(Widget<wxNotebook>(rebuilt, 101)->GetSelection(), 1);
+    EXPECT_NE(wxWindow::FindWindowById(KMXDWindowId(121), rebuilt), nullptr);
+    EXPECT_EQ(dialog->GetPage(2), misc); // Misc. and IO Settings stay
+    EXPECT_EQ(Transcript().find("*tst? 15", Transcript().find("*tst? 12;errall?")), std::string::npos);
+
+    // A '!' command rebuilds at once: the measuring defaults bring the averaging back.
+    core->ChangeOnPanel("MODE", "3");
+    ASSERT_TRUE(ovk::test::PumpUntil(
+        [&] { return wxWindow::FindWindowById(KMXDWindowId(15), dialog->GetPage(0)) != nullptr; }, 20000));
+    Click(Widget<wxButton>(dialog->GetPage(0), 14));
+    ASSERT_TRUE(Sent("MDEF\n"));
+    EXPECT_EQ(Transcript().find("!MDEF"), std::string::npos);
+    ASSERT_TRUE(ovk::test::PumpUntil(
+        [&] { return wxWindow::FindWindowById(KMXDWindowId(12), dialog->GetPage(0)) != nullptr; }, 20000));
+}
+
+TEST_F(RemoteSetup, AnInstrumentWithoutRemoteMenusGetsTheWarningOnly)
+{
+    ovk::KMXSimFault silent;
+    silent.kind = ovk::KMXSimFault::SILENCE;
+    core->SetFault("*TST?", silent);
+    Open();
+    EXPECT_EQ(dialog->GetNotebook(), nullptr);
+    EXPECT_NE(wxWindow::FindWindowById(wxID_CANCEL, dialog.get()), nullptr);
+}
+
+// Replies of other lengths, a page that never arrives and a write the instrument does not
+// take, over a scripted link.
+class RemoteScripted : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = wxLog::SetActiveTarget(&log);
+        KMXRemoteLimits limits;
+        limits.probeReadMs = limits.pollReadMs = 30;
+        limits.pollIntervalMs = 10;
+        KMXRemoteLimits::Set(limits);
+    }
+    void TearDown() override
+    {
+        KMXRemoteLimits::Restore();
+        wxLog::SetActiveTarget(m_previous);
+    }
+    ErrorLog log;
+
+private:
+    wxLog* m_previous = nullptr;
+};
+
+class RefusingIO : public wttest::ScriptedIO
+{
+public:
+    std::string refuse; // writes that start with it do not go out
+protected:
+    int RawWrite(const char* buffer, size_t length, int timeoutMs) override
+    {
+        if (!refuse.empty() && std::string(buffer, length).rfind(refuse, 0) == 0)
+            return 0;
+        return ScriptedIO::RawWrite(buffer, length, timeoutMs);
+    }
+};
+
+TEST_F(RemoteScripted, ProbeRepliesOfOtherLengthsAreNotSupported)
+{
+    for (const char* reply : {"00\n", "0000\n"}) {
+        wttest::ScriptedIO io;
+        io.Answer("*tst? 12", reply);
+        wxRemoteKmxDialog window(nullptr, wxID_ANY, "t", &io, 50);
+        EXPECT_EQ(window.GetNotebook(), nullptr) << reply;
+    }
+}
+
+TEST_F(RemoteScripted, APageThatDoesNotArriveIsReportedAndStopsThePoll)
+{
+    RefusingIO io;
+    io.Answer("*tst? 12", "000\n");
+    io.Answer("*tst? 13", "\"BOXSIZER CHILDREN=1\n  BUTTON ID=1 LABEL=go IFACE='GO'\n\"\n");
+    io.Answer("*tst? 14", "\"BOXSIZER CHILDREN=0\n"); // cut off: no closing quote, no line end
+    io.Answer("*tst? 15", "\"\"\n");
+    io.Answer("*tst? 16", "\"\"\n");
+    auto window = std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "t", &io, 50);
+    ASSERT_NE(window->GetNotebook(), nullptr);
+    EXPECT_TRUE(window->GetPage(0)->IsParsed());
+    EXPECT_FALSE(window->GetPage(1)->IsParsed());
+    EXPECT_FALSE(window->GetPage(1)->IsFetched());
+    EXPECT_TRUE(window->GetPage(2)->IsParsed()); // empty, but it came
+    EXPECT_FALSE(window->IsPolling());
+    bool reported = false;
+    for (const wxString& l : log.lines)
+        reported |= l.Contains("did not send the description");
+    EXPECT_TRUE(reported);
+
+    // The instrument takes nothing: the button turns red and the log says so.
+    io.refuse = "GO";
+    log.lines.clear();
+    auto* go = Widget<wxButton>(window->GetPage(0), 1);
+    Click(go);
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return IsRed(go); }));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_TRUE(log.lines.front().Contains("GO")) << log.lines.front();
+    window.reset();
+}
+
+TEST_F(RemoteScripted, AFourCharacterPollReplyRefusesNothing)
+{
+    wttest::ScriptedIO io;
+    io.Answer("*tst? 12", "000\n");
+    for (const char* q : {"*tst? 13", "*tst? 14", "*tst? 15", "*tst? 16"})
+        io.Answer(q, "\"BOXSIZER CHILDREN=1\n CHECK ID=5 IFACE='X@'\n\"\n");
+    wxRemoteKmxDialog window(nullptr, wxID_ANY, "t", &io, 50);
+    auto* check = Widget<wxCheckBox>(window.GetPage(0), 5);
+    Tick(check, true);
+    ovk::test::PumpFor(20);
+    io.Answer("*tst? 12;errall?", "000;\n");
+    EXPECT_FALSE(window.PollStatus());
+    EXPECT_FALSE(IsRed(check));
+    io.Answer("*tst? 12;errall?", "000;-222,\"Data out of range\"\n");
+    EXPECT_FALSE(window.PollStatus());
+    EXPECT_TRUE(IsRed(check));
+    io.Answer("*tst? 12;errall?", "010;0,\"No error\"\n");
+    EXPECT_TRUE(window.PollStatus());
+}
+
+TEST_F(RemoteScripted, TypingShowsTheHintToPressReturnAndEnterClearsIt)
+{
+    wttest::ScriptedIO io;
+    io.Answer("*tst? 12", "000\n");
+    for (const char* q : {"*tst? 13", "*tst? 14", "*tst? 15", "*tst? 16"})
+        io.Answer(q, "\"BOXSIZER CHILDREN=1\n INPUT ID=5 IFACE='X @'\n\"\n");
+    wxRemoteKmxDialog window(nullptr, wxID_ANY, "t", &io, 50);
+    window.GetSetup()->StopPolling();
+    auto* input = Widget<wxKmxTextCtrl>(window.GetPage(0), 5);
+    ASSERT_NE(input, nullptr);
+    auto key = [input](int code) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = code;
+        event.SetEventObject(input);
+        input->ProcessWindowEvent(event);
+    };
+    key('4');
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return !window.GetStatus().empty(); }));
+    EXPECT_EQ(window.GetStatus(), "Press the 'return' key to send the changed value to the KMX");
+    key(WXK_RETURN);
+    ASSERT_TRUE(ovk::test::PumpUntil([&] { return window.GetStatus().empty(); }));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The instrument proxy: exclusive access asked for and given back through the controller,
+// command bytes out as device commands, the instrument's raw bytes in as they come.
+#include "core/WTMessage.h"
+#include "plugin/framework/wxIOProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The controller's side as the proxy meets it, message by message.
+class FakePeer : public ovk::WTProxyPeer
+{
+public:
+    bool granted = false;
+    int status = 0;
+    std::vector<std::string> sent; // "request", "release", "status", "cmd:<bytes>"
+    std::deque<std::string> raw;   // message 2 payloads still to come
+    int waits = 0;
+
+    bool HoldsExclusive() const override { return granted; }
+    void RequestExclusiveMode() override { sent.push_back("request"); }
+    void ReleaseExclusiveMode() override { sent.push_back("release"); }
+    int QueryStatus() override
+    {
+        sent.push_back("status");
+        return status;
+    }
+    void SendDeviceCommand(const std::string& bytes) override { sent.push_back("cmd:" + bytes); }
+    bool WaitForRaw(int, std::string& bytes) override
+    {
+        ++waits;
+        if (raw.empty())
+            return false;
+        bytes = raw.front();
+        raw.pop_front();
+        return true;
+    }
+};
+
+TEST(WTIOProxy, OpenAsksForExclusiveModeAndTextAnswersOnlyWhenTheControllerTakesIt)
+{
+    FakePeer peer;
+    ovk::wxIOProxy proxy(peer);
+    peer.status = 4; // a recording runs
+    EXPECT_EQ(proxy.OpenDevice(), -1);
+    EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status"}));
+    peer.sent.clear();
+    peer.status = 0;
+    EXPECT_EQ(proxy.OpenDevice(), 0);
+    EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status", "cmd:FRMT 0\n"}));
+    EXPECT_FALSE(proxy.IsOpen()); // until the owner message grants it
+    peer.granted = true;
+    EXPECT_TRUE(proxy.IsOpen());
+}
+
+TEST(WTIOProxy, WithoutExclusiveModeNothingMoves)
+{
+    FakePeer peer;
+    ovk::wxIOProxy proxy(peer);
+    char buf[8];
+    EXPECT_LT(proxy.Read(buf, sizeof buf), 0);
+    EXPECT_LT(proxy.Writev("*IDN?", 5, 100), 0);
+    EXPECT_EQ(proxy.CloseDevice(), -1);
+    EXPECT_TRUE(peer.sent.empty());
+}
+
+TEST(WTIOProxy, ReadsKeepWhatTheCallerDidNotTakeAndWritesAreDeviceCommands)
+{
+    FakePeer peer;
+    peer.granted = true;
+    ovk::wxIOProxy proxy(peer);
+    EXPECT_EQ(proxy.Writev("*IDN?", 5, 100), 5);
+    EXPECT_EQ(peer.sent.back(), "cmd:*IDN?");
+    // A NUL would end the command early at the controller: refused whole.
+    EXPECT_LT(proxy.Writev("A\0B", 3, 100), 0);
+
+    peer.raw = {"0123456789", "abc"};
+    char buf[16] = {};
+    EXPECT_EQ(proxy.Read(buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(proxy.Buffered(), 6u);
+    EXPECT_EQ(proxy.Read(buf, 10), 9); // waited for the next message first
+    EXPECT_EQ(std::string(buf, 9), "456789abc");
+    EXPECT_EQ(proxy.Read(buf, 10), 0);
+
+    // An answer in pieces, a line feed inside quotes included, read up to its end.
+    peer.raw = {"\"BOX", "SIZER\n", "CHILDREN=0\"", "\nrest"};
+    std::string answer;
+    EXPECT_EQ(proxy.ReadUntilEOS(answer, "\n", 1000, '"'), 1);
+    EXPECT_EQ(answer, "\"BOXSIZER\nCHILDREN=0\"");
+
+    peer.sent.clear();
+    EXPECT_EQ(proxy.CloseDevice(), 0);
+    EXPECT_EQ(peer.sent, (std::vector<std::string>{"release", "status"}));
+    EXPECT_EQ(proxy.Buffered(), 0u);
+}
+
+TEST(WTIOProxy, TheDeviceCommandFrameCarriesTheTextAndItsNul)
+{
+    ovk::WTMessage m(ovk::WTPROTOCOL_COMMAND);
+    m.AppendText("*IDN?");
+    EXPECT_EQ(m.GetType(), 18);
+    ASSERT_EQ(m.GetLength(), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.GetData()), 6), std::string("*IDN?\0", 6));
+    EXPECT_EQ(ovk::WTPROTOCOL_EXCLUSIVE, 2);
+}
+
+} // namespace

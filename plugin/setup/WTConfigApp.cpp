@@ -1,0 +1,67 @@
+#include "plugin/setup/WTConfigApp.h"
+
+#include "dialogdesc/KMXDHandler.h"
+#include "dialogdesc/wxKMXDialog.h"
+#include "dialogdesc/wxRemoteSetupPanel.h"
+#include "plugin/framework/WTPluginStart.h"
+#include "plugin/setup/WTConfigFrame.h"
+#include "ui/WTTestHooks.h"
+
+#include <wx/choice.h>
+#include <wx/tokenzr.h>
+
+namespace ovk {
+
+bool WTConfigApp::OnInit()
+{
+    // The frame comes first: the grant may arrive while the request's status is awaited.
+    m_frame = WTStartPlugin<WTConfigFrame>(*this, wxTRANSLATE("Configuration"), 0);
+    if (!m_frame)
+        return false;
+    m_proxy = std::make_unique<wxIOProxy>(wxIOProxy::AppPeer());
+    m_frame->SetProxy(m_proxy.get());
+    AddTestCommands();
+    if (m_proxy->OpenDevice() != 0 && WTPluginStart::Open(m_frame))
+        m_frame->ShowRefused();
+    return true;
+}
+
+int WTConfigApp::OnExit()
+{
+    m_proxy.reset();
+    return WTPlugApp::OnExit();
+}
+
+void WTConfigApp::AddTestCommands()
+{
+    if (!WTTestHooks::IsActive())
+        return;
+    WTConfigFrame* frame = m_frame;
+    WTTestHooks::AddCommand("setup", [frame](const wxString& rest) {
+        if (WTConfigFrame* f = WTPluginStart::Open(frame))
+            WTTestHooks::Report("setup", "token\t" + rest.BeforeFirst(' ') + "\n" + f->Describe());
+    });
+    WTTestHooks::AddCommand("setupchoose", [frame](const wxString& rest) {
+        WTConfigFrame* f = WTPluginStart::Open(frame);
+        if (!f || !f->GetSetup())
+            return;
+        const wxArrayString w = wxStringTokenize(rest, " ");
+        wxKMXDialog* page = f->GetSetup()->GetPage(static_cast<size_t>(WTPluginStart::Number(w, 0)));
+        auto* choice = page ? dynamic_cast<wxChoice*>(wxWindow::FindWindowById(
+                                  KMXDWindowId(int(WTPluginStart::Number(w, 1))), page))
+                            : nullptr;
+        if (!choice)
+            return;
+        const int index = int(WTPluginStart::Number(w, 2));
+        choice->SetSelection(index);
+        wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
+        e.SetEventObject(choice);
+        e.SetInt(index);
+        e.SetString(choice->GetString(static_cast<unsigned>(index)));
+        choice->ProcessWindowEvent(e);
+    });
+}
+
+} // namespace ovk
+
+wxIMPLEMENT_APP(ovk::WTConfigApp);

@@ -1,0 +1,94 @@
+#include "plugin/setup/WTConfigFrame.h"
+
+#include "dialogdesc/wxKMXDialog.h"
+#include "dialogdesc/wxRemoteSetupPanel.h"
+#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/wxIOProxy.h"
+
+#include <wx/busyinfo.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace ovk {
+
+namespace {
+
+// The page time limit; the instrument answers a description within it also while measuring.
+constexpr int kPageTimeoutMs = 10000;
+
+} // namespace
+
+WTConfigFrame::WTConfigFrame() : WTPluginFrame(_("Configuration"), wxDefaultSize)
+{
+    SetPackageIcon("plugin_setup");
+    CreateBars();
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_notice = new wxStaticText(this, wxID_ANY, _("Waiting for the instrument..."), wxDefaultPosition,
+                                wxDefaultSize, 0, "notice");
+    box->Add(m_notice, 0, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(box);
+}
+
+void WTConfigFrame::ShowRefused()
+{
+    const wxString text = _("The controller did not give this plug-in the instrument: another plug-in "
+                            "uses it, or a recording runs.");
+    wxLogWarning("%s", text);
+    m_notice->SetLabel(text);
+    m_notice->Show();
+    Layout();
+    Fit();
+}
+
+void WTConfigFrame::OnSourceChanged(WTEvent& event)
+{
+    event.Skip();
+    const WTPlugApp& app = WTPlugApp::Get();
+    const bool owner = app.GetSourceMode() == WTPlugApp::kExclusive && app.IsGranted();
+    if (!owner) {
+        // The instrument went to another plug-in, or back to the controller: nothing here can
+        // reach it any more. While still waiting for the grant, other sources only pass by.
+        if (m_configuring || app.GetSourceMode() == WTPlugApp::kExclusive) {
+            if (m_setup)
+                m_setup->StopPolling();
+            Destroy();
+        }
+        return;
+    }
+    if (m_configuring)
+        return; // a repeated grant: the pages stand already
+    m_configuring = true;
+    {
+        wxBusyInfo busy(_("Starting remote configuration..."), this);
+        static const char lang[] = ":SYST:LANG OVK\n";
+        static const char format[] = "*CLS;FRMT 0\n";
+        m_proxy->Write(lang, sizeof lang - 1);
+        m_proxy->Write(format, sizeof format - 1);
+        m_notice->Hide();
+        m_setup = new wxRemoteSetupPanel(this, m_proxy, kPageTimeoutMs);
+        m_setup->Start();
+        GetSizer()->Add(m_setup, 1, wxEXPAND);
+    }
+    Layout();
+    Fit();
+    Refresh();
+    Update();
+}
+
+wxString WTConfigFrame::Describe() const
+{
+    wxString out;
+    if (m_setup == nullptr)
+        return "waiting\t" + m_notice->GetLabel() + "\n";
+    wxNotebook* book = m_setup->GetNotebook();
+    out << "supported\t" << (book ? 1 : 0) << "\npolling\t" << (m_setup->IsPolling() ? 1 : 0) << "\n";
+    for (size_t i = 0; book && i < book->GetPageCount(); ++i)
+        out << "page\t" << book->GetPageText(i) << "\t" << (m_setup->GetPage(i)->IsParsed() ? 1 : 0) << "\n";
+    out << "status\t" << m_setup->GetStatus() << "\n";
+    return out;
+}
+
+} // namespace ovk

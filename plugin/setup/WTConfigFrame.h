@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/framework/WTPluginFrame.h"
+
+class wxRemoteSetupPanel;
+class wxStaticText;
+
+namespace ovk {
+
+class wxIOProxy;
+
+class WTConfigFrame : public WTPluginFrame
+{
+public:
+    WTConfigFrame();
+
+    void SetProxy(wxIOProxy* proxy) { m_proxy = proxy; }
+    // The controller did not give the instrument to this plug-in.
+    void ShowRefused();
+    void OnSourceChanged(WTEvent& event) override;
+
+    wxRemoteSetupPanel* GetSetup() const { return m_setup; }
+    // One line per page: label, parsed, and the status line; for the test hooks.
+    wxString Describe() const;
+
+private:
+    wxIOProxy* m_proxy = nullptr;
+    wxRemoteSetupPanel* m_setup = nullptr;
+    wxStaticText* m_notice = nullptr;
+    bool m_configuring = false;
+};
+
+} // namespace ovk

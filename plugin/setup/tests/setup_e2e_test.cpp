@@ -1,0 +1,188 @@
+// The configuration plug-in against the real controller and the simulator on a
+// pseudo-terminal: started from the launcher while the controller measures for the table
+// plug-in, it is given the instrument, shows the instrument's pages over the controller's
+// link, and a range chosen on its page reaches the instrument as the instrument's command.
+// With WT_SCREENSHOT_DIR set, the window leaves a picture there.
+
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTProgramRun.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using ovk::test::WTHookClient;
+using wttest::Env;
+using wttest::ProgramRun;
+
+namespace {
+
+using Report = WTHookClient::Report;
+
+long N(const Report& r, const std::string& key, size_t field = 0)
+{
+    return ovk::test::WTPluginProcess::Number(r, key, field);
+}
+
+long ParsedPages(const Report& r)
+{
+    long n = 0;
+    for (auto [it, end] = r.equal_range("page"); it != end; ++it)
+        n += it->second.size() > 1 && it->second[1] == "1";
+    return n;
+}
+
+// The simulator on a pseudo-terminal named `name` and the real controller connected to it.
+struct Bench
+{
+    explicit Bench(const char* name, const std::vector<std::string>& args = {}) : run(name)
+    {
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = 20;
+        core = std::make_unique<ovk::KMXSimCore>(o);
+        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        const std::string link = (tmp + "/tty" + name + "E2E").utf8_string();
+        std::string error;
+        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
+        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\n"
+                      "port=" + wxString(link) + "\nbaud=38400\n");
+        run.Start(args);
+        connected = run.WaitStarted() &&
+                    run.StateWhen([](auto& s) { return s["connected"] == "1"; })["connected"] == "1";
+    }
+    ~Bench() { pty.reset(); }
+
+    // plugin_grid started from the launcher asks for a value and the controller measures for
+    // it; true once the table holds a few cycles.
+    bool MeasureForTheTable()
+    {
+        run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
+        if (!run.StateWhen([](auto& s) { return s["plugins"].Contains("#1001"); })["plugins"].Contains("#1001"))
+            return false;
+        WTHookClient grid((run.hooks + "/plugin_grid").utf8_string());
+        grid.Command("request UTRMS 1");
+        grid.AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+        run.Command("1006"); // Start all
+        return N(grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; }), "count") >= 5;
+    }
+
+    std::unique_ptr<ovk::KMXSimCore> core;
+    std::unique_ptr<ovk::KMXSimPty> pty;
+    ProgramRun run;
+    bool connected = false;
+};
+
+} // namespace
+
+TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
+{
+    const wxString setup = Env("WT_APP_DIR") + "/plugins/plugin_setup";
+    ASSERT_TRUE(wxFileExists(setup));
+    // WT_SCREENSHOT_LANG=de shows the controller, and with it the plug-in, in German.
+    const char* language = std::getenv("WT_SCREENSHOT_LANG");
+    Bench bench("Setup", language ? std::vector<std::string>{"-l", language} : std::vector<std::string>{});
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ovk::KMXSimCore* core = bench.core.get();
+
+    // The table plug-in measures first.
+    ASSERT_TRUE(bench.MeasureForTheTable());
+    std::map<wxString, wxString> state;
+
+    run.Command("link kmx://plugins/start?" + setup);
+    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+    auto pages = plugin.AskUntil("setup", "", [](const Report& r) { return ParsedPages(r) == 4; });
+    ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    EXPECT_EQ(N(pages, "supported"), 1);
+    EXPECT_EQ(N(pages, "polling"), 1);
+
+    core->ClearTranscript();
+    plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
+    wxStopWatch watch;
+    while (core->GetReceived().find("URNG1 600\n") == std::string::npos && watch.Time() < 60000)
+        wxMilliSleep(20);
+    EXPECT_NE(core->GetReceived().find("URNG1 600\n"), std::string::npos) << core->GetReceived();
+    // The poll keeps going through the controller while the plug-in holds the instrument.
+    core->ClearTranscript();
+    watch.Start();
+    while (core->GetReceived().find("*tst? 12;errall?") == std::string::npos && watch.Time() < 60000)
+        wxMilliSleep(20);
+    EXPECT_NE(core->GetReceived().find("*tst? 12;errall?"), std::string::npos);
+    if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+        plugin.Command("size 640 460 100 100");
+        const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
+        const std::string suffix = language ? std::string("_") + language : theme;
+        plugin.Command("screenshot " + std::string(dir) + "/plugin_setup" + suffix + ".png");
+        plugin.Ask("setup");
+    }
+
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// The controller's own way to the same pages: "Configure" and the device panel's "setup"
+// link open the remote setup window over the controller's link, in the instrument's text
+// format, and leave the binary format behind when it closes (the hooks close it at once).
+TEST(SetupE2E, ConfigureAndTheSetupLinkOpenTheRemoteSetupOverTheControllersLink)
+{
+    Bench bench("SetupCtrl");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ovk::KMXSimCore* core = bench.core.get();
+
+    for (const char* how : {"1022", "clicklink device kmx://setup"}) {
+        SCOPED_TRACE(how);
+        core->ClearTranscript();
+        run.Command(how);
+        wxStopWatch watch;
+        while (core->GetReceived().find("*CLS;FRMT 1") == std::string::npos && watch.Time() < 60000)
+            wxMilliSleep(20);
+        const std::string got = core->GetReceived();
+        size_t at = 0;
+        for (const char* line : {"*CLS;FRMT 0\n", "*tst? 12\n", "*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n",
+                                 "*CLS;FRMT 1\n"}) {
+            const size_t found = got.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " in\n" << got;
+            at = found;
+        }
+    }
+    EXPECT_TRUE(run.Hook("boxes").Contains("dialog\tKMX Setup Dialog")) << run.Hook("boxes");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// While the controller records, the instrument is not given to a plug-in: plugin_setup says so
+// and shows no pages.
+TEST(SetupE2E, ExclusiveAccessRefusedDuringARecordingIsShown)
+{
+    Bench bench("SetupRec");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ASSERT_TRUE(bench.MeasureForTheTable());
+    std::map<wxString, wxString> state;
+    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+    run.Answer("file:" + tmp + "/setup-refused.rec");
+    run.Command("recordingcomment refused");
+    run.Command("1012"); // Start recording
+    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
+
+    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_setup");
+    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
+    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+    const auto shown = plugin.AskUntil("setup", "", [](const Report& r) {
+        auto it = r.find("waiting");
+        return it != r.end() && !it->second.empty() && it->second[0].find("did not give") != std::string::npos;
+    });
+    ASSERT_NE(shown.find("waiting"), shown.end());
+    EXPECT_NE(shown.find("waiting")->second[0].find("recording"), std::string::npos);
+    EXPECT_EQ(shown.find("page"), shown.end());
+    EXPECT_TRUE(run.Hook("boxes").Contains("Exclusive plugins cannot be started while recording"))
+        << run.Hook("boxes");
+    run.Command("1007"); // the recording ends before the controller quits
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
