@@ -129,10 +129,11 @@ WTCommandState WTCtrlCommands::GetState() const
 {
     WTCommandState state;
     state.connected = IsDeviceConnected();
-    state.restricted = m_frame.m_mode.IsRestricted();
-    state.mode = m_frame.m_mode.GetMode();
-    state.flags = m_frame.m_mode.GetFlags();
-    state.recordHeld = m_frame.m_recordFile != nullptr;
+    const WTCtrlSession& session = m_frame.GetSession();
+    state.restricted = session.IsRestricted();
+    state.mode = session.GetMode();
+    state.flags = session.GetFlags();
+    state.recordHeld = session.GetRecordFile() != nullptr;
     return state;
 }
 
@@ -144,13 +145,12 @@ void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 void WTCtrlCommands::PauseAll()
 {
     m_frame.ExpandPluginPanel();
-    WTCtrlMode& mode = m_frame.m_mode;
+    WTCtrlMode& mode = m_frame.GetMode();
     if ((mode.GetFlags() & (WTCtrlMode::kClosing | WTCtrlMode::kPaused)) != 0)
         return;
     mode.SetFlags(WTCtrlMode::kPaused);
     mode.ClearFlags(WTCtrlMode::kStepRecording);
-    if (m_frame.m_pluginHost)
-        m_frame.m_pluginHost->GetRun().StopPlugins();
+    m_frame.GetSession().GetRun().StopPlugins();
 }
 
 void WTCtrlCommands::WriteToDevice(const char* text)
@@ -189,12 +189,11 @@ bool WTCtrlCommands::Execute(int id)
         PauseAll();
         return true;
     case R::kShowLog:
-        m_frame.m_logWindow->Show();
-        m_frame.m_logWindow->Raise();
+        m_frame.ShowLogWindow();
         return true;
     case R::kReconnect: {
         WTEvent reconnect(WTEVT_RECONNECT, -1);
-        m_frame.ProcessEvent(reconnect);
+        m_frame.ProcessWindowEvent(reconnect);
         return true;
     }
     case R::kDisconnect:
@@ -202,12 +201,12 @@ bool WTCtrlCommands::Execute(int id)
         m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return true;
     case R::kSearch:
-        if (m_frame.m_devicePanel)
-            m_frame.m_devicePanel->StartSearch();
+        if (DevicePanel* panel = m_frame.GetDevicePanel())
+            panel->StartSearch();
         return true;
     case R::kConfigure: {
         WTEvent setup(WTEVT_REMOTE_SETUP, -1);
-        m_frame.ProcessEvent(setup);
+        m_frame.ProcessWindowEvent(setup);
         return true;
     }
     case R::kPreferences: {
@@ -242,8 +241,8 @@ bool WTCtrlCommands::Execute(int id)
         WriteToDevice("RESET\n");
         return true;
     default:
-        if (id >= R::kFirstPlugin && id <= R::kLastPlugin && m_frame.m_pluginHost) {
-            m_frame.m_pluginHost->OnMenuStart(id);
+        if (id >= R::kFirstPlugin && id <= R::kLastPlugin) {
+            m_frame.GetPluginHost().OnMenuStart(id);
             return true;
         }
         return false;

@@ -2,10 +2,6 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
-#include "controller/core/WTCtrlMode.h"
-#include "controller/core/WTInstrumentConnection.h"
-#include "controller/core/WTRequestList.h"
-#include "controller/core/WTValueRequests.h"
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
 #include "instrument/WTKMXBase.h"
@@ -56,7 +52,7 @@ wxString Unescape(const wxString& text)
 
 } // namespace
 
-WTCtrlRecording::WTCtrlRecording(WTCtrl& frame) : m_frame(frame), m_control(*this)
+WTCtrlRecording::WTCtrlRecording(WTCtrl& frame) : m_frame(frame), m_session(frame.GetSession()), m_control(*this)
 {
     RecordingTriggerList::SetLogSink(&LogTriggerProgram);
     m_frame.Bind(EVT_TRIGGER_RECORD_START, &WTCtrlRecording::OnTriggerStart, this);
@@ -78,60 +74,53 @@ WTCtrlRecording::~WTCtrlRecording()
 // recording into one of another kind.
 void WTCtrlRecording::StartContinuous()
 {
-    m_frame.m_mode.ClearFlags(M::kStepRecording | M::kEventRecording);
-    m_frame.GetAssembler().WriteLatestFrame(true);
+    m_session.GetCtrlMode().ClearFlags(M::kStepRecording | M::kEventRecording);
+    m_session.GetAssembler().WriteLatestFrame(true);
     m_control.StartRecording();
 }
 
 void WTCtrlRecording::StartOrStep()
 {
-    if (m_frame.m_mode.GetMode() == M::kRecording && m_frame.m_mode.HasFlags(M::kStepRecording)) {
-        m_frame.GetAssembler().WriteLatestFrame(false);
+    if (m_session.GetCtrlMode().GetMode() == M::kRecording && m_session.GetCtrlMode().HasFlags(M::kStepRecording)) {
+        m_session.GetAssembler().WriteLatestFrame(false);
         return;
     }
-    m_frame.GetAssembler().SetRecordEvery(false);
-    m_frame.m_mode.ClearFlags(M::kEventRecording);
-    m_frame.m_mode.SetFlags(M::kStepRecording);
+    m_session.GetAssembler().SetRecordEvery(false);
+    m_session.GetCtrlMode().ClearFlags(M::kEventRecording);
+    m_session.GetCtrlMode().SetFlags(M::kStepRecording);
     m_control.StartRecording();
 }
 
 void WTCtrlRecording::StartOnEvent()
 {
-    m_frame.GetAssembler().SetRecordEvery(false);
-    m_frame.m_mode.ClearFlags(M::kStepRecording);
-    m_frame.m_mode.SetFlags(M::kEventRecording);
+    m_session.GetAssembler().SetRecordEvery(false);
+    m_session.GetCtrlMode().ClearFlags(M::kStepRecording);
+    m_session.GetCtrlMode().SetFlags(M::kEventRecording);
     m_control.StartRecording();
 }
 
 void WTCtrlRecording::OpenRecordingCommand()
 {
-    if (m_frame.m_mode.HasFlags(M::kClosing) || !m_frame.m_pluginHost)
+    if (m_session.GetCtrlMode().HasFlags(M::kClosing))
         return;
-    m_frame.m_openRecordingPending = true;
-    m_frame.m_pluginHost->GetRun().CloseAllPlugins();
+    m_openRecordingPending = true;
+    m_session.GetRun().CloseAllPlugins();
 }
 
 bool WTCtrlRecording::OnAllPluginsClosed()
 {
-    if (!m_frame.m_openRecordingPending)
+    if (!m_openRecordingPending)
         return false;
-    m_frame.m_openRecordingPending = false;
+    m_openRecordingPending = false;
     // The file dialog and the questions run after the handler of the last close
     // acknowledgement has returned.
     m_frame.CallAfter([this] { m_control.OpenRecording(wxString()); });
     return true;
 }
 
-void WTCtrlRecording::CloseRecordFile()
-{
-    if (m_frame.m_recordFile && m_frame.m_mode.GetMode() == M::kRecording && !m_frame.m_recordFile->Save())
-        WTLog::Debug(m_frame.m_recordFile->GetLastError());
-    ReplaceRecordFile(nullptr);
-}
-
 bool WTCtrlRecording::ShowSummary()
 {
-    WTRecordFile* file = m_frame.m_recordFile;
+    WTRecordFile* file = m_session.GetRecordFile();
     if (file == nullptr)
         return false;
     WTPostRecDlg dialog(&m_frame, file);
@@ -147,14 +136,14 @@ bool WTCtrlRecording::ShowSummary()
 wxString WTCtrlRecording::DescribeState() const
 {
     wxString state;
-    const WTRecordFile* file = m_frame.m_recordFile;
+    const WTRecordFile* file = m_session.GetRecordFile();
     state << "recordfile=" << (file ? file->GetPath() : wxString()) << "\n";
     // While measuring, the acquisition thread appends to the file: its count comes through
     // the assembler.
-    const int64_t rows = !file ? 0 : m_frame.IsMeasuring() ? m_frame.GetAssembler().GetRowsWritten() : file->GetRowCount();
+    const int64_t rows = !file ? 0 : m_session.IsMeasuring() ? m_session.GetAssembler().GetRowsWritten() : file->GetRowCount();
     state << "recordrows=" << rows << "\n";
-    state << "recordevery=" << (m_frame.GetAssembler().IsRecordingEvery() ? 1 : 0) << "\n";
-    state << "triggers=" << m_frame.m_triggers.GetTriggerCount() << "\n";
+    state << "recordevery=" << (m_session.GetAssembler().IsRecordingEvery() ? 1 : 0) << "\n";
+    state << "triggers=" << m_session.GetTriggers().GetTriggerCount() << "\n";
     return state;
 }
 
@@ -174,32 +163,32 @@ void WTCtrlRecording::OnTriggerStop(TriggerEvent&)
 
 int WTCtrlRecording::GetMode() const
 {
-    return m_frame.m_mode.GetMode();
+    return m_session.GetCtrlMode().GetMode();
 }
 
 void WTCtrlRecording::SetMode(int mode)
 {
-    m_frame.m_mode.SetMode(mode);
+    m_session.GetCtrlMode().SetMode(mode);
 }
 
 int32_t WTCtrlRecording::GetFlags() const
 {
-    return m_frame.m_mode.GetFlags();
+    return m_session.GetCtrlMode().GetFlags();
 }
 
 void WTCtrlRecording::SetFlags(int32_t bits)
 {
-    m_frame.m_mode.SetFlags(bits);
+    m_session.GetCtrlMode().SetFlags(bits);
 }
 
 void WTCtrlRecording::ClearFlags(int32_t bits)
 {
-    m_frame.m_mode.ClearFlags(bits);
+    m_session.GetCtrlMode().ClearFlags(bits);
 }
 
 bool WTCtrlRecording::HasDeviceCommands() const
 {
-    return m_frame.m_catalogue.HasDeviceCommands();
+    return m_session.GetValueCatalogue().HasDeviceCommands();
 }
 
 bool WTCtrlRecording::IsKMX2() const
@@ -210,7 +199,7 @@ bool WTCtrlRecording::IsKMX2() const
 
 bool WTCtrlRecording::MakeCatalogueRequest(const wxString& value, int channel, WTRequest& request) const
 {
-    for (const KMXValueEntry& entry : m_frame.m_catalogue.GetValueList())
+    for (const KMXValueEntry& entry : m_session.GetValueCatalogue().GetValueList())
         if (entry.GetValue().GetName() == value)
             return request.SetFromValue(entry, channel, -1, -1);
     return false;
@@ -218,17 +207,17 @@ bool WTCtrlRecording::MakeCatalogueRequest(const wxString& value, int channel, W
 
 int WTCtrlRecording::AddControllerValue(const WTRequest& request)
 {
-    return m_frame.GetRequestList().AddForController(request);
+    return m_session.GetRequestList().AddForController(request);
 }
 
 std::vector<WTRequest> WTCtrlRecording::GetBlockRequests() const
 {
-    return m_frame.GetRequestList().GetBlockRequests();
+    return m_session.GetRequestList().GetBlockRequests();
 }
 
 int WTCtrlRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered)
 {
-    RecordProgrammingDialog* dialog = m_frame.m_recordDialog;
+    RecordProgrammingDialog* dialog = m_frame.GetRecordDialog();
     if (dialog == nullptr)
         return wxID_CANCEL;
     dialog->SetRequestedValues(offered);
@@ -240,12 +229,12 @@ int WTCtrlRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered
 
 bool WTCtrlRecording::HasDigitalInputsTriggers() const
 {
-    return m_frame.m_triggers.HasDigitalInputsTriggers();
+    return m_session.GetTriggers().HasDigitalInputsTriggers();
 }
 
 std::vector<WTRequest> WTCtrlRecording::GetMeasuringValueRequests() const
 {
-    return m_frame.m_triggers.GetMeasuringValueRequests();
+    return m_session.GetTriggers().GetMeasuringValueRequests();
 }
 
 bool WTCtrlRecording::ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment)
@@ -279,48 +268,37 @@ bool WTCtrlRecording::ShowRecordingDialog(const std::vector<WTRequest>& blocks, 
     return true;
 }
 
-void WTCtrlRecording::ReplaceRecordFile(WTRecordFile* file)
-{
-    // Only between runs: the acquisition thread writes the current file while recording.
-    delete m_frame.m_recordFile;
-    m_frame.m_recordFile = file;
-}
-
 WTRecordFile* WTCtrlRecording::CreateRecordFile(const wxString& path)
 {
-    if (!m_frame.m_pluginHost)
-        return nullptr;
     wxString idn;
     if (const WTKMXBase* driver = GetCurrentDriver())
         idn = driver->GetDeviceData().GetIdnString();
-    WTValueRequests requests(*m_frame.m_pluginHost, m_frame.GetRequestList());
-    WTRecordFile* file = requests.CreateRecordFile(path, WTRecordFile::TypeValues, idn);
-    ReplaceRecordFile(file);
-    return file;
+    // A file that could not be made still ends the one held so far.
+    m_session.ReplaceRecordFile(std::unique_ptr<WTRecordFile>(
+        m_session.GetValueRequests().CreateRecordFile(path, WTRecordFile::TypeValues, idn)));
+    return m_session.GetRecordFile();
 }
 
 WTRecordFile* WTCtrlRecording::GetRecordFile()
 {
-    return m_frame.m_recordFile;
+    return m_session.GetRecordFile();
 }
 
 WTRecordFile* WTCtrlRecording::OpenRecordFile(const wxString& path)
 {
-    auto* file = new WTRecordFile;
+    auto file = std::make_unique<WTRecordFile>();
     if (!file->Open(path)) {
         // The file held so far stays: the controller stays in the mode it was in.
         WTLog::Debug(file->GetLastError());
-        delete file;
         return nullptr;
     }
-    ReplaceRecordFile(file);
-    return file;
+    m_session.ReplaceRecordFile(std::move(file));
+    return m_session.GetRecordFile();
 }
 
 void WTCtrlRecording::StopPlugins()
 {
-    if (m_frame.m_pluginHost)
-        m_frame.m_pluginHost->GetRun().StopPlugins();
+    m_session.GetRun().StopPlugins();
 }
 
 void WTCtrlRecording::CollapsePluginPanel()
@@ -330,8 +308,7 @@ void WTCtrlRecording::CollapsePluginPanel()
 
 void WTCtrlRecording::SendNoSource()
 {
-    if (m_frame.m_pluginHost)
-        m_frame.m_pluginHost->GetRun().SendToAllPlugins(WTPROTOCOL_NOSOURCE);
+    m_session.GetRun().SendToAllPlugins(WTPROTOCOL_NOSOURCE);
 }
 
 wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
@@ -362,15 +339,14 @@ void WTCtrlRecording::SetWriteEveryCycle(bool every)
 {
     // On: WriteLatestFrame(true). Off must not write a step, so it is the flag alone.
     if (every)
-        m_frame.GetAssembler().WriteLatestFrame(true);
+        m_session.GetAssembler().WriteLatestFrame(true);
     else
-        m_frame.GetAssembler().SetRecordEvery(false);
+        m_session.GetAssembler().SetRecordEvery(false);
 }
 
 void WTCtrlRecording::ShowRecordingToFile(const wxString& path)
 {
-    if (m_frame.m_pluginHost)
-        m_frame.m_pluginHost->SetDeviceRecordDisplay(path, 1);
+    m_frame.GetPluginHost().SetDeviceRecordDisplay(path, 1);
 }
 
 void WTCtrlRecording::LogError(const wxString& text)
@@ -414,7 +390,7 @@ void WTCtrlRecording::RegisterTestCommands()
     // dialog's pages add, on the values the controller requests.
     WTTestHooks::AddCommand("trigger", [this](const wxString& rest) {
         wxArrayString words = wxStringTokenize(rest, " \t", wxTOKEN_STRTOK);
-        RecordingTriggerList& triggers = m_frame.m_triggers;
+        RecordingTriggerList& triggers = m_session.GetTriggers();
         long action = 0, op = 0, seconds = 0;
         double threshold = 0;
         if (words.size() == 1 && words[0] == "clear") {

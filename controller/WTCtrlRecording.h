@@ -1,8 +1,8 @@
 #pragma once
 
 // The frame's side of recording: the recording control (controller/core/WTRecordingControl)
-// works through WTRecordingOwner, and this class answers it from the frame's members (mode,
-// request list, catalogue, trigger program, dialogs, current recording file). It also carries
+// works through WTRecordingOwner, and this class answers it from the session (mode, request
+// list, catalogue, trigger program, current recording file) and the frame's dialogs. It also carries
 // the "Recording" commands, the trigger program's events and the end-of-recording summary.
 // WTCtrl owns one; everything here runs on the GUI thread.
 
@@ -18,6 +18,7 @@ namespace ovk {
 
 class TriggerEvent;
 class WTCtrl;
+class WTCtrlSession;
 class WTRecDlg;
 
 class WTCtrlRecording : public WTRecordingOwner
@@ -38,10 +39,6 @@ public:
     // True when a pending "Open recording" took the end of the close phase.
     bool OnAllPluginsClosed();
     void OpenRecording(const wxString& path) { m_control.OpenRecording(path); }
-
-    // The frame goes: a recording being written is saved, the file object freed (the
-    // acquisition thread has stopped).
-    void CloseRecordFile();
 
     // After a recording was saved: the statistics; true to view it now.
     bool ShowSummary();
@@ -81,13 +78,15 @@ public:
 private:
     void OnTriggerStart(TriggerEvent& event);
     void OnTriggerStop(TriggerEvent& event);
-    void ReplaceRecordFile(WTRecordFile* file);
     void RegisterTestCommands();
     // Test hooks: the dialog as the person would leave it (shown, screenshot when asked).
     void ShowForTest(wxDialog& dialog, const wxString& shot);
 
     WTCtrl& m_frame;
+    WTCtrlSession& m_session;
     WTRecordingControl m_control;
+    // "Open recording" waits for the plug-ins to close.
+    bool m_openRecordingPending = false;
     // Test hooks: the comment typed into the next "Start recording mode" before "Ok", and
     // where to save pictures of the start and end dialogs.
     std::optional<wxString> m_testComment;

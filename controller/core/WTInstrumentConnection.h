@@ -36,6 +36,7 @@ public:
         kError = 0,
         kWarning = 1,
         kMessage = 2,
+        kErrorBox = 3, // with a modal "Error" box
         kDebug = 5
     };
     virtual ~WTInstrumentOwner() = default;
