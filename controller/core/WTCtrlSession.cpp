@@ -44,7 +44,7 @@ WTCtrlSession::~WTCtrlSession()
 
 bool WTCtrlSession::CreateSharedMemory()
 {
-    const bool created = m_shm.Create(kSharedMemorySize);
+    const bool created = m_shm.Create(wxSHMBase::kBlockSize);
     m_mode.SetRestricted(!created);
     m_mode.SetMode(created ? WTCtrlMode::kConfig : WTCtrlMode::kNone);
     return created;

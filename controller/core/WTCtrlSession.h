@@ -89,9 +89,6 @@ class WTCtrlSession : public wxEvtHandler,
                       public WTValueRequestOwner
 {
 public:
-    // The block the controller shares with the plug-ins.
-    static constexpr int kSharedMemorySize = 0x40000;
-
     // `configTarget` gets the configuration actions' and the trigger program's events (the
     // window that shows their progress); null: the session itself.
     explicit WTCtrlSession(WTCtrlSessionView* view = nullptr, wxEvtHandler* configTarget = nullptr);
