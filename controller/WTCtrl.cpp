@@ -1,11 +1,8 @@
 #include "controller/WTCtrl.h"
 
 #include "controller/WTCtrlPluginHost.h"
-#include "controller/WTCtrlValueDialog.h"
 #include "controller/WTCtrlRecording.h"
-#include "core/WTMessage.h"
-#include "ui/WTDeviceEvents.h"
-#include "core/WTSocket.h"
+#include "controller/WTCtrlValueDialog.h"
 #include "core/WTVersion.h"
 #include "dialogdesc/wxRemoteKmxDialog.h"
 #include "instrument/KMXLinkLimits.h"
@@ -13,33 +10,31 @@
 #include "recording/RecordProgrammingDialog.h"
 #include "ui/DevicePanel.h"
 #include "ui/WTClientArea.h"
-#include "ui/WTPluginPanel.h"
+#include "ui/WTDeviceEvents.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
+#include "ui/WTPluginPanel.h"
 #include "ui/WTStatBar.h"
 #include "ui/WTTestHooks.h"
 
 #include <wx/artprov.h>
-
-#include <algorithm>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/dateevt.h>
 #include <wx/intl.h>
-#include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
-#include <wx/utils.h>
+
+#include <algorithm>
 
 namespace ovk {
 
 namespace {
 
-constexpr int kStatusText = 1;
 constexpr int kStatusMode = 2;
 constexpr int kStatusClock = 3;
 
@@ -50,7 +45,6 @@ constexpr int kStatusClock = 3;
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
-    // plug-in host: socket event 1000 -> OnServerEvent, watchdog ping and report
     EVT_CLOSE(WTCtrl::OnClose)
     EVT_UPDATE_UI_RANGE(WTCtrl::kCmdNewProject, 1041, WTCtrl::OnUpdateUI)
     EVT_UPDATE_UI(WTCtrl::kDevicePanelId, WTCtrl::OnUpdateUI)
@@ -58,11 +52,9 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_MENU(WTCtrl::kCmdStartAll, WTCtrl::OnStartAll)
     EVT_MENU(WTCtrl::kCmdCloseAll, WTCtrl::OnCloseAll)
     EVT_MENU(WTCtrl::kCmdPauseAll, WTCtrl::OnPauseAll)
-    // plug-in host: 1006 OnStartAll, 1007 OnPauseAll, 1008 OnCloseAll
     EVT_MENU_RANGE(1011, 1041, WTCtrl::OnMenu)
     EVT_TIMER(wxID_ANY, WTCtrl::OnTimer)
     EVT_BUTTON(WTCtrl::kCmdShowLog, WTCtrl::OnMenu)
-    // plug-in host: the launcher's link event -> OnLinkClicked, plug-in messages
     EVT_WT(WTEVT_SEARCH_LIST_TOGGLED, WTCtrl::OnSearchListToggled)
     EVT_OVK(OVKEVT_DEVICE_CHOSEN, WTCtrl::OnDeviceChosen)
     EVT_OVK(OVKEVT_PROGRESS, WTCtrl::OnActionProgress)
@@ -71,7 +63,8 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
     EVT_COMMAND(wxID_ANY, WTEVT_HTML_LINK_CLICKED, WTCtrl::OnLinkClicked)
-    // recording control: WTCtrlRecording binds the trigger events (start and stop writing)
+    // The plug-in host's, the acquisition thread's and the watchdog's events go to the session;
+    // WTCtrlRecording binds the trigger program's (start and stop writing).
 wxEND_EVENT_TABLE()
 // clang-format on
 

@@ -95,7 +95,6 @@ public:
     RecordProgrammingDialog* GetRecordDialog() { return m_recordDialog; }
     // main window: the client area, its device panel and its plug-in launcher.
     DevicePanel* GetDevicePanel() { return m_devicePanel; }
-    WTClientArea* GetClientArea() { return m_clientArea; }
     void ExpandPluginPanel();
     void CollapsePluginPanel();
     WTCtrlRecording& GetRecording() { return *m_recording; }

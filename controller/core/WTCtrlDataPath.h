@@ -35,16 +35,10 @@ public:
         return m_run->StartMeasuring();
     }
     void StopMeasuring() { m_run->StopMeasuring(); }
-    bool StartFetch()
-    {
-        SyncMode();
-        return m_run->StartFetch();
-    }
     void StopFetch() { m_run->StopFetch(); }
     bool IsMeasuring() const { return m_run->IsFetching(); }
 
     WTValueAssembler& GetAssembler() { return m_run->GetAssembler(); }
-    WTMeasuringRun& GetRun() { return *m_run; }
     const WTRequestList& GetRequestList() const { return m_list; }
 
     // WTMeasuringOwner.

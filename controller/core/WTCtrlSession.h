@@ -113,14 +113,12 @@ public:
     const KMXValueCatalogue& GetValueCatalogue() const { return m_catalogue; }
     RecordingTriggerList& GetTriggers() { return m_triggers; }
     const RecordingTriggerList& GetTriggers() const { return m_triggers; }
-    KMXConfigCore& GetConfigCore() { return m_configCore; }
     KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
     WTInstrumentConnection& GetConnection() { return m_connection; }
     WTPluginHost& GetHost() { return m_host; }
     const WTPluginHost& GetHost() const { return m_host; }
     WTRunControl& GetRun() { return m_host.GetRunControl(); }
     WTValueRequests& GetValueRequests() { return m_values; }
-    WTCtrlDataPath& GetDataPath() { return m_dataPath; }
     WTRequestList& GetRequestList() { return m_dataPath.GetRequestList(); }
     const WTRequestList& GetRequestList() const { return m_dataPath.GetRequestList(); }
     WTValueAssembler& GetAssembler() { return m_dataPath.GetAssembler(); }
