@@ -208,8 +208,7 @@ void WTCtrl::UpdateTitle()
 
 void WTCtrl::OpenRecording(const wxString& path)
 {
-    if (m_recording)
-        m_recording->OpenRecording(path);
+    m_session->GetRecording().OpenRecording(path);
 }
 
 void WTCtrl::OpenProject(const wxString&)
@@ -298,8 +297,8 @@ void WTCtrl::OnAllPluginsClosed()
 {
     if (m_quitPending)
         Destroy();
-    else if (m_recording)
-        m_recording->OnAllPluginsClosed();
+    else
+        m_session->GetRecording().OnAllPluginsClosed();
 }
 
 void WTCtrl::OnClose(wxCloseEvent& event)
@@ -433,8 +432,7 @@ wxString WTCtrl::DescribeState() const
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
-    if (m_recording)
-        state << m_recording->DescribeState();
+    state << m_session->GetRecording().DescribeState();
     if (m_clientArea)
         state << m_clientArea->DescribeState();
     if (GetStatusBar()) {

@@ -219,16 +219,16 @@ bool WTCtrlCommands::Execute(int id)
         return true;
     // recording control
     case R::kStartRecording:
-        m_frame.GetRecording().StartContinuous();
+        m_frame.GetSession().GetRecording().StartContinuous();
         return true;
     case R::kStepRecording:
-        m_frame.GetRecording().StartOrStep();
+        m_frame.GetSession().GetRecording().StartOrStep();
         return true;
     case R::kEventRecording:
-        m_frame.GetRecording().StartOnEvent();
+        m_frame.GetSession().GetRecording().StartOnEvent();
         return true;
     case R::kOpenRecording:
-        m_frame.GetRecording().OpenRecordingCommand();
+        m_frame.GetSession().GetRecording().OpenRecordingCommand();
         return true;
     case R::kIntervalStart:
         WriteToDevice("START\n");

@@ -2,9 +2,7 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
-#include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
-#include "instrument/WTKMXBase.h"
 #include "recording/RecordProgrammingDialog.h"
 #include "recording/TriggerEvent.h"
 #include "recording/WTPostRecDlg.h"
@@ -15,22 +13,17 @@
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
-#include <wx/timer.h>
-#include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
 namespace ovk {
 
 namespace {
-
-using M = WTCtrlMode;
-
-constexpr const char* kRecordFolderKey = "/paths/recorddir";
 
 // The trigger program's debug lines and its reader's warnings go to the controller's log;
 // the evaluation calls this on the acquisition thread, and the log posts every entry.
@@ -52,8 +45,9 @@ wxString Unescape(const wxString& text)
 
 } // namespace
 
-WTCtrlRecording::WTCtrlRecording(WTCtrl& frame) : m_frame(frame), m_session(frame.GetSession()), m_control(*this)
+WTCtrlRecording::WTCtrlRecording(WTCtrl& frame) : m_frame(frame), m_session(frame.GetSession())
 {
+    m_session.GetRecording().SetView(this);
     RecordingTriggerList::SetLogSink(&LogTriggerProgram);
     m_frame.Bind(EVT_TRIGGER_RECORD_START, &WTCtrlRecording::OnTriggerStart, this);
     m_frame.Bind(EVT_TRIGGER_RECORD_STOP, &WTCtrlRecording::OnTriggerStop, this);
@@ -62,60 +56,10 @@ WTCtrlRecording::WTCtrlRecording(WTCtrl& frame) : m_frame(frame), m_session(fram
 
 WTCtrlRecording::~WTCtrlRecording()
 {
+    m_session.GetRecording().SetView(nullptr);
     m_frame.Unbind(EVT_TRIGGER_RECORD_START, &WTCtrlRecording::OnTriggerStart, this);
     m_frame.Unbind(EVT_TRIGGER_RECORD_STOP, &WTCtrlRecording::OnTriggerStop, this);
     RecordingTriggerList::SetLogSink(nullptr);
-}
-
-// --- commands ----------------------------------------------------------------------------
-
-// Each command sets the kind's two flags exactly: a start cancelled in its dialogs leaves its
-// flags as they were, and a kind left over from such a start must not turn the next
-// recording into one of another kind.
-void WTCtrlRecording::StartContinuous()
-{
-    m_session.GetCtrlMode().ClearFlags(M::kStepRecording | M::kEventRecording);
-    m_session.GetAssembler().WriteLatestFrame(true);
-    m_control.StartRecording();
-}
-
-void WTCtrlRecording::StartOrStep()
-{
-    if (m_session.GetCtrlMode().GetMode() == M::kRecording && m_session.GetCtrlMode().HasFlags(M::kStepRecording)) {
-        m_session.GetAssembler().WriteLatestFrame(false);
-        return;
-    }
-    m_session.GetAssembler().SetRecordEvery(false);
-    m_session.GetCtrlMode().ClearFlags(M::kEventRecording);
-    m_session.GetCtrlMode().SetFlags(M::kStepRecording);
-    m_control.StartRecording();
-}
-
-void WTCtrlRecording::StartOnEvent()
-{
-    m_session.GetAssembler().SetRecordEvery(false);
-    m_session.GetCtrlMode().ClearFlags(M::kStepRecording);
-    m_session.GetCtrlMode().SetFlags(M::kEventRecording);
-    m_control.StartRecording();
-}
-
-void WTCtrlRecording::OpenRecordingCommand()
-{
-    if (m_session.GetCtrlMode().HasFlags(M::kClosing))
-        return;
-    m_openRecordingPending = true;
-    m_session.GetRun().CloseAllPlugins();
-}
-
-bool WTCtrlRecording::OnAllPluginsClosed()
-{
-    if (!m_openRecordingPending)
-        return false;
-    m_openRecordingPending = false;
-    // The file dialog and the questions run after the handler of the last close
-    // acknowledgement has returned.
-    m_frame.CallAfter([this] { m_control.OpenRecording(wxString()); });
-    return true;
 }
 
 bool WTCtrlRecording::ShowSummary()
@@ -133,87 +77,19 @@ bool WTCtrlRecording::ShowSummary()
     return WTShowModal(dialog) == WTPostRecDlg::kViewRecording;
 }
 
-wxString WTCtrlRecording::DescribeState() const
-{
-    wxString state;
-    const WTRecordFile* file = m_session.GetRecordFile();
-    state << "recordfile=" << (file ? file->GetPath() : wxString()) << "\n";
-    // While measuring, the acquisition thread appends to the file: its count comes through
-    // the assembler.
-    const int64_t rows = !file ? 0 : m_session.IsMeasuring() ? m_session.GetAssembler().GetRowsWritten() : file->GetRowCount();
-    state << "recordrows=" << rows << "\n";
-    state << "recordevery=" << (m_session.GetAssembler().IsRecordingEvery() ? 1 : 0) << "\n";
-    state << "triggers=" << m_session.GetTriggers().GetTriggerCount() << "\n";
-    return state;
-}
-
 // --- trigger events ----------------------------------------------------------------------
 
 void WTCtrlRecording::OnTriggerStart(TriggerEvent&)
 {
-    m_control.OnTriggerStart();
+    m_session.GetRecording().OnTriggerStart();
 }
 
 void WTCtrlRecording::OnTriggerStop(TriggerEvent&)
 {
-    m_control.OnTriggerStop();
+    m_session.GetRecording().OnTriggerStop();
 }
 
-// --- WTRecordingOwner --------------------------------------------------------------------
-
-int WTCtrlRecording::GetMode() const
-{
-    return m_session.GetCtrlMode().GetMode();
-}
-
-void WTCtrlRecording::SetMode(int mode)
-{
-    m_session.GetCtrlMode().SetMode(mode);
-}
-
-int32_t WTCtrlRecording::GetFlags() const
-{
-    return m_session.GetCtrlMode().GetFlags();
-}
-
-void WTCtrlRecording::SetFlags(int32_t bits)
-{
-    m_session.GetCtrlMode().SetFlags(bits);
-}
-
-void WTCtrlRecording::ClearFlags(int32_t bits)
-{
-    m_session.GetCtrlMode().ClearFlags(bits);
-}
-
-bool WTCtrlRecording::HasDeviceCommands() const
-{
-    return m_session.GetValueCatalogue().HasDeviceCommands();
-}
-
-bool WTCtrlRecording::IsKMX2() const
-{
-    const WTKMXBase* driver = GetCurrentDriver();
-    return driver && driver->GetDeviceData().GetModel() == "KMX2";
-}
-
-bool WTCtrlRecording::MakeCatalogueRequest(const wxString& value, int channel, WTRequest& request) const
-{
-    for (const KMXValueEntry& entry : m_session.GetValueCatalogue().GetValueList())
-        if (entry.GetValue().GetName() == value)
-            return request.SetFromValue(entry, channel, -1, -1);
-    return false;
-}
-
-int WTCtrlRecording::AddControllerValue(const WTRequest& request)
-{
-    return m_session.GetRequestList().AddForController(request);
-}
-
-std::vector<WTRequest> WTCtrlRecording::GetBlockRequests() const
-{
-    return m_session.GetRequestList().GetBlockRequests();
-}
+// --- WTRecordingView ----------------------------------------------------------------------
 
 int WTCtrlRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered)
 {
@@ -225,16 +101,6 @@ int WTCtrlRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered
     if (WTTestHooks::IsActive())
         dialog->PrepareShow();
     return WTShowModal(*dialog);
-}
-
-bool WTCtrlRecording::HasDigitalInputsTriggers() const
-{
-    return m_session.GetTriggers().HasDigitalInputsTriggers();
-}
-
-std::vector<WTRequest> WTCtrlRecording::GetMeasuringValueRequests() const
-{
-    return m_session.GetTriggers().GetMeasuringValueRequests();
 }
 
 bool WTCtrlRecording::ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment)
@@ -268,49 +134,6 @@ bool WTCtrlRecording::ShowRecordingDialog(const std::vector<WTRequest>& blocks, 
     return true;
 }
 
-WTRecordFile* WTCtrlRecording::CreateRecordFile(const wxString& path)
-{
-    wxString idn;
-    if (const WTKMXBase* driver = GetCurrentDriver())
-        idn = driver->GetDeviceData().GetIdnString();
-    // A file that could not be made still ends the one held so far.
-    m_session.ReplaceRecordFile(std::unique_ptr<WTRecordFile>(
-        m_session.GetValueRequests().CreateRecordFile(path, WTRecordFile::TypeValues, idn)));
-    return m_session.GetRecordFile();
-}
-
-WTRecordFile* WTCtrlRecording::GetRecordFile()
-{
-    return m_session.GetRecordFile();
-}
-
-WTRecordFile* WTCtrlRecording::OpenRecordFile(const wxString& path)
-{
-    auto file = std::make_unique<WTRecordFile>();
-    if (!file->Open(path)) {
-        // The file held so far stays: the controller stays in the mode it was in.
-        WTLog::Debug(file->GetLastError());
-        return nullptr;
-    }
-    m_session.ReplaceRecordFile(std::move(file));
-    return m_session.GetRecordFile();
-}
-
-void WTCtrlRecording::StopPlugins()
-{
-    m_session.GetRun().StopPlugins();
-}
-
-void WTCtrlRecording::CollapsePluginPanel()
-{
-    // The client area's plug-in panel is not part of this program yet.
-}
-
-void WTCtrlRecording::SendNoSource()
-{
-    m_session.GetRun().SendToAllPlugins(WTPROTOCOL_NOSOURCE);
-}
-
 wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
 {
     const wxString filter = _("KMX recording") + " (*.wtr)|*.wtr|" + _("KMX sampling values recording") +
@@ -319,29 +142,9 @@ wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
                           wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
-wxString WTCtrlRecording::GetRecordFolder() const
-{
-    return wxConfigBase::Get()->Read(kRecordFolderKey, wxString());
-}
-
-void WTCtrlRecording::SetRecordFolder(const wxString& folder)
-{
-    wxConfigBase::Get()->Write(kRecordFolderKey, folder);
-    wxConfigBase::Get()->Flush();
-}
-
 bool WTCtrlRecording::AskYesNo(const wxString& text, const wxString& caption)
 {
     return WTMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, &m_frame) == wxYES;
-}
-
-void WTCtrlRecording::SetWriteEveryCycle(bool every)
-{
-    // On: WriteLatestFrame(true). Off must not write a step, so it is the flag alone.
-    if (every)
-        m_session.GetAssembler().WriteLatestFrame(true);
-    else
-        m_session.GetAssembler().SetRecordEvery(false);
 }
 
 void WTCtrlRecording::ShowRecordingToFile(const wxString& path)
@@ -349,9 +152,9 @@ void WTCtrlRecording::ShowRecordingToFile(const wxString& path)
     m_frame.GetPluginHost().SetDeviceRecordDisplay(path, 1);
 }
 
-void WTCtrlRecording::LogError(const wxString& text)
+void WTCtrlRecording::RunLater(std::function<void()> work)
 {
-    WTLog::Error(text);
+    m_frame.CallAfter(std::move(work));
 }
 
 // --- test hooks --------------------------------------------------------------------------
@@ -397,7 +200,7 @@ void WTCtrlRecording::RegisterTestCommands()
             triggers = RecordingTriggerList();
         } else if (words.size() == 5 && words[0] == "measuring" && words[2].ToLong(&op) &&
                    words[3].ToCDouble(&threshold) && words[4].ToLong(&action)) {
-            for (const WTRequest& request : GetBlockRequests())
+            for (const WTRequest& request : m_session.GetRequestList().GetBlockRequests())
                 if (request.GetName() == words[1]) {
                     triggers.AddMeasuringValueTrigger(request, static_cast<int>(op), threshold,
                                                       static_cast<int>(action));

@@ -39,6 +39,7 @@ public:
     bool IsMeasuring() const { return m_run->IsFetching(); }
 
     WTValueAssembler& GetAssembler() { return m_run->GetAssembler(); }
+    const WTValueAssembler& GetAssembler() const { return m_run->GetAssembler(); }
     const WTRequestList& GetRequestList() const { return m_list; }
 
     // WTMeasuringOwner.

@@ -18,6 +18,7 @@
 #include "controller/core/WTInstrumentConnection.h"
 #include "controller/core/WTPluginHost.h"
 #include "controller/core/WTPluginHostOwner.h"
+#include "controller/core/WTSessionRecording.h"
 #include "controller/core/WTValueRequests.h"
 #include "core/KMXModeSet.h"
 #include "core/WTRecordFile.h"
@@ -122,6 +123,9 @@ public:
     WTRequestList& GetRequestList() { return m_dataPath.GetRequestList(); }
     const WTRequestList& GetRequestList() const { return m_dataPath.GetRequestList(); }
     WTValueAssembler& GetAssembler() { return m_dataPath.GetAssembler(); }
+    const WTValueAssembler& GetAssembler() const { return m_dataPath.GetAssembler(); }
+    WTSessionRecording& GetRecording() { return m_recording; }
+    const WTSessionRecording& GetRecording() const { return m_recording; }
     wxSHM& GetSharedMemoryBlock() { return m_shm; }
 
     // The current recording file (written in mode 3, viewed in mode 5), or null. It is
@@ -276,6 +280,7 @@ private:
     WTCtrlDataPath m_dataPath;
     WTPluginHost m_host;
     WTValueRequests m_values;
+    WTSessionRecording m_recording{*this};
     WTPluginConnection* m_dialogPlugin = nullptr;
 };
 
