@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/core/WTPluginDescription.h"
+#include "core/WTPluginDescription.h"
 #include "controller/core/WTPluginDispatcher.h"
 #include "controller/core/WTPluginLauncher.h"
 #include "controller/core/WTRunControl.h"
