@@ -4,6 +4,7 @@
 // and a tiny catalogue file standing in for dist/kmxcommands.db.
 #include "instrument/KMXDevice.h"
 #include "instrument/KMXLinkLimits.h"
+#include "tests/support/WTTestDirs.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 
@@ -20,11 +21,7 @@
 
 namespace linktest {
 
-inline std::string TempDir()
-{
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
+using wttest::TempDir;
 
 // A catalogue with one measured value (three channels, a list form) and one setting.
 inline std::string MakeFixtureCatalogue()

@@ -2,7 +2,8 @@
 // reaction to a communication error, disconnecting, the recording file's one owner) runs here
 // against the simulator on a real pseudo-terminal, and the views hear only what they show.
 #include "controller/core/WTCtrlSession.h"
-#include "controller/tests/support/SimInstrument.h"
+#include "instrument/tests/SimLink.h"
+#include "tests/support/WTSimInstrument.h"
 #include "core/WTRecordFile.h"
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/WTKMXBase.h"
@@ -15,7 +16,7 @@
 #include <vector>
 
 using namespace ovk;
-using ctrltest::SimInstrument;
+using wttest::SimInstrument;
 
 namespace {
 
@@ -53,8 +54,8 @@ protected:
     {
         KMXLinkLimits::Set(linktest::ShortLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
-        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
-        configPath = ctrltest::TempDir() + "/session.ini";
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        configPath = wttest::TempDir() + "/session.ini";
         wxRemoveFile(configPath);
         config = std::make_unique<wxFileConfig>("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
         session = std::make_unique<WTCtrlSession>(&view);
@@ -157,7 +158,7 @@ TEST_F(Session, TheRecordingFileIsSavedWhenTheSessionEndsWhileRecording)
 {
     ASSERT_TRUE(session->CreateSharedMemory());
     session->AddControllerValues();
-    const wxString path = ctrltest::TempDir() + "/session.wtr";
+    const wxString path = wttest::TempDir() + "/session.wtr";
     wxRemoveFile(path);
     session->ReplaceRecordFile(std::unique_ptr<WTRecordFile>(
         session->GetValueRequests().CreateRecordFile(path, WTRecordFile::TypeValues, "OVK,KMX8,12345,4.066")));
