@@ -19,9 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace linktest {
+namespace wttest {
 
-using wttest::TempDir;
 
 // A catalogue with one measured value (three channels, a list form) and one setting.
 inline std::string MakeFixtureCatalogue()
@@ -188,4 +187,4 @@ protected:
     std::string catalogue;
 };
 
-} // namespace linktest
+} // namespace wttest

@@ -78,7 +78,7 @@ class Connection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(linktest::ShortLimits());
+        KMXLinkLimits::Set(wttest::ShortLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
         ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
         configPath = wttest::TempDir() + "/connection.ini";

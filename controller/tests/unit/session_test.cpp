@@ -52,7 +52,7 @@ class Session : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(linktest::ShortLimits());
+        KMXLinkLimits::Set(wttest::ShortLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
         ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
         configPath = wttest::TempDir() + "/session.ini";
