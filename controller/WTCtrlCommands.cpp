@@ -7,7 +7,6 @@
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
 #include "controller/core/WTCtrlMode.h"
-#include "instrument/WTKMXBase.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
 #include "ui/WTOptionsDialog.h"
@@ -145,19 +144,13 @@ void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 void WTCtrlCommands::PauseAll()
 {
     m_frame.ExpandPluginPanel();
-    WTCtrlMode& mode = m_frame.GetMode();
-    if ((mode.GetFlags() & (WTCtrlMode::kClosing | WTCtrlMode::kPaused)) != 0)
-        return;
-    mode.SetFlags(WTCtrlMode::kPaused);
-    mode.ClearFlags(WTCtrlMode::kStepRecording);
-    m_frame.GetSession().GetRun().StopPlugins();
+    m_frame.GetSession().PauseAll();
 }
 
 void WTCtrlCommands::WriteToDevice(const char* text)
 {
     // The interval commands ignore the result of their writes.
-    if (WTKMXBase* driver = GetCurrentDriver())
-        driver->Write(text, static_cast<int>(strlen(text)));
+    m_frame.GetSession().WriteInstrument(text, strlen(text));
 }
 
 void WTCtrlCommands::ResetDevice()
@@ -166,14 +159,10 @@ void WTCtrlCommands::ResetDevice()
                        "continue resetting the KMX?"),
                      _("Really reset KMX?"), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, &m_frame) != wxYES)
         return;
-    WTKMXBase* driver = GetCurrentDriver();
-    if (driver == nullptr)
+    if (GetCurrentDriver() == nullptr)
         return;
     wxBusyInfo busy(_("Resetting KMX..."), &m_frame);
-    wxString answer;
-    driver->KMXDevice::Query("*RST;*OPC?", answer);
-    driver->SetLanguage(1);
-    driver->KMXDevice::Write("FRMT 1");
+    m_frame.GetSession().GetConnection().ResetDevice();
 }
 
 bool WTCtrlCommands::Execute(int id)

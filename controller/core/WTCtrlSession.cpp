@@ -107,6 +107,15 @@ void WTCtrlSession::GoIdle()
     }
 }
 
+void WTCtrlSession::PauseAll()
+{
+    if (m_mode.HasAnyFlag(WTCtrlMode::kClosing | WTCtrlMode::kPaused))
+        return;
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kStepRecording);
+    GetRun().StopPlugins();
+}
+
 void WTCtrlSession::ReadDeviceErrors()
 {
     m_communicationError = true;

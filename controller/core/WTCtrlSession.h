@@ -147,6 +147,9 @@ public:
     // Going idle: the plug-ins hear message 24, mode 6, paused; a clock set that waited for
     // the end of measuring is done now.
     void GoIdle() override;
+    // "Pause all": paused, no step recording, the plug-ins stop; nothing while closing or
+    // already paused.
+    void PauseAll();
     // A communication error: the flag, paused, the plug-ins stop (their acknowledgements
     // report it), the instrument's error list is read.
     void ReadDeviceErrors();

@@ -172,3 +172,33 @@ TEST_F(Session, TheRecordingFileIsSavedWhenTheSessionEndsWhileRecording)
     ASSERT_TRUE(reread.Open(path)) << reread.GetLastError();
     EXPECT_EQ(reread.GetRequests().size(), 2u);
 }
+
+TEST_F(Session, PauseAllPausesOnceAndEndsAStepRecordingKind)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    session->ClearFlags(WTCtrlMode::kPaused | WTCtrlMode::kStopped);
+    session->SetFlags(WTCtrlMode::kStepRecording);
+    session->PauseAll();
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+    EXPECT_FALSE(session->GetCtrlMode().HasAnyFlag(WTCtrlMode::kStepRecording));
+
+    // Already paused, or closing: nothing changes.
+    session->SetFlags(WTCtrlMode::kStepRecording);
+    session->PauseAll();
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kStepRecording));
+    session->ClearFlags(WTCtrlMode::kPaused);
+    session->SetFlags(WTCtrlMode::kClosing);
+    session->PauseAll();
+    EXPECT_FALSE(session->GetCtrlMode().HasAnyFlag(WTCtrlMode::kPaused));
+}
+
+TEST_F(Session, ResettingTheInstrumentWaitsForItThenRestoresLanguageAndBinaryAnswers)
+{
+    EXPECT_FALSE(session->GetConnection().ResetDevice()) << "no instrument";
+    SimInstrument sim("KMX8", "SessionReset");
+    Connect(sim);
+    EXPECT_TRUE(session->GetConnection().ResetDevice());
+    const std::string transcript = "*RST;*OPC?\n:SYST:LANG OVK\n*CLS\nFRMT 1\n";
+    EXPECT_EQ(sim.Received(transcript), transcript);
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+}
