@@ -3,9 +3,9 @@
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTRequestBlock.h"
+#include "core/KMXDatatype.h"
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
-#include "instrument/KMXMeasuringValue.h"
 
 #include <algorithm>
 #include <cstring>
