@@ -11,7 +11,6 @@
 #include "ui/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
 #include "controller/core/WTCtrlMode.h"
-#include "instrument/WTKMXBase.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTModal.h"
 #include "ui/WTOptionsDialog.h"
@@ -133,10 +132,11 @@ WTCommandState WTCtrlCommands::GetState() const
 {
     WTCommandState state;
     state.connected = IsDeviceConnected();
-    state.restricted = m_frame.m_mode.IsRestricted();
-    state.mode = m_frame.m_mode.GetMode();
-    state.flags = m_frame.m_mode.GetFlags();
-    state.recordHeld = m_frame.m_recordFile != nullptr;
+    const WTCtrlSession& session = m_frame.GetSession();
+    state.restricted = session.IsRestricted();
+    state.mode = session.GetMode();
+    state.flags = session.GetFlags();
+    state.recordHeld = session.GetRecordFile() != nullptr;
     return state;
 }
 
@@ -148,20 +148,13 @@ void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 void WTCtrlCommands::PauseAll()
 {
     m_frame.ExpandPluginPanel();
-    WTCtrlMode& mode = m_frame.m_mode;
-    if ((mode.GetFlags() & (WTCtrlMode::kClosing | WTCtrlMode::kPaused)) != 0)
-        return;
-    mode.SetFlags(WTCtrlMode::kPaused);
-    mode.ClearFlags(WTCtrlMode::kStepRecording);
-    if (m_frame.m_pluginHost)
-        m_frame.m_pluginHost->GetRun().StopPlugins();
+    m_frame.GetSession().PauseAll();
 }
 
 void WTCtrlCommands::WriteToDevice(const char* text)
 {
     // The interval commands ignore the result of their writes.
-    if (WTKMXBase* driver = GetCurrentDriver())
-        driver->Write(text, static_cast<int>(strlen(text)));
+    m_frame.GetSession().WriteInstrument(text, strlen(text));
 }
 
 void WTCtrlCommands::ResetDevice()
@@ -170,14 +163,10 @@ void WTCtrlCommands::ResetDevice()
                        "continue resetting the KMX?"),
                      _("Really reset KMX?"), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, &m_frame) != wxYES)
         return;
-    WTKMXBase* driver = GetCurrentDriver();
-    if (driver == nullptr)
+    if (GetCurrentDriver() == nullptr)
         return;
     wxBusyInfo busy(_("Resetting KMX..."), &m_frame);
-    wxString answer;
-    driver->KMXDevice::Query("*RST;*OPC?", answer);
-    driver->SetLanguage(1);
-    driver->KMXDevice::Write("FRMT 1");
+    m_frame.GetSession().GetConnection().ResetDevice();
 }
 
 bool WTCtrlCommands::Execute(int id)
@@ -193,12 +182,11 @@ bool WTCtrlCommands::Execute(int id)
         PauseAll();
         return true;
     case R::kShowLog:
-        m_frame.m_logWindow->Show();
-        m_frame.m_logWindow->Raise();
+        m_frame.ShowLogWindow();
         return true;
     case R::kReconnect: {
         WTEvent reconnect(WTEVT_RECONNECT, -1);
-        m_frame.ProcessEvent(reconnect);
+        m_frame.ProcessWindowEvent(reconnect);
         return true;
     }
     case R::kDisconnect:
@@ -206,12 +194,12 @@ bool WTCtrlCommands::Execute(int id)
         m_frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return true;
     case R::kSearch:
-        if (m_frame.m_devicePanel)
-            m_frame.m_devicePanel->StartSearch();
+        if (DevicePanel* panel = m_frame.GetDevicePanel())
+            panel->StartSearch();
         return true;
     case R::kConfigure: {
         WTEvent setup(WTEVT_REMOTE_SETUP, -1);
-        m_frame.ProcessEvent(setup);
+        m_frame.ProcessWindowEvent(setup);
         return true;
     }
     case R::kScriptEditor:
@@ -236,16 +224,16 @@ bool WTCtrlCommands::Execute(int id)
         return true;
     // recording control
     case R::kStartRecording:
-        m_frame.GetRecording().StartContinuous();
+        m_frame.GetSession().GetRecording().StartContinuous();
         return true;
     case R::kStepRecording:
-        m_frame.GetRecording().StartOrStep();
+        m_frame.GetSession().GetRecording().StartOrStep();
         return true;
     case R::kEventRecording:
-        m_frame.GetRecording().StartOnEvent();
+        m_frame.GetSession().GetRecording().StartOnEvent();
         return true;
     case R::kOpenRecording:
-        m_frame.GetRecording().OpenRecordingCommand();
+        m_frame.GetSession().GetRecording().OpenRecordingCommand();
         return true;
     case R::kProblemReport:
         m_frame.StartConfigAction(5, _("Generating error report"));
@@ -267,8 +255,8 @@ bool WTCtrlCommands::Execute(int id)
         WriteToDevice("RESET\n");
         return true;
     default:
-        if (id >= R::kFirstPlugin && id <= R::kLastPlugin && m_frame.m_pluginHost) {
-            m_frame.m_pluginHost->OnMenuStart(id);
+        if (id >= R::kFirstPlugin && id <= R::kLastPlugin) {
+            m_frame.GetPluginHost().OnMenuStart(id);
             return true;
         }
         return false;

@@ -9,8 +9,8 @@ namespace ovk {
 class WTCtrl;
 
 // The main frame's user commands: the menu bar, the tool bar, the enable rules (through the
-// one table of WTCommandRules) and the actions of the commands the frame does not hand to
-// the plug-in host or the data path itself.
+// one table of WTCommandRules) and the dispatch of each command to the session, its parts or
+// the window that shows it.
 class WTCtrlCommands
 {
 public:

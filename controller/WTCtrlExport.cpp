@@ -130,7 +130,7 @@ int WTCtrlExport::RunPlan(wxDialog& dialog)
 
 void WTCtrlExport::ShowExportDialog()
 {
-    WTRecordFile* record = m_frame.GetRecording().GetRecordFile();
+    WTRecordFile* record = m_frame.GetSession().GetRecordFile();
     if (record == nullptr)
         return;
     if (record->GetRowCount() <= 0) {

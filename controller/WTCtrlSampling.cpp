@@ -132,16 +132,16 @@ wxString WTCtrlSampling::AskSamplingFile()
 
 void WTCtrlSampling::SetCurrentRecording(WTRecordFile* file)
 {
-    m_frame.GetRecording().AdoptRecordFile(file);
+    m_frame.GetSession().ReplaceRecordFile(std::unique_ptr<WTRecordFile>(file));
 }
 
 void WTCtrlSampling::EnterSamplingMode(int32_t flags)
 {
-    WTCtrlRecording& recording = m_frame.GetRecording();
-    recording.SetMode(WTCtrlMode::kSampling);
-    recording.ClearFlags(~int32_t(0));
-    recording.SetFlags(flags);
-    recording.StopPlugins();
+    WTCtrlSession& session = m_frame.GetSession();
+    session.SetMode(WTCtrlMode::kSampling);
+    session.ClearFlags(~int32_t(0));
+    session.SetFlags(flags);
+    session.GetRun().StopPlugins();
 }
 
 // --- progress ------------------------------------------------------------------------------

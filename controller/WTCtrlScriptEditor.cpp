@@ -59,7 +59,7 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
     if (driver == nullptr || !IsDeviceConnected())
         return;
     driver->Write("FRMT 0\n");
-    frame.GetConnection().ReleaseLink();
+    frame.GetSession().GetConnection().ReleaseLink();
 
     const WTAppContext& app = WTAppContext::Get();
     const wxString help = app.GetLanguageCode() == "de" ? "help/kmxsed_help_de.zip" : "help/kmxsed_help_en.zip";
@@ -107,8 +107,8 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
         editorAlive->Destroy();
     if (!frameAlive)
         return;
-    frame.GetConnection().RestoreLink();
-    frame.ReadScriptVariables();
+    frame.GetSession().GetConnection().RestoreLink();
+    frame.GetSession().GetConnection().ReadScriptVariables();
 }
 
 } // namespace ovk

@@ -53,7 +53,7 @@ void WTCtrlSettings::ShowDeviceInfo()
         return;
     const DeviceData device = driver->GetDeviceData();
     auto busy = std::make_unique<wxBusyInfo>(_("Accessing device information..."), &m_frame);
-    m_frame.GetConnection().ReleaseLink();
+    m_frame.GetSession().GetConnection().ReleaseLink();
     {
         KMXInfoDialog dialog(device, WTClientArea::ResourceArchive(), &m_frame,
                              wxID_ANY, _("KMX Information"), wxDefaultPosition, wxSize(600, 500),
@@ -62,7 +62,7 @@ void WTCtrlSettings::ShowDeviceInfo()
         WTShowModal(dialog);
     }
     // The dialog's connection left the instrument in text answers; the main link reads blocks.
-    m_frame.GetConnection().RestoreLink();
+    m_frame.GetSession().GetConnection().RestoreLink();
 }
 
 wxString WTCtrlSettings::ChooseSaveFile(const wxString& message, const wxString& defaultName, const wxString& wildcard)

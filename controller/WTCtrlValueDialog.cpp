@@ -54,45 +54,45 @@ void WTCtrlValueDialog::CloseDialog()
 
 int WTCtrlValueDialog::AddValue(const WTRequest& request, WTPluginConnection* plugin, int flags)
 {
-    return m_frame.AddValue(request, plugin, flags);
+    return m_frame.GetSession().AddValues({request}, plugin, flags != 0).front();
 }
 
 int WTCtrlValueDialog::RemoveValue(const WTRequest& request, WTPluginConnection* plugin)
 {
-    return m_frame.RemoveValue(request, plugin);
+    return m_frame.GetSession().RemoveValue(request, plugin);
 }
 
 wxString WTCtrlValueDialog::GetRequestQuery() const
 {
-    return m_frame.GetRequestQuery();
+    return m_frame.GetSession().GetRequestList().BuildQuery();
 }
 
 int WTCtrlValueDialog::GetRequestValueCount() const
 {
-    return m_frame.GetRequestList().GetValueCount();
+    return m_frame.GetSession().GetRequestList().GetValueCount();
 }
 
 int WTCtrlValueDialog::GetRequestBitCount() const
 {
-    return m_frame.GetRequestBitCount();
+    return m_frame.GetSession().GetRequestList().GetBitCount();
 }
 
 std::vector<WTRequest> WTCtrlValueDialog::GetBlockRequests() const
 {
-    return m_frame.GetRequestList().GetBlockRequests();
+    return m_frame.GetSession().GetRequestList().GetBlockRequests();
 }
 
 bool WTCtrlValueDialog::IsInteractive() const
 {
     // Idle with an instrument, the catalogue is the instrument's as much as while measuring;
     // only a recording's values (viewed or being written) use the recorded layout.
-    const int mode = m_frame.GetMode().GetMode();
+    const int mode = m_frame.GetSession().GetMode();
     return mode == WTCtrlMode::kInteractive || mode == WTCtrlMode::kConfig;
 }
 
 const KMXValueEntryArray& WTCtrlValueDialog::GetValueList() const
 {
-    return m_frame.GetValueCatalogue().GetValueList();
+    return m_frame.GetSession().GetValueCatalogue().GetValueList();
 }
 
 wxString WTCtrlValueDialog::GetPluginName(const WTPluginConnection& plugin) const

@@ -2,8 +2,8 @@
 
 // The controller's side of the value selection dialog: it makes the dialog once, points it at
 // the plug-in that asked for value selection, runs it, and answers its questions from the
-// frame's request list, value catalogue, mode and plug-in host. The plug-in host reaches it
-// through the frame (WTCtrlPluginHost's SetDialogPlugin, RunValueDialog, CancelValueDialogFor).
+// session's request list, value catalogue, mode and value requests. The plug-in host reaches
+// it through its view (WTCtrlPluginHost's SetDialogPlugin, RunValueDialog, CancelValueDialogFor).
 
 #include "ui/WTValueDialogOwner.h"
 

@@ -1,5 +1,7 @@
 #include "core/WTValueFormatter.h"
 
+#include "core/KMXDatatype.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -187,13 +189,13 @@ const wxString& WTValueFormatter::Format(double value)
         m_result = "----";
         return m_result;
     }
-    if (m_datatype < 1 || m_datatype > 8) {
+    if (m_datatype < KMX_DT_LONG || m_datatype > KMX_DT_BITFIELD) {
         m_result = wxString::Format("DATATYPE: %i", m_datatype);
         return m_result;
     }
-    if (m_datatype == 2)
+    if (m_datatype == KMX_DT_FLOAT)
         return FormatFloat(value);
-    if (m_datatype == 8)
+    if (m_datatype == KMX_DT_BITFIELD)
         return FormatBits(static_cast<int>(static_cast<int32_t>(TruncToInt64(value))));
     char buf[512];
     const size_t n = PlainChars(value, buf);
@@ -288,13 +290,13 @@ void WTValueFormatter::AppendUtf8(double value, std::string& out)
         out += "----";
         return;
     }
-    if (m_datatype < 1 || m_datatype > 8) {
+    if (m_datatype < KMX_DT_LONG || m_datatype > KMX_DT_BITFIELD) {
         out += "DATATYPE: ";
         char buf[16];
         out.append(buf, std::to_chars(buf, buf + sizeof buf, m_datatype).ptr);
         return;
     }
-    if (m_datatype == 2) {
+    if (m_datatype == KMX_DT_FLOAT) {
         char buf[kFloatBuffer];
         const size_t n = FloatChars(value, buf);
         const auto separator = static_cast<unsigned char>(m_separator);
@@ -317,14 +319,14 @@ void WTValueFormatter::AppendUtf8(double value, std::string& out)
         }
         return;
     }
-    if (m_datatype == 8) {
+    if (m_datatype == KMX_DT_BITFIELD) {
         const int n = m_digits > 0 ? m_digits : 0;
         const uint32_t b = static_cast<uint32_t>(static_cast<int32_t>(TruncToInt64(value)));
         for (int p = 0; p < n; ++p)
             out.push_back(b >> (p % 32) & 1u ? '1' : '0');
         return;
     }
-    if (m_datatype == 3 || m_datatype == 6) {
+    if (m_datatype == KMX_DT_TIME_T || m_datatype == KMX_DT_DATE_MS) {
         // The local-time conversion is the costly part, and a long export repeats each date
         // second many times: the text of the last second asked is kept.
         const int64_t second = TruncToInt64(value);

@@ -42,10 +42,7 @@ void wxSHMBase::AttachBlocks()
 
 bool wxSHMBase::InitBlocks(int n)
 {
-    if (!m_owner || !m_base || n < 0)
-        return false;
-    const int64_t end = 24 + 16 * static_cast<int64_t>(n);
-    if (end > m_size)
+    if (!m_owner || !m_base || !CycleFits(n, m_size))
         return false;
     AttachBlocks();
     m_writeCurrent = 8;

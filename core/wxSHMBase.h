@@ -35,6 +35,12 @@ public:
     // Lays out the double buffer for n values per cycle; false (nothing written) when the
     // two cycle blocks would not fit the block or the caller does not own it.
     bool InitBlocks(int n);
+    // The one rule for the size of a cycle: the two offset words, then two blocks of a stamp
+    // and n values each, must fit `size` bytes.
+    static constexpr bool CycleFits(int64_t values, int64_t size = kBlockSize)
+    {
+        return values >= 0 && 24 + 16 * values <= size;
+    }
     // The row-count word of a live recording at base + 0; last count := 0.
     void AttachRecordCounter();
     void SetRecordCount(uint32_t rows);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/core/WTPluginDescription.h"
+#include "core/WTPluginDescription.h"
 
 #include <wx/panel.h>
 

@@ -6,17 +6,17 @@ namespace ovk {
 
 const WTContinuationRow WTContinuationTable[7] = {
     {WTContinuationCase::FinishRecording,
-     [](int mode, int32_t) { return mode == WTMode::Recording || mode == WTMode::Sampling; }},
+     [](int mode, int32_t) { return mode == WTCtrlMode::kRecording || mode == WTCtrlMode::kSampling; }},
     {WTContinuationCase::StartRecording,
-     [](int, int32_t flags) { return (flags & WTFlag::RecordPending) != 0; }},
+     [](int, int32_t flags) { return (flags & WTCtrlMode::kRecordStartPending) != 0; }},
     {WTContinuationCase::StartViewing,
-     [](int, int32_t flags) { return (flags & WTFlag::ViewPending) != 0; }},
-    {WTContinuationCase::LeaveViewing, [](int mode, int32_t) { return mode == WTMode::ViewRecord; }},
-    {WTContinuationCase::LeaveExclusive, [](int mode, int32_t) { return mode == WTMode::Exclusive; }},
+     [](int, int32_t flags) { return (flags & WTCtrlMode::kViewRecordPending) != 0; }},
+    {WTContinuationCase::LeaveViewing, [](int mode, int32_t) { return mode == WTCtrlMode::kViewRecord; }},
+    {WTContinuationCase::LeaveExclusive, [](int mode, int32_t) { return mode == WTCtrlMode::kExclusive; }},
     {WTContinuationCase::StartExclusive,
-     [](int, int32_t flags) { return (flags & WTFlag::ExclusivePending) != 0; }},
+     [](int, int32_t flags) { return (flags & WTCtrlMode::kExclusivePending) != 0; }},
     {WTContinuationCase::OpenValueDialog,
-     [](int, int32_t flags) { return (flags & WTFlag::DialogPending) != 0; }},
+     [](int, int32_t flags) { return (flags & WTCtrlMode::kValueDialogPending) != 0; }},
 };
 
 WTContinuationCase WTSelectContinuation(int mode, int32_t flags)

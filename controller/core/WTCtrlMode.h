@@ -11,12 +11,12 @@ namespace ovk {
 
 class WTPluginConnection;
 
-// What the controller mode needs of the frame that holds it.
+// What the controller mode needs of the session that holds it.
 class WTCtrlModeOwner
 {
 public:
     virtual ~WTCtrlModeOwner() = default;
-    // Shows the mode's status text (the status bar's mode field, when the frame has one).
+    // Shows the mode's status text (the status bar's mode field, when a window shows one).
     virtual void ShowModeText(const wxString& text) = 0;
     // An instrument driver exists and its link is open.
     virtual bool IsInstrumentConnected() const = 0;

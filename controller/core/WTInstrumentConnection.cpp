@@ -93,6 +93,18 @@ bool WTInstrumentConnection::Write(const wxString& command)
     return driver != nullptr && driver->KMXDevice::Write(command) > 0;
 }
 
+bool WTInstrumentConnection::ResetDevice()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr)
+        return false;
+    wxString answer;
+    driver->KMXDevice::Query("*RST;*OPC?", answer);
+    driver->SetLanguage(1);
+    driver->KMXDevice::Write("FRMT 1");
+    return true;
+}
+
 void WTInstrumentConnection::SetTextAnswers(bool text)
 {
     Write(text ? "FRMT 0" : "FRMT 1");

@@ -36,6 +36,7 @@ public:
         kError = 0,
         kWarning = 1,
         kMessage = 2,
+        kErrorBox = 3, // with a modal "Error" box
         kDebug = 5
     };
     virtual ~WTInstrumentOwner() = default;
@@ -127,6 +128,9 @@ public:
     // After the action's worker has ended: the configuration link is closed and the main
     // link reopened in binary answers.
     void EndConfigAction();
+    // "Reset the KMX": the instrument's factory state ("*RST", waited for), then the
+    // controller's language and binary answers again. False without an instrument.
+    bool ResetDevice();
     // The link closed for a dialog that uses its own connection, and reopened after it.
     void ReleaseLink();
     void RestoreLink();

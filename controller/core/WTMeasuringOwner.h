@@ -1,7 +1,7 @@
 #pragma once
 
-// What the data path (frame assembler, measuring run) needs of the controller frame. WTCtrl
-// implements it; the tests implement it with plain members. Calls marked "any thread" come
+// What the data path (frame assembler, measuring run) needs of the controller. The session's
+// WTCtrlDataPath implements it; the tests implement it with plain members. Calls marked "any thread" come
 // from the acquisition thread too.
 
 #include <cstddef>
@@ -60,7 +60,7 @@ public:
     // The trigger program, or null (any thread).
     virtual WTCycleTriggers* GetTriggers() = 0;
 
-    // Posts the fetch-ended event to the frame (any thread). `reason` is one of
+    // Posts the fetch-ended event to the session (any thread). `reason` is one of
     // WTFetch::EndReason or WTMeasuringRun's own; `detail` a text for the debug log.
     virtual void PostFetchEnded(int reason, const std::string& detail) = 0;
     // Exclusive mode: the raw bytes for the owning plug-in (acquisition thread).

@@ -1,5 +1,6 @@
 #include "controller/core/WTMeasuringRun.h"
 
+#include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTRequestList.h"
 #include "core/wxSHM.h"
@@ -10,14 +11,6 @@
 #include <wx/intl.h>
 
 namespace ovk {
-
-namespace {
-
-constexpr int kModeInteractive = 1;
-constexpr int kModeExclusive = 2;
-constexpr int kModeRecording = 3;
-
-} // namespace
 
 WTMeasuringRun::WTMeasuringRun(WTMeasuringOwner& owner)
     : m_owner(owner), m_assembler(owner, owner.GetRequestList().GetBlocks())
@@ -40,7 +33,7 @@ bool WTMeasuringRun::StartMeasuring()
         return false;
     }
     const int mode = m_owner.GetMode();
-    const bool feedsInstrument = mode == kModeInteractive || mode == kModeRecording;
+    const bool feedsInstrument = mode == WTCtrlMode::kInteractive || mode == WTCtrlMode::kRecording;
     WTRequestList& list = m_owner.GetRequestList();
     wxString query;
     if (feedsInstrument) {
@@ -48,12 +41,12 @@ bool WTMeasuringRun::StartMeasuring()
         // list took to get here.
         query = list.BuildQuery();
         if (static_cast<int>(query.length()) > WTRequestList::kMaxQueryLength ||
-            24 + 16 * int64_t(list.GetValueCount()) > wxSHMBase::kBlockSize) {
+            !wxSHMBase::CycleFits(list.GetValueCount())) {
             PostFetchEnded(END_QUERY_INVALID, query.ToStdString());
             return false;
         }
     }
-    if (mode == kModeInteractive)
+    if (mode == WTCtrlMode::kInteractive)
         m_assembler.Reset(list.GetBlocks());
     m_model = driver ? driver->GetDeviceData().GetModel() : wxString();
     if (!StartFetch()) {
@@ -105,7 +98,7 @@ bool WTMeasuringRun::StartFetch()
     if (!driver || !driver->IsOpen() || !driver->GetIO())
         return false;
     m_ended = false;
-    m_fetch = std::make_unique<WTFetch>(*this, driver->GetIO(), m_owner.GetMode() == kModeExclusive);
+    m_fetch = std::make_unique<WTFetch>(*this, driver->GetIO(), m_owner.GetMode() == WTCtrlMode::kExclusive);
     if (m_fetch->Create() != wxTHREAD_NO_ERROR || m_fetch->Run() != wxTHREAD_NO_ERROR) {
         m_fetch.reset();
         return false;
@@ -131,7 +124,7 @@ bool WTMeasuringRun::ProcessValues(const uint32_t* first, const uint32_t* end)
             PostFetchEnded(WTFetch::END_OWNER + finished, std::string());
             return false;
         }
-        if (m_owner.GetMode() == kModeRecording && m_owner.IsEventRecording())
+        if (m_owner.GetMode() == WTCtrlMode::kRecording && m_owner.IsEventRecording())
             EvaluateTriggers();
     }
     return true;

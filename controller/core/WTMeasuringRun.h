@@ -1,8 +1,8 @@
 #pragma once
 
 // The measuring run: the time during which the instrument sends its values continuously and
-// the acquisition thread reads them. Start and stop run on the GUI thread (the frame forwards
-// StartMeasuring/StopMeasuring/StartFetch here); ProcessValues runs on the acquisition thread
+// the acquisition thread reads them. Start and stop run on the GUI thread (the session's data path
+// forwards StartMeasuring/StopMeasuring here); ProcessValues runs on the acquisition thread
 // and feeds the frame assembler and, in an event recording, the trigger program.
 
 #include "controller/core/WTValueAssembler.h"
@@ -42,7 +42,7 @@ public:
     // exclusive mode); false when there is no open link or the thread cannot run.
     bool StartFetch();
     // Stops and joins the acquisition thread and closes the semaphore pairs, whatever the
-    // link does (closing the frame, replacing the link).
+    // link does (ending the session, replacing the link).
     void StopFetch();
     bool IsFetching() const { return m_fetch != nullptr; }
     WTFetch* GetFetch() const { return m_fetch.get(); }

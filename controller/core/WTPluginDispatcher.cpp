@@ -54,14 +54,14 @@ void WTPluginDispatcher::OnConfiguration(WTPluginConnection& plugin, const WTMes
 void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
 {
     WTPluginHostOwner& owner = m_host.GetOwner();
-    const int r = owner.CheckPermission(WTPermission::ExclusiveAccess, plugin);
+    const int r = owner.CheckPermission(WTCtrlMode::kExclusiveRequest, plugin);
     if (r != 0) {
         if (r == 4)
             owner.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
         plugin.resultCode = r;
         return;
     }
-    if (owner.GetMode() == WTMode::Exclusive && m_host.HoldsExclusive(plugin))
+    if (owner.GetMode() == WTCtrlMode::kExclusive && m_host.HoldsExclusive(plugin))
         m_host.GetRunControl().StopExclusive();
     else
         m_host.GetRunControl().GrantExclusive(plugin);
@@ -117,7 +117,7 @@ void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMess
 {
     WTPluginHostOwner& owner = m_host.GetOwner();
     if (message.GetLength() == 0 ||
-        owner.CheckPermission(WTPermission::RemoveValues, plugin) != 0)
+        owner.CheckPermission(WTCtrlMode::kRemoveValues, plugin) != 0)
         return;
     bool refused = false;
     const size_t length = static_cast<size_t>(message.GetLength());
@@ -151,10 +151,10 @@ void WTPluginDispatcher::OnSelectValues(WTPluginConnection& plugin, const WTMess
         return;
     }
     WTPluginHostOwner& owner = m_host.GetOwner();
-    if (owner.CheckPermission(WTPermission::AddValues, plugin) != 0)
+    if (owner.CheckPermission(WTCtrlMode::kAddValues, plugin) != 0)
         return;
     plugin.maxValues = maximum;
-    if (owner.HasCommandList() || owner.GetMode() != WTMode::Interactive) {
+    if (owner.HasCommandList() || owner.GetMode() != WTCtrlMode::kInteractive) {
         owner.SetDialogPlugin(&plugin);
         WTPluginHost::ModalScope modal(m_host);
         owner.RunValueDialog();
@@ -167,7 +167,7 @@ void WTPluginDispatcher::OnSelectValues(WTPluginConnection& plugin, const WTMess
     if (!m_host.IsConnected(&plugin))
         return;
     owner.SetDialogPlugin(&plugin);
-    owner.SetFlags(WTFlag::DialogPending);
+    owner.SetFlags(WTCtrlMode::kValueDialogPending);
 }
 
 void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& message)
@@ -226,7 +226,7 @@ void WTPluginDispatcher::OnConfigRequest(WTPluginConnection& plugin, const WTMes
 void WTPluginDispatcher::OnCommand(WTPluginConnection& plugin, const WTMessage& message)
 {
     WTPluginHostOwner& owner = m_host.GetOwner();
-    if (owner.CheckPermission(WTPermission::Command, plugin) != 0)
+    if (owner.CheckPermission(WTCtrlMode::kInstrumentCommand, plugin) != 0)
         return;
     if (message.GetLength() > 0)
         owner.WriteInstrument(message.GetData(), static_cast<size_t>(message.GetLength()));
@@ -236,7 +236,7 @@ void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
 {
     WTPluginHostOwner& owner = m_host.GetOwner();
     plugin.closeRequested = true;
-    if (owner.GetMode() == WTMode::Interactive) {
+    if (owner.GetMode() == WTCtrlMode::kInteractive) {
         m_host.GetRunControl().RestartPlugins();
         return;
     }

@@ -19,8 +19,8 @@ namespace {
 // Whether the plug-in still owes the acknowledgement the watchdog entry is about.
 bool Owes(const WTPluginConnection& plugin, int32_t kind)
 {
-    return kind == WTFlag::StopAck     ? !plugin.stopAcknowledged
-           : kind == WTFlag::ConfigAck ? !plugin.configAcknowledged
+    return kind == WTCtrlMode::kStopAckAwaited     ? !plugin.stopAcknowledged
+           : kind == WTCtrlMode::kConfigAckAwaited ? !plugin.configAcknowledged
                                        : !plugin.closeAcknowledged;
 }
 
@@ -204,7 +204,7 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
         WTWatchdogUser guard(*m_watchdog, event.GetInt());
         WTWatchdogEntryList* entries = event.GetData();
         const int32_t flags = m_owner.GetFlags();
-        for (int32_t kind : {WTFlag::StopAck, WTFlag::ConfigAck, WTFlag::Closing}) {
+        for (int32_t kind : {WTCtrlMode::kStopAckAwaited, WTCtrlMode::kConfigAckAwaited, WTCtrlMode::kClosing}) {
             if (!(flags & kind))
                 continue;
             WTWatchdogEntry entry;
@@ -262,7 +262,7 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
                         if (!plugin || !Owes(*plugin, entry.kind))
                             continue;
                         plugin->closeRequested = true;
-                        if (entry.kind == WTFlag::StopAck) {
+                        if (entry.kind == WTCtrlMode::kStopAckAwaited) {
                             m_run.OnPluginStopAck(*plugin);
                         } else {
                             RemovePlugin(plugin);
@@ -290,21 +290,21 @@ WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
     hello.AppendInt32(m_owner.IsRestricted() ? 1 : 0);
     plugin->Send(hello);
 
-    if (m_owner.GetMode() == WTMode::Config) {
+    if (m_owner.GetMode() == WTCtrlMode::kConfig) {
         m_run.SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTMode::Interactive);
+        m_owner.SetMode(WTCtrlMode::kInteractive);
     }
     switch (m_owner.GetMode()) {
-    case WTMode::Interactive: plugin->SendType(WTPROTOCOL_SHAREDMEMORY); break;
-    case WTMode::Exclusive: {
+    case WTCtrlMode::kInteractive: plugin->SendType(WTPROTOCOL_SHAREDMEMORY); break;
+    case WTCtrlMode::kExclusive: {
         WTMessage owner(WTPROTOCOL_EXCLUSIVEOWNER);
         owner.AppendInt32(m_exclusiveOwner); // 0 once the owner has gone
         plugin->Send(owner);
         break;
     }
-    case WTMode::Recording:
-    case WTMode::ViewRecord: {
-        WTMessage file(m_owner.GetMode() == WTMode::Recording ? WTPROTOCOL_RECORDFILE
+    case WTCtrlMode::kRecording:
+    case WTCtrlMode::kViewRecord: {
+        WTMessage file(m_owner.GetMode() == WTCtrlMode::kRecording ? WTPROTOCOL_RECORDFILE
                                                               : WTPROTOCOL_VIEWFILE);
         file.AppendText(static_cast<const char*>(m_owner.GetRecordingPath().fn_str()));
         plugin->Send(file);
@@ -328,7 +328,7 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
         return;
     m_connections.erase(it);
     m_owner.DropPluginRequests(*plugin);
-    if (m_owner.GetMode() == WTMode::Exclusive && HoldsExclusive(*plugin)) {
+    if (m_owner.GetMode() == WTCtrlMode::kExclusive && HoldsExclusive(*plugin)) {
         m_exclusiveOwner = 0;
         m_run.StopExclusive(); // the acquisition thread has stopped: now it may go
         m_owner.OnExclusiveOwnerChanged(nullptr);
@@ -420,7 +420,7 @@ bool WTPluginHost::StartFromLink(const wxString& link)
                                      HtmlEscape(ProgramOfLink(link))));
         return false;
     }
-    if (m_owner.GetMode() != WTMode::ViewRecord) {
+    if (m_owner.GetMode() != WTCtrlMode::kViewRecord) {
         const int mode = m_owner.GetMeasuringMode();
         if (!(mode >= 0 && m_owner.IsInstrumentConnected() && description->modes.Contains(mode))) {
             if (m_owner.IsInstrumentConnected())

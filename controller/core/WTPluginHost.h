@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/core/WTPluginDescription.h"
+#include "core/WTPluginDescription.h"
 #include "controller/core/WTPluginDispatcher.h"
 #include "controller/core/WTPluginLauncher.h"
 #include "controller/core/WTRunControl.h"
@@ -22,8 +22,8 @@ class WTWatchdogEvent;
 
 // The controller's side of the plug-ins: the server, the connection records in the order in
 // which they connected, the numbering from 1001, the greeting, the removal, and the routing of
-// the reader threads' events to the dispatcher. Runs on the GUI thread; the frame's event
-// table hands it the events that its threads post to the frame.
+// the reader threads' events to the dispatcher. Runs on the GUI thread; the session binds the
+// events that its threads post to the session's event target.
 //
 // While a box or dialog that the run control opens is shown, its nested event loop would
 // deliver further plug-in events into the middle of the acknowledgement machine. Such events
@@ -44,7 +44,7 @@ public:
     int GetPort() const;
     WTServer* GetServer() { return m_server.get(); }
 
-    // Event handlers (the frame forwards its events here).
+    // Event handlers (bound on the owner's event target).
     void OnPluginAccepted(WTEvent& event);
     void OnPluginRefused(WTEvent& event);
     void OnPluginGone(WTEvent& event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/core/WTCtrlMode.h"
 #include "core/WTRequest.h"
 
 #include <cstddef>
@@ -17,28 +18,12 @@ namespace ovk {
 
 class WTPluginConnection;
 
-// Controller modes and flag bits that the plug-in host reads and sets (the controller mode
-// keeps them; these are the numbers it uses).
-namespace WTMode {
-inline constexpr int None = 0, Interactive = 1, Exclusive = 2, Recording = 3, Sampling = 4,
-                     ViewRecord = 5, Config = 6;
-}
-namespace WTFlag {
-inline constexpr int32_t StopAck = 0x1, Closing = 0x2, ConfigAck = 0x4, Restart = 0x8,
-                         Stopped = 0x10, Paused = 0x20, RecordPending = 0x40,
-                         ExclusivePending = 0x80, ViewPending = 0x100, StepRecording = 0x200,
-                         EventRecording = 0x400, DialogPending = 0x1000;
-}
-// Kinds of the permission check.
-namespace WTPermission {
-inline constexpr int RemoveValues = 0, AddValues = 1, Command = 2, ExclusiveAccess = 3;
-}
-
+// The modes, flags and permission kinds the host reads and sets are WTCtrlMode's.
 enum class WTHostLog { Error, Warning, Message, ErrorBox, Debug };
 
 // What the plug-in host (server, connections, dispatcher, run control, watchdog, launcher)
-// needs of the controller frame. The frame implements it by forwarding to its mode, request
-// list, measuring run, project and windows; tests implement it with a recording fake.
+// needs of the controller. The session (WTCtrlSession) implements it from its own parts and
+// hands the window work to its WTPluginHostView; tests implement it with a recording fake.
 class WTPluginHostOwner
 {
 public:

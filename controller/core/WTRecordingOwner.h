@@ -11,8 +11,9 @@ namespace ovk {
 
 class WTRecordFile;
 
-// What the recording control needs of the controller frame (GUI thread only). WTCtrl
-// implements it; the tests implement it with plain members and scripted answers.
+// What the recording control needs of the controller (GUI thread only). The session's
+// WTSessionRecording implements it; the tests implement it with plain members and scripted
+// answers.
 class WTRecordingOwner
 {
 public:

@@ -19,11 +19,6 @@ int QueryPiece(const WTRequest& request)
     return 1 + static_cast<int>(request.GetQuery().length()); // ";" and the query text
 }
 
-bool DoubleBufferFits(int64_t values)
-{
-    return 24 + 16 * values <= wxSHMBase::kBlockSize;
-}
-
 } // namespace
 
 WTRequestList::~WTRequestList()
@@ -109,7 +104,7 @@ bool WTRequestList::CanAdd(const WTRequest& request) const
     int length = 0;
     int values = 0;
     Projection(request, length, values);
-    return length <= kMaxQueryLength && DoubleBufferFits(values);
+    return length <= kMaxQueryLength && wxSHMBase::CycleFits(values);
 }
 
 int WTRequestList::IsInCatalogue(const WTRequest& request, const KMXValueEntryArray& catalogue,

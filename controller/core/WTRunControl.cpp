@@ -25,49 +25,49 @@ void WTRunControl::StopPlugins()
     // Nobody to wait for (in exclusive mode also when neither the owner nor a plug-in that
     // asked to close is left): a phase with no one to answer would never end.
     if (stopped.empty()) {
-        m_owner.SetFlags(WTFlag::Stopped);
+        m_owner.SetFlags(WTCtrlMode::kStopped);
         OnAllPluginsAcked();
         return;
     }
-    m_owner.SetFlags(WTFlag::StopAck);
+    m_owner.SetFlags(WTCtrlMode::kStopAckAwaited);
     for (WTPluginConnection* plugin : stopped)
         plugin->stopAcknowledged = false;
-    m_owner.SetFlags(WTFlag::Stopped);
+    m_owner.SetFlags(WTCtrlMode::kStopped);
 }
 
 void WTRunControl::RestartPlugins()
 {
-    m_owner.SetFlags(WTFlag::Restart);
+    m_owner.SetFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 
 void WTRunControl::StartPlugins()
 {
     const int mode = m_owner.GetMode();
-    if (m_owner.GetFlags() & WTFlag::RecordPending) {
+    if (m_owner.GetFlags() & WTCtrlMode::kRecordStartPending) {
         m_owner.StampRecordingDate();
         if (!m_owner.StartMeasuring())
             return;
-        m_owner.ClearFlags(WTFlag::RecordPending);
-    } else if (mode == WTMode::ViewRecord) {
-        m_owner.ClearFlags(WTFlag::ViewPending);
-    } else if (mode == WTMode::Exclusive) {
+        m_owner.ClearFlags(WTCtrlMode::kRecordStartPending);
+    } else if (mode == WTCtrlMode::kViewRecord) {
+        m_owner.ClearFlags(WTCtrlMode::kViewRecordPending);
+    } else if (mode == WTCtrlMode::kExclusive) {
         if (!m_owner.StartMeasuring())
             return;
-        m_owner.ClearFlags(WTFlag::ExclusivePending);
+        m_owner.ClearFlags(WTCtrlMode::kExclusivePending);
     } else {
         const bool blocks = m_owner.HasRequestBlocks();
         if (blocks)
             SetUpSharedMemory();
-        if (m_host.HasPlugins() && !(m_owner.GetFlags() & WTFlag::Paused) && blocks &&
+        if (m_host.HasPlugins() && !(m_owner.GetFlags() & WTCtrlMode::kPaused) && blocks &&
             !m_owner.StartMeasuring())
             return;
     }
-    if (mode == WTMode::ViewRecord)
+    if (mode == WTCtrlMode::kViewRecord)
         return; // a viewed recording has no start
-    if (!(m_owner.GetFlags() & WTFlag::Paused))
+    if (!(m_owner.GetFlags() & WTCtrlMode::kPaused))
         SendStartToPlugins();
-    m_owner.ClearFlags(WTFlag::Stopped);
+    m_owner.ClearFlags(WTCtrlMode::kStopped);
 }
 
 void WTRunControl::OnAllPluginsAcked()
@@ -95,17 +95,17 @@ void WTRunControl::OnAllPluginsAcked()
                       "#5 Are you requesting invalid values?\n\n"
                       "You can restart to receive data by clicking on 'Plugins->Start all'"));
         m_owner.ClearCommunicationError();
-        m_owner.ClearFlags(WTFlag::Restart);
+        m_owner.ClearFlags(WTCtrlMode::kRestartPending);
     }
     const int mode = m_owner.GetMode();
-    if (mode == WTMode::Config)
+    if (mode == WTCtrlMode::kConfig)
         return;
-    if (!m_host.HasPlugins() && mode == WTMode::Interactive) {
+    if (!m_host.HasPlugins() && mode == WTCtrlMode::kInteractive) {
         m_owner.GoIdle();
         return;
     }
-    if (m_owner.GetFlags() & WTFlag::Restart) {
-        m_owner.ClearFlags(WTFlag::Restart);
+    if (m_owner.GetFlags() & WTCtrlMode::kRestartPending) {
+        m_owner.ClearFlags(WTCtrlMode::kRestartPending);
         StartPlugins();
     }
 }
@@ -117,7 +117,7 @@ bool WTRunControl::FinishRecording()
     bool view = false;
     if (m_owner.SaveRecording()) {
         m_owner.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), HtmlEscape(path)));
-        if (mode == WTMode::Recording) {
+        if (mode == WTCtrlMode::kRecording) {
             WTPluginHost::ModalScope modal(m_host);
             view = m_owner.ShowRecordingSummary();
         } else {
@@ -132,7 +132,7 @@ bool WTRunControl::FinishRecording()
         m_owner.OpenRecording(path);
         return false;
     }
-    if (mode == WTMode::Recording)
+    if (mode == WTCtrlMode::kRecording)
         m_owner.CatalogueFromInstrument();
     BackToLiveValues();
     return true;
@@ -142,7 +142,7 @@ void WTRunControl::BackToLiveValues()
 {
     if (m_host.HasPlugins()) {
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTMode::Interactive);
+        m_owner.SetMode(WTCtrlMode::kInteractive);
     } else {
         m_owner.GoIdle();
     }
@@ -154,7 +154,7 @@ bool WTRunControl::StartRecording()
     m_owner.AttachRecordCounter();
     SendToAllPlugins(WTPROTOCOL_RECORDFILE);
     m_owner.ResetAssembler();
-    m_owner.SetMode(WTMode::Recording);
+    m_owner.SetMode(WTCtrlMode::kRecording);
     m_owner.CatalogueFromRecording();
     return true;
 }
@@ -163,7 +163,7 @@ bool WTRunControl::StartViewing()
 {
     m_owner.ClearCommunicationError();
     SendToAllPlugins(WTPROTOCOL_VIEWFILE);
-    m_owner.SetMode(WTMode::ViewRecord);
+    m_owner.SetMode(WTCtrlMode::kViewRecord);
     m_owner.CatalogueFromRecording();
     // The table plug-in shows the recording by itself.
     const int slot = -1;
@@ -181,12 +181,12 @@ bool WTRunControl::LeaveViewing()
         m_owner.ClearCatalogue();
     if (m_owner.IsRestricted()) {
         SendToAllPlugins(WTPROTOCOL_NOSOURCE);
-        m_owner.SetMode(WTMode::None);
+        m_owner.SetMode(WTCtrlMode::kNone);
     } else if (!m_host.HasPlugins()) {
         m_owner.GoIdle();
-    } else if (m_owner.GetPreviousMode() == WTMode::Recording) {
+    } else if (m_owner.GetPreviousMode() == WTCtrlMode::kRecording) {
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTMode::Interactive);
+        m_owner.SetMode(WTCtrlMode::kInteractive);
     } else {
         CloseAllPlugins();
         m_owner.GoIdle();
@@ -238,14 +238,14 @@ bool WTRunControl::LeaveExclusive()
                     wxString::Format(_("Measuring value <i>%s</i> has been removed."),
                                      HtmlEscape(request.GetName())));
     }
-    m_owner.ClearFlags(WTFlag::Restart);
+    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
     return true;
 }
 
 bool WTRunControl::StartExclusive()
 {
     SendToAllPlugins(WTPROTOCOL_EXCLUSIVEOWNER);
-    m_owner.SetMode(WTMode::Exclusive);
+    m_owner.SetMode(WTCtrlMode::kExclusive);
     m_owner.ClearCommunicationError();
     m_owner.Log(WTHostLog::Message,
                 _("Starting exclusive mode. <u>You cannot request new values until the plugin "
@@ -255,7 +255,7 @@ bool WTRunControl::StartExclusive()
 
 bool WTRunControl::OpenValueDialog()
 {
-    m_owner.ClearFlags(WTFlag::DialogPending);
+    m_owner.ClearFlags(WTCtrlMode::kValueDialogPending);
     WTPluginHost::ModalScope modal(m_host);
     m_owner.RunValueDialog();
     return true;
@@ -263,7 +263,7 @@ bool WTRunControl::OpenValueDialog()
 
 void WTRunControl::CloseAllPlugins()
 {
-    m_owner.SetFlags(WTFlag::Closing);
+    m_owner.SetFlags(WTCtrlMode::kClosing);
     StopPlugins();
     const std::vector<WTPluginConnection*> plugins = m_host.GetConnections();
     if (plugins.empty()) {
@@ -278,7 +278,7 @@ void WTRunControl::CloseAllPlugins()
 
 void WTRunControl::AllClosed()
 {
-    m_owner.ClearFlags(WTFlag::Closing);
+    m_owner.ClearFlags(WTCtrlMode::kClosing);
     m_owner.OnAllPluginsClosed();
 }
 
@@ -291,7 +291,7 @@ void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
         plugin.SendType(WTPROTOCOL_CLOSEACK);
         m_host.RemovePlugin(&plugin); // plugin is gone from here on
     }
-    if ((m_owner.GetFlags() & WTFlag::StopAck) && AllStopAcked())
+    if ((m_owner.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
 }
 
@@ -302,17 +302,17 @@ void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
     plugin.closeAcknowledged = true;
     plugin.SendType(WTPROTOCOL_CLOSEACK);
     m_host.RemovePlugin(&plugin);
-    if ((m_owner.GetFlags() & WTFlag::Closing) && AllCloseAcked())
+    if ((m_owner.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
         AllClosed();
 }
 
 void WTRunControl::CheckPhases()
 {
-    if ((m_owner.GetFlags() & WTFlag::StopAck) && AllStopAcked())
+    if ((m_owner.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
-    if ((m_owner.GetFlags() & WTFlag::Closing) && AllCloseAcked())
+    if ((m_owner.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
         AllClosed();
-    if ((m_owner.GetFlags() & WTFlag::ConfigAck) && AllConfigAcked())
+    if ((m_owner.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
         m_owner.FinishSaveProject();
 }
 
@@ -344,7 +344,7 @@ bool WTRunControl::SetUpPlugin(WTPluginConnection& plugin, int pair)
 std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
 {
     std::vector<WTPluginConnection*> stopped;
-    const bool exclusive = m_owner.GetMode() == WTMode::Exclusive;
+    const bool exclusive = m_owner.GetMode() == WTCtrlMode::kExclusive;
     for (WTPluginConnection* plugin : m_host.GetConnections()) {
         if (exclusive && !plugin->closeRequested && !m_host.HoldsExclusive(*plugin))
             continue;
@@ -356,7 +356,7 @@ std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
 
 void WTRunControl::SendStartToPlugins()
 {
-    const bool exclusive = m_owner.GetMode() == WTMode::Exclusive;
+    const bool exclusive = m_owner.GetMode() == WTCtrlMode::kExclusive;
     for (WTPluginConnection* plugin : m_host.GetConnections())
         if (!exclusive || m_host.HoldsExclusive(*plugin))
             plugin->SendType(WTPROTOCOL_START);
@@ -369,8 +369,8 @@ void WTRunControl::SendToAllPlugins(int32_t type)
     if (type == WTPROTOCOL_VIEWFILE)
         m_owner.SetDeviceRecordDisplay(path, 4);
     else if (type == WTPROTOCOL_RECORDFILE)
-        m_owner.SetDeviceRecordDisplay(path, (flags & WTFlag::EventRecording) ? 3
-                                             : (flags & WTFlag::StepRecording) ? 2
+        m_owner.SetDeviceRecordDisplay(path, (flags & WTCtrlMode::kEventRecording) ? 3
+                                             : (flags & WTCtrlMode::kStepRecording) ? 2
                                                                                 : 1);
     else
         m_owner.SetDeviceRecordDisplay(wxString(), 0);
@@ -379,7 +379,7 @@ void WTRunControl::SendToAllPlugins(int32_t type)
         message.AppendText(static_cast<const char*>(path.fn_str()));
     else if (type == WTPROTOCOL_EXCLUSIVEOWNER)
         message.AppendInt32(m_host.GetExclusiveOwnerNumber());
-    if (m_owner.GetMode() == WTMode::Config && type != WTPROTOCOL_IDLE)
+    if (m_owner.GetMode() == WTCtrlMode::kConfig && type != WTPROTOCOL_IDLE)
         m_owner.EnableDeviceLinks(false);
     for (WTPluginConnection* plugin : m_host.GetConnections())
         plugin->Send(message);
@@ -390,7 +390,7 @@ bool WTRunControl::AllStopAcked()
     for (const WTPluginConnection* plugin : m_host.GetConnections())
         if (!plugin->stopAcknowledged)
             return false;
-    m_owner.ClearFlags(WTFlag::StopAck);
+    m_owner.ClearFlags(WTCtrlMode::kStopAckAwaited);
     return true;
 }
 
@@ -412,45 +412,45 @@ bool WTRunControl::AllConfigAcked() const
 
 void WTRunControl::GrantExclusive(WTPluginConnection& plugin)
 {
-    m_owner.SetFlags(WTFlag::Restart);
+    m_owner.SetFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
-    m_owner.ClearFlags(WTFlag::Paused);
+    m_owner.ClearFlags(WTCtrlMode::kPaused);
     m_host.SetExclusiveOwner(&plugin);
-    m_owner.SetFlags(WTFlag::ExclusivePending);
+    m_owner.SetFlags(WTCtrlMode::kExclusivePending);
 }
 
 void WTRunControl::StopExclusive()
 {
-    m_owner.SetFlags(WTFlag::Paused);
-    m_owner.ClearFlags(WTFlag::Restart);
+    m_owner.SetFlags(WTCtrlMode::kPaused);
+    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 
 bool WTRunControl::OnStartAll()
 {
     const int32_t flags = m_owner.GetFlags();
-    if ((flags & WTFlag::Closing) || !(flags & WTFlag::Paused))
+    if ((flags & WTCtrlMode::kClosing) || !(flags & WTCtrlMode::kPaused))
         return false;
     m_owner.Log(WTHostLog::Message,
                 _("You are starting the interactive mode. The values will not be saved to disk. "
                   "Please press the record button to record the selected values."));
-    m_owner.ClearFlags(WTFlag::Paused);
-    if (!(m_owner.GetFlags() & WTFlag::Restart))
+    m_owner.ClearFlags(WTCtrlMode::kPaused);
+    if (!(m_owner.GetFlags() & WTCtrlMode::kRestartPending))
         StartPlugins();
     return true;
 }
 
 void WTRunControl::OnTriggerStop()
 {
-    m_owner.SetFlags(WTFlag::Paused);
-    m_owner.ClearFlags(WTFlag::StepRecording);
+    m_owner.SetFlags(WTCtrlMode::kPaused);
+    m_owner.ClearFlags(WTCtrlMode::kStepRecording);
     StopPlugins();
 }
 
 void WTRunControl::StopForDisconnect()
 {
-    m_owner.SetFlags(WTFlag::Paused);
-    m_owner.ClearFlags(WTFlag::Restart);
+    m_owner.SetFlags(WTCtrlMode::kPaused);
+    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 

@@ -1,7 +1,9 @@
 #include "controller/core/WTValueAssembler.h"
 
+#include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTRequestBlock.h"
+#include "core/KMXDatatype.h"
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
 
@@ -12,15 +14,10 @@ namespace ovk {
 
 namespace {
 
-constexpr int kModeInteractive = 1;
-constexpr int kModeRecording = 3;
-
-constexpr int32_t kTypeDateMs = 6;
-constexpr int32_t kTypeTimeMs = 7;
-
 bool IsIntegerType(int32_t t)
 {
-    return t == 1 || t == 3 || t == 4 || t == 5 || t == 8;
+    // Code 4 belongs to no value any more; a block that carries it is still read as an integer.
+    return t == KMX_DT_LONG || t == KMX_DT_TIME_T || t == 4 || t == KMX_DT_MSECTIME || t == KMX_DT_BITFIELD;
 }
 
 } // namespace
@@ -82,10 +79,10 @@ int WTValueAssembler::AddValue(uint32_t item)
         return ADD_OVERRUN;
     const int32_t type = m_datatypes[m_block];
     double value;
-    if (type == kTypeDateMs) {
+    if (type == KMX_DT_DATE_MS) {
         m_stamp = uint64_t(item) << 32;
         value = static_cast<double>(static_cast<int32_t>(item));
-    } else if (type == kTypeTimeMs) {
+    } else if (type == KMX_DT_TIME_MS) {
         m_stamp += item;
         value = static_cast<double>(item);
     } else if (IsIntegerType(type)) {
@@ -116,7 +113,7 @@ const uint32_t* WTValueAssembler::AddValues(const uint32_t* p, const uint32_t* e
             return p;
         }
         const int32_t type = m_datatypes[m_block];
-        if (type == kTypeDateMs || type == kTypeTimeMs) {
+        if (type == KMX_DT_DATE_MS || type == KMX_DT_TIME_MS) {
             result = AddValue(*p++); // the stamp's halves
             if (result == ADD_CYCLE_DONE)
                 return p;
@@ -178,7 +175,7 @@ int WTValueAssembler::FinishFrame()
     }
 
     const int mode = m_owner.GetMode();
-    if (mode == kModeInteractive) {
+    if (mode == WTCtrlMode::kInteractive) {
         wxSHM* shm = m_owner.GetSharedMemory();
         if (!shm)
             return FINISH_DONE;
@@ -193,7 +190,7 @@ int WTValueAssembler::FinishFrame()
             shm->SignalReady(i);
         return FINISH_DONE;
     }
-    if (mode == kModeRecording && m_recordEvery) {
+    if (mode == WTCtrlMode::kRecording && m_recordEvery) {
         WTRecordFile* file = m_owner.GetRecordFile();
         if (!file || !file->AppendRow(static_cast<int64_t>(m_stamp), m_values) || !file->Flush())
             return FINISH_RECORD_FAILED;

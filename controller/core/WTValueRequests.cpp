@@ -1,5 +1,6 @@
 #include "controller/core/WTValueRequests.h"
 
+#include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTRequestList.h"
 #include "core/WTMessage.h"
@@ -9,16 +10,9 @@ namespace ovk {
 
 namespace {
 
-constexpr int kModeInteractive = 1;
-constexpr int kModeRecording = 3;
-constexpr int kModeViewRecord = 5;
-constexpr int32_t kFlagRestart = 0x8;
-constexpr int32_t kFlagStopped = 0x10;
-// A recording is starting: its header has been made from the list, the frame assembler is not
-// reset yet. A change now would put rows under another column's name.
-constexpr int32_t kFlagRecordPending = 0x40;
-constexpr int kPermissionRemove = 0;
-constexpr int kPermissionAdd = 1;
+// WTCtrlMode::kRecordStartPending: a recording is starting, its header has been made from the
+// list, the frame assembler is not reset yet. A change now would put rows under another
+// column's name.
 
 bool InRecording(WTRecordFile* file, const WTRequest& request)
 {
@@ -39,7 +33,7 @@ WTValueRequests::WTValueRequests(WTValueRequestOwner& owner, WTRequestList& list
 
 bool WTValueRequests::IsStopped() const
 {
-    return (m_owner.GetFlags() & kFlagStopped) != 0;
+    return (m_owner.GetFlags() & WTCtrlMode::kStopped) != 0;
 }
 
 void WTValueRequests::AppendList(WTMessage& message, const WTPluginConnection& plugin) const
@@ -58,7 +52,7 @@ std::vector<int> WTValueRequests::AddValues(const std::vector<WTRequest>& reques
             codes.push_back(m_list.AddForController(r));
         return codes;
     }
-    const int permission = m_owner.CheckPermission(kPermissionAdd, *plugin);
+    const int permission = m_owner.CheckPermission(WTCtrlMode::kAddValues, *plugin);
     if (permission != 0)
         return std::vector<int>(requests.size(), permission);
 
@@ -66,17 +60,17 @@ std::vector<int> WTValueRequests::AddValues(const std::vector<WTRequest>& reques
     std::vector<WTRequest> added;
     for (const WTRequest& r : requests) {
         int code;
-        if (m_owner.GetFlags() & kFlagRecordPending) {
+        if (m_owner.GetFlags() & WTCtrlMode::kRecordStartPending) {
             code = WTRequestList::RESULT_NOT_RECORDED;
             plugin->resultCode = code;
-        } else if ((mode == kModeRecording || mode == kModeViewRecord) && !InRecording(m_owner.GetRecordFile(), r)) {
+        } else if ((mode == WTCtrlMode::kRecording || mode == WTCtrlMode::kViewRecord) && !InRecording(m_owner.GetRecordFile(), r)) {
             code = WTRequestList::RESULT_NOT_RECORDED;
             plugin->resultCode = code;
         } else {
             WTRequest built;
             code = WTRequestList::IsInCatalogue(r, m_owner.GetSelectableValues(), &built);
             // The limits are those of the text as it goes to the instrument.
-            if (code == 0 && mode == kModeInteractive && !m_list.CanAdd(built))
+            if (code == 0 && mode == WTCtrlMode::kInteractive && !m_list.CanAdd(built))
                 code = WTRequestList::RESULT_QUERY_FULL;
             if (code == 0) {
                 WTRequest one;
@@ -96,7 +90,7 @@ std::vector<int> WTValueRequests::AddValues(const std::vector<WTRequest>& reques
     for (const WTRequest& r : added)
         list.AppendRecord(r);
     AppendList(list, *plugin);
-    if (!IsStopped() && mode == kModeInteractive) {
+    if (!IsStopped() && mode == WTCtrlMode::kInteractive) {
         m_owner.RestartRun();
         m_owner.SendToPlugin(*plugin, list);
     } else if (!IsStopped()) {
@@ -118,15 +112,15 @@ int WTValueRequests::RemoveValue(const WTRequest& request, WTPluginConnection* p
 {
     const int mode = m_owner.GetMode();
     if (!plugin) {
-        if (!IsStopped() && mode == kModeInteractive)
+        if (!IsStopped() && mode == WTCtrlMode::kInteractive)
             m_owner.RestartRun();
         m_list.RemoveForController(request);
         return 0;
     }
-    const int permission = m_owner.CheckPermission(kPermissionRemove, *plugin);
+    const int permission = m_owner.CheckPermission(WTCtrlMode::kRemoveValues, *plugin);
     if (permission != 0)
         return permission;
-    if (m_owner.GetFlags() & kFlagRecordPending) {
+    if (m_owner.GetFlags() & WTCtrlMode::kRecordStartPending) {
         plugin->resultCode = WTRequestList::RESULT_NOT_RECORDED;
         return WTRequestList::RESULT_NOT_RECORDED;
     }
@@ -135,7 +129,7 @@ int WTValueRequests::RemoveValue(const WTRequest& request, WTPluginConnection* p
     if (changes.empty())
         return WTRequestList::RESULT_NOTHING_REMOVED;
     if (!IsStopped()) {
-        if (mode == kModeInteractive)
+        if (mode == WTCtrlMode::kInteractive)
             m_owner.RestartRun();
         else
             m_owner.SendToPlugin(*plugin, WTMessage(MSG_STOP));
@@ -146,7 +140,7 @@ int WTValueRequests::RemoveValue(const WTRequest& request, WTPluginConnection* p
         message.AppendBytes(&r, sizeof r);
     AppendList(message, *plugin);
     m_owner.SendToPlugin(*plugin, message);
-    if (!IsStopped() && !(m_owner.GetFlags() & kFlagRestart))
+    if (!IsStopped() && !(m_owner.GetFlags() & WTCtrlMode::kRestartPending))
         m_owner.SendToPlugin(*plugin, WTMessage(MSG_START));
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "core/WTVersion.h"
 #include "core/WTWaveRecordHeader.h"
 
-#include "core/tests/time_zone_scope.h"
+#include "tests/support/WTTimeZoneScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+using wttest::TimeZoneScope;
 
 using namespace ovk;
 namespace fs = std::filesystem;

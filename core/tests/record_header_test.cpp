@@ -2,12 +2,14 @@
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
 
-#include "core/tests/time_zone_scope.h"
+#include "tests/support/WTTimeZoneScope.h"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
+
+using wttest::TimeZoneScope;
 
 using namespace ovk;
 

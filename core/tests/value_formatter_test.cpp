@@ -1,6 +1,6 @@
 #include "core/WTValueFormatter.h"
 
-#include "core/tests/time_zone_scope.h"
+#include "tests/support/WTTimeZoneScope.h"
 
 #include <clocale>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <charconv>
 
 #include <gtest/gtest.h>
+
+using wttest::TimeZoneScope;
 
 using ovk::WTValueFormatter;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace linktest {
+namespace wttest {
 
 inline std::string FullCataloguePath()
 {
@@ -96,4 +96,4 @@ struct SimDriver
     std::string link;
 };
 
-} // namespace linktest
+} // namespace wttest

@@ -4,6 +4,7 @@
 // and a tiny catalogue file standing in for dist/kmxcommands.db.
 #include "instrument/KMXDevice.h"
 #include "instrument/KMXLinkLimits.h"
+#include "tests/support/WTTestDirs.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 
@@ -18,13 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace linktest {
+namespace wttest {
 
-inline std::string TempDir()
-{
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
 
 // A catalogue with one measured value (three channels, a list form) and one setting.
 inline std::string MakeFixtureCatalogue()
@@ -191,4 +187,4 @@ protected:
     std::string catalogue;
 };
 
-} // namespace linktest
+} // namespace wttest

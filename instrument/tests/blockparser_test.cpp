@@ -175,7 +175,7 @@ TEST(KMXBlockParser, WholeBlockPassMatchesTheByteSteps)
 
 // The simulator's continuous output over the terminal, written in random fragments and
 // with a stray byte, parsed as the acquisition thread does.
-using linktest::SimLink;
+using wttest::SimLink;
 
 TEST_F(SimLink, ContinuousStreamOverTheTerminal)
 {

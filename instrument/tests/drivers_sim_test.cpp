@@ -41,7 +41,7 @@ protected:
     void Start(const std::string& model)
     {
         TearDown(); // the previous instrument, its terminal first
-        KMXLinkLimits::Set(linktest::ShortLimits());
+        KMXLinkLimits::Set(wttest::ShortLimits());
         KMXSimCore::Options o;
         o.model = model;
         o.cycleMs = 5;
@@ -49,7 +49,7 @@ protected:
         std::string error;
         ASSERT_TRUE(core->LoadCatalogue(CataloguePath(), &error)) << error;
         pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMX" + std::to_string(::getpid());
+        link = wttest::TempDir() + "/ttyKMX" + std::to_string(::getpid());
         ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
         driver = WTKMXBase::Create(
             DeviceData(wxString::Format("OVK,%s,12345,4.066", model), link, 38400, KMX_IF_SERIAL));
@@ -68,7 +68,7 @@ protected:
     // Waits until nothing is in flight on the terminal, then starts a fresh transcript.
     void Quiet()
     {
-        linktest::Settle(*driver, *core);
+        wttest::Settle(*driver, *core);
         core->ClearTranscript();
     }
 
@@ -76,10 +76,10 @@ protected:
     // command sent (also those that read no answer) has arrived.
     Lines Received() const
     {
-        linktest::SentBytesArrived(*driver->GetIO(), *core);
+        wttest::SentBytesArrived(*driver->GetIO(), *core);
         Lines lines;
         std::string cur;
-        for (char c : linktest::WithoutMarks(core->GetReceived())) {
+        for (char c : wttest::WithoutMarks(core->GetReceived())) {
             if (c == '\n') {
                 lines.push_back(cur);
                 cur.clear();

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-using linktest::Fault;
-using linktest::SimLink;
+using wttest::Fault;
+using wttest::SimLink;
 using ovk::KMXSimFault;
 
 TEST_F(SimLink, IdentifiesAndWritesLineEnds)
@@ -171,7 +171,7 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
 // line takes longer than one limit while its bytes keep coming.
 TEST_F(SimLink, BlockThatKeepsComingOutlastsOneReadLimit)
 {
-    ovk::KMXLinkLimits limits = linktest::ShortLimits();
+    ovk::KMXLinkLimits limits = wttest::ShortLimits();
     limits.blockReadMs = 400;
     ovk::KMXLinkLimits::Set(limits);
     Quiet();

@@ -10,8 +10,8 @@
 #include <sys/resource.h>
 #include <thread>
 
-using linktest::Fault;
-using linktest::SimLink;
+using wttest::Fault;
+using wttest::SimLink;
 using ovk::KMXSimFault;
 
 namespace {
@@ -54,7 +54,7 @@ Cost Measure(F&& f)
 // reads return nothing and poll reports a hang-up. That must end every read as an error.
 TEST_F(SimLink, HungUpLineIsAReadErrorAndNothingSpins)
 {
-    ovk::KMXLinkLimits limits = linktest::ShortLimits();
+    ovk::KMXLinkLimits limits = wttest::ShortLimits();
     limits.answerMs = 800;
     limits.blockReadMs = 800;
     ovk::KMXLinkLimits::Set(limits);

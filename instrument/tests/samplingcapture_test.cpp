@@ -46,7 +46,7 @@ struct ClockedProgress : WTSamplingProgress
     void Close() override { ++closed; }
 };
 
-class CaptureOnSim : public ::testing::Test, public linktest::SimDriver
+class CaptureOnSim : public ::testing::Test, public wttest::SimDriver
 {
 protected:
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
 
     std::unique_ptr<WTRecordFile> NewFile(const std::vector<WTWaveRequest>& requests)
     {
-        file = linktest::TempDir() + "/capture-" + std::to_string(::getpid()) + ".wts";
+        file = wttest::TempDir() + "/capture-" + std::to_string(::getpid()) + ".wts";
         auto f = std::make_unique<WTRecordFile>(WTRecordFile::TypeWaveform, WTRecordFile::CreateWaveHeader(requests));
         EXPECT_TRUE(f->Create(file)) << f->GetLastError();
         return f;
@@ -237,7 +237,7 @@ TEST_F(CaptureOnSim, AFailedPartIsRetriedUpToTheLimit)
 {
     for (int failures : {3, 4}) {
         Start("KMX8");
-        KMXSimFault fault = linktest::Fault(KMXSimFault::NO_HASH);
+        KMXSimFault fault = wttest::Fault(KMXSimFault::NO_HASH);
         fault.times = failures;
         core->SetFault("WAVE2?", fault);
         WTSamplingCapture capture(driver.get(), nullptr);

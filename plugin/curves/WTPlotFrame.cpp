@@ -12,7 +12,6 @@
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 #include "ui/WTModal.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <wx/menu.h>
@@ -29,27 +28,10 @@ double StepOf(int zoom)
     return zoom < 0 ? 1.0 / -zoom : zoom;
 }
 
-int ZoomedIn(int zoom)
-{
-    return zoom == 1 ? -2 : zoom - 1;
-}
-
-int ZoomedOut(int zoom)
-{
-    return zoom == -1 ? 2 : zoom + 1;
-}
-
-std::string Exact(double v)
-{
-    char s[64];
-    const auto r = std::to_chars(s, s + sizeof s, v);
-    return std::string(s, r.ptr);
-}
-
 } // namespace
 
 WTPlotFrame::WTPlotFrame()
-    : WTSharedPluginFrame(_("Plot"), wxDefaultSize)
+    : WTPlotPluginFrame(_("Plot"), wxDefaultSize)
 {
     SetPackageIcon("plugin_curves");
     CreateBars();
@@ -130,9 +112,7 @@ wxToolBar* WTPlotFrame::MakeToolBar()
     tools->AddTool(kCmdSaveImage, _("Screenshot"), LoadToolIcon("saveimage.png"), _("Save as image file"));
     tools->AddSeparator();
     tools->AddTool(kCmdEnableZoom, _("Zoom"), LoadToolIcon("viewmag.png"), _("Enable zoom"), wxITEM_CHECK);
-    tools->AddTool(kCmdZoomOut, _("Zoom out"), LoadToolIcon("viewmag-.png"), _("Zoom out of the graph"));
-    tools->AddTool(kCmdZoomIn, _("Zoom in"), LoadToolIcon("viewmag+.png"), _("Zoom into the graph"));
-    tools->AddTool(kCmdZoomToWindow, _("Zoom to window"), LoadToolIcon("viewmagfit.png"), _("Fit graph to window"));
+    AddZoomTools(*tools, kCmdZoomOut, kCmdZoomIn, kCmdZoomToWindow);
     tools->AddSeparator();
     tools->AddTool(kCmdFollow, _("Scroll automatically"), LoadToolIcon("follow_right.png"),
                    _("Follow the current value"), wxITEM_CHECK);
@@ -456,15 +436,9 @@ void WTPlotFrame::OnContextMenu(wxMouseEvent& event)
 void WTPlotFrame::UpdateHint()
 {
     WTPlugApp& app = WTPlugApp::Get();
-    if (app.GetValueList().IsEmpty()) {
-        plot->hint->Hide();
-        return;
-    }
-    const wxPoint mouse = plot->ScreenToClient(wxGetMousePosition());
-    wxPlotterColumn* column = nullptr;
     wxPoint at;
-    if (mouse.x < 0 || mouse.y < 0 || mouse.x >= plot->GetClientSize().x || mouse.y >= plot->GetClientSize().y ||
-        !plot->HitTest(mouse.x, column, at) || !column || column->empty) {
+    const wxPlotterColumn* column = ColumnUnderPointer(*plot, at);
+    if (!column) {
         plot->hint->Hide();
         return;
     }
@@ -518,11 +492,8 @@ wxString WTPlotFrame::Describe() const
     line("used", wxString::Format("%u", plot->usedColumns));
     line("mindeltax", wxString::Format("%u", plot->style.minDeltaX));
     line("mindeltay", wxString::Format("%u", plot->style.minDeltaY));
-    double top = 0, bottom = 0;
-    plot->GetVisibleRange(top, bottom);
-    line("visible", Exact(top) + "\t" + Exact(bottom));
+    DescribeArea(out, *plot);
     const wxRect r = plot->GetPlotRect();
-    line("plotrect", wxString::Format("%d\t%d\t%d\t%d", r.x, r.y, r.width, r.height));
     // The centre row's value and the index under the centre column.
     line("centre", Exact(plot->PixelToValue(r.height / 2)) + "\t" +
                        Exact(std::trunc(plot->firstIndex + r.width * 0.5 * StepOf(plot->xZoom))));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/framework/WTSharedPluginFrame.h"
+#include "plugin/plotframe/WTPlotPluginFrame.h"
 #include "plugin/plotwidgets/wxPlotterEvents.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ class wxPlotWindow;
 // The plot plug-in's window: the information strip above one plot of the first requested
 // value over the records of the current source, zoom by rubber band or panning with the
 // mouse, the context menu, the settings and the image export.
-class WTPlotFrame : public WTSharedPluginFrame
+class WTPlotFrame : public WTPlotPluginFrame
 {
 public:
     enum

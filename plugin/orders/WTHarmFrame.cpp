@@ -9,7 +9,6 @@
 #include "plugin/plotwidgets/wxPlotterLabelY.h"
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <wx/dcclient.h>
@@ -19,19 +18,8 @@
 
 namespace ovk {
 
-namespace {
-
-std::string Exact(double v)
-{
-    char s[64];
-    const auto r = std::to_chars(s, s + sizeof s, v);
-    return std::string(s, r.ptr);
-}
-
-} // namespace
-
 WTHarmFrame::WTHarmFrame()
-    : WTSharedPluginFrame(_("Harmonics"), wxDefaultSize)
+    : WTPlotPluginFrame(_("Harmonics"), wxDefaultSize)
     , timer(this, kTimerId)
 {
     Bind(wxEVT_TIMER, &WTHarmFrame::OnTimer, this, kTimerId);
@@ -122,9 +110,7 @@ wxToolBar* WTHarmFrame::MakeToolBar()
 {
     wxToolBar* tools = WTSharedPluginFrame::MakeToolBar();
     tools->AddSeparator();
-    tools->AddTool(kCmdZoomOut, _("Zoom out"), LoadToolIcon("viewmag-.png"), _("Zoom out of the graph"));
-    tools->AddTool(kCmdZoomIn, _("Zoom in"), LoadToolIcon("viewmag+.png"), _("Zoom into the graph"));
-    tools->AddTool(kCmdZoomToWindow, _("Zoom to window"), LoadToolIcon("viewmagfit.png"), _("Fit graph to window"));
+    AddZoomTools(*tools, kCmdZoomOut, kCmdZoomIn, kCmdZoomToWindow);
     return tools;
 }
 
@@ -175,7 +161,7 @@ void WTHarmFrame::UpdateRange()
 void WTHarmFrame::Zoom(int direction)
 {
     const int z = plot->xZoom;
-    plot->SetXZoom(direction < 0 ? (z == 1 ? -2 : z - 1) : (z == -1 ? 2 : z + 1));
+    plot->SetXZoom(direction < 0 ? ZoomedIn(z) : ZoomedOut(z));
     UpdateRange();
 }
 
@@ -224,15 +210,9 @@ void WTHarmFrame::OnMenu(wxCommandEvent& event)
 void WTHarmFrame::UpdateHint()
 {
     WTPlugApp& app = WTPlugApp::Get();
-    if (app.GetValueList().IsEmpty()) {
-        plot->hint->Hide();
-        return;
-    }
-    const wxPoint mouse = plot->ScreenToClient(wxGetMousePosition());
-    wxPlotterColumn* column = nullptr;
     wxPoint at;
-    if (mouse.x < 0 || mouse.y < 0 || mouse.x >= plot->GetClientSize().x || mouse.y >= plot->GetClientSize().y ||
-        !plot->HitTest(mouse.x, column, at) || !column || column->empty) {
+    const wxPlotterColumn* column = ColumnUnderPointer(*plot, at);
+    if (!column) {
         plot->hint->Hide();
         return;
     }
@@ -266,11 +246,7 @@ wxString WTHarmFrame::Describe() const
     line("yscale", Exact(plot->yScale));
     line("zero", wxString::Format("%d", plot->zeroPixel));
     line("used", wxString::Format("%u", plot->usedColumns));
-    double top = 0, bottom = 0;
-    plot->GetVisibleRange(top, bottom);
-    line("visible", Exact(top) + "\t" + Exact(bottom));
-    const wxRect r = plot->GetPlotRect();
-    line("plotrect", wxString::Format("%d\t%d\t%d\t%d", r.x, r.y, r.width, r.height));
+    DescribeArea(out, *plot);
     // One line per bar: its label, its magnitude and its height in pixels (0 for a gap).
     for (unsigned i = 0; i < plot->usedColumns && i < plot->columns.size(); ++i) {
         const wxPlotterColumn& c = plot->columns[i];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/framework/WTSharedPluginFrame.h"
+#include "plugin/plotframe/WTPlotPluginFrame.h"
 
 #include <wx/timer.h>
 
@@ -14,7 +14,7 @@ class WTHarmSource;
 
 // The harmonics plug-in's window: one bar per harmonic of the requested value on a
 // logarithmic (or linear) axis whose top holds the largest magnitude seen.
-class WTHarmFrame : public WTSharedPluginFrame
+class WTHarmFrame : public WTPlotPluginFrame
 {
 public:
     enum

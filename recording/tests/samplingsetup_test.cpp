@@ -84,7 +84,7 @@ TEST(SamplingSetup, RefusalsBeforeTheInstrumentIsAsked)
     }
 }
 
-class SetupOnSim : public ::testing::Test, public linktest::SimDriver
+class SetupOnSim : public ::testing::Test, public wttest::SimDriver
 {
 protected:
     void Start(const std::string& model) { SimDriver::Start(model, "setup"); }

@@ -22,7 +22,7 @@ namespace settingstest {
 // are no settings.
 inline std::string MakeSettingsCatalogue(const std::string& name)
 {
-    const std::string path = linktest::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".db";
+    const std::string path = wttest::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".db";
     ::unlink(path.c_str());
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -95,14 +95,14 @@ class SettingsSim : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ovk::KMXLinkLimits::Set(linktest::ShortLimits());
+        ovk::KMXLinkLimits::Set(wttest::ShortLimits());
         ovk::KMXSimCore::Options o;
         o.cycleMs = 5;
         core = std::make_unique<ovk::KMXSimCore>(o);
         catalogue = MakeSettingsCatalogue("settings-kmxcommands");
         ASSERT_TRUE(core->LoadCatalogue(catalogue));
         pty = std::make_unique<ovk::KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttySettings" + std::to_string(::getpid());
+        link = wttest::TempDir() + "/ttySettings" + std::to_string(::getpid());
         std::string error;
         ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
         device = std::make_unique<ovk::KMXConfigDevice>(
@@ -119,13 +119,13 @@ protected:
     }
     void Quiet()
     {
-        linktest::Settle(*device, *core);
+        wttest::Settle(*device, *core);
         core->ClearTranscript();
     }
     std::string Received()
     {
-        linktest::SentBytesArrived(*device->GetIO(), *core);
-        return linktest::WithoutMarks(core->GetReceived());
+        wttest::SentBytesArrived(*device->GetIO(), *core);
+        return wttest::WithoutMarks(core->GetReceived());
     }
 
     std::unique_ptr<ovk::KMXSimCore> core;

@@ -55,7 +55,7 @@ protected:
         actions.SetCore(&config);
         actions.SetEventTarget(&events);
         actions.SetUi(&ui);
-        file = linktest::TempDir() + "/actions-" + std::to_string(::getpid()) + ".kmx";
+        file = wttest::TempDir() + "/actions-" + std::to_string(::getpid()) + ".kmx";
         ::unlink(file.c_str());
     }
     void TearDown() override
@@ -167,7 +167,7 @@ TEST_F(Actions, AFileOfAnotherModelSendsNothing)
     values.Add(KMXConfigValue("*IDN", "0", 0, 0, true, 0, "OVK,KMX6,777,4.0"));
     values.Add(KMXConfigValue("AVER", "0", 0, 0, false, 1, "7"));
     ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
-    linktest::Settle(config.GetLink(), *core);
+    wttest::Settle(config.GetLink(), *core);
     core->ClearTranscript();
     ui.loadPath = wxString::FromUTF8(file);
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);

@@ -13,7 +13,7 @@ namespace {
 
 std::string FilePath(const char* name)
 {
-    return linktest::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".kmx";
+    return wttest::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".kmx";
 }
 
 std::vector<std::string> Rows(const std::string& path, const char* sql)

@@ -103,7 +103,7 @@ TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
 {
     LoadCatalogueList();
     core->SetSetting("UNIT", "W");
-    core->SetFault("AVER?", linktest::Fault(ovk::KMXSimFault::SILENCE));
+    core->SetFault("AVER?", wttest::Fault(ovk::KMXSimFault::SILENCE));
     Quiet();
     ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
     EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\nERRALL?\n*CLS\nUNIT?\nGTL\n")
@@ -179,7 +179,7 @@ TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
 
 TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
 {
-    ovk::KMXSimFault once = linktest::Fault(ovk::KMXSimFault::SILENCE);
+    ovk::KMXSimFault once = wttest::Fault(ovk::KMXSimFault::SILENCE);
     once.times = 1;
     core->SetFault("*OPC?", once);
     SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "3"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "V")});

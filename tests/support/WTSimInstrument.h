@@ -1,15 +1,19 @@
 #pragma once
 
-// The instrument simulator inside the test process on a pseudo-terminal, with the real
-// catalogue, for end-to-end tests that also look at what the simulator received and made.
+// The instrument simulator inside the test process on a real pseudo-terminal, with the real
+// catalogue of the application directory, for the tests that also look at what the simulator
+// received and made.
 #include "tests/support/WTProgramRun.h"
+#include "tests/support/WTTestDirs.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace wttest {
 
@@ -20,14 +24,21 @@ struct SimInstrument
     {
         ovk::KMXSimCore::Options o;
         o.cycleMs = cycleMs;
-        core = std::make_unique<ovk::KMXSimCore>(o);
-        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-        pty = std::make_unique<ovk::KMXSimPty>(*core);
-        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-        link = (tmp + "/tty" + wxString::FromUTF8(name)).utf8_string();
-        std::string error;
-        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
+        Start(o, name, 38400);
     }
+
+    // That model with that identity on "<TMPDIR>/tty<name>" at that speed.
+    SimInstrument(const std::string& model, const std::string& name, long baud,
+                  const std::string& serial = "12345", const std::string& firmware = "4.066")
+    {
+        ovk::KMXSimCore::Options o;
+        o.model = model;
+        o.serial = serial;
+        o.firmware = firmware;
+        o.cycleMs = 20;
+        Start(o, name, baud);
+    }
+    SimInstrument(const std::string& model, const std::string& name) : SimInstrument(model, name, 38400) {}
 
     // The controller's configuration that finds this instrument at start-up.
     wxString Config() const
@@ -36,9 +47,36 @@ struct SimInstrument
                "\nbaud=38400\n";
     }
 
+    // Lets bytes in flight arrive, then starts a fresh transcript.
+    void Quiet()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        core->ClearTranscript();
+    }
+
+    // What the instrument received, once it is `expected` or a second has passed (writes that
+    // ask for no answer may still be on their way).
+    std::string Received(const std::string& expected = std::string()) const
+    {
+        for (int i = 0; i < 100 && core->GetReceived() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return core->GetReceived();
+    }
+
     std::unique_ptr<ovk::KMXSimCore> core;
     std::unique_ptr<ovk::KMXSimPty> pty;
     std::string link;
+
+private:
+    void Start(const ovk::KMXSimCore::Options& options, const std::string& name, long baud)
+    {
+        core = std::make_unique<ovk::KMXSimCore>(options);
+        std::string error;
+        EXPECT_TRUE(core->LoadCatalogue(AppDir() + "/dist/kmxcommands.db", &error)) << error;
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        link = TempDir() + "/tty" + name;
+        EXPECT_TRUE(pty->Open(link, baud, &error)) << error;
+    }
 };
 
 } // namespace wttest

@@ -2,7 +2,7 @@
 // of the largest size from several plug-ins leave one log line each and give their memory
 // back when the connections end.
 
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
 
@@ -51,7 +51,7 @@ TEST(PeersE2E, LargestFramesCostOneLineEachAndTheirMemoryIsGivenBack)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator keeps freed memory on purpose";
 #endif
-    ctrltest::SimInstrument sim("KMX8", "PeersE2E");
+    wttest::SimInstrument sim("KMX8", "PeersE2E");
     ProgramRun run("peers");
     run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
                   wxString(sim.link) + "\nbaud=38400\n");

@@ -2,7 +2,7 @@
 // for a scripted plug-in that asks for value selection (message 10); the test picks values in
 // the dialog as a person would (through the controller's test commands), and the plug-in
 // receives each addition and removal while the request list and the gauge follow.
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
 
@@ -81,7 +81,7 @@ long Gauge(const State& state)
 
 TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
 {
-    ctrltest::SimInstrument sim("KMX8", "ValueDialogE2E");
+    wttest::SimInstrument sim("KMX8", "ValueDialogE2E");
     const wxString link(sim.link);
     ProgramRun run("valuedialog");
     run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
@@ -155,7 +155,7 @@ TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
 // every other plug-in waiting behind it.
 TEST(ValueDialogE2E, ARequesterThatGoesEndsItsDialogAndOthersAreGreeted)
 {
-    ctrltest::SimInstrument sim("KMX8", "ValueDialogGone");
+    wttest::SimInstrument sim("KMX8", "ValueDialogGone");
     const wxString link(sim.link);
     ProgramRun run("valuedialog_gone");
     run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +

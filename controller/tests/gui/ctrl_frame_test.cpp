@@ -6,7 +6,7 @@
 #include "ui/WTDeviceEvents.h"
 #include "ui/DevicePanel.h"
 #include "ui/KMXHtmlWindow.h"
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "instrument/DeviceSearch.h"
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/WTKMXBase.h"
@@ -21,7 +21,7 @@
 #include <atomic>
 
 using namespace ovk;
-using ctrltest::SimInstrument;
+using wttest::SimInstrument;
 
 namespace {
 
@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         WTTestHooks::Activate();
-        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
-        const wxString path = ctrltest::TempDir() + "/frame.ini";
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        const wxString path = wttest::TempDir() + "/frame.ini";
         wxRemoveFile(path);
         config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
         delete wxConfigBase::Set(config);

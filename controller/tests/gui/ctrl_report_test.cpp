@@ -5,7 +5,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlReport.h"
 #include "controller/core/WTCommandRules.h"
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "instrument/KMXLinkLimits.h"
 #include "service/gui/ErrorReportDialog.h"
 #include "service/tests/ReportTestUtil.h"
@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 
 using namespace ovk;
-using ctrltest::SimInstrument;
+using wttest::SimInstrument;
 
 namespace {
 
@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         WTTestHooks::Activate();
-        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
-        const wxString path = ctrltest::TempDir() + "/report.ini";
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        const wxString path = wttest::TempDir() + "/report.ini";
         if (wxFileExists(path))
             wxRemoveFile(path);
         delete wxConfigBase::Set(new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE));
@@ -41,8 +41,8 @@ protected:
         l.serialSettleMs = 0;
         KMXLinkLimits::Set(l);
         // The viewer: a script that writes down the arguments it was started with.
-        viewer = ctrltest::TempDir() + "/viewer.sh";
-        viewed = ctrltest::TempDir() + "/viewed.txt";
+        viewer = wttest::TempDir() + "/viewer.sh";
+        viewed = wttest::TempDir() + "/viewed.txt";
         if (wxFileExists(viewed))
             wxRemoveFile(viewed);
         {
@@ -111,7 +111,7 @@ TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
     SimInstrument sim("KMX6", "GuiReport");
     ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX6,12345,4.066", sim.link, 38400, KMX_IF_SERIAL)), 0);
     frame->RefreshCommandStates();
-    const std::string pdf = ctrltest::TempDir() + "/report one.pdf";
+    const std::string pdf = wttest::TempDir() + "/report one.pdf";
 
     WTTestHooks::QueueAnswer(wxOK); // the freeze box
     AnswerForm(Texts("Jürgen Müßig"));

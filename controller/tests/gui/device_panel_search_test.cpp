@@ -2,7 +2,7 @@
 // rows come as the instruments are found; at the end the first row is selected, the page
 // shows that instrument as connected and the parent is told once which device was chosen.
 // A row the user picks stops the search and is chosen in its turn.
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "instrument/DeviceSearch.h"
 #include "instrument/GPIBLibrary.h"
 #include "instrument/KMXLinkLimits.h"
@@ -20,7 +20,7 @@
 #include <algorithm>
 
 using namespace ovk;
-using ctrltest::SimInstrument;
+using wttest::SimInstrument;
 
 TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
 {
@@ -40,7 +40,7 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     SimInstrument a("KMX8", "SearchA", 38400, "101");
     SimInstrument b("KMX6", "SearchB", 115200, "102");
     SimInstrument c("KMX2", "SearchC", 57600, "103");
-    const wxString path = ctrltest::TempDir() + "/search.ini";
+    const wxString path = wttest::TempDir() + "/search.ini";
     auto* config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
     delete wxConfigBase::Set(config);
     config->Write(DevicePanel::kExtraPortsKey, wxString(a.link + "," + b.link + "," + c.link));

@@ -5,7 +5,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "controller/core/WTPluginConnection.h"
-#include "controller/tests/support/SimInstrument.h"
+#include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/WTKMXCommandDialog.h"
 #include "ui/WTLogWnd.h"
@@ -30,8 +30,8 @@ protected:
     void SetUp() override
     {
         WTTestHooks::Activate();
-        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
-        const wxString path = ctrltest::TempDir() + "/statusbar.ini";
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        const wxString path = wttest::TempDir() + "/statusbar.ini";
         if (wxFileExists(path))
             wxRemoveFile(path);
         delete wxConfigBase::Set(new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE));

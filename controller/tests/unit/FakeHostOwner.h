@@ -137,7 +137,7 @@ public:
     void GoIdle() override
     {
         calls.push_back("GoIdle");
-        mode = WTMode::Config;
+        mode = WTCtrlMode::kConfig;
     }
 
     void SetDialogPlugin(WTPluginConnection* plugin) override
@@ -183,9 +183,9 @@ public:
     bool Logged(WTHostLog level, const wxString& part) const;
 
     // State the tests set.
-    int mode = WTMode::Config;
+    int mode = WTCtrlMode::kConfig;
     int previousMode = 0;
-    int32_t flags = WTFlag::Stopped;
+    int32_t flags = WTCtrlMode::kStopped;
     std::map<int32_t, time_t> flagTimes;
     time_t now = 1000;
     bool restricted = false;

@@ -32,7 +32,7 @@ protected:
     DispatcherTest() : host(owner)
     {
         BindHost(owner, host);
-        owner.mode = WTMode::Interactive;
+        owner.mode = WTCtrlMode::kInteractive;
         p = host.AcceptConnection(plugin.nearFd);
         plugin.Take();
     }
@@ -145,7 +145,7 @@ TEST_F(DispatcherTest, RemoveValuesTakesWholeRecordsOnly)
 
 TEST_F(DispatcherTest, StatusReportsTheLastRefusalOnce)
 {
-    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTPermission::ExclusiveAccess ? 12 : 0; };
+    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTCtrlMode::kExclusiveRequest ? 12 : 0; };
     Handle(WTMessage(WTPROTOCOL_EXCLUSIVE));
     Handle(WTMessage(WTPROTOCOL_STATUS));
     Handle(WTMessage(WTPROTOCOL_STATUS));
@@ -190,7 +190,7 @@ TEST_F(DispatcherTest, NameMustEndInsideItsPayload)
 
 TEST_F(DispatcherTest, ConfigurationBySlot)
 {
-    owner.mode = WTMode::ViewRecord;
+    owner.mode = WTCtrlMode::kViewRecord;
     WTRequest r;
     r.Set("URMS", "URMS?", KMXModeSet(31), 2, "V", 1, -1, -1);
     owner.configRequests = {r};
@@ -230,7 +230,7 @@ TEST_F(DispatcherTest, ConfigurationDeliveryOnlyWhenAskedFor)
     EXPECT_EQ(p->resultCode, 0);
 
     p->configAcknowledged = false;
-    owner.flags |= WTFlag::ConfigAck;
+    owner.flags |= WTCtrlMode::kConfigAckAwaited;
     Handle(config);
     ASSERT_EQ(owner.projectPlugins.size(), 1u);
     EXPECT_EQ(owner.projectPlugins[0].first, "/app/plugin_grid");
@@ -248,7 +248,7 @@ TEST_F(DispatcherTest, ConfigurationDeliveryOnlyWhenAskedFor)
 TEST_F(DispatcherTest, CommandsReachTheInstrumentOnlyFromTheExclusiveOwner)
 {
     owner.permission = [this](int kind, WTPluginConnection& plugin) {
-        return kind == WTPermission::Command && !host.HoldsExclusive(plugin) ? 6 : 0;
+        return kind == WTCtrlMode::kInstrumentCommand && !host.HoldsExclusive(plugin) ? 6 : 0;
     };
     WTMessage command(WTPROTOCOL_COMMAND);
     command.AppendText("*IDN?\n");
@@ -270,18 +270,18 @@ TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
     Handle(WTMessage(WTPROTOCOL_EXCLUSIVE));
     EXPECT_EQ(p->resultCode, 0);
     EXPECT_EQ(host.GetExclusiveOwnerNumber(), p->number);
-    EXPECT_TRUE(owner.flags & WTFlag::ExclusivePending);
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kExclusivePending);
     // Both stop; the continuation then names the owner and starts it alone.
     EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
     EXPECT_EQ(other.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
     host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_STOPACK));
     Handle(WTMessage(WTPROTOCOL_STOPACK));
-    EXPECT_EQ(owner.mode, WTMode::Exclusive);
+    EXPECT_EQ(owner.mode, WTCtrlMode::kExclusive);
     EXPECT_EQ(plugin.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_EXCLUSIVEOWNER, WTPROTOCOL_START}));
     EXPECT_EQ(other.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_EXCLUSIVEOWNER});
 
     // Refused with the permission's code; 4 also shows the error box.
-    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTPermission::ExclusiveAccess ? 4 : 0; };
+    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTCtrlMode::kExclusiveRequest ? 4 : 0; };
     host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_EXCLUSIVE));
     EXPECT_EQ(q->resultCode, 4);
     EXPECT_TRUE(owner.Logged(WTHostLog::ErrorBox, "Exclusive plugins cannot be started while recording"));
@@ -292,7 +292,7 @@ TEST_F(DispatcherTest, ClosingWhileRecordingStopsThatPluginAlone)
     FakePlugin other;
     host.AcceptConnection(other.nearFd);
     other.Take();
-    owner.mode = WTMode::Recording;
+    owner.mode = WTCtrlMode::kRecording;
     Handle(WTMessage(WTPROTOCOL_CLOSE));
     EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
     EXPECT_TRUE(other.TakeTypes(false).empty());
@@ -312,10 +312,10 @@ TEST_F(DispatcherTest, ValueSelectionWaitsForTheStopWhenTheCatalogueIsNotRead)
     EXPECT_EQ(p->maxValues, 16);
     EXPECT_TRUE(owner.Called("RefreshValueCatalogue"));
     EXPECT_FALSE(owner.Called("RunValueDialog"));
-    EXPECT_TRUE(owner.flags & WTFlag::DialogPending);
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kValueDialogPending);
     Handle(WTMessage(WTPROTOCOL_STOPACK));
     EXPECT_TRUE(owner.Called("RunValueDialog"));
-    EXPECT_FALSE(owner.flags & WTFlag::DialogPending);
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kValueDialogPending);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(HostTest, ServerTakesTheFirstFreePortOfItsRange)
 TEST_F(HostTest, NumbersStartAt1001AndAreNeverReused)
 {
     ASSERT_TRUE(host.OpenServer(0, 0));
-    owner.mode = WTMode::Interactive;
+    owner.mode = WTCtrlMode::kInteractive;
     auto a = Connect();
     auto b = Connect();
     ASSERT_EQ(host.GetConnections().size(), 2u);
@@ -102,13 +102,13 @@ TEST_F(HostTest, SourceMessageByMode)
         int modeAfter;
     };
     const Row rows[] = {
-        {WTMode::Config, false, {13, 8, 8}, WTMode::Interactive}, // the broadcast, then its own
-        {WTMode::Interactive, false, {13, 8}, WTMode::Interactive},
-        {WTMode::None, true, {13, 23}, WTMode::None},
-        {WTMode::Exclusive, false, {13, 9}, WTMode::Exclusive},
-        {WTMode::Recording, false, {13, 7}, WTMode::Recording},
-        {WTMode::ViewRecord, false, {13, 22}, WTMode::ViewRecord},
-        {WTMode::Sampling, false, {13, 23}, WTMode::Sampling},
+        {WTCtrlMode::kConfig, false, {13, 8, 8}, WTCtrlMode::kInteractive}, // the broadcast, then its own
+        {WTCtrlMode::kInteractive, false, {13, 8}, WTCtrlMode::kInteractive},
+        {WTCtrlMode::kNone, true, {13, 23}, WTCtrlMode::kNone},
+        {WTCtrlMode::kExclusive, false, {13, 9}, WTCtrlMode::kExclusive},
+        {WTCtrlMode::kRecording, false, {13, 7}, WTCtrlMode::kRecording},
+        {WTCtrlMode::kViewRecord, false, {13, 22}, WTCtrlMode::kViewRecord},
+        {WTCtrlMode::kSampling, false, {13, 23}, WTCtrlMode::kSampling},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
@@ -126,7 +126,7 @@ TEST_F(HostTest, SourceMessageByMode)
         int32_t restricted = -1;
         got[0].ReadInt32(4, restricted);
         EXPECT_EQ(restricted, row.restricted ? 1 : 0);
-        if (row.mode == WTMode::ViewRecord) {
+        if (row.mode == WTCtrlMode::kViewRecord) {
             const std::string path = "/tmp/rec.wtr";
             ASSERT_EQ(got.back().GetLength(), static_cast<int32_t>(path.size() + 1)) << "the path with its NUL";
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.back().GetData())), path);
@@ -137,7 +137,7 @@ TEST_F(HostTest, SourceMessageByMode)
 
 TEST_F(HostTest, ReaderPostsFramesInOrderAndTheNameIsSet)
 {
-    owner.mode = WTMode::Interactive;
+    owner.mode = WTCtrlMode::kInteractive;
     FakePlugin plugin;
     WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
     plugin.Take();
@@ -160,7 +160,7 @@ TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
 {
     // A clock the test moves: the reader's wait for the rest of the frame runs out at once.
     static std::atomic<int64_t> clock{100};
-    owner.mode = WTMode::Interactive;
+    owner.mode = WTCtrlMode::kInteractive;
     FakePlugin broken, healthy;
     host.AcceptConnection(broken.nearFd);
     host.AcceptConnection(healthy.nearFd);
@@ -185,18 +185,18 @@ TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
 
 TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
 {
-    owner.mode = WTMode::Interactive;
+    owner.mode = WTCtrlMode::kInteractive;
     owner.flags = 0;
     FakePlugin a, b;
     host.AcceptConnection(a.nearFd);
     host.AcceptConnection(b.nearFd);
     host.GetRunControl().RestartPlugins();
-    EXPECT_TRUE(owner.flags & WTFlag::StopAck);
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kStopAckAwaited);
     ASSERT_TRUE(b.Send(WTPROTOCOL_STOPACK));
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->stopAcknowledged; }));
     a.far->Close(); // killed
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
-    EXPECT_FALSE(owner.flags & WTFlag::StopAck) << "the stop phase ended";
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kStopAckAwaited) << "the stop phase ended";
     EXPECT_TRUE(owner.Called("StartMeasuring")) << "and the pending restart ran";
     EXPECT_TRUE(owner.Called("DropPluginRequests 1001"));
 }

@@ -4,7 +4,8 @@
 // last device, matching a project's device and the hand-over to the configuration core.
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTInstrumentConnection.h"
-#include "controller/tests/support/SimInstrument.h"
+#include "instrument/tests/SimLink.h"
+#include "tests/support/WTSimInstrument.h"
 #include "instrument/DeviceSearch.h"
 #include "instrument/KMXLinkLimits.h"
 #include "instrument/KMXValueCatalogue.h"
@@ -21,7 +22,7 @@
 #include <vector>
 
 using namespace ovk;
-using ctrltest::SimInstrument;
+using wttest::SimInstrument;
 
 namespace {
 
@@ -77,10 +78,10 @@ class Connection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(linktest::ShortLimits());
+        KMXLinkLimits::Set(wttest::ShortLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
-        ASSERT_TRUE(wxSetWorkingDirectory(ctrltest::AppDir()));
-        configPath = ctrltest::TempDir() + "/connection.ini";
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        configPath = wttest::TempDir() + "/connection.ini";
         wxRemoveFile(configPath);
         config = std::make_unique<wxFileConfig>("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
         mode.SetMode(WTCtrlMode::kConfig);

@@ -142,7 +142,7 @@ class MeasuringRun : public ::testing::Test
 public:
     void SetUp() override
     {
-        KMXLinkLimits::Set(linktest::ShortLimits());
+        KMXLinkLimits::Set(wttest::ShortLimits());
         // A loaded machine can hold any thread of this process (the simulator's, the reader's)
         // for longer than a shortened limit: only the case that is about a limit shortens it.
         WTFetch::SetLimits(2, kGenerousMs);
@@ -151,7 +151,7 @@ public:
         core = std::make_unique<KMXSimCore>(o);
         ASSERT_TRUE(core->LoadCatalogue(CataloguePath().ToStdString()));
         pty = std::make_unique<KMXSimPty>(*core);
-        link = linktest::TempDir() + "/ttyKMXrun" + std::to_string(::getpid());
+        link = wttest::TempDir() + "/ttyKMXrun" + std::to_string(::getpid());
         std::string error;
         ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
         driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));

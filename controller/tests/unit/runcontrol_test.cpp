@@ -16,7 +16,7 @@ protected:
     RunControlTest() : host(owner), run(host.GetRunControl())
     {
         BindHost(owner, host);
-        owner.mode = WTMode::Interactive;
+        owner.mode = WTCtrlMode::kInteractive;
     }
     ~RunControlTest() override { host.DeleteAllPlugins(); }
 
@@ -41,15 +41,15 @@ TEST(ContinuationTable, FirstMatchingRowWins)
         WTContinuationCase expected;
     };
     const Row rows[] = {
-        {WTMode::Recording, WTFlag::ViewPending, WTContinuationCase::FinishRecording},
-        {WTMode::Sampling, 0, WTContinuationCase::FinishRecording},
-        {WTMode::Interactive, WTFlag::RecordPending | WTFlag::ViewPending, WTContinuationCase::StartRecording},
-        {WTMode::ViewRecord, WTFlag::ViewPending, WTContinuationCase::StartViewing},
-        {WTMode::ViewRecord, WTFlag::ExclusivePending, WTContinuationCase::LeaveViewing},
-        {WTMode::Exclusive, WTFlag::DialogPending, WTContinuationCase::LeaveExclusive},
-        {WTMode::Interactive, WTFlag::ExclusivePending | WTFlag::DialogPending, WTContinuationCase::StartExclusive},
-        {WTMode::Interactive, WTFlag::DialogPending, WTContinuationCase::OpenValueDialog},
-        {WTMode::Interactive, WTFlag::Restart, WTContinuationCase::None},
+        {WTCtrlMode::kRecording, WTCtrlMode::kViewRecordPending, WTContinuationCase::FinishRecording},
+        {WTCtrlMode::kSampling, 0, WTContinuationCase::FinishRecording},
+        {WTCtrlMode::kInteractive, WTCtrlMode::kRecordStartPending | WTCtrlMode::kViewRecordPending, WTContinuationCase::StartRecording},
+        {WTCtrlMode::kViewRecord, WTCtrlMode::kViewRecordPending, WTContinuationCase::StartViewing},
+        {WTCtrlMode::kViewRecord, WTCtrlMode::kExclusivePending, WTContinuationCase::LeaveViewing},
+        {WTCtrlMode::kExclusive, WTCtrlMode::kValueDialogPending, WTContinuationCase::LeaveExclusive},
+        {WTCtrlMode::kInteractive, WTCtrlMode::kExclusivePending | WTCtrlMode::kValueDialogPending, WTContinuationCase::StartExclusive},
+        {WTCtrlMode::kInteractive, WTCtrlMode::kValueDialogPending, WTContinuationCase::OpenValueDialog},
+        {WTCtrlMode::kInteractive, WTCtrlMode::kRestartPending, WTContinuationCase::None},
     };
     for (const Row& row : rows)
         EXPECT_EQ(WTSelectContinuation(row.mode, row.flags), row.expected)
@@ -71,35 +71,35 @@ TEST_F(RunControlTest, ContinuationCases)
         int modeAfter;
     };
     const Row rows[] = {
-        {"A saved, not viewed", WTMode::Recording, 0, nullptr,
+        {"A saved, not viewed", WTCtrlMode::kRecording, 0, nullptr,
          {"SaveRecording", "ShowRecordingSummary", "CloseRecording", "CatalogueFromInstrument"},
-         {WTPROTOCOL_SHAREDMEMORY}, WTMode::Interactive},
-        {"A saved and viewed", WTMode::Recording, 0, [](FakeHostOwner& o) { o.summaryView = true; },
-         {"SaveRecording", "ShowRecordingSummary", "CloseRecording", "OpenRecording"}, {}, WTMode::Recording},
-        {"A sampling transfer is viewed without a summary", WTMode::Sampling, 0, nullptr,
-         {"SaveRecording", "CloseRecording", "OpenRecording"}, {}, WTMode::Sampling},
-        {"A not saved", WTMode::Recording, 0, [](FakeHostOwner& o) { o.saveOk = false; },
+         {WTPROTOCOL_SHAREDMEMORY}, WTCtrlMode::kInteractive},
+        {"A saved and viewed", WTCtrlMode::kRecording, 0, [](FakeHostOwner& o) { o.summaryView = true; },
+         {"SaveRecording", "ShowRecordingSummary", "CloseRecording", "OpenRecording"}, {}, WTCtrlMode::kRecording},
+        {"A sampling transfer is viewed without a summary", WTCtrlMode::kSampling, 0, nullptr,
+         {"SaveRecording", "CloseRecording", "OpenRecording"}, {}, WTCtrlMode::kSampling},
+        {"A not saved", WTCtrlMode::kRecording, 0, [](FakeHostOwner& o) { o.saveOk = false; },
          {"SaveRecording", "CloseRecording", "CatalogueFromInstrument"}, {WTPROTOCOL_SHAREDMEMORY},
-         WTMode::Interactive},
-        {"B", WTMode::Interactive, WTFlag::RecordPending, nullptr,
+         WTCtrlMode::kInteractive},
+        {"B", WTCtrlMode::kInteractive, WTCtrlMode::kRecordStartPending, nullptr,
          {"AttachRecordCounter", "ResetAssembler", "SetMode 3", "CatalogueFromRecording"},
-         {WTPROTOCOL_RECORDFILE}, WTMode::Recording},
-        {"C", WTMode::Interactive, WTFlag::ViewPending, nullptr, {"SetMode 5", "CatalogueFromRecording"},
-         {WTPROTOCOL_VIEWFILE}, WTMode::ViewRecord},
-        {"D after a just-made recording", WTMode::ViewRecord, 0,
-         [](FakeHostOwner& o) { o.previousMode = WTMode::Recording; },
+         {WTPROTOCOL_RECORDFILE}, WTCtrlMode::kRecording},
+        {"C", WTCtrlMode::kInteractive, WTCtrlMode::kViewRecordPending, nullptr, {"SetMode 5", "CatalogueFromRecording"},
+         {WTPROTOCOL_VIEWFILE}, WTCtrlMode::kViewRecord},
+        {"D after a just-made recording", WTCtrlMode::kViewRecord, 0,
+         [](FakeHostOwner& o) { o.previousMode = WTCtrlMode::kRecording; },
          {"CatalogueFromInstrument", "SetMode 1", "CloseRecording"}, {WTPROTOCOL_SHAREDMEMORY},
-         WTMode::Interactive},
-        {"D after an older recording", WTMode::ViewRecord, 0, nullptr,
+         WTCtrlMode::kInteractive},
+        {"D after an older recording", WTCtrlMode::kViewRecord, 0, nullptr,
          {"CatalogueFromInstrument", "GoIdle", "CloseRecording"}, {WTPROTOCOL_STOP, WTPROTOCOL_CLOSE},
-         WTMode::Config},
-        {"D restricted", WTMode::ViewRecord, 0, [](FakeHostOwner& o) { o.restricted = true; o.connected = false; },
-         {"ClearCatalogue", "SetMode 0", "CloseRecording"}, {WTPROTOCOL_NOSOURCE}, WTMode::None},
-        {"E", WTMode::Exclusive, 0, nullptr, {"PrepareDevice", "QueryMeasuringMode", "CatalogueFromInstrument"},
-         {WTPROTOCOL_SHAREDMEMORY}, WTMode::Interactive},
-        {"F", WTMode::Interactive, WTFlag::ExclusivePending, nullptr, {"SetMode 2"},
-         {WTPROTOCOL_EXCLUSIVEOWNER}, WTMode::Exclusive},
-        {"G", WTMode::Interactive, WTFlag::DialogPending, nullptr, {"RunValueDialog"}, {}, WTMode::Interactive},
+         WTCtrlMode::kConfig},
+        {"D restricted", WTCtrlMode::kViewRecord, 0, [](FakeHostOwner& o) { o.restricted = true; o.connected = false; },
+         {"ClearCatalogue", "SetMode 0", "CloseRecording"}, {WTPROTOCOL_NOSOURCE}, WTCtrlMode::kNone},
+        {"E", WTCtrlMode::kExclusive, 0, nullptr, {"PrepareDevice", "QueryMeasuringMode", "CatalogueFromInstrument"},
+         {WTPROTOCOL_SHAREDMEMORY}, WTCtrlMode::kInteractive},
+        {"F", WTCtrlMode::kInteractive, WTCtrlMode::kExclusivePending, nullptr, {"SetMode 2"},
+         {WTPROTOCOL_EXCLUSIVEOWNER}, WTCtrlMode::kExclusive},
+        {"G", WTCtrlMode::kInteractive, WTCtrlMode::kValueDialogPending, nullptr, {"RunValueDialog"}, {}, WTCtrlMode::kInteractive},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,7 +111,7 @@ TEST_F(RunControlTest, ContinuationCases)
         owner.restricted = false;
         owner.connected = true;
         owner.previousMode = 0;
-        owner.mode = WTMode::Interactive;
+        owner.mode = WTCtrlMode::kInteractive;
         FakePlugin plugin;
         Add(plugin);
         owner.mode = row.mode;
@@ -136,22 +136,22 @@ TEST_F(RunControlTest, TheTailReportsACommunicationErrorAndDoesNotRestart)
 {
     FakePlugin plugin;
     Add(plugin);
-    owner.flags = WTFlag::Restart;
+    owner.flags = WTCtrlMode::kRestartPending;
     owner.commError = true;
     run.OnAllPluginsAcked();
     EXPECT_TRUE(owner.Logged(WTHostLog::Error, "There was an error during communication"));
-    EXPECT_FALSE(owner.flags & WTFlag::Restart);
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kRestartPending);
     EXPECT_FALSE(owner.Called("StartMeasuring"));
 }
 
 TEST_F(RunControlTest, StopWithoutPluginsContinuesAtOnceAndRestarts)
 {
-    owner.flags = WTFlag::Restart;
+    owner.flags = WTCtrlMode::kRestartPending;
     owner.connected = true;
     run.StopPlugins();
     EXPECT_EQ(owner.written, (std::vector<std::string>{"STOP\n", "RESET\n"}));
-    EXPECT_TRUE(owner.flags & WTFlag::Stopped);
-    EXPECT_FALSE(owner.flags & WTFlag::StopAck);
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kStopped);
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kStopAckAwaited);
     // No plug-in in interactive mode: idle rather than a run for nobody.
     EXPECT_TRUE(owner.Called("GoIdle"));
 }
@@ -165,7 +165,7 @@ TEST_F(RunControlTest, RestartWaitsForEveryAcknowledgementOnce)
     owner.requesters = {pa, pb};
     run.RestartPlugins();
     EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
-    EXPECT_TRUE(owner.flags & WTFlag::StopAck);
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kStopAckAwaited);
     run.OnPluginStopAck(*pa);
     run.OnPluginStopAck(*pa); // a duplicate is ignored
     EXPECT_FALSE(owner.Called("StartMeasuring"));
@@ -182,7 +182,7 @@ TEST_F(RunControlTest, RestartWaitsForEveryAcknowledgementOnce)
     EXPECT_EQ(got[1].GetType(), WTPROTOCOL_SEMAPHORE);
     EXPECT_EQ(pair, 7);
     EXPECT_EQ(got[2].GetType(), WTPROTOCOL_START);
-    EXPECT_FALSE(owner.flags & WTFlag::Stopped);
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kStopped);
 }
 
 TEST_F(RunControlTest, InExclusiveModeOnlyTheOwnerAndClosingPluginsAreStopped)
@@ -191,7 +191,7 @@ TEST_F(RunControlTest, InExclusiveModeOnlyTheOwnerAndClosingPluginsAreStopped)
     WTPluginConnection* pa = Add(a);
     Add(b);
     WTPluginConnection* pc = Add(c);
-    owner.mode = WTMode::Exclusive;
+    owner.mode = WTCtrlMode::kExclusive;
     host.SetExclusiveOwner(pa);
     pc->closeRequested = true;
     run.StopPlugins();
@@ -205,11 +205,11 @@ TEST_F(RunControlTest, ExclusiveModeWithNobodyToStopStillContinues)
 {
     FakePlugin a;
     Add(a);
-    owner.mode = WTMode::Exclusive; // its owner has gone
+    owner.mode = WTCtrlMode::kExclusive; // its owner has gone
     owner.flags = 0;
     run.StopExclusive();
     EXPECT_EQ(run.GetLastCase(), WTContinuationCase::LeaveExclusive);
-    EXPECT_EQ(owner.mode, WTMode::Interactive);
+    EXPECT_EQ(owner.mode, WTCtrlMode::kInteractive);
 }
 
 TEST_F(RunControlTest, ControllerFirstCloseNewestFirst)
@@ -226,7 +226,7 @@ TEST_F(RunControlTest, ControllerFirstCloseNewestFirst)
     EXPECT_FALSE(owner.Called("OnAllPluginsClosed"));
     run.OnPluginCloseAck(*pa);
     EXPECT_TRUE(owner.Called("OnAllPluginsClosed"));
-    EXPECT_FALSE(owner.flags & WTFlag::Closing);
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kClosing);
     EXPECT_TRUE(host.GetConnections().empty());
 }
 
@@ -250,9 +250,9 @@ TEST_F(RunControlTest, StartAllOnlyWhenPaused)
 {
     FakePlugin a;
     Add(a);
-    owner.flags = WTFlag::Stopped;
+    owner.flags = WTCtrlMode::kStopped;
     EXPECT_FALSE(run.OnStartAll());
-    owner.flags = WTFlag::Stopped | WTFlag::Paused;
+    owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
     EXPECT_TRUE(run.OnStartAll());
     EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
 }
@@ -272,7 +272,7 @@ TEST_F(RunControlTest, PluginEventsDuringAModalBoxAreHandledAfterIt)
         PumpUntil(owner.target, [&] { return host.GetQueuedCount() > 0; });
         codeDuringModal = static_cast<int32_t>(b.TakeTypes(false).size());
     };
-    owner.flags = WTFlag::DialogPending | WTFlag::StopAck;
+    owner.flags = WTCtrlMode::kValueDialogPending | WTCtrlMode::kStopAckAwaited;
     pa->stopAcknowledged = false;
     run.OnPluginStopAck(*pa); // the continuation opens the value dialog
     EXPECT_TRUE(owner.Called("RunValueDialog"));

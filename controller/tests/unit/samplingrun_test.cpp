@@ -35,12 +35,12 @@ struct ClockedProgress : WTSamplingProgress
     void Close() override {}
 };
 
-class RunOnSim : public ::testing::Test, public linktest::SimDriver, public WTSamplingRunOwner
+class RunOnSim : public ::testing::Test, public wttest::SimDriver, public WTSamplingRunOwner
 {
 protected:
     void SetUp() override
     {
-        dir = linktest::TempDir() + "/samplingrun-" + std::to_string(::getpid());
+        dir = wttest::TempDir() + "/samplingrun-" + std::to_string(::getpid());
         ::mkdir(dir.c_str(), 0700);
     }
     void TearDown() override
@@ -273,7 +273,7 @@ TEST_F(RunOnSim, FailuresReleaseTheMemoryBeforeTheirMessage)
         std::function<void(RunOnSim&)> arrange;
         const char* message;
     } cases[] = {
-        {"transfer", [](RunOnSim& t) { t.core->SetFault("WAVE1?", linktest::Fault(KMXSimFault::NO_HASH)); },
+        {"transfer", [](RunOnSim& t) { t.core->SetFault("WAVE1?", wttest::Fault(KMXSimFault::NO_HASH)); },
          "error Error while transferring sampling values. after MODE 2"},
         {"record", [](RunOnSim& t) { t.progress.abortAt = 0; },
          "error Could not record enough sampling values. Transfer aborted. after MODE 2"},
@@ -332,7 +332,7 @@ TEST(SamplingSpectrum, RecordingsTheAnalysisCannotServeGiveNoHarmonicsFile)
         {"no column for the voltage of channel 2", 6250, 20, 0, 145, {'U', 'A', 2}, false},
         {"interharmonics need ten periods", 6250, 20, 9, 145, {'I', 'A', 1}, false},
     };
-    const std::string base = linktest::TempDir() + "/spectrum-" + std::to_string(::getpid());
+    const std::string base = wttest::TempDir() + "/spectrum-" + std::to_string(::getpid());
     for (const Case& c : cases) {
         const std::vector<WTWaveRequest> waves = {{'i', 1, 0, c.rows - 1}, {'u', 1, 0, c.rows - 1}};
         auto* header = static_cast<WTWaveRecordHeader*>(WTRecordFile::CreateWaveHeader(waves));

@@ -154,17 +154,17 @@ TEST_F(LaunchTest, RefusalsStartNothing)
         const char* text;
     };
     const Row rows[] = {
-        {"no instrument, no recording", "kmx://plugins/start?/app/plugins/plugin grid", WTMode::Config, false,
+        {"no instrument, no recording", "kmx://plugins/start?/app/plugins/plugin grid", WTCtrlMode::kConfig, false,
          0, WTHostLog::Warning, "You cannot start plugins"},
         {"a mode the package does not list", "kmx://plugins/start?/app/plugins/plugin grid",
-         WTMode::Interactive, true, 1, WTHostLog::Error, "requires one of the following modes"},
-        {"a program the scan did not find", "kmx://plugins/start?/bin/sh", WTMode::ViewRecord, true, 0,
+         WTCtrlMode::kInteractive, true, 1, WTHostLog::Error, "requires one of the following modes"},
+        {"a program the scan did not find", "kmx://plugins/start?/bin/sh", WTCtrlMode::kViewRecord, true, 0,
          WTHostLog::Warning, "not among the plugins found"},
         {"a program that only contains a scanned path", "kmx://plugins/start?/app/plugins/plugin grid2",
-         WTMode::ViewRecord, true, 0, WTHostLog::Warning, "not among the plugins found"},
+         WTCtrlMode::kViewRecord, true, 0, WTHostLog::Warning, "not among the plugins found"},
         // The message shows in a bubble: the link's program is text there, never markup.
         {"a program named with markup", "kmx://plugins/start?%3Ca%20href=%22kmx://search%22%3Ex%3C/a%3E",
-         WTMode::ViewRecord, true, 0, WTHostLog::Warning,
+         WTCtrlMode::kViewRecord, true, 0, WTHostLog::Warning,
          "'&lt;a href=&quot;kmx://search&quot;&gt;x&lt;/a&gt;' is not among"},
     };
     for (const Row& row : rows) {
@@ -181,7 +181,7 @@ TEST_F(LaunchTest, RefusalsStartNothing)
 
 TEST_F(LaunchTest, WhileViewingEveryPluginStarts)
 {
-    owner.mode = WTMode::ViewRecord;
+    owner.mode = WTCtrlMode::kViewRecord;
     owner.connected = false;
     owner.measuringMode = -1;
     EXPECT_TRUE(host.StartFromLink("kmx://plugins/start?/app/plugins/plugin grid"));

@@ -1,6 +1,7 @@
 #include "DataPathOwner.h"
 
 #include "controller/core/WTValueAssembler.h"
+#include "tests/support/WTTimeZoneScope.h"
 
 #include <gtest/gtest.h>
 
@@ -41,32 +42,6 @@ std::string TempPath(const char* name)
     return std::string(t && *t ? t : "/tmp") + "/" + name;
 }
 
-class ScopedTz
-{
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
 } // namespace
 
 TEST(WTValueAssembler, ItemsWalkTheBlocks)
@@ -101,7 +76,7 @@ TEST(WTValueAssembler, ItemsWalkTheBlocks)
 // whatever the block layout and wherever the reads cut the stream.
 TEST(WTValueAssembler, ItemRunsGiveWhatSingleItemsGive)
 {
-    ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
+    wttest::TimeZoneScope tz("CET-1CEST,M3.5.0,M10.5.0/3");
     std::srand(7);
     const int types[] = {0, 1, 2, 3, 4, 5, 8};
     for (int layout = 0; layout < 40; ++layout) {
@@ -192,7 +167,7 @@ TEST(WTValueAssembler, ABrokenLayoutOverrunsInsteadOfWritingPastTheCycle)
 
 TEST(WTValueAssembler, StampAndClockGoingBack)
 {
-    ScopedTz tz("UTC0");
+    wttest::TimeZoneScope tz("UTC0");
     Owner owner;
     owner.mode = 0;
     WTValueAssembler a(owner, {});
@@ -229,7 +204,7 @@ TEST(WTValueAssembler, TimeColumnsInLocalTime)
         {"CET-1", 2 * 86400000LL - 1, 2 * 86400 - 3601, 86399999 - 3600000},
     };
     for (const Case& c : cases) {
-        ScopedTz tz(c.tz);
+        wttest::TimeZoneScope tz(c.tz);
         Owner owner;
         owner.mode = 0;
         WTValueAssembler a(owner, {});

@@ -20,7 +20,7 @@ protected:
     WatchdogTest() : host(owner)
     {
         BindHost(owner, host);
-        owner.mode = WTMode::Interactive;
+        owner.mode = WTCtrlMode::kInteractive;
         g_clock = 1000;
         owner.now = 1000;
     }
@@ -51,7 +51,7 @@ TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
     host.AcceptConnection(b.nearFd);
     a.Take();
     b.Take();
-    owner.flags = WTFlag::Restart;
+    owner.flags = WTCtrlMode::kRestartPending;
     host.GetRunControl().StopPlugins(); // stop time 1000
     a.Take();
     b.Take();
@@ -73,7 +73,7 @@ TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
     EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK}) << "detached as if it had asked to close";
     EXPECT_EQ(host.GetConnections()[0]->number, 1002);
-    EXPECT_FALSE(owner.flags & WTFlag::StopAck) << "the stop phase ended";
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kStopAckAwaited) << "the stop phase ended";
     EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_START}) << "and the pending restart ran";
 }
 

@@ -32,12 +32,12 @@ protected:
     }
 };
 
-class RemoteSetup : public linktest::SimLink
+class RemoteSetup : public wttest::SimLink
 {
 protected:
     void SetUp() override
     {
-        linktest::SimLink::SetUp();
+        wttest::SimLink::SetUp();
         // The settings the pages write are the instrument's own: the whole command table.
         const char* app = std::getenv("WT_APP_DIR");
         ASSERT_NE(app, nullptr);
@@ -54,7 +54,7 @@ protected:
         ovk::test::PumpFor(20);
         KMXRemoteLimits::Restore();
         wxLog::SetActiveTarget(m_previous);
-        linktest::SimLink::TearDown();
+        wttest::SimLink::TearDown();
     }
     // As the controller opens it: the short command set, answers as text.
     void Open()
@@ -71,7 +71,7 @@ protected:
         dialog = std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "KMX Setup Dialog", device->GetIO(), 5000);
         dialog->Show();
     }
-    std::string Transcript() { return linktest::WithoutMarks(core->GetReceived()); }
+    std::string Transcript() { return wttest::WithoutMarks(core->GetReceived()); }
     bool Sent(const std::string& line)
     {
         return ovk::test::PumpUntil([&] { return Transcript().find(line) != std::string::npos; }, 20000);

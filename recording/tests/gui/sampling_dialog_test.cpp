@@ -171,7 +171,7 @@ TEST_F(SamplingGui, ValueTypesNeedTheirChannelsOnce)
 
 // The dialog over a simulated KMX6: every refusal shows its box and keeps the dialog open
 // with the entries; then a set-up that works ends it with 5100 and the sample count.
-class SamplingDialogOnSim : public SamplingGui, public linktest::SimDriver
+class SamplingDialogOnSim : public SamplingGui, public wttest::SimDriver
 {
 protected:
     void SetUp() override

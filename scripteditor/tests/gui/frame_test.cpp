@@ -38,7 +38,7 @@ wxString AppDir()
 
 wxString TempPath(const wxString& name)
 {
-    return wxString::FromUTF8(linktest::TempDir()) + "/" + name;
+    return wxString::FromUTF8(wttest::TempDir()) + "/" + name;
 }
 
 std::string ReadFile(const wxString& path)
@@ -107,7 +107,7 @@ protected:
     ScriptEditorFrame* frame = nullptr;
 };
 
-class EditorWithInstrument : public linktest::SimLink
+class EditorWithInstrument : public wttest::SimLink
 {
 protected:
     void SetUp() override
@@ -260,7 +260,7 @@ TEST_F(EditorWindow, AFailedWriteKeepsWhatWasThereAndTheChange)
     EXPECT_TRUE(frame->GetScriptControl()->GetModify());
     EXPECT_EQ(frame->GetFileName(), "unnamed");
     wxArrayString left;
-    wxDir::GetAllFiles(wxString::FromUTF8(linktest::TempDir()), &left, "*.scp*", wxDIR_FILES);
+    wxDir::GetAllFiles(wxString::FromUTF8(wttest::TempDir()), &left, "*.scp*", wxDIR_FILES);
     for (const wxString& f : left)
         EXPECT_EQ(f.Find("taken.scp."), wxNOT_FOUND) << "a temporary file stayed behind: " << f;
 }
@@ -439,10 +439,10 @@ TEST_F(EditorWithInstrument, RefusedScriptPutsTheCaretOnTheReportedCharacter)
 
 TEST_F(EditorWithInstrument, SilenceIsAFailureAndAQuoteIsNeverSent)
 {
-    KMXLinkLimits limits = linktest::ShortLimits();
+    KMXLinkLimits limits = wttest::ShortLimits();
     limits.answerMs = 200;
     KMXLinkLimits::Set(limits);
-    core->SetFault("*TST?", linktest::Fault(KMXSimFault::SILENCE));
+    core->SetFault("*TST?", wttest::Fault(KMXSimFault::SILENCE));
     frame->GetScriptControl()->SetText("a\n");
     Command(frame, ScriptEditorFrame::kIdSend);
     EXPECT_TRUE(StateText(frame).StartsWith("!script transfer failed")) << StateText(frame);

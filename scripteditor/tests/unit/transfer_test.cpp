@@ -4,7 +4,7 @@
 #include "scripteditor/ScriptTransfer.h"
 
 using namespace ovk;
-using linktest::SimLink;
+using wttest::SimLink;
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(ScriptTransferTest, ErrorPositionLandsOnTheCharacterInTheEditorsText)
 
 TEST_F(ScriptTransferTest, NoAnswerIsAFailureWithTheErrorList)
 {
-    core->SetFault("*TST?", linktest::Fault(KMXSimFault::SILENCE));
+    core->SetFault("*TST?", wttest::Fault(KMXSimFault::SILENCE));
     core->PushError(-350, "Queue overflow");
     ScriptTransfer transfer(*device);
     const ScriptTransfer::SendResult r = transfer.Send("a\n");

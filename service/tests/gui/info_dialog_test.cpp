@@ -69,7 +69,7 @@ TEST_F(InfoDialog, AsksTheFittedChannelsOverItsOwnConnection)
                               wxDefaultPosition, wxSize(600, 500));
     const std::string page = dialog.GetPanel()->GetPageText().utf8_string();
     EXPECT_TRUE(Has(page, "<td><strong>12345</strong>")) << page;
-    const std::string received = linktest::WithoutMarks(core->GetReceived());
+    const std::string received = wttest::WithoutMarks(core->GetReceived());
     EXPECT_TRUE(Has(received, "frmt 0\n")) << received;
     EXPECT_TRUE(Has(received, "idni1?;idni2?;idni3?;idni4?\n")) << received;
     EXPECT_TRUE(Has(received, "idnu1?;idnu2?;idnu3?;idnu4?\n")) << received;

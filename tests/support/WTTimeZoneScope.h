@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+namespace wttest {
+
 // Sets TZ for the life of the object, so a test can pin the zone the C library converts with.
 class TimeZoneScope
 {
@@ -45,3 +47,5 @@ private:
     bool m_had = false;
     std::string m_old;
 };
+
+} // namespace wttest

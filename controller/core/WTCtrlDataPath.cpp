@@ -1,11 +1,9 @@
-#include "controller/WTCtrlDataPath.h"
+#include "controller/core/WTCtrlDataPath.h"
 
-#include "controller/WTCtrl.h"
+#include "controller/core/WTCtrlSession.h"
 #include "controller/core/WTPluginConnection.h"
 #include "core/WTMessage.h"
 #include "instrument/KMXMeasuringValue.h"
-#include "recording/RecordProgrammingDialog.h"
-#include "ui/WTLog.h"
 
 wxDEFINE_EVENT(WTEVT_FETCH_ENDED, ovk::WTEvent);
 
@@ -18,8 +16,7 @@ constexpr int32_t kExclusiveMessage = 2;
 
 } // namespace
 
-WTCtrlDataPath::WTCtrlDataPath(WTCtrl& frame)
-    : m_frame(frame)
+WTCtrlDataPath::WTCtrlDataPath(WTCtrlSession& session) : m_session(session)
 {
     m_run = std::make_unique<WTMeasuringRun>(*this);
 }
@@ -43,35 +40,19 @@ void WTCtrlDataPath::AddControllerValues()
 
 void WTCtrlDataPath::SyncMode()
 {
-    m_mode = m_frame.GetMode().GetMode();
-    m_eventRecording = m_frame.GetMode().HasFlags(WTCtrlMode::kEventRecording);
-    m_pcClock = m_frame.GetRecordDialog() && m_frame.GetRecordDialog()->UsePcClock();
-}
-
-void WTCtrlDataPath::OnFetchEnded(WTEvent& event)
-{
-    WTLog::Error(WTMeasuringRun::DescribeEnd(event.GetInt()));
-    if (!event.GetString().empty())
-        WTLog::Debug(event.GetString());
-    if (event.GetInt() == WTFetch::END_READ_ERROR) {
-        // The link itself is gone (unplugged, switched off): there is no error list to read,
-        // and the instrument is shown as not connected, so that one Reconnect brings it back
-        // under the plug-ins and values that stay.
-        m_frame.m_communicationError = true;
-        m_frame.Disconnect();
-        return;
-    }
-    m_frame.ReadDeviceErrors();
+    m_mode = m_session.GetCtrlMode().GetMode();
+    m_eventRecording = m_session.GetCtrlMode().HasFlags(WTCtrlMode::kEventRecording);
+    m_pcClock = m_session.UsePcClock();
 }
 
 wxSHM* WTCtrlDataPath::GetSharedMemory()
 {
-    return m_frame.m_mode.IsRestricted() ? nullptr : &m_frame.m_shm;
+    return m_session.IsRestricted() ? nullptr : &m_session.GetSharedMemoryBlock();
 }
 
 WTRecordFile* WTCtrlDataPath::GetRecordFile()
 {
-    return m_frame.m_recordFile;
+    return m_session.GetRecordFile();
 }
 
 WTKMXBase* WTCtrlDataPath::GetDriver()
@@ -81,12 +62,12 @@ WTKMXBase* WTCtrlDataPath::GetDriver()
 
 bool WTCtrlDataPath::HasCommunicationError() const
 {
-    return m_frame.m_communicationError;
+    return m_session.HasCommunicationError();
 }
 
 void WTCtrlDataPath::ReadDeviceErrors()
 {
-    m_frame.ReadDeviceErrors();
+    m_session.ReadDeviceErrors();
 }
 
 bool WTCtrlDataPath::IsEventRecording() const
@@ -99,13 +80,13 @@ void WTCtrlDataPath::PostFetchEnded(int reason, const std::string& detail)
     WTEvent event(WTEVT_FETCH_ENDED, -1);
     event.SetInt(reason);
     event.SetString(wxString::FromUTF8(detail));
-    wxQueueEvent(&m_frame, event.Clone());
+    wxQueueEvent(&m_session, event.Clone());
 }
 
 void WTCtrlDataPath::SendRawToExclusivePlugin(const char* bytes, size_t count)
 {
     // The owner is fixed while the run lasts; its connection has its own send lock.
-    WTPluginConnection* owner = m_frame.m_exclusivePlugin;
+    WTPluginConnection* owner = m_session.GetExclusivePluginForRun();
     if (owner)
         WTSendMessage(owner->socket, WTMessage(kExclusiveMessage, bytes, count));
 }
@@ -119,29 +100,29 @@ void WTCtrlDataPath::CheckTimeTriggers(int64_t seconds, int milliseconds)
 {
     wxDateTime t(static_cast<time_t>(seconds));
     t.SetMillisecond(static_cast<wxDateTime::wxDateTime_t>(milliseconds));
-    m_frame.m_triggers.CheckTimeTriggers(t);
+    m_session.GetTriggers().CheckTimeTriggers(t);
 }
 
 bool WTCtrlDataPath::HasDigitalInputTriggers() const
 {
     // The same test as "its descriptions are not empty", without building translated texts on
     // the acquisition thread at every cycle.
-    return m_frame.m_triggers.HasDigitalInputsTriggers();
+    return m_session.GetTriggers().HasDigitalInputsTriggers();
 }
 
 void WTCtrlDataPath::CheckDigitalInputsTriggers(int inputs)
 {
-    m_frame.m_triggers.CheckDigitalInputsTriggers(inputs);
+    m_session.GetTriggers().CheckDigitalInputsTriggers(inputs);
 }
 
 std::vector<WTRequest> WTCtrlDataPath::GetMeasuringValueRequests() const
 {
-    return m_frame.m_triggers.GetMeasuringValueRequests();
+    return m_session.GetTriggers().GetMeasuringValueRequests();
 }
 
 void WTCtrlDataPath::CheckMeasuringValueTriggers(const std::vector<double>& values)
 {
-    m_frame.m_triggers.CheckMeasuringValueTriggers(values);
+    m_session.GetTriggers().CheckMeasuringValueTriggers(values);
 }
 
 } // namespace ovk

@@ -1,8 +1,8 @@
 #pragma once
 
-// The frame's data path: the request list, the measuring run with its frame assembler and
-// acquisition thread, and what they need of the frame (mode, shared memory, recording file,
-// driver, trigger program, the exclusive plug-in). WTCtrl owns one and forwards to it.
+// The controller's data path: the request list, the measuring run with its frame assembler
+// and acquisition thread, and what they need of the session (mode, shared memory, recording
+// file, driver, trigger program, the exclusive plug-in). WTCtrlSession owns one.
 
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTMeasuringRun.h"
@@ -18,12 +18,12 @@ wxDECLARE_EVENT(WTEVT_FETCH_ENDED, ovk::WTEvent);
 
 namespace ovk {
 
-class WTCtrl;
+class WTCtrlSession;
 
 class WTCtrlDataPath : public WTMeasuringOwner, public WTCycleTriggers
 {
 public:
-    explicit WTCtrlDataPath(WTCtrl& frame);
+    explicit WTCtrlDataPath(WTCtrlSession& session);
     ~WTCtrlDataPath() override;
 
     // The controller's own two values, the first two columns of every cycle.
@@ -35,18 +35,12 @@ public:
         return m_run->StartMeasuring();
     }
     void StopMeasuring() { m_run->StopMeasuring(); }
-    bool StartFetch()
-    {
-        SyncMode();
-        return m_run->StartFetch();
-    }
     void StopFetch() { m_run->StopFetch(); }
     bool IsMeasuring() const { return m_run->IsFetching(); }
-    // The fetch-ended event on the GUI thread: says why, then the device-error path.
-    void OnFetchEnded(WTEvent& event);
 
     WTValueAssembler& GetAssembler() { return m_run->GetAssembler(); }
-    WTMeasuringRun& GetRun() { return *m_run; }
+    const WTValueAssembler& GetAssembler() const { return m_run->GetAssembler(); }
+    const WTRequestList& GetRequestList() const { return m_list; }
 
     // WTMeasuringOwner.
     int GetMode() const override { return m_mode.load(); }
@@ -69,11 +63,11 @@ public:
     std::vector<WTRequest> GetMeasuringValueRequests() const override;
     void CheckMeasuringValueTriggers(const std::vector<double>& values) override;
 
-    // The acquisition thread reads the mode; the frame tells it before every start.
+    // The acquisition thread reads the mode; the session tells it before every start.
     void SyncMode();
 
 private:
-    WTCtrl& m_frame;
+    WTCtrlSession& m_session;
     WTRequestList m_list;
     std::unique_ptr<WTMeasuringRun> m_run;
     std::atomic<int> m_mode{0};

@@ -1,0 +1,518 @@
+#include "controller/core/WTCtrlSession.h"
+
+#include "controller/core/WTHostEvents.h"
+#include "controller/core/WTPluginConnection.h"
+#include "core/WTMessage.h"
+#include "core/WTRecordFile.h"
+#include "core/WTRecordHeaderBase.h"
+#include "instrument/WTKMXBase.h"
+#include "instrument/OVKEvent.h"
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+namespace ovk {
+
+WTCtrlSession::WTCtrlSession(WTCtrlSessionView* view, wxEvtHandler* configTarget)
+    : m_view(view),
+      m_connection(*this, m_mode, m_measuringMode, m_catalogue, m_configCore, m_actionCtrl),
+      m_dataPath(*this),
+      m_host(*this),
+      m_values(*this, m_dataPath.GetRequestList())
+{
+    // The reader threads, the server and the watchdog post here; the host handles their
+    // events on the GUI thread.
+    Bind(WTEVT_PLUGIN_ACCEPTED, &WTPluginHost::OnPluginAccepted, &m_host);
+    Bind(WTEVT_PLUGIN_REFUSED, &WTPluginHost::OnPluginRefused, &m_host);
+    Bind(WTEVT_PLUGIN_GONE, &WTPluginHost::OnPluginGone, &m_host);
+    Bind(WTEVT_PLUGIN_MESSAGE, &WTPluginHost::OnPluginMessage, &m_host);
+    Bind(WTEVT_WATCHDOG_PING, &WTPluginHost::OnWatchdogPing, &m_host);
+    Bind(WTEVT_WATCHDOG_REPORT, &WTPluginHost::OnPluginsBlocked, &m_host);
+    Bind(WTEVT_FETCH_ENDED, &WTCtrlSession::OnFetchEnded, this);
+    m_mode.SetFlagsExactly(WTCtrlMode::kStopped);
+    m_actionCtrl.SetCore(&m_configCore);
+    m_actionCtrl.SetEventTarget(configTarget ? configTarget : this);
+    m_triggers.SetEventHandler(configTarget ? configTarget : this);
+}
+
+WTCtrlSession::~WTCtrlSession()
+{
+    Shutdown();
+    m_exclusivePlugin = nullptr;
+}
+
+bool WTCtrlSession::CreateSharedMemory()
+{
+    const bool created = m_shm.Create(wxSHMBase::kBlockSize);
+    m_mode.SetRestricted(!created);
+    m_mode.SetMode(created ? WTCtrlMode::kConfig : WTCtrlMode::kNone);
+    return created;
+}
+
+void WTCtrlSession::GetPluginPortRange(int& first, int& last)
+{
+    first = kFirstPluginPort;
+    last = kLastPluginPort;
+    wxString range;
+    long a = 0;
+    long b = 0;
+    if (wxGetEnv(kPortRangeVariable, &range) && range.BeforeFirst('-').ToLong(&a) &&
+        range.AfterFirst('-').ToLong(&b) && 0 < a && a <= b && b < 65536) {
+        first = static_cast<int>(a);
+        last = static_cast<int>(b);
+    }
+}
+
+bool WTCtrlSession::OpenPluginServer()
+{
+    int first = 0;
+    int last = 0;
+    GetPluginPortRange(first, last);
+    return m_host.OpenServer(first, last);
+}
+
+// --- the recording file ------------------------------------------------------------------
+
+void WTCtrlSession::ReplaceRecordFile(std::unique_ptr<WTRecordFile> file)
+{
+    m_recordFile = std::move(file);
+}
+
+void WTCtrlSession::CloseRecordFile()
+{
+    if (m_recordFile && m_mode.GetMode() == WTCtrlMode::kRecording && !m_recordFile->Save())
+        ReportToUser(kDebug, m_recordFile->GetLastError());
+    m_recordFile.reset();
+}
+
+// --- the controller's own transitions ----------------------------------------------------
+
+bool WTCtrlSession::IsIdle() const
+{
+    return m_mode.GetMode() == WTCtrlMode::kConfig && !IsMeasuring();
+}
+
+bool WTCtrlSession::CanTakeDevice() const
+{
+    // Plug-ins that wait, paused, for an instrument that was lost keep their values: the
+    // instrument may come back under them. Only a run in progress holds the link.
+    const int mode = m_mode.GetMode();
+    const bool paused = mode == WTCtrlMode::kInteractive && !IsInstrumentConnected();
+    return (mode == WTCtrlMode::kConfig || paused) && !IsMeasuring() &&
+           !m_mode.HasFlags(WTCtrlMode::kStopAckAwaited);
+}
+
+void WTCtrlSession::GoIdle()
+{
+    GetRun().SendToAllPlugins(WTPROTOCOL_IDLE);
+    m_mode.SetMode(WTCtrlMode::kConfig);
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kRestartPending);
+    if (m_view)
+        m_view->ShowIdle(IsDeviceConnected());
+    if (m_clockSetPending && !IsMeasuring()) {
+        m_clockSetPending = false;
+        m_connection.SetDeviceClock(wxDateTime::Now());
+    }
+}
+
+void WTCtrlSession::PauseAll()
+{
+    if (m_mode.HasAnyFlag(WTCtrlMode::kClosing | WTCtrlMode::kPaused))
+        return;
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kStepRecording);
+    GetRun().StopPlugins();
+}
+
+void WTCtrlSession::ReadDeviceErrors()
+{
+    m_communicationError = true;
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    // The continuation after the acknowledgements reports the error.
+    GetRun().StopPlugins();
+    m_connection.ReadDeviceErrorList();
+}
+
+void WTCtrlSession::Disconnect()
+{
+    m_mode.SetFlags(WTCtrlMode::kPaused);
+    m_mode.ClearFlags(WTCtrlMode::kRestartPending);
+    GetRun().StopPlugins();
+    StopFetch();
+    DeviceData last;
+    if (WTKMXBase* driver = GetCurrentDriver())
+        last = driver->GetDeviceData();
+    m_connection.CloseDevice();
+    ShowDeviceState(last, false);
+    if (m_view)
+        m_view->ShowDisconnected();
+    RefreshCommandStates();
+}
+
+bool WTCtrlSession::SetDeviceClock(const wxDateTime& when)
+{
+    if (!IsDeviceConnected())
+        return false;
+    // The acquisition thread is the only reader of the link while measuring: the clock is
+    // set once measuring has stopped.
+    if (IsMeasuring()) {
+        m_clockSetPending = true;
+        ReportToUser(kMessage, _("The KMX clock is set when measuring stops."));
+        return false;
+    }
+    return m_connection.SetDeviceClock(when);
+}
+
+bool WTCtrlSession::StartConfigAction(int action)
+{
+    return m_connection.StartConfigAction(action) == KMXConfigActionCtrl::kStarted;
+}
+
+void WTCtrlSession::EndConfigAction(OVKEvent& event)
+{
+    m_actionCtrl.OnThreadEnd(event);
+    m_connection.EndConfigAction();
+}
+
+void WTCtrlSession::DeleteAllPlugins()
+{
+    // Each connection's socket is shut down, its reader joined, the record freed; the request
+    // list drops the plug-ins' bookkeeping.
+    for (WTPluginConnection* plugin : m_host.GetConnections())
+        GetRequestList().RemovePlugin(plugin);
+    m_exclusivePlugin = nullptr;
+    m_host.DeleteAllPlugins();
+}
+
+void WTCtrlSession::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Nothing may use the link, the driver or a connection once they are gone: every thread
+    // that reads or writes them stops first.
+    StopFetch();
+    m_actionCtrl.Abort();
+    // A configuration action that was cut short still has the instrument on its own link.
+    if (m_configCore.IsLinkOpen()) {
+        m_configCore.SendCommand("GTL");
+        m_configCore.CloseLink();
+    }
+    DeleteAllPlugins();
+    // A recording cut short by the end of the session is saved, not left for recovery.
+    CloseRecordFile();
+    m_connection.CloseDevice();
+    m_host.StopWatchdog();
+    if (!m_mode.IsRestricted())
+        m_shm.CloseSemaphores();
+}
+
+void WTCtrlSession::OnFetchEnded(WTEvent& event)
+{
+    ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt()));
+    if (!event.GetString().empty())
+        ReportToUser(kDebug, event.GetString());
+    if (event.GetInt() == WTFetch::END_READ_ERROR) {
+        // The link itself is gone (unplugged, switched off): there is no error list to read,
+        // and the instrument is shown as not connected, so that one Reconnect brings it back
+        // under the plug-ins and values that stay.
+        m_communicationError = true;
+        Disconnect();
+        return;
+    }
+    ReadDeviceErrors();
+}
+
+wxString WTCtrlSession::DescribeState() const
+{
+    wxString state;
+    state << "mode=" << m_mode.GetMode() << "\n";
+    state << "previousmode=" << m_mode.GetPreviousMode() << "\n";
+    state << "flags=" << m_mode.GetFlags() << "\n";
+    state << "restricted=" << m_mode.GetRestricted() << "\n";
+    return state;
+}
+
+// --- WTCtrlModeOwner, WTInstrumentOwner --------------------------------------------------
+
+void WTCtrlSession::ShowModeText(const wxString& text)
+{
+    if (m_view)
+        m_view->ShowModeText(text);
+}
+
+bool WTCtrlSession::IsInstrumentConnected() const
+{
+    return IsDeviceConnected();
+}
+
+void WTCtrlSession::ShowDeviceState(const DeviceData& device, bool connected)
+{
+    if (m_view)
+        m_view->ShowDeviceState(device, connected);
+}
+
+void WTCtrlSession::ReportToUser(int level, const wxString& text)
+{
+    if (m_view)
+        m_view->ReportToUser(level, text);
+}
+
+void WTCtrlSession::RefreshCommandStates()
+{
+    if (m_view)
+        m_view->RefreshCommandStates();
+}
+
+void WTCtrlSession::ShowBusy(const wxString& text)
+{
+    if (m_view)
+        m_view->ShowBusy(text);
+}
+
+void WTCtrlSession::SuspendWatchdog(bool suspend)
+{
+    if (WTWatchdog* watchdog = m_host.GetWatchdog())
+        watchdog->SetSuspended(suspend);
+}
+
+// --- WTPluginHostOwner -------------------------------------------------------------------
+
+int WTCtrlSession::CheckPermission(int kind, WTPluginConnection& plugin)
+{
+    return m_mode.CheckPermission(kind, &plugin);
+}
+
+int WTCtrlSession::GetMeasuringMode() const
+{
+    return IsInstrumentConnected() ? m_measuringMode.GetNumber() : -1;
+}
+
+void WTCtrlSession::WriteInstrument(const void* bytes, size_t n)
+{
+    if (WTKMXBase* driver = GetCurrentDriver())
+        driver->Write(wxString(static_cast<const char*>(bytes), wxConvISO8859_1, n), static_cast<int>(n));
+}
+
+std::vector<int> WTCtrlSession::AddValues(const std::vector<WTRequest>& requests, WTPluginConnection* plugin,
+                                          bool flag)
+{
+    return m_values.AddValues(requests, plugin, flag);
+}
+
+int WTCtrlSession::RemoveValue(const WTRequest& request, WTPluginConnection* plugin)
+{
+    return m_values.RemoveValue(request, plugin);
+}
+
+void WTCtrlSession::DropPluginRequests(WTPluginConnection& plugin)
+{
+    GetRequestList().RemovePlugin(&plugin);
+}
+
+bool WTCtrlSession::HasRequestBlocks() const
+{
+    return !GetRequestList().IsEmpty();
+}
+
+std::vector<WTPluginConnection*> WTCtrlSession::GetRequesters() const
+{
+    const auto& set = GetRequestList().GetRequesters();
+    // In connection order, so that the pair numbers follow the plug-ins' numbers.
+    std::vector<WTPluginConnection*> out;
+    for (WTPluginConnection* plugin : m_host.GetConnections())
+        if (set.count(plugin))
+            out.push_back(plugin);
+    return out;
+}
+
+std::vector<std::pair<int32_t, int32_t>> WTCtrlSession::GetLayout(WTPluginConnection& plugin) const
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const wxSHMRange& range : GetRequestList().GetLayout(&plugin))
+        out.emplace_back(range.offset, range.count);
+    return out;
+}
+
+std::vector<WTRequest> WTCtrlSession::GetConfigurationRequests() const
+{
+    const int mode = GetMode();
+    if ((mode == WTCtrlMode::kRecording || mode == WTCtrlMode::kViewRecord) && m_recordFile)
+        return m_recordFile->GetRequests();
+    std::vector<WTRequest> out;
+    for (const WTRequestBlock* block : GetRequestList().GetBlocks())
+        out.push_back(block->request);
+    return out;
+}
+
+int WTCtrlSession::GetValueCount() const
+{
+    return GetRequestList().GetValueCount();
+}
+
+wxString WTCtrlSession::GetRecordingPath() const
+{
+    return m_recordFile ? m_recordFile->GetPath() : wxString();
+}
+
+void WTCtrlSession::StampRecordingDate()
+{
+    if (m_recordFile && m_recordFile->GetHeader())
+        m_recordFile->GetHeader()->SetDate(static_cast<int64_t>(wxDateTime::Now().GetTicks()));
+}
+
+bool WTCtrlSession::SaveRecording()
+{
+    return m_recordFile && m_recordFile->Save();
+}
+
+bool WTCtrlSession::ShowRecordingSummary()
+{
+    return m_pluginView && m_pluginView->ShowRecordingSummary();
+}
+
+void WTCtrlSession::OpenRecording(const wxString& path)
+{
+    if (m_pluginView)
+        m_pluginView->OpenRecording(path);
+}
+
+void WTCtrlSession::ResetAssembler()
+{
+    GetAssembler().Reset(GetRequestList().GetBlocks());
+}
+
+void WTCtrlSession::AttachRecordCounter()
+{
+    m_shm.AttachRecordCounter();
+    m_shm.SetRecordCount(0);
+}
+
+void WTCtrlSession::CatalogueFromRecording()
+{
+    if (m_recordFile)
+        m_catalogue.SetRecordedValues(m_recordFile->GetRequests());
+}
+
+void WTCtrlSession::CatalogueFromInstrument()
+{
+    if (WTKMXBase* driver = GetCurrentDriver())
+        m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+}
+
+void WTCtrlSession::RefreshValueCatalogue()
+{
+    WTWatchdogSuspension suspended(m_host.GetWatchdog());
+    m_connection.RefreshValueCatalogue();
+}
+
+bool WTCtrlSession::QueryMeasuringMode(int& mode)
+{
+    if (!m_connection.UpdateMeasuringMode())
+        return false;
+    mode = m_measuringMode.GetNumber();
+    return true;
+}
+
+std::vector<WTRequest> WTCtrlSession::FindUnavailableRequests()
+{
+    std::vector<WTRequest*> requests, unavailable;
+    for (WTRequestBlock* block : GetRequestList().GetBlocks())
+        requests.push_back(&block->request);
+    GetRequestList().FindUnavailable(requests, m_catalogue.GetSelectableValues(), unavailable);
+    std::vector<WTRequest> out;
+    for (const WTRequest* request : unavailable)
+        out.push_back(*request);
+    return out;
+}
+
+void WTCtrlSession::SetDialogPlugin(WTPluginConnection* plugin)
+{
+    m_dialogPlugin = plugin;
+    if (m_pluginView)
+        m_pluginView->SetDialogPlugin(plugin);
+}
+
+void WTCtrlSession::RunValueDialog()
+{
+    ReportToUser(kDebug,
+                 wxString::Format("value selection for plugin %d", m_dialogPlugin ? m_dialogPlugin->number : 0));
+    if (m_pluginView)
+        m_pluginView->RunValueDialog();
+}
+
+void WTCtrlSession::CancelValueDialogFor(WTPluginConnection& plugin)
+{
+    if (m_dialogPlugin == &plugin)
+        m_dialogPlugin = nullptr;
+    if (m_pluginView)
+        m_pluginView->CancelValueDialogFor(plugin);
+}
+
+void WTCtrlSession::AddProjectPlugin(const std::string& program, const std::string& config)
+{
+    m_projectPlugins.emplace_back(program, config);
+}
+
+bool WTCtrlSession::FindProjectConfig(int, std::string&) const
+{
+    return false; // no project slots until projects are saved and opened
+}
+
+void WTCtrlSession::OnAllPluginsClosed()
+{
+    if (m_pluginView)
+        m_pluginView->OnAllPluginsClosed();
+}
+
+void WTCtrlSession::Log(WTHostLog level, const wxString& text)
+{
+    switch (level) {
+    case WTHostLog::Error: ReportToUser(kError, text); break;
+    case WTHostLog::Warning: ReportToUser(kWarning, text); break;
+    case WTHostLog::Message: ReportToUser(kMessage, text); break;
+    case WTHostLog::ErrorBox: ReportToUser(kErrorBox, text); break;
+    case WTHostLog::Debug: ReportToUser(kDebug, text); break;
+    }
+}
+
+void WTCtrlSession::GetScreenSize(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    if (m_pluginView)
+        m_pluginView->GetScreenSize(width, height);
+}
+
+void WTCtrlSession::SetDeviceRecordDisplay(const wxString& path, int state)
+{
+    if (m_pluginView)
+        m_pluginView->SetDeviceRecordDisplay(path, state);
+}
+
+void WTCtrlSession::EnableDeviceLinks(bool enable)
+{
+    if (m_pluginView)
+        m_pluginView->EnableDeviceLinks(enable);
+}
+
+bool WTCtrlSession::AskYesNo(const wxString& caption, const wxString& text)
+{
+    return m_pluginView && m_pluginView->AskYesNo(caption, text);
+}
+
+bool WTCtrlSession::AskDetach(const std::vector<int32_t>& numbers)
+{
+    return m_pluginView && m_pluginView->AskDetach(numbers);
+}
+
+// --- WTValueRequestOwner -----------------------------------------------------------------
+
+void WTCtrlSession::SendToPlugin(WTPluginConnection& plugin, const WTMessage& message)
+{
+    plugin.Send(message);
+}
+
+} // namespace ovk

@@ -1,0 +1,298 @@
+#pragma once
+
+// The controller's state and its core parts in one place: mode and flags, the shared-memory
+// block, the current recording file, the value catalogue, the trigger program, the plug-in
+// that holds exclusive access, the communication-error state, the instrument connection with
+// its configuration actions, the plug-in host with its value requests, and the data path (the
+// request list, the measuring run with its frame assembler and acquisition thread).
+//
+// The parts hold each other or the session by reference: a plug-in's added value goes from
+// the dispatcher through the session's value requests to the request list and the run, and a
+// cycle from the acquisition thread through the data path to the shared memory, without a
+// window in between. What needs a window goes to the views (WTCtrlSessionView for the frame,
+// WTPluginHostView for the plug-in host's boxes and dialogs); without views (headless tests)
+// the session works the same and shows nothing. wxBase only; GUI thread unless said otherwise.
+
+#include "controller/core/WTCtrlDataPath.h"
+#include "controller/core/WTCtrlMode.h"
+#include "controller/core/WTInstrumentConnection.h"
+#include "controller/core/WTPluginHost.h"
+#include "controller/core/WTPluginHostOwner.h"
+#include "controller/core/WTSessionRecording.h"
+#include "controller/core/WTValueRequests.h"
+#include "core/KMXModeSet.h"
+#include "core/WTRecordFile.h"
+#include "core/wxSHM.h"
+#include "instrument/KMXValueCatalogue.h"
+#include "recording/RecordingTriggerList.h"
+#include "service/KMXConfigActionCtrl.h"
+#include "service/KMXConfigCore.h"
+
+#include <wx/event.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovk {
+
+class OVKEvent;
+
+// What the session shows in the controller's main window.
+class WTCtrlSessionView
+{
+public:
+    virtual ~WTCtrlSessionView() = default;
+    virtual void ShowModeText(const wxString& text) = 0;
+    // The device panel shows the device as connected or not.
+    virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
+    // A log entry (texts already translated; the levels of WTInstrumentOwner::Level).
+    virtual void ReportToUser(int level, const wxString& text) = 0;
+    // Menus and tool bar at once.
+    virtual void RefreshCommandStates() {}
+    // A busy window with this text for as long as the work runs; empty text removes it.
+    virtual void ShowBusy(const wxString&) {}
+    // The controller is idle again: the plug-in panel open, the device panel's links on, its
+    // search too when no instrument is connected.
+    virtual void ShowIdle(bool connected) {}
+    // The user disconnected: the device panel's links and search on, the title without the
+    // device.
+    virtual void ShowDisconnected() {}
+    // The time source chosen in the record programming dialog.
+    virtual bool UsePcClock() const { return false; }
+};
+
+// The plug-in host's window work: boxes, the value selection dialog, the device panel's
+// recording line and the end of the close phase (which may end the program). Its log lines go
+// to the session's view.
+class WTPluginHostView
+{
+public:
+    virtual ~WTPluginHostView() = default;
+    virtual void GetScreenSize(int& width, int& height) const = 0;
+    virtual void SetDeviceRecordDisplay(const wxString& path, int state) = 0;
+    virtual void EnableDeviceLinks(bool enable) = 0;
+    virtual bool AskYesNo(const wxString& caption, const wxString& text) = 0;
+    virtual bool AskDetach(const std::vector<int32_t>& numbers) = 0;
+    virtual void SetDialogPlugin(WTPluginConnection* plugin) = 0;
+    virtual void RunValueDialog() = 0;
+    virtual void CancelValueDialogFor(WTPluginConnection& plugin) = 0;
+    virtual bool ShowRecordingSummary() = 0;
+    virtual void OpenRecording(const wxString& path) = 0;
+    virtual void OnAllPluginsClosed() = 0;
+};
+
+class WTCtrlSession : public wxEvtHandler,
+                      public WTCtrlModeOwner,
+                      public WTInstrumentOwner,
+                      public WTPluginHostOwner,
+                      public WTValueRequestOwner
+{
+public:
+    // `configTarget` gets the configuration actions' and the trigger program's events (the
+    // window that shows their progress); null: the session itself.
+    explicit WTCtrlSession(WTCtrlSessionView* view = nullptr, wxEvtHandler* configTarget = nullptr);
+    ~WTCtrlSession() override;
+    WTCtrlSession(const WTCtrlSession&) = delete;
+    WTCtrlSession& operator=(const WTCtrlSession&) = delete;
+
+    void SetPluginView(WTPluginHostView* view) { m_pluginView = view; }
+
+    // Start-up: the shared-memory block; without it the controller runs restricted (the
+    // only mode in which existing records are viewed) and the result is false.
+    bool CreateSharedMemory();
+    // The controller's own two values, "DATE_MS" and "TIME_MS", the first columns of a cycle.
+    void AddControllerValues() { m_dataPath.AddControllerValues(); }
+
+    // The parts.
+    WTCtrlMode& GetCtrlMode() { return m_mode; }
+    const WTCtrlMode& GetCtrlMode() const { return m_mode; }
+    KMXMeasuringMode& GetKMXMeasuringMode() { return m_measuringMode; }
+    const KMXMeasuringMode& GetKMXMeasuringMode() const { return m_measuringMode; }
+    KMXValueCatalogue& GetValueCatalogue() { return m_catalogue; }
+    const KMXValueCatalogue& GetValueCatalogue() const { return m_catalogue; }
+    RecordingTriggerList& GetTriggers() { return m_triggers; }
+    const RecordingTriggerList& GetTriggers() const { return m_triggers; }
+    KMXConfigActionCtrl& GetActionCtrl() { return m_actionCtrl; }
+    WTInstrumentConnection& GetConnection() { return m_connection; }
+    WTPluginHost& GetHost() { return m_host; }
+    const WTPluginHost& GetHost() const { return m_host; }
+    WTRunControl& GetRun() { return m_host.GetRunControl(); }
+    WTValueRequests& GetValueRequests() { return m_values; }
+    WTRequestList& GetRequestList() { return m_dataPath.GetRequestList(); }
+    const WTRequestList& GetRequestList() const { return m_dataPath.GetRequestList(); }
+    WTValueAssembler& GetAssembler() { return m_dataPath.GetAssembler(); }
+    const WTValueAssembler& GetAssembler() const { return m_dataPath.GetAssembler(); }
+    WTSessionRecording& GetRecording() { return m_recording; }
+    const WTSessionRecording& GetRecording() const { return m_recording; }
+    wxSHM& GetSharedMemoryBlock() { return m_shm; }
+
+    // The current recording file (written in mode 3, viewed in mode 5), or null. It is
+    // replaced only between runs: the acquisition thread writes it while recording.
+    WTRecordFile* GetRecordFile() override { return m_recordFile.get(); }
+    const WTRecordFile* GetRecordFile() const { return m_recordFile.get(); }
+    void ReplaceRecordFile(std::unique_ptr<WTRecordFile> file);
+    // A recording still being written is saved, then the file goes (the session ends or the
+    // record is closed).
+    void CloseRecordFile();
+
+    bool IsMeasuring() const { return m_dataPath.IsMeasuring(); }
+    bool IsIdle() const;
+    // Whether a found instrument may become the connected one now.
+    bool CanTakeDevice() const;
+    void StopFetch() { m_dataPath.StopFetch(); }
+    const WTPluginConnection* GetExclusivePlugin() const override { return m_exclusivePlugin; }
+    WTPluginConnection* GetExclusivePluginForRun() const { return m_exclusivePlugin; }
+    bool HasCommunicationError() const override { return m_communicationError; }
+
+    // Going idle: the plug-ins hear message 24, mode 6, paused; a clock set that waited for
+    // the end of measuring is done now.
+    void GoIdle() override;
+    // "Pause all": paused, no step recording, the plug-ins stop; nothing while closing or
+    // already paused.
+    void PauseAll();
+    // A communication error: the flag, paused, the plug-ins stop (their acknowledgements
+    // report it), the instrument's error list is read.
+    void ReadDeviceErrors();
+    // The user's Disconnect: the run stops and the instrument is released.
+    void Disconnect();
+    // The instrument's clock, now or, while measuring, when measuring stops (then with the
+    // time of the stop); false when it was not set now.
+    bool SetDeviceClock(const wxDateTime& when);
+    // Starts a configuration action on the configuration core's own link; true when it runs.
+    bool StartConfigAction(int action);
+    // The action's worker ended: the main link back.
+    void EndConfigAction(OVKEvent& event);
+    void AbortConfigAction() { m_actionCtrl.Abort(); }
+    // The plug-ins' bookkeeping leaves the request list, then every plug-in goes without
+    // handshake.
+    void DeleteAllPlugins();
+    // Closes what the session holds, in the order the threads need: the acquisition thread,
+    // a configuration action, the plug-ins, the recording file, the instrument.
+    void Shutdown();
+
+    // The plug-in server on a free port of the range ("first-last" in WATTORA_PLUGIN_PORTS
+    // replaces the default range, for tests side by side).
+    static constexpr int kFirstPluginPort = 4141;
+    static constexpr int kLastPluginPort = 4199;
+    static constexpr const char* kPortRangeVariable = "WATTORA_PLUGIN_PORTS";
+    static void GetPluginPortRange(int& first, int& last);
+    bool OpenPluginServer();
+    int GetPluginPort() const { return m_host.GetPort(); }
+
+    // The session's lines of the controller's state report (test hooks).
+    wxString DescribeState() const;
+
+    // WTCtrlModeOwner, WTPluginHostOwner.
+    void ShowModeText(const wxString& text) override;
+    bool IsInstrumentConnected() const override;
+
+    // WTInstrumentOwner: to the view; the watchdog is suspended here.
+    void ShowDeviceState(const DeviceData& device, bool connected) override;
+    void ReportToUser(int level, const wxString& text) override;
+    void RefreshCommandStates() override;
+    void ShowBusy(const wxString& text) override;
+    void SuspendWatchdog(bool suspend) override;
+
+    // WTPluginHostOwner, WTValueRequestOwner.
+    wxEvtHandler* GetPluginEventTarget() override { return this; }
+    int GetMode() const override { return m_mode.GetMode(); }
+    void SetMode(int mode) override { m_mode.SetMode(mode); }
+    int GetPreviousMode() const override { return m_mode.GetPreviousMode(); }
+    int32_t GetFlags() const override { return m_mode.GetFlags(); }
+    void SetFlags(int32_t bits) override { m_mode.SetFlags(bits); }
+    void ClearFlags(int32_t bits) override { m_mode.ClearFlags(bits); }
+    time_t GetFlagTime(int32_t bit) const override { return m_mode.GetFlagTime(bit).setAt; }
+    bool IsRestricted() const override { return m_mode.IsRestricted(); }
+    int CheckPermission(int kind, WTPluginConnection& plugin) override;
+    // The instrument's current measuring mode, -1 while none is connected.
+    int GetMeasuringMode() const override;
+    void WriteInstrument(const void* bytes, size_t n) override;
+    std::vector<int> AddValues(const std::vector<WTRequest>& requests, WTPluginConnection* plugin,
+                               bool flag) override;
+    int RemoveValue(const WTRequest& request, WTPluginConnection* plugin) override;
+    void DropPluginRequests(WTPluginConnection& plugin) override;
+    bool HasRequestBlocks() const override;
+    std::vector<WTPluginConnection*> GetRequesters() const override;
+    std::vector<std::pair<int32_t, int32_t>> GetLayout(WTPluginConnection& plugin) const override;
+    std::vector<WTRequest> GetConfigurationRequests() const override;
+    int CreateSemaphores(int pairs) override { return m_shm.CreateSemaphores(pairs); }
+    void DropPair(int32_t pair) override
+    {
+        if (pair >= 0)
+            m_shm.DropPair(static_cast<unsigned>(pair));
+    }
+    std::vector<unsigned> TakeLatePairs() override { return m_shm.TakeLatePairs(); }
+    void InitBlocks(int values) override { m_shm.InitBlocks(values); }
+    int GetValueCount() const override;
+    bool StartMeasuring() override { return m_dataPath.StartMeasuring(); }
+    void StopMeasuring() override { m_dataPath.StopMeasuring(); }
+    void ClearCommunicationError() override { m_communicationError = false; }
+    wxString GetRecordingPath() const override;
+    void StampRecordingDate() override;
+    bool SaveRecording() override;
+    bool ShowRecordingSummary() override;
+    void CloseRecording() override { ReplaceRecordFile(nullptr); }
+    void OpenRecording(const wxString& path) override;
+    void ResetAssembler() override;
+    void AttachRecordCounter() override;
+    void CatalogueFromRecording() override;
+    void CatalogueFromInstrument() override;
+    void ClearCatalogue() override { m_catalogue.Clear(); }
+    bool HasCommandList() const override { return m_catalogue.HasDeviceCommands(); }
+    void RefreshValueCatalogue() override;
+    void PrepareDevice() override { m_connection.PrepareDevice(); }
+    bool QueryMeasuringMode(int& mode) override;
+    std::vector<WTRequest> FindUnavailableRequests() override;
+    void SetDialogPlugin(WTPluginConnection* plugin) override;
+    void RunValueDialog() override;
+    void CancelValueDialogFor(WTPluginConnection& plugin) override;
+    void AddProjectPlugin(const std::string& program, const std::string& config) override;
+    bool FindProjectConfig(int slot, std::string& config) const override;
+    void FinishSaveProject() override { ClearFlags(WTCtrlMode::kConfigAckAwaited); }
+    void OnAllPluginsClosed() override;
+    void Log(WTHostLog level, const wxString& text) override;
+    void GetScreenSize(int& width, int& height) const override;
+    void SetDeviceRecordDisplay(const wxString& path, int state) override;
+    void EnableDeviceLinks(bool enable) override;
+    bool AskYesNo(const wxString& caption, const wxString& text) override;
+    bool AskDetach(const std::vector<int32_t>& numbers) override;
+    void OnExclusiveOwnerChanged(WTPluginConnection* plugin) override { m_exclusivePlugin = plugin; }
+
+    // WTValueRequestOwner.
+    const KMXValueEntryArray& GetSelectableValues() override { return m_catalogue.GetSelectableValues(); }
+    void RestartRun() override { GetRun().RestartPlugins(); }
+    void SendToPlugin(WTPluginConnection& plugin, const WTMessage& message) override;
+
+    // The data path's view of the session.
+    bool UsePcClock() const { return m_view && m_view->UsePcClock(); }
+
+private:
+    void OnFetchEnded(WTEvent& event);
+
+    WTCtrlSessionView* m_view;
+    WTPluginHostView* m_pluginView = nullptr;
+    WTCtrlMode m_mode{this};
+    KMXMeasuringMode m_measuringMode;
+    wxSHM m_shm{true};
+    std::unique_ptr<WTRecordFile> m_recordFile;
+    KMXValueCatalogue m_catalogue;
+    RecordingTriggerList m_triggers;
+    KMXConfigCore m_configCore;
+    KMXConfigActionCtrl m_actionCtrl;
+    WTPluginConnection* m_exclusivePlugin = nullptr;
+    bool m_communicationError = false;
+    // A clock set asked for while measuring waits for the next stop.
+    bool m_clockSetPending = false;
+    bool m_shutDown = false;
+    std::vector<std::pair<std::string, std::string>> m_projectPlugins;
+    WTInstrumentConnection m_connection;
+    WTCtrlDataPath m_dataPath;
+    WTPluginHost m_host;
+    WTValueRequests m_values;
+    WTSessionRecording m_recording{*this};
+    WTPluginConnection* m_dialogPlugin = nullptr;
+};
+
+} // namespace ovk

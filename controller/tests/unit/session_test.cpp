@@ -1,0 +1,204 @@
+// The controller session without a window: what the frame used to do itself (going idle, the
+// reaction to a communication error, disconnecting, the recording file's one owner) runs here
+// against the simulator on a real pseudo-terminal, and the views hear only what they show.
+#include "controller/core/WTCtrlSession.h"
+#include "instrument/tests/SimLink.h"
+#include "tests/support/WTSimInstrument.h"
+#include "core/WTRecordFile.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/WTKMXBase.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+
+#include <memory>
+#include <vector>
+
+using namespace ovk;
+using wttest::SimInstrument;
+
+namespace {
+
+struct View : WTCtrlSessionView
+{
+    void ShowModeText(const wxString& text) override { modeTexts.push_back(text); }
+    void ShowDeviceState(const DeviceData& device, bool isConnected) override
+    {
+        shown = device;
+        connected = isConnected;
+    }
+    void ReportToUser(int level, const wxString& text) override { log.emplace_back(level, text); }
+    void ShowIdle(bool isConnected) override { idle.push_back(isConnected); }
+    void ShowDisconnected() override { ++disconnected; }
+    bool Logged(int level, const wxString& text) const
+    {
+        for (const auto& [l, t] : log)
+            if (l == level && t.Contains(text))
+                return true;
+        return false;
+    }
+
+    std::vector<wxString> modeTexts;
+    DeviceData shown;
+    bool connected = false;
+    std::vector<std::pair<int, wxString>> log;
+    std::vector<bool> idle;
+    int disconnected = 0;
+};
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KMXLinkLimits::Set(wttest::ShortLimits());
+        // The value catalogue reads dist/kmxcommands.db below the working directory.
+        ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+        configPath = wttest::TempDir() + "/session.ini";
+        wxRemoveFile(configPath);
+        config = std::make_unique<wxFileConfig>("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
+        session = std::make_unique<WTCtrlSession>(&view);
+        session->GetConnection().SetConfig(config.get());
+    }
+    void TearDown() override
+    {
+        session.reset();
+        KMXLinkLimits::Restore();
+    }
+    void Connect(SimInstrument& sim)
+    {
+        ASSERT_EQ(session->GetConnection().ApplyDevice(DeviceData("OVK,KMX8,12345,4.066", sim.link, 38400,
+                                                                  KMX_IF_SERIAL)),
+                  0);
+        sim.Quiet();
+    }
+
+    View view;
+    std::unique_ptr<wxFileConfig> config;
+    wxString configPath;
+    std::unique_ptr<WTCtrlSession> session;
+};
+
+} // namespace
+
+TEST_F(Session, StartsStoppedThenIdleWithTheSharedBlockAndItsOwnTwoValues)
+{
+    EXPECT_EQ(session->GetFlags(), WTCtrlMode::kStopped);
+    ASSERT_TRUE(session->CreateSharedMemory());
+    EXPECT_EQ(session->GetMode(), WTCtrlMode::kConfig);
+    EXPECT_FALSE(session->IsRestricted());
+    EXPECT_EQ(view.modeTexts.size(), 1u) << "the mode's text went to the view";
+    session->AddControllerValues();
+    const std::vector<WTRequest> blocks = session->GetRequestList().GetBlockRequests();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].GetName(), "DATE_MS");
+    EXPECT_EQ(blocks[1].GetName(), "TIME_MS");
+    EXPECT_TRUE(session->IsIdle());
+    EXPECT_TRUE(session->DescribeState().Contains("mode=6\n"));
+}
+
+TEST_F(Session, GoingIdleSetsTheModeAndTellsTheViewWhetherAnInstrumentIsThere)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->SetFlags(WTCtrlMode::kRestartPending);
+    session->GoIdle();
+    EXPECT_EQ(session->GetMode(), WTCtrlMode::kConfig);
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+    EXPECT_FALSE(session->GetCtrlMode().HasAnyFlag(WTCtrlMode::kRestartPending));
+    EXPECT_EQ(view.idle, std::vector<bool>{false});
+
+    SimInstrument sim("KMX8", "SessionIdle");
+    Connect(sim);
+    session->GoIdle();
+    EXPECT_EQ(view.idle, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Session, ACommunicationErrorPausesReportsOnceAndReadsTheErrorListInTextAnswers)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    SimInstrument sim("KMX8", "SessionErrors");
+    Connect(sim);
+    sim.core->PushError(-113, "Undefined header");
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->ReadDeviceErrors();
+    // Without plug-ins the stop is acknowledged at once: the error is reported, its flag
+    // cleared, and the controller idle again.
+    EXPECT_TRUE(view.Logged(WTInstrumentOwner::kError, "There was an error during communication with the device."));
+    EXPECT_FALSE(session->HasCommunicationError());
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+    EXPECT_EQ(session->GetMode(), WTCtrlMode::kConfig);
+    // The instrument stops measuring first, then its error list is read (and so emptied).
+    const std::string transcript = "STOP\nRESET\nCONT OFF\nFRMT 0\nERRALL?\nFRMT 1\n";
+    EXPECT_EQ(sim.Received(transcript), transcript);
+    EXPECT_TRUE(sim.core->GetErrors().empty());
+}
+
+TEST_F(Session, DisconnectReleasesTheInstrumentAndShowsTheLastDevice)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    SimInstrument sim("KMX8", "SessionDisconnect");
+    Connect(sim);
+    ASSERT_TRUE(session->IsInstrumentConnected());
+    session->Disconnect();
+    EXPECT_FALSE(session->IsInstrumentConnected());
+    EXPECT_EQ(GetCurrentDriver(), nullptr);
+    const std::string transcript = "STOP\nRESET\nCONT OFF\nGTL\n";
+    EXPECT_EQ(sim.Received(transcript), transcript) << "stopped, then back to local";
+    EXPECT_EQ(view.shown.GetPort(), sim.link);
+    EXPECT_FALSE(view.connected);
+    EXPECT_EQ(view.disconnected, 1);
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+    EXPECT_EQ(session->GetMeasuringMode(), -1) << "no instrument, no measuring mode";
+    EXPECT_FALSE(session->SetDeviceClock(wxDateTime::Now())) << "no instrument to set";
+}
+
+TEST_F(Session, TheRecordingFileIsSavedWhenTheSessionEndsWhileRecording)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    session->AddControllerValues();
+    const wxString path = wttest::TempDir() + "/session.wtr";
+    wxRemoveFile(path);
+    session->ReplaceRecordFile(std::unique_ptr<WTRecordFile>(
+        session->GetValueRequests().CreateRecordFile(path, WTRecordFile::TypeValues, "OVK,KMX8,12345,4.066")));
+    ASSERT_NE(session->GetRecordFile(), nullptr);
+    EXPECT_EQ(session->GetRecordingPath(), path);
+    EXPECT_EQ(session->GetConfigurationRequests().size(), 2u);
+    session->SetMode(WTCtrlMode::kRecording);
+    session->Shutdown();
+    EXPECT_EQ(session->GetRecordFile(), nullptr);
+    WTRecordFile reread;
+    ASSERT_TRUE(reread.Open(path)) << reread.GetLastError();
+    EXPECT_EQ(reread.GetRequests().size(), 2u);
+}
+
+TEST_F(Session, PauseAllPausesOnceAndEndsAStepRecordingKind)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    session->ClearFlags(WTCtrlMode::kPaused | WTCtrlMode::kStopped);
+    session->SetFlags(WTCtrlMode::kStepRecording);
+    session->PauseAll();
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+    EXPECT_FALSE(session->GetCtrlMode().HasAnyFlag(WTCtrlMode::kStepRecording));
+
+    // Already paused, or closing: nothing changes.
+    session->SetFlags(WTCtrlMode::kStepRecording);
+    session->PauseAll();
+    EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kStepRecording));
+    session->ClearFlags(WTCtrlMode::kPaused);
+    session->SetFlags(WTCtrlMode::kClosing);
+    session->PauseAll();
+    EXPECT_FALSE(session->GetCtrlMode().HasAnyFlag(WTCtrlMode::kPaused));
+}
+
+TEST_F(Session, ResettingTheInstrumentWaitsForItThenRestoresLanguageAndBinaryAnswers)
+{
+    EXPECT_FALSE(session->GetConnection().ResetDevice()) << "no instrument";
+    SimInstrument sim("KMX8", "SessionReset");
+    Connect(sim);
+    EXPECT_TRUE(session->GetConnection().ResetDevice());
+    const std::string transcript = "*RST;*OPC?\n:SYST:LANG OVK\n*CLS\nFRMT 1\n";
+    EXPECT_EQ(sim.Received(transcript), transcript);
+    EXPECT_EQ(sim.core->GetFormat(), 1);
+}
