@@ -77,22 +77,26 @@ long Gauge(const State& state)
     return value;
 }
 
+// The controller started with the simulator as its last instrument, connected; its plug-in port.
+void StartConnected(ProgramRun& run, const wttest::SimInstrument& sim, long& port)
+{
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + sim.Config());
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    wxStopWatch watch;
+    while (First(Ask(run, "state", "state"), "connected") != "1" && watch.Time() < 10000)
+        wxMilliSleep(20);
+}
+
 } // namespace
 
 TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
 {
     wttest::SimInstrument sim("KMX8", "ValueDialogE2E");
-    const wxString link(sim.link);
     ProgramRun run("valuedialog");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  link + "\nbaud=38400\n");
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
     long port = 0;
-    ASSERT_TRUE(run.Hook("port").ToLong(&port));
-    wxStopWatch watch;
-    while (First(Ask(run, "state", "state"), "connected") != "1" && watch.Time() < 10000)
-        wxMilliSleep(20);
+    ASSERT_NO_FATAL_FAILURE(StartConnected(run, sim, port));
 
     WTScriptedPlugin plugin;
     ASSERT_TRUE(plugin.Connect(static_cast<int>(port)) && plugin.Greet("Reader"));
@@ -156,17 +160,9 @@ TEST(ValueDialogE2E, APluginsValuesArePickedInTheDialog)
 TEST(ValueDialogE2E, ARequesterThatGoesEndsItsDialogAndOthersAreGreeted)
 {
     wttest::SimInstrument sim("KMX8", "ValueDialogGone");
-    const wxString link(sim.link);
     ProgramRun run("valuedialog_gone");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  link + "\nbaud=38400\n");
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
     long port = 0;
-    ASSERT_TRUE(run.Hook("port").ToLong(&port));
-    wxStopWatch watch;
-    while (First(Ask(run, "state", "state"), "connected") != "1" && watch.Time() < 10000)
-        wxMilliSleep(20);
+    ASSERT_NO_FATAL_FAILURE(StartConnected(run, sim, port));
 
     {
         WTScriptedPlugin asker;
