@@ -134,10 +134,14 @@ void ExpectWaveform(const std::vector<Cycle>& cycles, const std::vector<Column>&
         return static_cast<double>(ovk::KMXSimCore::Waveform(c.command, c.channel, step + c.element));
     };
     long start = -1;
+    // The swing is a sine: one value stands at two steps of a period, so the phase is the one
+    // that fits the first two cycles.
+    const size_t fit = std::min<size_t>(cycles.size(), 2);
     for (long s = 0; s < 20 && start < 0; ++s) {
         bool all = true;
-        for (size_t i = 0; i < columns.size() && all; ++i)
-            all = cycles[0].values[i] == value(columns[i], s);
+        for (size_t k = 0; k < fit && all; ++k)
+            for (size_t i = 0; i < columns.size() && all; ++i)
+                all = cycles[k].values[i] == value(columns[i], s + long(k));
         if (all)
             start = s;
     }
@@ -440,6 +444,7 @@ TEST_F(MeasuringE2E, ALostInstrumentComesBackWithOneReconnectUnderTheSamePlugin)
 
     // Back (switched on again: not streaming), and one Reconnect.
     kmx->core->Receive("CONT OFF\n", 9);
+    kmx->core->ClearDevice(); // what it had queued for the old line is gone with the power
     kmx->pty = std::make_unique<ovk::KMXSimPty>(*kmx->core);
     std::string error;
     ASSERT_TRUE(kmx->pty->Open(kmx->link, 38400, &error)) << error;

@@ -480,6 +480,7 @@ TEST_F(RecordingE2E, APulledInstrumentEndsTheRecordingIntactAndComesBackWithOneR
     EXPECT_EQ(run->WaitForState("connected", "0")["connected"], "0");
 
     core->Receive("CONT OFF\n", 9);
+    core->ClearDevice(); // what it had queued for the old line is gone with the power
     pty = std::make_unique<ovk::KMXSimPty>(*core);
     std::string error;
     ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
