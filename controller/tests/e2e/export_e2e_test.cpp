@@ -285,8 +285,10 @@ TEST_F(ExportE2E, AFullDiskEndsWithAnErrorNotComplete)
     const wxString result = Export(wxString(), dir + "/out/big.csv");
     EXPECT_EQ(result.BeforeFirst('\n'), "-11") << result;
     EXPECT_TRUE(result.AfterFirst('\n').StartsWith("Export failed")) << result;
+    // The box is recorded after the result: a loaded machine may not have come that far yet.
+    EXPECT_TRUE(WaitUntil([this] { return run->Hook("boxes").Contains("Export failed"); }, 60000))
+        << run->Hook("boxes");
     const wxString boxes = run->Hook("boxes");
-    EXPECT_TRUE(boxes.Contains("Export failed")) << boxes;
     EXPECT_FALSE(boxes.Contains("Export complete")) << boxes;
     EXPECT_FALSE(wxFileExists(dir + "/out/big.csv")) << "no cut-off file under the name";
 

@@ -122,7 +122,7 @@ TEST_F(ThemeTest, LogRowSeparatorsStandOutFromTheListBackground)
         return result;
     };
     // Pictures are taken until the list has been drawn.
-    PumpUntil([&] { return weakest() >= 3.0; });
+    PumpUntil([&] { return weakest() >= 3.0; }, 60000);
     EXPECT_GE(weakest(), 3.0);
     // Hidden at once: a destroyed window stays on the screen until the next idle time, and
     // the next test takes pictures of the screen.
