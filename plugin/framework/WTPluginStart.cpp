@@ -20,8 +20,11 @@ long WTPluginStart::Number(const wxArrayString& words, size_t i, long fallback)
 
 wxSize WTPluginStart::FirstSize(const wxWindow* frame, const wxSize& wanted)
 {
-    wxSize size = wanted == wxDefaultSize ? frame->GetBestSize() : wanted;
-    size.IncTo(wxSize(kFirstMinWidth, kFirstMinHeight));
+    wxSize size = frame->GetSize();
+    if (wanted != wxDefaultSize) {
+        size = wanted;
+        size.IncTo(wxSize(kFirstMinWidth, kFirstMinHeight));
+    }
     const int display = wxDisplay::GetFromWindow(frame);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
     size.DecTo(area.GetSize());

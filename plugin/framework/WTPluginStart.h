@@ -22,8 +22,8 @@ public:
     // "<hooks>/source".
     static void Show(WTPlugApp& app, wxFrame* frame, const wxSize& size);
 
-    // The size a window opens with before any stored geometry: the wanted size (or the
-    // window's best one), at least kFirstMin*, at most the screen's free area.
+    // The size a window opens with before any stored geometry: the wanted size, at least
+    // kFirstMin*, or without a wish the window's own; at most the screen's free area.
     static constexpr int kFirstMinWidth = 480;
     static constexpr int kFirstMinHeight = 320;
     static wxSize FirstSize(const wxWindow* frame, const wxSize& wanted);
