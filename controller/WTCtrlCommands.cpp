@@ -122,7 +122,8 @@ bool WTCtrlCommands::CreateToolBar()
         if (tool.picture == nullptr)
             bar->AddSeparator();
         else
-            bar->AddTool(tool.id, tool.label, ToolBarBitmap(tool.picture), tool.tip);
+            bar->AddTool(tool.id, tool.label, ToolBarBitmap(tool.picture), ToolBarDisabledBitmap(tool.picture),
+                         wxITEM_NORMAL, tool.tip);
     }
     bar->Realize();
     return true;

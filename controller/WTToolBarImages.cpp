@@ -27,4 +27,12 @@ wxBitmap ToolBarBitmap(const char* name)
     return wxBitmap(32, 32);
 }
 
+wxBitmap ToolBarDisabledBitmap(const char* name)
+{
+    const wxImage image = ToolBarBitmap(name).ConvertToImage();
+    // Grey, then blended towards a mid brightness: the toolkit's own disabled form only fades
+    // the colours, and a mid tone keeps the picture visible on light and dark tool bars.
+    return wxBitmap(image.ConvertToGreyscale().ConvertToDisabled(160));
+}
+
 } // namespace ovk

@@ -22,5 +22,8 @@ extern const WTEmbeddedPicture kToolBarPictures[];
 wxBitmap LoadPngBitmap(const unsigned char* data, std::size_t size);
 // The tool bar picture of that name; an empty 32 x 32 bitmap when there is none.
 wxBitmap ToolBarBitmap(const char* name);
+// The same picture greyed for a disabled tool: the tool bar would otherwise show a disabled
+// tool in full colour on some themes.
+wxBitmap ToolBarDisabledBitmap(const char* name);
 
 } // namespace ovk

@@ -410,7 +410,9 @@ void WTCtrlSession::RefreshValueCatalogue()
 
 bool WTCtrlSession::QueryMeasuringMode(int& mode)
 {
-    if (!m_connection.UpdateMeasuringMode())
+    // The caller reports a failure (the connection's own update would report it a second time).
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr || !driver->IsOpen() || !driver->QueryMode(m_measuringMode))
         return false;
     mode = m_measuringMode.GetNumber();
     return true;

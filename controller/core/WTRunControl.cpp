@@ -199,20 +199,29 @@ bool WTRunControl::LeaveExclusive()
 {
     m_host.SetExclusiveOwner(nullptr);
     m_owner.PrepareDevice();
-    const int before = m_owner.GetMeasuringMode();
-    int mode = before;
-    bool changed = false;
-    if (m_owner.QueryMeasuringMode(mode))
-        changed = mode != before;
-    else
-        m_owner.Log(WTHostLog::Error, _("Error updating measuring mode"));
+    const bool changed = QueryInstrumentMode();
     m_owner.CatalogueFromInstrument();
     BackToLiveValues();
-    if (!changed)
-        return true;
+    if (changed)
+        OfferToRemoveUnavailable();
+    return true;
+}
+
+bool WTRunControl::QueryInstrumentMode()
+{
+    const int before = m_owner.GetMeasuringMode();
+    int mode = before;
+    if (m_owner.QueryMeasuringMode(mode))
+        return mode != before;
+    m_owner.Log(WTHostLog::Error, _("Error updating measuring mode"));
+    return false;
+}
+
+void WTRunControl::OfferToRemoveUnavailable()
+{
     const std::vector<WTRequest> invalid = m_owner.FindUnavailableRequests();
     if (invalid.empty())
-        return true;
+        return;
     bool remove = false;
     {
         WTPluginHost::ModalScope modal(m_host);
@@ -222,7 +231,7 @@ bool WTRunControl::LeaveExclusive()
                                     "values?"));
     }
     if (!remove)
-        return true;
+        return;
     for (const WTRequest& request : invalid) {
         std::vector<int32_t> receivers;
         for (WTPluginConnection* plugin : m_host.GetConnections())
@@ -239,7 +248,21 @@ bool WTRunControl::LeaveExclusive()
                                      HtmlEscape(request.GetName())));
     }
     m_owner.ClearFlags(WTCtrlMode::kRestartPending);
-    return true;
+}
+
+void WTRunControl::TakeModeChangedOnInstrument()
+{
+    const int mode = m_owner.GetMode();
+    if (!m_owner.IsInstrumentConnected() ||
+        (mode != WTCtrlMode::kInteractive && mode != WTCtrlMode::kConfig))
+        return;
+    if (!QueryInstrumentMode())
+        return;
+    m_owner.CatalogueFromInstrument();
+    // The plug-ins read the new mode's values from the catalogue when told their source again.
+    if (m_host.HasPlugins())
+        SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
+    OfferToRemoveUnavailable();
 }
 
 bool WTRunControl::StartExclusive()
@@ -434,6 +457,9 @@ bool WTRunControl::OnStartAll()
     m_owner.Log(WTHostLog::Message,
                 _("You are starting the interactive mode. The values will not be saved to disk. "
                   "Please press the record button to record the selected values."));
+    // A mode set at the instrument's own keys while paused would otherwise go unnoticed
+    // until a reconnect, with the catalogue offering the old mode's values.
+    TakeModeChangedOnInstrument();
     m_owner.ClearFlags(WTCtrlMode::kPaused);
     if (!(m_owner.GetFlags() & WTCtrlMode::kRestartPending))
         StartPlugins();

@@ -66,6 +66,13 @@ private:
     bool StartExclusive();
     bool OpenValueDialog();
     void AllClosed();
+    // Asks the instrument for its measuring mode and stores it: true when it changed; a failed
+    // query is logged and counts as unchanged.
+    bool QueryInstrumentMode();
+    // After a mode change: asks whether to remove the requests the catalogue no longer offers.
+    void OfferToRemoveUnavailable();
+    // Start all: a mode changed on the instrument reaches the catalogue and the plug-ins.
+    void TakeModeChangedOnInstrument();
     // The plug-ins back on the shared memory in interactive mode, or idle without plug-ins.
     void BackToLiveValues();
 

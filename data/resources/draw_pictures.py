@@ -16,6 +16,12 @@ DARK = (40, 40, 48)
 BLUE = (31, 81, 165)
 RED = (200, 40, 40)
 GREEN = (40, 150, 60)
+# Pause bars: a mid-tone that reads on a light tool bar, edged light so that it also reads on
+# a dark one.
+PAUSE = (74, 96, 140)
+PAUSE_EDGE = (225, 230, 240)
+# Lines that must read on light and dark tool bars alike.
+AXIS = (128, 128, 140)
 
 
 def toolbar(out):
@@ -36,18 +42,20 @@ def toolbar(out):
                  (rect(19, 6, 21.5, 11), BLUE), (rect(9, 18, 23, 28), (210, 220, 240))],
         "record": [(disc(16, 16, 12), (130, 20, 20)), (disc(16, 16, 10.5), RED)],
         "steprecord": [(disc(12, 16, 9), (130, 20, 20)), (disc(12, 16, 7.8), RED),
-                       (bar(23, 9, 23, 23, 1.7), DARK), (bar(28, 9, 28, 23, 1.7), DARK)],
+                       (bar(23, 9, 23, 23, 2.6), PAUSE_EDGE), (bar(28, 9, 28, 23, 2.6), PAUSE_EDGE),
+                       (bar(23, 9, 23, 23, 1.6), PAUSE), (bar(28, 9, 28, 23, 1.6), PAUSE)],
         # A record mark with a lightning flash: started by an event.
         "eventrecord": [(disc(12, 18, 9), (130, 20, 20)), (disc(12, 18, 7.8), RED),
                         (polygon([(24, 2), (18, 14), (23, 14), (19, 26), (30, 11), (25, 11), (29, 2)]),
                          (240, 190, 30))],
         # A sampled sine wave.
-        "sampling": [(bar(3, 28, 29, 28, 1.0), DARK), (bar(3, 4, 3, 28, 1.0), DARK)] +
+        "sampling": [(bar(3, 28, 29, 28, 1.0), AXIS), (bar(3, 4, 3, 28, 1.0), AXIS)] +
                     [(bar(5 + i * 3, 16, 5 + i * 3, 16 - 10 * math.sin(i * 0.75), 1.1), BLUE) for i in range(9)] +
                     [(disc(5 + i * 3, 16 - 10 * math.sin(i * 0.75), 1.8), GREEN) for i in range(9)],
         "start": [(polygon([(8, 4), (28, 16), (8, 28)]), (20, 110, 40)),
                   (polygon([(10, 7.5), (24.5, 16), (10, 24.5)]), (60, 180, 80))],
-        "stop": [(rounded(6, 5, 14, 27, 2), DARK), (rounded(18, 5, 26, 27, 2), DARK)],
+        "stop": [(rounded(5, 4, 15, 28, 2.5), PAUSE_EDGE), (rounded(17, 4, 27, 28, 2.5), PAUSE_EDGE),
+                 (rounded(6.5, 5.5, 13.5, 26.5, 1.5), PAUSE), (rounded(18.5, 5.5, 25.5, 26.5, 1.5), PAUSE)],
     }
     for name, layers in icons.items():
         write_png(os.path.join(out, name + ".png"), render(32, 32, layers))

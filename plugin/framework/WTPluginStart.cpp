@@ -5,6 +5,7 @@
 #include "plugin/framework/WTPlugSrc.h"
 #include "ui/WTTestHooks.h"
 
+#include <wx/display.h>
 #include <wx/tokenzr.h>
 
 namespace ovk {
@@ -17,12 +18,27 @@ long WTPluginStart::Number(const wxArrayString& words, size_t i, long fallback)
     return v;
 }
 
+wxSize WTPluginStart::FirstSize(const wxWindow* frame, const wxSize& wanted)
+{
+    wxSize size = frame->GetSize();
+    if (wanted != wxDefaultSize) {
+        size = wanted;
+        size.IncTo(wxSize(kFirstMinWidth, kFirstMinHeight));
+    }
+    const int display = wxDisplay::GetFromWindow(frame);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    size.DecTo(area.GetSize());
+    return size;
+}
+
 void WTPluginStart::Show(WTPlugApp& app, wxFrame* frame, const wxSize& size)
 {
     app.SetTopWindow(frame);
     frame->Enable(false);
-    if (size != wxDefaultSize)
-        frame->SetSize(-1, -1, size.x, size.y);
+    frame->SetSize(FirstSize(frame, size));
+    // Without a stored geometry (the project's arrives later and moves it) the window manager
+    // may place it anywhere, also partly off the screen.
+    frame->CentreOnScreen();
     frame->Show(true);
     if (!WTTestHooks::IsActive())
         return;

@@ -14,13 +14,19 @@ namespace ovk {
 class WTPluginStart
 {
 public:
-    // Makes `frame` the application's window as above (a default size leaves it as the frame
-    // chose). Test-hook commands: "check <id> 0|1" sends the menu or tool command `id` with
+    // Makes `frame` the application's window as above, sized by FirstSize and centred on its
+    // screen. Test-hook commands: "check <id> 0|1" sends the menu or tool command `id` with
     // that check state to the window; "size <w> <h> [<x> <y>]" resizes (and moves) it;
     // "request <value> <channel> [<first> <last>]" asks the controller for a value; "source
     // <token>" reports the value source's record count and name and the value-list size as
     // "<hooks>/source".
     static void Show(WTPlugApp& app, wxFrame* frame, const wxSize& size);
+
+    // The size a window opens with before any stored geometry: the wanted size, at least
+    // kFirstMin*, or without a wish the window's own; at most the screen's free area.
+    static constexpr int kFirstMinWidth = 480;
+    static constexpr int kFirstMinHeight = 320;
+    static wxSize FirstSize(const wxWindow* frame, const wxSize& wanted);
 
     // The window while it is still open, else null: a hook command may come after it closed.
     template <class Frame> static Frame* Open(Frame* frame)

@@ -4,6 +4,7 @@
 #include "FakeHostOwner.h"
 
 #include "controller/core/WTContinuation.h"
+#include "core/KMXModeSet.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,49 @@ TEST_F(RunControlTest, StartAllOnlyWhenPaused)
     owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
     EXPECT_TRUE(run.OnStartAll());
     EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
+}
+
+// Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
+// tells the plug-ins their source again and offers to remove what the new mode lacks; an
+// unchanged mode or a failed query starts as before.
+TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
+{
+    struct Row
+    {
+        const char* name;
+        int queried;
+        bool queryOk;
+        std::vector<int32_t> messages;
+        bool catalogue;
+    };
+    const Row rows[] = {
+        {"changed", 3, true, {WTPROTOCOL_SHAREDMEMORY, WTPROTOCOL_START}, true},
+        {"unchanged", 0, true, {WTPROTOCOL_START}, false},
+        {"query failed", 3, false, {WTPROTOCOL_START}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePlugin a;
+        Add(a);
+        owner.calls.clear();
+        owner.logs.clear();
+        owner.connected = true;
+        owner.measuringMode = 0;
+        owner.queriedMode = row.queried;
+        owner.queryOk = row.queryOk;
+        WTRequest lost;
+        lost.Set("UHAM", "UHAM", KMXModeSet("3"), 2, "V", 3, 0, 9);
+        owner.unavailable = {lost};
+        owner.mode = WTCtrlMode::kInteractive;
+        owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
+        EXPECT_TRUE(run.OnStartAll());
+        EXPECT_TRUE(owner.Called("QueryMeasuringMode"));
+        EXPECT_EQ(owner.Called("CatalogueFromInstrument"), row.catalogue);
+        EXPECT_EQ(owner.Called("AskYesNo"), row.catalogue) << "asked only after a change";
+        EXPECT_EQ(owner.Logged(WTHostLog::Error, "Error updating measuring mode"), !row.queryOk);
+        EXPECT_EQ(a.TakeTypes(), row.messages);
+        host.DeleteAllPlugins();
+    }
 }
 
 // Boxes shown inside the acknowledgement machine run nested event loops; plug-in events they

@@ -6,6 +6,7 @@
 #include "tests/support/WTSimInstrument.h"
 #include "core/WTRecordFile.h"
 #include "instrument/KMXLinkLimits.h"
+#include "instrument/KMXValueEntry.h"
 #include "instrument/WTKMXBase.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,50 @@ TEST_F(Session, ResettingTheInstrumentWaitsForItThenRestoresLanguageAndBinaryAns
     const std::string transcript = "*RST;*OPC?\n:SYST:LANG OVK\n*CLS\nFRMT 1\n";
     EXPECT_EQ(sim.Received(transcript), transcript);
     EXPECT_EQ(sim.core->GetFormat(), 1);
+}
+
+// The measuring mode set at the instrument's own keys while paused: Start all asks the
+// instrument first, so the catalogue offers the new mode's values (harmonic lists only in
+// mode 3); a mode query the instrument does not answer is reported once and starts anyway.
+TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    SimInstrument sim("KMX8", "SessionMode");
+    Connect(sim);
+    ASSERT_EQ(session->GetMeasuringMode(), 0);
+    auto offered = [&](const wxString& name) {
+        for (const KMXValueEntry& entry : session->GetValueCatalogue().GetValueList())
+            if (entry.GetValue().GetName() == name)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(offered("UHAM"));
+
+    sim.core->ChangeOnPanel("MODE", "3");
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->SetFlags(WTCtrlMode::kPaused);
+    sim.Quiet();
+    EXPECT_TRUE(session->GetRun().OnStartAll());
+    EXPECT_EQ(session->GetMeasuringMode(), 3);
+    EXPECT_EQ(session->GetValueCatalogue().GetMode().GetNumber(), 3);
+    EXPECT_TRUE(offered("UHAM"));
+    EXPECT_TRUE(offered("IHPH"));
+    EXPECT_NE(sim.core->GetReceived().find("MODE?\n"), std::string::npos);
+
+    KMXSimFault silent;
+    silent.kind = KMXSimFault::SILENCE;
+    sim.core->SetFault("MODE?", silent);
+    sim.core->ChangeOnPanel("MODE", "0");
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->SetFlags(WTCtrlMode::kPaused);
+    view.log.clear();
+    EXPECT_TRUE(session->GetRun().OnStartAll());
+    int reported = 0;
+    for (const auto& [level, text] : view.log)
+        if (level == WTInstrumentOwner::kError && text.Contains("Error updating measuring mode"))
+            ++reported;
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(session->GetMeasuringMode(), 3) << "an unanswered query keeps the known mode";
+    EXPECT_TRUE(offered("UHAM"));
+    EXPECT_TRUE(session->IsInstrumentConnected());
 }
