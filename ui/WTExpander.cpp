@@ -20,7 +20,8 @@ wxEND_EVENT_TABLE()
 WTExpander::WTExpander(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL, "panel")
 {
-    SetBackgroundColour(BackgroundColour());
+    // Only the header strip is blue (OnPaint): folded in a tall or maximised window, the room
+    // below it is the window's own background, not a blue field.
     SetForegroundColour(*wxWHITE);
     m_headerHeight = GetTextExtent("Gg").GetHeight() + 4;
     SetCursor(wxCursor(wxCURSOR_HAND));
