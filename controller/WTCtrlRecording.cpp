@@ -148,6 +148,11 @@ bool WTCtrlRecording::AskYesNo(const wxString& text, const wxString& caption)
     return WTMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, &m_frame) == wxYES;
 }
 
+void WTCtrlRecording::CollapsePluginPanel()
+{
+    m_frame.CollapsePluginPanel();
+}
+
 void WTCtrlRecording::ShowRecordingToFile(const wxString& path)
 {
     m_frame.GetPluginHost().SetDeviceRecordDisplay(path, 1);

@@ -34,6 +34,7 @@ public:
     bool ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment) override;
     wxString AskRecordingToOpen(const wxString& folder) override;
     bool AskYesNo(const wxString& text, const wxString& caption) override;
+    void CollapsePluginPanel() override;
     void ShowRecordingToFile(const wxString& path) override;
     void RunLater(std::function<void()> work) override;
 

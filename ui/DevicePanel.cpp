@@ -5,6 +5,7 @@
 #include "ui/KMXHtmlWindow.h"
 #include "ui/KMXListBox.h"
 #include "ui/WTDeviceEvents.h"
+#include "ui/WTLog.h"
 #include "ui/WTModal.h"
 
 #include <wx/config.h>
@@ -247,6 +248,13 @@ void DevicePanel::OnSearchComplete(OVKEvent& event)
 void DevicePanel::OnMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
+    // A note of the search (no GPIB library on this machine) comes with every search: a line
+    // in the log, not a box to click away each time.
+    if (code == 2) {
+        WTLog::Warning(event.GetMessage());
+        Post(event);
+        return;
+    }
     const wxString caption = code == 1 ? _("Warning") : (code == -1 ? _("Error") : _("Information"));
     WTMessageBox(event.GetMessage(), caption, wxOK, this);
     Post(event);

@@ -132,7 +132,8 @@ void WTClientArea::ExpandPluginPanel()
 
 void WTClientArea::CollapsePluginPanel()
 {
-    m_expander->Expand(false);
+    // Folded for a start, the window keeps the height the user gave it.
+    m_expander->Expand(false, false);
 }
 
 bool WTClientArea::IsPluginPanelExpanded() const

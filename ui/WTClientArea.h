@@ -20,7 +20,9 @@ class WTClientArea : public WTBubbleArea
 {
 public:
     static constexpr int kDevicePanelId = 1043;
-    static constexpr int kPluginPanelHeight = 520;
+    // The launcher's least height: with the menus, the tool bar, the device panel and the
+    // status bar the window still fits a 1366×768 screen with its title bar and a task bar.
+    static constexpr int kPluginPanelHeight = 320;
 
     // `restricted`: another controller holds the instruments; the device panel then shows the
     // restricted page whatever device was used last.

@@ -5,6 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
+
 namespace ovk {
 
 // clang-format off
@@ -18,7 +20,8 @@ wxEND_EVENT_TABLE()
 WTExpander::WTExpander(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL, "panel")
 {
-    SetBackgroundColour(BackgroundColour());
+    // Only the header strip is blue (OnPaint): folded in a tall or maximised window, the room
+    // below it is the window's own background, not a blue field.
     SetForegroundColour(*wxWHITE);
     m_headerHeight = GetTextExtent("Gg").GetHeight() + 4;
     SetCursor(wxCursor(wxCURSOR_HAND));
@@ -44,7 +47,7 @@ wxString WTExpander::GetHeaderText() const
     return m_expanded ? _("Collapse plugin panel") : _("Expand plugin panel");
 }
 
-void WTExpander::Expand(bool expanded)
+void WTExpander::Expand(bool expanded, bool fitFrame)
 {
     if (expanded != m_expanded) {
         m_expanded = expanded;
@@ -53,7 +56,18 @@ void WTExpander::Expand(bool expanded)
         Layout();
         wxWindow* top = wxGetTopLevelParent(this);
         if (top && top != this && top->GetSizer()) {
-            top->GetSizer()->SetSizeHints(top);
+            if (fitFrame) {
+                top->GetSizer()->SetSizeHints(top);
+            } else {
+                // Only the least size follows; the frame keeps the size it has, unless that is
+                // now too small.
+                const wxSize least = top->GetSizer()->ComputeFittingWindowSize(top);
+                top->SetMinSize(least);
+                const wxSize now = top->GetSize();
+                if (now.GetWidth() < least.GetWidth() || now.GetHeight() < least.GetHeight())
+                    top->SetSize(wxSize(std::max(now.GetWidth(), least.GetWidth()),
+                                        std::max(now.GetHeight(), least.GetHeight())));
+            }
             top->Layout();
         }
     }

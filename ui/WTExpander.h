@@ -16,7 +16,9 @@ public:
 
     // Adds the panel under the header (shown or hidden as the expander is).
     void SetPanel(wxWindow* panel);
-    void Expand(bool expanded);
+    // `fitFrame`: the main frame takes the size its content needs (grows or shrinks);
+    // otherwise it keeps its size and only its least size follows.
+    void Expand(bool expanded, bool fitFrame = true);
     bool IsExpanded() const { return m_expanded; }
     int GetHeaderHeight() const { return m_headerHeight; }
     // The header's text for the current state.

@@ -72,8 +72,14 @@ void WTOptionsDialog::OnControlChanged(wxCommandEvent& event)
     if (box == nullptr)
         return;
     wxConfigBase* config = wxConfigBase::Get();
-    if (!config->Write("/settings/" + box->GetName(), box->GetValue()) || !config->Flush())
+    if (!config->Write("/settings/" + box->GetName(), box->GetValue()) || !config->Flush()) {
         WTLog::ErrorBox(_("Error setting option"));
+        return;
+    }
+    // The log keeps its own copy of this one (worker threads ask it): it changes now, not at
+    // the next start.
+    if (box->GetName() == kCheckboxKeys[1])
+        WTLog::SetDebugEnabled(box->GetValue());
 }
 
 } // namespace ovk

@@ -262,14 +262,16 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
                         if (!plugin || !Owes(*plugin, entry.kind))
                             continue;
                         plugin->closeRequested = true;
-                        if (entry.kind == WTCtrlMode::kStopAckAwaited) {
+                        if (entry.kind == WTCtrlMode::kStopAckAwaited)
                             m_run.OnPluginStopAck(*plugin);
-                        } else {
+                        else
                             RemovePlugin(plugin);
-                            m_run.CheckPhases();
-                        }
                     }
                 }
+                // Once for all of them, and after a stop too: a plug-in that owed its stop
+                // and its close (closed while it hung) goes with its stop, and the close phase
+                // it held up must still end.
+                m_run.CheckPhases();
             }
             WTWatchdog::Answer(answer);
         } catch (const std::runtime_error&) {

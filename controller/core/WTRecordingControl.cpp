@@ -1,6 +1,5 @@
 #include "controller/core/WTRecordingControl.h"
 
-#include "ui/WTHtmlText.h"
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTRecordingOwner.h"
 #include "controller/core/WTRequestList.h"
@@ -81,17 +80,15 @@ void WTRecordingControl::OpenRecording(const wxString& given)
 {
     // The file is chosen and opened before anything changes: a cancelled choice or a file
     // that cannot be read must not leave the controller without a mode.
-    wxString path = given;
-    if (path.empty()) {
-        path = m_owner.AskRecordingToOpen(m_owner.GetRecordFolder());
-        if (path.empty())
-            return;
-    }
+    const wxString path = given.empty() ? ChooseRecording() : given;
+    if (path.empty())
+        return;
     m_owner.SetRecordFolder(wxFileName(path).GetPath());
     WTRecordFile* file = m_owner.OpenRecordFile(path);
     if (file == nullptr) {
         m_owner.LogError(wxString::Format(
-            _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"), path));
+            _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"),
+            HtmlEscape(path)));
         return;
     }
     m_owner.SetMode(WTCtrlMode::kNone);
@@ -109,6 +106,11 @@ void WTRecordingControl::OpenRecording(const wxString& given)
     m_owner.SetFlags(WTCtrlMode::kViewRecordPending | WTCtrlMode::kRestartPending);
     m_owner.ClearFlags(WTCtrlMode::kPaused);
     m_owner.StopPlugins();
+}
+
+wxString WTRecordingControl::ChooseRecording()
+{
+    return m_owner.AskRecordingToOpen(m_owner.GetRecordFolder());
 }
 
 // Trigger events are queued by the acquisition thread; one that arrives after the event

@@ -31,6 +31,8 @@ public:
     // Opens a recording for viewing (`path` empty: ask). A cancelled choice or a file that
     // cannot be opened leaves the controller in the mode it was in.
     void OpenRecording(const wxString& path);
+    // The file dialog of a recording to view, in the folder last used; empty when cancelled.
+    wxString ChooseRecording();
 
     // The trigger program's events.
     void OnTriggerStart();

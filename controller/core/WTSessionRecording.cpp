@@ -51,18 +51,22 @@ void WTSessionRecording::OpenRecordingCommand()
 {
     if (m_session.GetCtrlMode().HasFlags(M::kClosing))
         return;
-    m_openRecordingPending = true;
+    // The file is chosen while the plug-ins still run: a cancelled choice keeps them.
+    const wxString path = m_control.ChooseRecording();
+    if (path.empty() || m_session.GetCtrlMode().HasFlags(M::kClosing))
+        return;
+    m_openRecordingPath = path;
     m_session.GetRun().CloseAllPlugins();
 }
 
 bool WTSessionRecording::OnAllPluginsClosed()
 {
-    if (!m_openRecordingPending)
+    if (m_openRecordingPath.empty())
         return false;
-    m_openRecordingPending = false;
-    // The file dialog and the questions run after the handler of the last close
-    // acknowledgement has returned.
-    auto open = [this] { m_control.OpenRecording(wxString()); };
+    const wxString path = m_openRecordingPath;
+    m_openRecordingPath.clear();
+    // The questions run after the handler of the last close acknowledgement has returned.
+    auto open = [this, path] { m_control.OpenRecording(path); };
     if (m_view)
         m_view->RunLater(open);
     else

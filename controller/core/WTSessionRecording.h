@@ -47,7 +47,8 @@ public:
     // The first step command starts a step recording; each further one writes one row.
     void StartOrStep();
     void StartOnEvent();
-    // "Open recording": the plug-ins close first; OnAllPluginsClosed goes on.
+    // "Open recording": the file is chosen first, then the plug-ins close; OnAllPluginsClosed
+    // opens it.
     void OpenRecordingCommand();
     // True when a pending "Open recording" took the end of the close phase.
     bool OnAllPluginsClosed();
@@ -91,8 +92,8 @@ private:
     WTCtrlSession& m_session;
     WTRecordingView* m_view = nullptr;
     WTRecordingControl m_control;
-    // "Open recording" waits for the plug-ins to close.
-    bool m_openRecordingPending = false;
+    // The recording "Open recording" chose, opened once the plug-ins have closed.
+    wxString m_openRecordingPath;
 };
 
 } // namespace ovk

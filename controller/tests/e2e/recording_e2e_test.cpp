@@ -218,7 +218,9 @@ protected:
 
 TEST_F(RecordingE2E, ContinuousRecordingHoldsEveryCycleOfTheSimulator)
 {
+    ASSERT_EQ(run->State()["expanded"], "1");
     StartRecording(kStartRecording);
+    EXPECT_EQ(run->State()["expanded"], "0") << "a recording folds the plug-in launcher away";
     ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 300; })) << counter.GetRecordCount();
     Picture("end");
     FinishRecording();
@@ -486,4 +488,43 @@ TEST_F(RecordingE2E, APulledInstrumentEndsTheRecordingIntactAndComesBackWithOneR
     ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
     run->Command("1019");
     EXPECT_EQ(run->WaitForState("connected", "1")["connected"], "1") << run->Hook("state");
+}
+
+// "Open recording" asks for the file while the plug-ins still measure: cancelled, they go on
+// as they were; a chosen file closes them and is viewed.
+TEST_F(RecordingE2E, OpenRecordingAsksForTheFileBeforeItClosesThePlugins)
+{
+    run->Answer("cancel");
+    run->Command(kOpenRecording);
+    ASSERT_TRUE(WaitUntil([this] { return run->Hook("boxes").Contains("file\t"); })) << run->Hook("boxes");
+    EXPECT_GE(plugin.Status(), 0) << "the plug-in is still served";
+    for (int32_t type : plugin.TakeSeen()) {
+        EXPECT_NE(type, ovk::WTPROTOCOL_CLOSE);
+        EXPECT_NE(type, ovk::WTPROTOCOL_STOP);
+    }
+    auto state = run->State();
+    EXPECT_EQ(state["mode"], "1");
+    EXPECT_TRUE(state["plugins"].Contains("Reader")) << state["plugins"];
+
+    {
+        ovk::WTRequest date = Ask("DATE_MS", -1), time = Ask("TIME_MS", -1);
+        date.SetDatatype(1);
+        time.SetDatatype(1);
+        WTRecordFile out(WTRecordFile::TypeValues, WTRecordFile::CreateHeader({date, time, Ask("UTRMS", 1)}));
+        ASSERT_TRUE(out.Create(path)) << out.GetLastError();
+        int32_t seconds = 0, msOfDay = 0;
+        WTRecordFile::ComputeTimeColumns(1797328800000LL, seconds, msOfDay);
+        ASSERT_TRUE(out.AppendRow(1797328800000LL, {double(seconds), double(msOfDay), 230.0}));
+        ASSERT_TRUE(out.Save());
+    }
+    run->Answer("file:" + path);
+    run->Command(kOpenRecording);
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_CLOSE));
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_CLOSEACK));
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_CLOSEACK));
+    state = run->WaitForState("mode", "5");
+    EXPECT_EQ(state["mode"], "5");
+    EXPECT_EQ(state["recordfile"], path);
+    EXPECT_EQ(state["recordrows"], "1");
 }

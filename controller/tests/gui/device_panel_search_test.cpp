@@ -11,6 +11,7 @@
 #include "ui/KMXHtmlWindow.h"
 #include "ui/KMXListBox.h"
 #include "ui/WTDeviceEvents.h"
+#include "ui/WTLog.h"
 #include "ui/WTTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,13 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     int complete = 0;
     frame->Bind(OVKEVT_DEVICE_CHOSEN, [&chosen](OVKEvent& e) { chosen.push_back(e.GetDeviceData()); });
     frame->Bind(OVKEVT_SEARCH_COMPLETE, [&complete](OVKEvent&) { ++complete; });
+    std::vector<wxString> logged;
+    auto logger = [&logged](WTEvent& e) {
+        if (e.GetInt() == WTLog::kWarning)
+            logged.push_back(e.GetString());
+        e.Skip();
+    };
+    WTLog::Get().Bind(WTEVT_LOG, logger);
     frame->Show();
 
     ASSERT_EQ(panel->StartSearch(), 0);
@@ -67,6 +75,11 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     EXPECT_EQ(panel->GetList()->GetSelection(), 0);
     EXPECT_EQ(panel->GetDevice(), chosen[0]);
     EXPECT_TRUE(panel->GetPage()->GetState().connected);
+    // This machine has no GPIB: the search says so in the log, not in a box.
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "GPIB is not available"), logged.end());
+    for (const WTTestHooks::Record& shown : WTTestHooks::TakeRecords())
+        EXPECT_FALSE(shown.message.Contains("GPIB")) << shown.kind << ": " << shown.message;
+    WTLog::Get().Unbind(WTEVT_LOG, logger);
 
     // The user picks the third row.
     wxCommandEvent pick(wxEVT_LISTBOX, panel->GetList()->GetId());

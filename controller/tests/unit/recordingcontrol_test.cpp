@@ -255,6 +255,14 @@ TEST_F(RecordingControl, OpeningCancelledOrFailedKeepsTheMode)
     EXPECT_EQ(frame.mode, WTCtrlMode::kInteractive);
     EXPECT_NE(frame.errors.find("Error opening file <i>"), std::string::npos);
     EXPECT_EQ(frame.calls, "");
+
+    // The error is HTML: a file name with markup in it shows as written and adds none.
+    frame.errors.clear();
+    const wxString marked = Temp("<a href=\"kmx://x\">b&c</a>.wtr");
+    control.OpenRecording(marked);
+    EXPECT_EQ(frame.errors.find("<a "), std::string::npos) << frame.errors;
+    EXPECT_NE(frame.errors.find("&lt;a href=&quot;kmx://x&quot;&gt;b&amp;c&lt;/a&gt;.wtr</i>"), std::string::npos)
+        << frame.errors;
 }
 
 TEST_F(RecordingControl, RecordingCutOffByACrashIsRecovered)

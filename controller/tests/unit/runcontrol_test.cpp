@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ovk::test {
 namespace {
 
@@ -129,6 +131,56 @@ TEST_F(RunControlTest, ContinuationCases)
         }
         EXPECT_EQ(plugin.TakeTypes(!row.messages.empty()), row.messages);
         EXPECT_EQ(owner.mode, row.modeAfter);
+        host.DeleteAllPlugins();
+    }
+}
+
+// Leaving exclusive mode reads the measuring mode again: only a mode that changed asks about
+// the values it made invalid; a failed query says so and asks nothing.
+TEST_F(RunControlTest, LeavingExclusiveModeAsksOnlyAboutAModeThatReallyChanged)
+{
+    struct Case
+    {
+        const char* name;
+        bool queryOk;
+        int queried;
+        bool yes;
+        bool asked, removed, error;
+    } cases[] = {
+        {"changed, removed", true, 3, true, true, true, false},
+        {"changed, kept", true, 3, false, true, false, false},
+        {"unchanged", true, 1, true, false, false, false},
+        {"query failed", false, 3, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.calls.clear();
+        owner.logs.clear();
+        owner.mode = WTCtrlMode::kInteractive;
+        FakePlugin plugin;
+        Add(plugin);
+        owner.mode = WTCtrlMode::kExclusive;
+        owner.flags = 0;
+        owner.measuringMode = 1;
+        owner.queriedMode = c.queried;
+        owner.queryOk = c.queryOk;
+        owner.yes = c.yes;
+        WTRequest harmonics;
+        harmonics.Set("UHAM", "UHAM", KMXModeSet(4), 2, "", 1, 0, 9);
+        owner.unavailable = {harmonics};
+        run.OnAllPluginsAcked();
+        const auto has = [this](const std::string& call) {
+            return std::find(owner.calls.begin(), owner.calls.end(), call) != owner.calls.end();
+        };
+        EXPECT_EQ(has("AskYesNo"), c.asked);
+        EXPECT_EQ(has("RemoveValue controller"), c.removed);
+        bool error = false;
+        for (const auto& [level, text] : owner.logs)
+            error = error || (level == WTHostLog::Error && text == "Error updating measuring mode");
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(has("CatalogueFromInstrument")) << "the catalogue is read again in every case";
+        EXPECT_EQ(owner.mode, WTCtrlMode::kInteractive);
+        EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_SHAREDMEMORY});
         host.DeleteAllPlugins();
     }
 }

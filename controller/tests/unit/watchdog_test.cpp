@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace ovk::test {
@@ -143,6 +144,56 @@ TEST_F(WatchdogTest, AReportThatWaitedBehindABoxAsksOnlyAboutWhatIsStillOwed)
     }
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
     EXPECT_EQ(owner.detachAsked[0], std::vector<int32_t>{1002}) << "1001 acknowledged while the box was open";
+}
+
+} // namespace
+} // namespace ovk::test
+
+namespace ovk::test {
+namespace {
+
+// A plug-in that never acknowledges its close, or never delivers its configuration, is
+// reported; detached, it goes and the phase it held up ends.
+TEST_F(WatchdogTest, APluginThatOwesItsCloseOrItsConfigurationIsDetachedAndThePhaseEnds)
+{
+    for (const int32_t kind : {WTCtrlMode::kClosing, WTCtrlMode::kConfigAckAwaited}) {
+        SCOPED_TRACE(kind);
+        FakePlugin a, b;
+        host.AcceptConnection(a.nearFd);
+        host.AcceptConnection(b.nearFd);
+        a.Take();
+        b.Take();
+        owner.flags = 0;
+        owner.calls.clear();
+        owner.detachAsked.clear();
+        g_clock = 1000;
+        const int32_t late = host.GetConnections()[1]->number;
+        if (kind == WTCtrlMode::kClosing) {
+            host.GetRunControl().CloseAllPlugins(); // close time 1000
+            WTPluginConnection& first = *host.GetConnections()[0];
+            host.GetDispatcher().Handle(first, WTMessage(WTPROTOCOL_STOPACK));
+            host.GetDispatcher().Handle(first, WTMessage(WTPROTOCOL_CLOSEACK));
+            ASSERT_EQ(host.GetConnections().size(), 1u);
+        } else {
+            for (WTPluginConnection* plugin : host.GetConnections())
+                plugin->configAcknowledged = false;
+            owner.SetFlags(WTCtrlMode::kConfigAckAwaited); // asked at 1000
+            host.GetConnections()[0]->configAcknowledged = true;
+        }
+        Start();
+        g_clock = 1006;
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
+        EXPECT_EQ(owner.detachAsked[0], std::vector<int32_t>{late});
+        const std::string ended = kind == WTCtrlMode::kClosing ? "OnAllPluginsClosed" : "FinishSaveProject";
+        ASSERT_TRUE(PumpUntil(owner.target, [&] {
+            return std::find(owner.calls.begin(), owner.calls.end(), ended) != owner.calls.end();
+        })) << ended;
+        for (const WTPluginConnection* plugin : host.GetConnections())
+            EXPECT_NE(plugin->number, late) << "the late plug-in is gone";
+        EXPECT_EQ(host.GetConnections().size(), kind == WTCtrlMode::kClosing ? 0u : 1u);
+        host.StopWatchdog();
+        host.DeleteAllPlugins();
+    }
 }
 
 } // namespace

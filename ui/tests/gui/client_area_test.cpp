@@ -265,6 +265,24 @@ TEST_F(AreaTest, TheExpanderHeaderFoldsThePanelAndTheFrameFollows)
     EXPECT_GE(frame->GetSize().GetHeight(), tall);
 }
 
+// Folded for a start (not by the user's click), the frame keeps its height; only its least
+// size drops, so that the user can make it smaller.
+TEST_F(AreaTest, FoldedForAStartTheFrameKeepsItsHeight)
+{
+    Open();
+    const wxSize tall = frame->GetSize();
+    const int least = frame->GetMinSize().GetHeight();
+    frame->area->CollapsePluginPanel();
+    test::PumpFor(50);
+    EXPECT_FALSE(frame->area->IsPluginPanelExpanded());
+    EXPECT_EQ(frame->GetSize().GetHeight(), tall.GetHeight());
+    EXPECT_LE(frame->GetMinSize().GetHeight(), least - WTClientArea::kPluginPanelHeight);
+    frame->area->ExpandPluginPanel();
+    test::PumpFor(50);
+    EXPECT_GE(frame->GetSize().GetHeight(), tall.GetHeight());
+    EXPECT_EQ(frame->GetMinSize().GetHeight(), least);
+}
+
 TEST_F(AreaTest, SearchProgressAndResultsBecomeStatusTextsAndLogEntries)
 {
     Open();

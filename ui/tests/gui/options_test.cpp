@@ -1,5 +1,6 @@
 // The options dialog: checkboxes filled by name from the store as booleans (the file store
 // reports no value types), each click written at once, other entries left alone.
+#include "ui/WTLog.h"
 #include "ui/WTOptionsDialog.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,23 @@ TEST_F(OptionsTest, StoredValuesTickByNameAndClicksAreStoredAtOnce)
         EXPECT_FALSE(Box(dialog, "localenable")->GetValue());
     }
     wxConfigBase::Set(m_config);
+}
+
+// The debug lines follow the box at once, without a restart.
+TEST_F(OptionsTest, DebugLoggingFollowsTheBoxAtOnce)
+{
+    const bool before = ovk::WTLog::IsDebugEnabled();
+    ovk::WTLog::SetDebugEnabled(false);
+    {
+        WTOptionsDialog dialog(nullptr, wxID_ANY, wxString());
+        Click(Box(dialog, "logdebug"));
+        EXPECT_TRUE(ovk::WTLog::IsDebugEnabled());
+        Click(Box(dialog, "localenable"));
+        EXPECT_TRUE(ovk::WTLog::IsDebugEnabled()) << "another box leaves it";
+        Click(Box(dialog, "logdebug"));
+        EXPECT_FALSE(ovk::WTLog::IsDebugEnabled());
+    }
+    ovk::WTLog::SetDebugEnabled(before);
 }
 
 } // namespace
