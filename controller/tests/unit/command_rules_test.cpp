@@ -83,9 +83,14 @@ TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
     const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
     const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
     const std::set<int> notBuilt = {1001, 1002, 1003, 1004};
-    for (int id : kAllIds) {
+    for (int id : kAllIds)
         EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
-        EXPECT_FALSE(R::IsBuilt(id) == false && (R::IsEnabled(id, idle) || R::IsEnabled(id, measuring))) << id;
+    // Each of them is off only because it is not built: its rule does allow it in one of the
+    // two states, and there it is still shown disabled.
+    for (int id : notBuilt) {
+        const WTCommandState& allowedIn = R::RuleAllows(id, idle) ? idle : measuring;
+        ASSERT_TRUE(R::RuleAllows(id, allowedIn)) << id;
+        EXPECT_FALSE(R::IsEnabled(id, allowedIn)) << id;
     }
 }
 
