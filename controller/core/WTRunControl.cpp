@@ -265,7 +265,16 @@ void WTRunControl::CloseAllPlugins()
 {
     m_owner.SetFlags(WTCtrlMode::kClosing);
     StopPlugins();
-    const std::vector<WTPluginConnection*> plugins = m_host.GetConnections();
+    // A connection that never said who it is would owe an answer it may never give: it is
+    // simply dropped.
+    std::vector<WTPluginConnection*> plugins;
+    const std::vector<WTPluginConnection*> all = m_host.GetConnections();
+    for (WTPluginConnection* plugin : all) {
+        if (plugin->greeted)
+            plugins.push_back(plugin);
+        else
+            m_host.RemovePlugin(plugin);
+    }
     if (plugins.empty()) {
         AllClosed();
         return;
@@ -348,6 +357,10 @@ std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
     for (WTPluginConnection* plugin : m_host.GetConnections()) {
         if (exclusive && !plugin->closeRequested && !m_host.HoldsExclusive(*plugin))
             continue;
+        // A connection that has not sent its name is no plug-in yet: a stop phase waiting for
+        // it would be held by any idle or hostile peer.
+        if (!plugin->greeted)
+            continue;
         plugin->SendType(WTPROTOCOL_STOP);
         stopped.push_back(plugin);
     }
@@ -388,7 +401,7 @@ void WTRunControl::SendToAllPlugins(int32_t type)
 bool WTRunControl::AllStopAcked()
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->stopAcknowledged)
+        if (plugin->greeted && !plugin->stopAcknowledged)
             return false;
     m_owner.ClearFlags(WTCtrlMode::kStopAckAwaited);
     return true;
@@ -397,7 +410,7 @@ bool WTRunControl::AllStopAcked()
 bool WTRunControl::AllCloseAcked() const
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->closeAcknowledged)
+        if (plugin->greeted && !plugin->closeAcknowledged)
             return false;
     return true;
 }
@@ -405,7 +418,7 @@ bool WTRunControl::AllCloseAcked() const
 bool WTRunControl::AllConfigAcked() const
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->configAcknowledged)
+        if (plugin->greeted && !plugin->configAcknowledged)
             return false;
     return true;
 }

@@ -47,8 +47,8 @@ protected:
 TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
 {
     FakePlugin a, b;
-    host.AcceptConnection(a.nearFd);
-    host.AcceptConnection(b.nearFd);
+    AcceptGreeted(host, a);
+    AcceptGreeted(host, b);
     a.Take();
     b.Take();
     owner.flags = WTCtrlMode::kRestartPending;
@@ -80,7 +80,7 @@ TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
 TEST_F(WatchdogTest, NothingIsReportedWhileSuspendedOrWhenNothingIsOwed)
 {
     FakePlugin a;
-    host.AcceptConnection(a.nearFd);
+    AcceptGreeted(host, a);
     a.Take();
     Start();
     g_clock = 2000;
@@ -106,7 +106,7 @@ TEST_F(WatchdogTest, AStaleAnswerIsIgnored)
 TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNothing)
 {
     FakePlugin a;
-    host.AcceptConnection(a.nearFd);
+    AcceptGreeted(host, a);
     a.Take();
     owner.flags = 0;
     host.GetRunControl().StopPlugins();
@@ -124,8 +124,8 @@ TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNoth
 TEST_F(WatchdogTest, AReportThatWaitedBehindABoxAsksOnlyAboutWhatIsStillOwed)
 {
     FakePlugin a, b;
-    host.AcceptConnection(a.nearFd);
-    host.AcceptConnection(b.nearFd);
+    AcceptGreeted(host, a);
+    AcceptGreeted(host, b);
     a.Take();
     b.Take();
     owner.flags = 0;
