@@ -121,6 +121,10 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
     ASSERT_EQ(AddedCount(steady), 1);
     run.Command("1006"); // Start all
     Placement placed = AwaitStart(steady);
+    // Read from the start: a plug-in that takes no cycles for a second is detached.
+    auto reader = std::make_unique<CycleReader>(static_cast<unsigned>(placed.pair), placed.layout);
+    ASSERT_TRUE(reader->IsOpen());
+    ASSERT_GE(reader->WaitCycles(50).size(), 50u);
 
     constexpr int kIdle = 100, kSilent = 100;
     std::vector<std::unique_ptr<WTScriptedPlugin>> idle;
@@ -133,7 +137,7 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
         silent.push_back(std::make_unique<ovk::WTSocket>());
         ASSERT_TRUE(silent.back()->ConnectLoopback(port));
     }
-    // A name frame, one byte a second, for as long as the test runs.
+    // The start of a frame, one byte a second.
     WTScriptedPlugin trickle;
     ASSERT_TRUE(trickle.Connect(port));
     std::atomic<bool> trickling{true};
@@ -147,38 +151,42 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-
+    struct Join
     {
-        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
-        ASSERT_TRUE(reader.IsOpen());
-        const std::vector<Cycle> cycles = reader.WaitCycles(300);
-        ASSERT_GE(cycles.size(), 300u) << "the measuring plug-in's cycles stopped";
-        int64_t gap = 0;
-        for (size_t k = 1; k < cycles.size(); ++k)
-            gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
-        std::printf("largest gap beside %d nameless connections: %lld ms\n", kIdle + kSilent + 1,
-                    static_cast<long long>(gap));
-        EXPECT_LT(gap, 1000);
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        ~Join()
+        {
+            flag = false;
+            thread.join();
+        }
+    } join{trickling, trickler};
 
-        // A value added while measuring restarts the run: only the named plug-in is stopped
-        // and waited for.
-        const auto asked = std::chrono::steady_clock::now();
-        AddValues(steady, {Ask("UTRMS", 2)});
-        ASSERT_TRUE(steady.WaitFor(ovk::WTPROTOCOL_STOP));
-        reader.Stop();
-        ASSERT_TRUE(steady.Send(ovk::WTPROTOCOL_STOPACK));
-        placed = AwaitStart(steady);
-        const auto restartMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - asked)
-                                   .count();
-        std::printf("restart beside the nameless connections: %lld ms\n", static_cast<long long>(restartMs));
-        EXPECT_LT(restartMs, 1000 * ovk::WTWriteSeconds) << "the restart waited for a nameless connection";
-    }
-    {
-        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
-        ASSERT_TRUE(reader.IsOpen());
-        EXPECT_GE(reader.WaitCycles(100).size(), 100u) << "the cycles go on after the restart";
-    }
+    const std::vector<Cycle> cycles = reader->WaitCycles(reader->WaitCycles(0).size() + 300);
+    ASSERT_GE(cycles.size(), 350u) << "the measuring plug-in's cycles stopped";
+    int64_t gap = 0;
+    for (size_t k = 1; k < cycles.size(); ++k)
+        gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
+    std::printf("largest gap beside %d nameless connections: %lld ms\n", kIdle + kSilent + 1,
+                static_cast<long long>(gap));
+    EXPECT_LT(gap, 1000);
+
+    // A value added while measuring restarts the run: only the named plug-in is stopped and
+    // waited for.
+    const auto asked = std::chrono::steady_clock::now();
+    AddValues(steady, {Ask("UTRMS", 2)});
+    ASSERT_TRUE(steady.WaitFor(ovk::WTPROTOCOL_STOP));
+    reader.reset();
+    ASSERT_TRUE(steady.Send(ovk::WTPROTOCOL_STOPACK));
+    placed = AwaitStart(steady);
+    reader = std::make_unique<CycleReader>(static_cast<unsigned>(placed.pair), placed.layout);
+    const auto restartMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - asked)
+                               .count();
+    std::printf("restart beside the nameless connections: %lld ms\n", static_cast<long long>(restartMs));
+    EXPECT_LT(restartMs, 1000 * ovk::WTWriteSeconds) << "the restart waited for a nameless connection";
+    ASSERT_TRUE(reader->IsOpen());
+    EXPECT_GE(reader->WaitCycles(100).size(), 100u) << "the cycles go on after the restart";
 
     // The name limit passed: every nameless connection is closed, with a reason in the log.
     for (auto& plugin : idle)
@@ -191,13 +199,12 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
         EXPECT_FALSE(socket->IsConnected());
     }
     EXPECT_TRUE(trickle.WaitClosed(60000));
-    trickling = false;
-    trickler.join();
-    EXPECT_TRUE(run.Hook("state").Contains("did not send its name")) << run.Hook("state");
     EXPECT_TRUE(wttest::State(run).at("plugins").Contains("Steady"));
+    EXPECT_TRUE(run.Hook("state").Contains("did not send its name")) << run.Hook("state");
 
     run.Command("1007"); // Pause all
     ASSERT_TRUE(steady.WaitFor(ovk::WTPROTOCOL_STOP));
+    reader.reset();
     ASSERT_TRUE(steady.Send(ovk::WTPROTOCOL_STOPACK));
     steady.Close();
     ASSERT_TRUE(WaitUntil([&] { return !run.State()["plugins"].Contains("Steady"); }));
