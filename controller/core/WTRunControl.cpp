@@ -264,17 +264,15 @@ bool WTRunControl::OpenValueDialog()
 void WTRunControl::CloseAllPlugins()
 {
     m_owner.SetFlags(WTCtrlMode::kClosing);
-    StopPlugins();
     // A connection that never said who it is would owe an answer it may never give: it is
-    // simply dropped.
-    std::vector<WTPluginConnection*> plugins;
+    // simply dropped, before the stop, so that the stop phase and what follows it see only
+    // the plug-ins that will answer.
     const std::vector<WTPluginConnection*> all = m_host.GetConnections();
-    for (WTPluginConnection* plugin : all) {
-        if (plugin->greeted)
-            plugins.push_back(plugin);
-        else
+    for (WTPluginConnection* plugin : all)
+        if (!plugin->greeted)
             m_host.RemovePlugin(plugin);
-    }
+    StopPlugins();
+    const std::vector<WTPluginConnection*> plugins = m_host.GetConnections();
     if (plugins.empty()) {
         AllClosed();
         return;

@@ -318,5 +318,20 @@ TEST_F(RunControlTest, AConnectionThatNeverNamedItselfIsNeitherStoppedNorWaitedF
     EXPECT_EQ(host.GetConnections().size(), 1u);
 }
 
+TEST_F(RunControlTest, ClosingAViewedRecordingWithOnlyANamelessConnectionEndsAtOnce)
+{
+    // A plug-in started for the recording that has not named itself yet when the user quits:
+    // closing must not come back into itself through the stop that has no one to wait for.
+    owner.mode = WTCtrlMode::kViewRecord;
+    owner.previousMode = WTCtrlMode::kInteractive;
+    FakePlugin starting;
+    host.AcceptConnection(starting.nearFd);
+    starting.Take();
+    run.CloseAllPlugins();
+    EXPECT_TRUE(host.GetConnections().empty());
+    EXPECT_TRUE(owner.Called("OnAllPluginsClosed"));
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kClosing);
+}
+
 } // namespace
 } // namespace ovk::test
