@@ -139,9 +139,13 @@ bool WTCtrlPluginHost::AskDetach(const std::vector<int32_t>& numbers)
                                 _("The following plugins do not respond. Do you want to detach them from the "
                                   "controller?"),
                                 _("Plugin does not respond"), choices);
-    dialog.SetSize(200, 150);
+    // Detaching is the box's default answer: OK, Enter and a chosen row all detach; only
+    // Cancel (or closing the box) keeps waiting. The box keeps its fitted size, so that both
+    // buttons show.
+    if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+        dialog.SetDefaultItem(ok);
     dialog.Centre();
-    return WTShowModal(dialog) == wxID_OK;
+    return WTShowModal(dialog) != wxID_CANCEL;
 }
 
 void WTCtrlPluginHost::SetDialogPlugin(WTPluginConnection* plugin)

@@ -52,6 +52,7 @@ public:
 
     bool Listen(int port);
     int GetPort() const { return m_port; }
+    int GetFd() const { return m_fd; }
     // The accepted descriptor, -1 on failure. Blocks.
     int Accept();
     void Close();

@@ -6,9 +6,23 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <wx/intl.h>
 
 namespace ovk {
+
+namespace {
+
+std::atomic<int> s_nameLimitMs{0};
+
+} // namespace
+
+void WTCtrlPluginThread::SetNameLimitMsForTest(int ms)
+{
+    s_nameLimitMs = ms;
+}
 
 WTCtrlPluginThread::WTCtrlPluginThread(WTPluginConnection& connection, wxEvtHandler* target)
     : m_connection(connection), m_target(target)
@@ -24,7 +38,19 @@ int WTCtrlPluginThread::Entry()
 {
     WTSocket& socket = m_connection.socket;
     wxString reason;
+    const int limitMs = s_nameLimitMs > 0 ? s_nameLimitMs.load() : NameLimitMs;
+    const auto connected = std::chrono::steady_clock::now();
+    // The name is taken on the GUI thread, which may be held up (a modal box): a name that
+    // has been passed on counts as given, or a slow GUI would cost a plug-in its connection.
+    bool namePassedOn = false;
     while (!TestDestroy() && socket.IsConnected()) {
+        if (!namePassedOn && !m_connection.greeted &&
+            std::chrono::steady_clock::now() - connected > std::chrono::milliseconds(limitMs)) {
+            socket.MarkDisconnected();
+            reason = wxString::Format(_("it did not send its name within %d seconds"),
+                                      (limitMs + 999) / 1000);
+            break;
+        }
         pollfd p{socket.GetFd(), POLLIN, 0};
         const int ready = ::poll(&p, 1, PollMs);
         if (ready <= 0)
@@ -40,6 +66,8 @@ int WTCtrlPluginThread::Entry()
             }
             break;
         }
+        if (message->GetType() == WTPROTOCOL_HELLO)
+            namePassedOn = true;
         WTEvent event(WTEVT_PLUGIN_MESSAGE);
         event.SetInt(m_connection.number);
         event.SetClientData(message.release());

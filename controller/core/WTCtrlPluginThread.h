@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/WTMessage.h"
 #include "core/WTThread.h"
+
+#include <algorithm>
 
 class wxEvtHandler;
 
@@ -20,6 +23,13 @@ public:
     // How long one wait for the next frame's first byte lasts before the stop flag is looked
     // at again.
     static constexpr int PollMs = 50;
+    // How long a new connection may take to send its name (message 13): as long as the
+    // slowest step of one frame may take. A connection that has not named itself by then is
+    // closed, so idle or trickling peers do not pile up.
+    static constexpr int NameLimitMs =
+        1000 * std::max({WTReadFirstByteSeconds, WTReadRestSeconds, WTWriteSeconds});
+    // Tests shorten the limit; 0 goes back to NameLimitMs.
+    static void SetNameLimitMsForTest(int ms);
 
     WTCtrlPluginThread(WTPluginConnection& connection, wxEvtHandler* target);
     ~WTCtrlPluginThread() override;

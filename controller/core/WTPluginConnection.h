@@ -6,6 +6,7 @@
 #include "controller/core/WTRequestBlock.h"
 #include "core/WTSocket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -49,6 +50,9 @@ public:
     bool closeAcknowledged = true;
     bool configAcknowledged = true;
     bool closeRequested = false;
+    // Set on the GUI thread when the plug-in has sent its name; until then run control neither
+    // stops nor waits for it, and its reader gives up on it after a while.
+    std::atomic<bool> greeted{false};
     WTSocket socket;
     int32_t resultCode = 0;        // of the plug-in's last request, reported by message 6
     int32_t pair = -1;             // its semaphore pair in the current run, -1 without one

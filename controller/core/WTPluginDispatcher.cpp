@@ -179,6 +179,7 @@ void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& mes
         return;
     }
     plugin.SetName(wxString(name.c_str(), wxConvISO8859_1));
+    plugin.greeted = true;
 }
 
 std::string WTPluginDispatcher::BuildDefaultConfiguration() const
@@ -235,6 +236,12 @@ void WTPluginDispatcher::OnCommand(WTPluginConnection& plugin, const WTMessage& 
 void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
 {
     WTPluginHostOwner& owner = m_host.GetOwner();
+    if (!plugin.greeted) {
+        // Run control never stopped it, so there is no stop to wait for.
+        plugin.SendType(WTPROTOCOL_CLOSEACK);
+        m_host.RemovePlugin(&plugin);
+        return;
+    }
     plugin.closeRequested = true;
     if (owner.GetMode() == WTCtrlMode::kInteractive) {
         m_host.GetRunControl().RestartPlugins();

@@ -287,6 +287,13 @@ bool WTRunControl::OpenValueDialog()
 void WTRunControl::CloseAllPlugins()
 {
     m_owner.SetFlags(WTCtrlMode::kClosing);
+    // A connection that never said who it is would owe an answer it may never give: it is
+    // simply dropped, before the stop, so that the stop phase and what follows it see only
+    // the plug-ins that will answer.
+    const std::vector<WTPluginConnection*> all = m_host.GetConnections();
+    for (WTPluginConnection* plugin : all)
+        if (!plugin->greeted)
+            m_host.RemovePlugin(plugin);
     StopPlugins();
     const std::vector<WTPluginConnection*> plugins = m_host.GetConnections();
     if (plugins.empty()) {
@@ -371,6 +378,10 @@ std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
     for (WTPluginConnection* plugin : m_host.GetConnections()) {
         if (exclusive && !plugin->closeRequested && !m_host.HoldsExclusive(*plugin))
             continue;
+        // A connection that has not sent its name is no plug-in yet: a stop phase waiting for
+        // it would be held by any idle or hostile peer.
+        if (!plugin->greeted)
+            continue;
         plugin->SendType(WTPROTOCOL_STOP);
         stopped.push_back(plugin);
     }
@@ -411,7 +422,7 @@ void WTRunControl::SendToAllPlugins(int32_t type)
 bool WTRunControl::AllStopAcked()
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->stopAcknowledged)
+        if (plugin->greeted && !plugin->stopAcknowledged)
             return false;
     m_owner.ClearFlags(WTCtrlMode::kStopAckAwaited);
     return true;
@@ -420,7 +431,7 @@ bool WTRunControl::AllStopAcked()
 bool WTRunControl::AllCloseAcked() const
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->closeAcknowledged)
+        if (plugin->greeted && !plugin->closeAcknowledged)
             return false;
     return true;
 }
@@ -428,7 +439,7 @@ bool WTRunControl::AllCloseAcked() const
 bool WTRunControl::AllConfigAcked() const
 {
     for (const WTPluginConnection* plugin : m_host.GetConnections())
-        if (!plugin->configAcknowledged)
+        if (plugin->greeted && !plugin->configAcknowledged)
             return false;
     return true;
 }

@@ -3,7 +3,10 @@
 #include "controller/core/WTHostEvents.h"
 #include "controller/core/WTPeerCheck.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <wx/intl.h>
 
@@ -21,6 +24,14 @@ protected:
     int Entry() override
     {
         while (!m_end && !TestDestroy()) {
+            // Woken now and then without a connection, so that the count of refusals not yet
+            // logged is reported when a flood ends.
+            pollfd p{m_server.m_listener.GetFd(), POLLIN, 0};
+            if (::poll(&p, 1, FlushPollMs) <= 0) {
+                for (Refusals& kind : m_refusals)
+                    Report(kind);
+                continue;
+            }
             const int fd = m_server.m_listener.Accept();
             if (m_end) {
                 if (fd >= 0)
@@ -32,11 +43,11 @@ protected:
             const long uid = WTPeerUid(fd);
             if (uid < 0 || uid != m_server.m_allowedUid) {
                 ::close(fd);
-                WTEvent event(WTEVT_PLUGIN_REFUSED);
-                event.SetString(
-                    uid < 0 ? wxString(_("A plugin connection was refused: its owner could not be determined."))
-                            : wxString::Format(_("A plugin connection of another user (uid %ld) was refused."), uid));
-                m_server.m_target->AddPendingEvent(event);
+                Refusals& kind = m_refusals[uid < 0 ? 0 : 1];
+                kind.text = uid < 0 ? wxString(_("A plugin connection was refused: its owner could not be determined."))
+                                    : wxString::Format(_("A plugin connection of another user (uid %ld) was refused."), uid);
+                ++kind.pending;
+                Report(kind);
                 continue;
             }
             WTEvent event(WTEVT_PLUGIN_ACCEPTED);
@@ -47,8 +58,44 @@ protected:
     }
 
 private:
+    static constexpr int FlushPollMs = 250;
+
+    struct Refusals
+    {
+        wxString text;    // of the latest refusal
+        int pending = 0;  // refused and not logged yet
+        std::chrono::steady_clock::time_point logged{};
+        bool everLogged = false;
+    };
+
+    // Posts the latest refusal of a kind with the count of those not logged besides it,
+    // unless a line of that kind went less than the server's interval ago; the flush after an
+    // idle poll posts what a flood left over.
+    void Report(Refusals& kind)
+    {
+        if (kind.pending == 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (kind.everLogged &&
+            now - kind.logged < std::chrono::milliseconds(m_server.m_refusalLogMs.load()))
+            return;
+        wxString text = kind.text;
+        const int unlogged = kind.pending - 1;
+        if (unlogged > 0)
+            text += wxString::Format(wxPLURAL(" %d more was refused and not logged.",
+                                              " %d more were refused and not logged.", unlogged),
+                                     unlogged);
+        kind.pending = 0;
+        kind.logged = now;
+        kind.everLogged = true;
+        WTEvent event(WTEVT_PLUGIN_REFUSED);
+        event.SetString(text);
+        m_server.m_target->AddPendingEvent(event);
+    }
+
     WTServer& m_server;
     std::atomic<bool> m_end{false};
+    Refusals m_refusals[2]; // owner unknown, another user
 };
 
 WTServer::WTServer(wxEvtHandler* target)

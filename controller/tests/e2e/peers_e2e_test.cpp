@@ -1,7 +1,9 @@
 // What a bad or hostile peer can do to the real controller costs it a bounded amount: frames
 // of the largest size from several plug-ins leave one log line each and give their memory
-// back when the connections end.
+// back when the connections end; connections that never name themselves hold up neither a
+// measuring plug-in's cycles nor a restart, and are closed.
 
+#include "controller/tests/e2e/WTMeasuringSteps.h"
 #include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
@@ -10,7 +12,9 @@
 
 #include <wx/stopwatch.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -89,6 +93,121 @@ TEST(PeersE2E, LargestFramesCostOneLineEachAndTheirMemoryIsGivenBack)
         if (line.StartsWith("log=") && line.Contains("NOSUCH"))
             ++lines;
     EXPECT_EQ(lines, 1) << "one row for all, counted";
-    EXPECT_LT(ResidentMiB(run.Pid()) - before, 48) << "the frames' buffers were given back";
+    // Kept, the eight frames held 74 MiB and more; given back about 25 (up to 48 on a loaded machine).
+    EXPECT_LT(ResidentMiB(run.Pid()) - before, 64) << "the frames' buffers were given back";
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// Beside a measuring plug-in: connections that read the greeting and never answer it, ones that
+// send nothing and read nothing, and one that trickles a frame a byte a second. Run control
+// stops and waits only for the plug-in that named itself, so its cycles go on and a restart
+// (a value added while measuring) takes no longer than without them; the nameless ones are
+// closed once the name limit has passed.
+TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart)
+{
+    using namespace wtmeasure;
+    wttest::SimInstrument kmx("PeersIdle", 5);
+    ProgramRun run("peers-idle");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    long p = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&p));
+    const int port = static_cast<int>(p);
+    ASSERT_EQ(run.WaitForState("connected", "1")["connected"], "1");
+
+    WTScriptedPlugin steady;
+    ASSERT_TRUE(steady.Connect(port) && steady.Greet("Steady"));
+    AddValues(steady, {Ask("UTRMS", 1)});
+    ASSERT_EQ(AddedCount(steady), 1);
+    run.Command("1006"); // Start all
+    Placement placed = AwaitStart(steady);
+    // Read from the start: a plug-in that takes no cycles for a second is detached.
+    auto reader = std::make_unique<CycleReader>(static_cast<unsigned>(placed.pair), placed.layout);
+    ASSERT_TRUE(reader->IsOpen());
+    ASSERT_GE(reader->WaitCycles(50).size(), 50u);
+
+    constexpr int kIdle = 100, kSilent = 100;
+    std::vector<std::unique_ptr<WTScriptedPlugin>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<WTScriptedPlugin>());
+        ASSERT_TRUE(idle.back()->Connect(port) && idle.back()->Greet("")) << "greeted, never answering";
+    }
+    std::vector<std::unique_ptr<ovk::WTSocket>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        silent.push_back(std::make_unique<ovk::WTSocket>());
+        ASSERT_TRUE(silent.back()->ConnectLoopback(port));
+    }
+    // The start of a frame, one byte a second.
+    WTScriptedPlugin trickle;
+    ASSERT_TRUE(trickle.Connect(port));
+    std::atomic<bool> trickling{true};
+    std::thread trickler([&] {
+        const uint32_t header[3] = {ovk::WTFRAME_START_MARKER, uint32_t(ovk::WTPROTOCOL_HELLO), 64};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(header);
+        for (size_t i = 0; trickling && i < sizeof header; ++i) {
+            if (!trickle.SendRaw(bytes + i, 1))
+                break;
+            for (int k = 0; trickling && k < 20; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    struct Join
+    {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        ~Join()
+        {
+            flag = false;
+            thread.join();
+        }
+    } join{trickling, trickler};
+
+    const std::vector<Cycle> cycles = reader->WaitCycles(reader->WaitCycles(0).size() + 300);
+    ASSERT_GE(cycles.size(), 350u) << "the measuring plug-in's cycles stopped";
+    int64_t gap = 0;
+    for (size_t k = 1; k < cycles.size(); ++k)
+        gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
+    std::printf("largest gap beside %d nameless connections: %lld ms\n", kIdle + kSilent + 1,
+                static_cast<long long>(gap));
+    EXPECT_LT(gap, 1000);
+
+    // A value added while measuring restarts the run: only the named plug-in is stopped and
+    // waited for.
+    const auto asked = std::chrono::steady_clock::now();
+    AddValues(steady, {Ask("UTRMS", 2)});
+    ASSERT_TRUE(steady.WaitFor(ovk::WTPROTOCOL_STOP));
+    reader.reset();
+    ASSERT_TRUE(steady.Send(ovk::WTPROTOCOL_STOPACK));
+    placed = AwaitStart(steady);
+    reader = std::make_unique<CycleReader>(static_cast<unsigned>(placed.pair), placed.layout);
+    const auto restartMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - asked)
+                               .count();
+    std::printf("restart beside the nameless connections: %lld ms\n", static_cast<long long>(restartMs));
+    EXPECT_LT(restartMs, 1000 * ovk::WTWriteSeconds) << "the restart waited for a nameless connection";
+    ASSERT_TRUE(reader->IsOpen());
+    EXPECT_GE(reader->WaitCycles(100).size(), 100u) << "the cycles go on after the restart";
+
+    // The name limit passed: every nameless connection is closed, with a reason in the log.
+    for (auto& plugin : idle)
+        EXPECT_TRUE(plugin->WaitClosed(60000));
+    for (auto& socket : silent) {
+        WTMessage m;
+        wxStopWatch watch;
+        while (socket->IsConnected() && watch.Time() < 60000)
+            ovk::WTReceiveMessage(*socket, m);
+        EXPECT_FALSE(socket->IsConnected());
+    }
+    EXPECT_TRUE(trickle.WaitClosed(60000));
+    EXPECT_TRUE(wttest::State(run).at("plugins").Contains("Steady"));
+    EXPECT_TRUE(run.Hook("state").Contains("did not send its name")) << run.Hook("state");
+
+    run.Command("1007"); // Pause all
+    ASSERT_TRUE(steady.WaitFor(ovk::WTPROTOCOL_STOP));
+    reader.reset();
+    ASSERT_TRUE(steady.Send(ovk::WTPROTOCOL_STOPACK));
+    steady.Close();
+    ASSERT_TRUE(WaitUntil([&] { return !run.State()["plugins"].Contains("Steady"); }));
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

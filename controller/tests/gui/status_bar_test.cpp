@@ -1,8 +1,10 @@
 // The controller frame's status bar and the frame's side of the value dialog, in-process under
 // Xvfb: the log button keeps covering the first field and opens the log, the clock shows the
 // time at once and on every tick (driven by the test, never waited for), and a value dialog
-// whose plug-in went away before it could open is not opened.
+// whose plug-in went away before it could open is not opened; the box about plug-ins that do not
+// respond detaches them on its default answer.
 #include "controller/WTCtrl.h"
+#include "controller/WTCtrlPluginHost.h"
 #include "controller/WTCtrlValueDialog.h"
 #include "controller/core/WTPluginConnection.h"
 #include "tests/support/WTSimInstrument.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/dialog.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -139,4 +144,27 @@ TEST_F(StatusBar, AValueDialogWhosePluginWentIsNotOpened)
     EXPECT_EQ(opened, 1);
     dialogs->GetDialog()->Hide();
     dialogs->ForgetPlugin(second);
+}
+
+TEST_F(StatusBar, TheBoxAboutPluginsThatDoNotRespondDetachesOnItsDefaultAnswer)
+{
+    wxString title;
+    wxArrayString rows;
+    auto pressDefault = [&](wxDialog& d) {
+        title = d.GetTitle();
+        rows.clear();
+        for (wxWindow* child : d.GetChildren())
+            if (auto* list = dynamic_cast<wxListBox*>(child))
+                rows = list->GetStrings();
+        wxWindow* button = d.GetDefaultItem();
+        return button ? button->GetId() : wxID_NONE;
+    };
+    WTTestHooks::SetDialogHandler(pressDefault);
+    EXPECT_TRUE(frame->GetPluginHost().AskDetach({1001, 1003})) << "OK and Enter detach";
+    EXPECT_EQ(title, "Plugin does not respond");
+    EXPECT_EQ(rows, wxArrayString(2, std::array<wxString, 2>{"1001", "1003"}.data()));
+
+    WTTestHooks::SetDialogHandler([](wxDialog&) { return int(wxID_CANCEL); });
+    EXPECT_FALSE(frame->GetPluginHost().AskDetach({1001})) << "Cancel keeps waiting";
+    WTTestHooks::SetDialogHandler(nullptr);
 }

@@ -146,4 +146,12 @@ void BindHost(FakeHostOwner& owner, WTPluginHost& host)
     owner.target.Bind(WTEVT_WATCHDOG_REPORT, &WTPluginHost::OnPluginsBlocked, &host);
 }
 
+WTPluginConnection* AcceptGreeted(WTPluginHost& host, const FakePlugin& plugin)
+{
+    WTPluginConnection* connection = host.AcceptConnection(plugin.nearFd);
+    if (connection)
+        connection->greeted = true;
+    return connection;
+}
+
 } // namespace ovk::test

@@ -237,6 +237,11 @@ struct FakePlugin
     bool Send(const WTMessage& message);
 };
 
+// Accepts the fake plug-in's connection and takes it as greeted (as if its name had come), so
+// that run control addresses it; tests of connections that never greet call
+// host.AcceptConnection themselves.
+WTPluginConnection* AcceptGreeted(WTPluginHost& host, const FakePlugin& plugin);
+
 // Handles the events queued at the target until cond holds or about 5 s have passed.
 bool PumpUntil(wxEvtHandler& target, const std::function<bool()>& cond);
 void Pump(wxEvtHandler& target);

@@ -33,7 +33,7 @@ protected:
     {
         BindHost(owner, host);
         owner.mode = WTCtrlMode::kInteractive;
-        p = host.AcceptConnection(plugin.nearFd);
+        p = AcceptGreeted(host, plugin);
         plugin.Take();
     }
     ~DispatcherTest() override { host.DeleteAllPlugins(); }
@@ -264,7 +264,7 @@ TEST_F(DispatcherTest, CommandsReachTheInstrumentOnlyFromTheExclusiveOwner)
 TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
 {
     FakePlugin other;
-    WTPluginConnection* q = host.AcceptConnection(other.nearFd);
+    WTPluginConnection* q = AcceptGreeted(host, other);
     other.Take();
     owner.flags = 0;
     Handle(WTMessage(WTPROTOCOL_EXCLUSIVE));
@@ -290,7 +290,7 @@ TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
 TEST_F(DispatcherTest, ClosingWhileRecordingStopsThatPluginAlone)
 {
     FakePlugin other;
-    host.AcceptConnection(other.nearFd);
+    AcceptGreeted(host, other);
     other.Take();
     owner.mode = WTCtrlMode::kRecording;
     Handle(WTMessage(WTPROTOCOL_CLOSE));

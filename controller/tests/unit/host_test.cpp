@@ -3,6 +3,7 @@
 
 #include "FakeHostOwner.h"
 
+#include "controller/core/WTCtrlPluginThread.h"
 #include "controller/core/WTPeerCheck.h"
 #include "controller/core/WTServer.h"
 
@@ -115,7 +116,7 @@ TEST_F(HostTest, SourceMessageByMode)
         owner.mode = row.mode;
         owner.restricted = row.restricted;
         FakePlugin plugin;
-        WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+        WTPluginConnection* p = AcceptGreeted(host, plugin);
         ASSERT_NE(p, nullptr);
         std::vector<WTMessage> got = plugin.Take();
         std::vector<int32_t> types;
@@ -139,7 +140,7 @@ TEST_F(HostTest, ReaderPostsFramesInOrderAndTheNameIsSet)
 {
     owner.mode = WTCtrlMode::kInteractive;
     FakePlugin plugin;
-    WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+    WTPluginConnection* p = AcceptGreeted(host, plugin);
     plugin.Take();
     WTMessage name(WTPROTOCOL_HELLO);
     name.AppendText("Table");
@@ -162,8 +163,8 @@ TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
     static std::atomic<int64_t> clock{100};
     owner.mode = WTCtrlMode::kInteractive;
     FakePlugin broken, healthy;
-    host.AcceptConnection(broken.nearFd);
-    host.AcceptConnection(healthy.nearFd);
+    AcceptGreeted(host, broken);
+    AcceptGreeted(host, healthy);
     broken.Take();
     healthy.Take();
     WTSetFramingClock([] { return clock.fetch_add(3); });
@@ -188,8 +189,8 @@ TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
     owner.mode = WTCtrlMode::kInteractive;
     owner.flags = 0;
     FakePlugin a, b;
-    host.AcceptConnection(a.nearFd);
-    host.AcceptConnection(b.nearFd);
+    AcceptGreeted(host, a);
+    AcceptGreeted(host, b);
     host.GetRunControl().RestartPlugins();
     EXPECT_TRUE(owner.flags & WTCtrlMode::kStopAckAwaited);
     ASSERT_TRUE(b.Send(WTPROTOCOL_STOPACK));
@@ -204,7 +205,7 @@ TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
 TEST_F(HostTest, RemovingWhileTheReaderWaitsJoinsItFirst)
 {
     FakePlugin plugin;
-    WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+    WTPluginConnection* p = AcceptGreeted(host, plugin);
     ASSERT_NE(p->readerThread, nullptr);
     plugin.Take();
     host.RemovePlugin(p); // returns only once the reader has ended
@@ -266,6 +267,56 @@ TEST_F(HostTest, AConnectionOfAnotherUserIsRefused)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(host.GetConnections().empty());
+}
+
+TEST_F(HostTest, AConnectionThatDoesNotNameItselfWithinTheLimitIsClosedWithAReason)
+{
+    WTCtrlPluginThread::SetNameLimitMsForTest(300);
+    owner.mode = WTCtrlMode::kInteractive;
+    FakePlugin idle, named;
+    host.AcceptConnection(idle.nearFd);
+    host.AcceptConnection(named.nearFd);
+    idle.Take();
+    named.Take();
+    WTMessage hello(WTPROTOCOL_HELLO);
+    hello.AppendText("Table");
+    ASSERT_TRUE(named.Send(hello));
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
+    PumpFor(owner.target, 600); // beyond the limit: the named one stays
+    WTCtrlPluginThread::SetNameLimitMsForTest(0);
+    ASSERT_EQ(host.GetConnections().size(), 1u);
+    EXPECT_EQ(host.GetConnections()[0]->number, 1002);
+    EXPECT_TRUE(host.GetConnections()[0]->greeted);
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "1001"));
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "did not send its name"));
+    WTMessage m;
+    EXPECT_FALSE(WTReceiveMessage(*idle.far, m));
+}
+
+TEST_F(HostTest, AFloodOfRefusedConnectionsCostsOneLinePerIntervalWithTheCountOfTheRest)
+{
+    ASSERT_TRUE(host.OpenServer(0, 0));
+    host.GetServer()->SetAllowedUid(static_cast<long>(::geteuid()) + 1);
+    host.GetServer()->SetRefusalLogMs(60000); // no second line while the flood lasts
+    constexpr int kConnections = 200;
+    for (int i = 0; i < kConnections; ++i) {
+        WTSocket client;
+        ASSERT_TRUE(client.ConnectLoopback(host.GetPort()));
+        WTMessage m;
+        EXPECT_FALSE(WTReceiveMessage(client, m)) << "closed at once";
+    }
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.Logged(WTHostLog::Warning, "another user"); }));
+    PumpFor(owner.target, 300);
+    EXPECT_EQ(owner.logs.size(), 1u) << "one line for the flood so far";
+
+    // Once the interval has passed, the rest are counted on one line.
+    host.GetServer()->SetRefusalLogMs(1);
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.logs.size() == 2; }));
+    EXPECT_TRUE(owner.logs[1].second.Contains(wxString::Format("%d more were refused", kConnections - 2)))
+        << owner.logs[1].second;
+    PumpFor(owner.target, 600);
+    EXPECT_EQ(owner.logs.size(), 2u) << "nothing left to report";
     EXPECT_TRUE(host.GetConnections().empty());
 }
 

@@ -25,7 +25,7 @@ protected:
 
     WTPluginConnection* Add(FakePlugin& plugin)
     {
-        WTPluginConnection* p = host.AcceptConnection(plugin.nearFd);
+        WTPluginConnection* p = AcceptGreeted(host, plugin);
         plugin.Take();
         return p;
     }
@@ -377,6 +377,54 @@ TEST_F(RunControlTest, PluginEventsDuringAModalBoxAreHandledAfterIt)
     owner.duringModal = nullptr;
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 0; }));
     EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STATUS}) << "answered after it closed";
+}
+
+TEST_F(RunControlTest, AConnectionThatNeverNamedItselfIsNeitherStoppedNorWaitedForAndIsDroppedAtClose)
+{
+    FakePlugin named, silent;
+    Add(named);
+    host.AcceptConnection(silent.nearFd);
+    silent.Take();
+    run.RestartPlugins();
+    EXPECT_EQ(named.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP});
+    EXPECT_TRUE(silent.TakeTypes(false).empty()) << "no stop for a connection without a name";
+    ASSERT_TRUE(named.Send(WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return !(owner.flags & WTCtrlMode::kStopAckAwaited); }))
+        << "the phase ends with the named plug-in's acknowledgement";
+    named.Take(false);
+
+    run.CloseAllPlugins();
+    EXPECT_EQ(host.GetConnections().size(), 1u) << "the silent one is simply dropped";
+    EXPECT_TRUE(owner.flags & WTCtrlMode::kClosing);
+    const std::vector<int32_t> types = named.TakeTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), WTPROTOCOL_CLOSE), types.end());
+    WTMessage m;
+    for (int i = 0; i < 10 && WTReceiveMessage(*silent.far, m); ++i)
+        EXPECT_NE(m.GetType(), WTPROTOCOL_CLOSE) << "nothing asked of it";
+    EXPECT_FALSE(silent.far->IsConnected()) << "its connection was closed";
+
+    // A connection that asks to close before naming itself has no stop to wait for.
+    FakePlugin early;
+    WTPluginConnection* e = host.AcceptConnection(early.nearFd);
+    early.Take();
+    host.GetDispatcher().Handle(*e, WTMessage(WTPROTOCOL_CLOSE));
+    EXPECT_EQ(early.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK});
+    EXPECT_EQ(host.GetConnections().size(), 1u);
+}
+
+TEST_F(RunControlTest, ClosingAViewedRecordingWithOnlyANamelessConnectionEndsAtOnce)
+{
+    // A plug-in started for the recording that has not named itself yet when the user quits:
+    // closing must not come back into itself through the stop that has no one to wait for.
+    owner.mode = WTCtrlMode::kViewRecord;
+    owner.previousMode = WTCtrlMode::kInteractive;
+    FakePlugin starting;
+    host.AcceptConnection(starting.nearFd);
+    starting.Take();
+    run.CloseAllPlugins();
+    EXPECT_TRUE(host.GetConnections().empty());
+    EXPECT_TRUE(owner.Called("OnAllPluginsClosed"));
+    EXPECT_FALSE(owner.flags & WTCtrlMode::kClosing);
 }
 
 } // namespace

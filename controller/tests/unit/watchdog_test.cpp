@@ -48,8 +48,8 @@ protected:
 TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
 {
     FakePlugin a, b;
-    host.AcceptConnection(a.nearFd);
-    host.AcceptConnection(b.nearFd);
+    AcceptGreeted(host, a);
+    AcceptGreeted(host, b);
     a.Take();
     b.Take();
     owner.flags = WTCtrlMode::kRestartPending;
@@ -81,7 +81,7 @@ TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
 TEST_F(WatchdogTest, NothingIsReportedWhileSuspendedOrWhenNothingIsOwed)
 {
     FakePlugin a;
-    host.AcceptConnection(a.nearFd);
+    AcceptGreeted(host, a);
     a.Take();
     Start();
     g_clock = 2000;
@@ -107,7 +107,7 @@ TEST_F(WatchdogTest, AStaleAnswerIsIgnored)
 TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNothing)
 {
     FakePlugin a;
-    host.AcceptConnection(a.nearFd);
+    AcceptGreeted(host, a);
     a.Take();
     owner.flags = 0;
     host.GetRunControl().StopPlugins();
@@ -125,8 +125,8 @@ TEST_F(WatchdogTest, ABusyGuiThreadMakesThePingRunOutAndItsLateAnswerChangesNoth
 TEST_F(WatchdogTest, AReportThatWaitedBehindABoxAsksOnlyAboutWhatIsStillOwed)
 {
     FakePlugin a, b;
-    host.AcceptConnection(a.nearFd);
-    host.AcceptConnection(b.nearFd);
+    AcceptGreeted(host, a);
+    AcceptGreeted(host, b);
     a.Take();
     b.Take();
     owner.flags = 0;
@@ -159,8 +159,8 @@ TEST_F(WatchdogTest, APluginThatOwesItsCloseOrItsConfigurationIsDetachedAndThePh
     for (const int32_t kind : {WTCtrlMode::kClosing, WTCtrlMode::kConfigAckAwaited}) {
         SCOPED_TRACE(kind);
         FakePlugin a, b;
-        host.AcceptConnection(a.nearFd);
-        host.AcceptConnection(b.nearFd);
+        AcceptGreeted(host, a);
+        AcceptGreeted(host, b);
         a.Take();
         b.Take();
         owner.flags = 0;
