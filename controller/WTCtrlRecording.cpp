@@ -15,6 +15,8 @@
 #include <wx/config.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -139,7 +141,8 @@ wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
 {
     const wxString filter = _("KMX recording") + " (*.wtr)|*.wtr|" + _("KMX sampling values recording") +
                             " (*.wts)|*.wts|" + _("KMX spectrum recording") + " (*.wth)|*.wth";
-    return WTFileSelector(&m_frame, _("Please select the recording to open"), folder, wxString(), filter,
+    const wxString start = !folder.empty() && wxDirExists(folder) ? folder : wxStandardPaths::Get().GetDocumentsDir();
+    return WTFileSelector(&m_frame, _("Please select the recording to open"), start, wxString(), filter,
                           wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 

@@ -4,7 +4,10 @@
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/config.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -12,6 +15,10 @@
 #include <wx/textctrl.h>
 
 namespace ovk {
+
+namespace {
+constexpr const char* kRecordFolderKey = "/paths/recorddir";
+}
 
 WTRecDlg::WTRecDlg(wxWindow* controller, const std::vector<WTRequest>& requests)
     : wxDialog(controller, wxID_ANY, _("Start recording mode")), m_controller(controller)
@@ -74,7 +81,13 @@ void WTRecDlg::OnCommentText(wxCommandEvent&)
 
 void WTRecDlg::OnOk(wxCommandEvent&)
 {
-    wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"), wxString(), wxString(),
+    // Recordings go where the last one went (or was opened from); the first one to the user's
+    // documents, never into the program's own folder.
+    wxConfigBase* config = wxConfigBase::Get(false);
+    wxString folder = config ? config->Read(kRecordFolderKey, wxString()) : wxString();
+    if (folder.empty() || !wxDirExists(folder))
+        folder = wxStandardPaths::Get().GetDocumentsDir();
+    wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"), folder, wxString(),
                                    _("KMX recording") + " (*.wtr)|*.wtr", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (path.empty()) {
         m_fileName.clear();
@@ -84,6 +97,8 @@ void WTRecDlg::OnOk(wxCommandEvent&)
     if (wxFileName(path).GetExt().empty())
         path += ".wtr";
     m_fileName = path;
+    if (config)
+        config->Write(kRecordFolderKey, wxFileName(path).GetPath());
     if (IsModal())
         EndModal(wxID_OK);
     else

@@ -9,6 +9,8 @@
 #include "recording/StartStopPanel.h"
 #include "recording/WTPostRecDlg.h"
 #include "recording/WTRecDlg.h"
+
+#include <wx/fileconf.h>
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/DateTimeCtrl.h"
 #include "ui/WTTestHooks.h"
@@ -354,12 +356,19 @@ TEST(RecordStartDialog, FileChoiceCommentAndValues)
         EXPECT_NE(dlg.GetReturnCode(), wxID_OK);
 
         const wxString dir = wxFileName::GetTempDir();
+        // The chosen folder is where the next recording starts.
+        auto* config = new wxFileConfig("WattoraTest", wxEmptyString, dir + "/recdlg.ini", wxEmptyString,
+                                        wxCONFIG_USE_LOCAL_FILE);
+        wxConfigBase* previous = wxConfigBase::Set(config);
         WTTestHooks::QueueFile(dir + "/run1");
         const wxString comment = wxString::FromUTF8("Prüfstand Süd\nLast 50 %, 23 °C\nÄnderung µ");
         dlg.GetCommentCtrl()->SetValue(comment);
         Click(ok);
         EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
         EXPECT_EQ(dlg.GetFileName(), dir + "/run1.wtr");
+        EXPECT_EQ(config->Read("/paths/recorddir", wxString()), wxFileName(dir + "/run1.wtr").GetPath());
+        wxConfigBase::Set(previous);
+        delete config;
         const auto records = WTTestHooks::TakeRecords();
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1].caption, "Please select a filename for the record file");
