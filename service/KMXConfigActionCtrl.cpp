@@ -64,11 +64,14 @@ int KMXConfigActionCtrl::Refuse()
 
 int KMXConfigActionCtrl::Launch(int action, std::unique_ptr<Thread> worker, const wxString& startText)
 {
-    if (!worker || worker->Start() != 0)
+    if (!worker)
+        return Refuse();
+    // Told before the worker runs: its own messages (and its end) must come after this one.
+    PostStatus(2, startText);
+    if (worker->Start() != 0)
         return Refuse();
     m_worker = std::move(worker);
     m_action = action;
-    PostStatus(2, startText);
     m_queued = 0;
     return kStarted;
 }
@@ -128,13 +131,14 @@ int KMXConfigActionCtrl::StartUpload()
             return kNotStarted;
     }
     auto worker = std::make_unique<KMXLoadThread>(*m_core, m_target);
+    // Told before the worker runs: its own messages (and its end) must come after this one.
+    PostStatus(2, _("Uploading configuration..."));
     if (worker->Start() != 0) {
         PostStatus(-2, _("Internal error."));
         return Refuse();
     }
     m_worker = std::move(worker);
     m_action = 4;
-    PostStatus(2, _("Uploading configuration..."));
     m_queued = 0;
     return kStarted;
 }
