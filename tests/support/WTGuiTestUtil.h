@@ -7,7 +7,10 @@
 // Modal boxes: switch the hooks on (ui/WTTestHooks.h, library wtmodal) so that nothing waits
 // for a person: WTTestHooks::Activate(); WTTestHooks::QueueAnswer(wxYES); ... then check
 // WTTestHooks::TakeRecords(). Commands: WTTestHooks::PostCommand(id, frame).
+#include <gtest/gtest.h>
+
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
@@ -25,6 +28,25 @@ namespace ovk::test {
 // An upper bound for waiting on something that normally takes milliseconds; reaching it is a
 // test failure, not a time-out the test relies on.
 inline constexpr long kPumpLimitMs = 5000;
+
+// A dialog's control by its window name; a missing one fails the test.
+template <typename T>
+T* FindNamed(wxWindow* parent, const char* name)
+{
+    wxWindow* w = wxWindow::FindWindowByName(name, parent);
+    EXPECT_NE(w, nullptr) << name;
+    return dynamic_cast<T*>(w);
+}
+
+// Sets a check box as a click would, with the event its dialog listens to.
+inline void SetChecked(wxCheckBox* box, bool value)
+{
+    box->SetValue(value);
+    wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
+    ev.SetEventObject(box);
+    ev.SetInt(value ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(ev);
+}
 
 // Processes pending events, timers and window-system events once.
 inline void PumpOnce()

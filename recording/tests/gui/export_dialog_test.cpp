@@ -37,18 +37,12 @@ namespace {
 template <typename T>
 T* Find(wxWindow* parent, const char* name)
 {
-    wxWindow* w = wxWindow::FindWindowByName(name, parent);
-    EXPECT_NE(w, nullptr) << name;
-    return dynamic_cast<T*>(w);
+    return test::FindNamed<T>(parent, name);
 }
 
 void Tick(wxCheckBox* box, bool value)
 {
-    box->SetValue(value);
-    wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
-    ev.SetEventObject(box);
-    ev.SetInt(value ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(ev);
+    test::SetChecked(box, value);
 }
 
 void Press(wxWindow* parent, const char* name)
