@@ -5,8 +5,7 @@
 
 #include <tinyxml.h>
 #include <wx/filename.h>
-#include <wx/filesys.h>
-#include <wx/fs_zip.h>
+#include <wx/wfstream.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 namespace ovk {
@@ -25,31 +25,33 @@ std::atomic<std::size_t> g_maxTotalBytes{0};
 
 const char* const kProjectMember = "project.xml";
 
-// Who else reads archives through the file system registers its own handler; one more here
-// only when none can open archive members yet.
-void EnsureZipHandler()
-{
-    if (!wxFileSystem::HasHandlerForPath("file:/x.wtp#zip:project.xml"))
-        wxFileSystem::AddHandler(new wxZipFSHandler);
-}
-
 // Reads one archive member whole. `budget` is what all members of the file may still take;
 // a member beyond it or beyond the member bound is refused, however large its header says
 // it is (decompression stops at the bound). A member that ends early or fails its checksum
 // is a read error.
+//
+// The archive is read with the zip stream itself rather than through the toolkit's
+// "<path>#zip:<member>" locations: that syntax splits a path at ':' and '#', so a project
+// saved under such a name could not be opened again.
 bool ReadMember(const wxString& path, const wxString& member, std::string& out,
                 std::size_t& budget, wxString& why)
 {
-    // As a URL, so that '#', '%' or ':' in a folder or file name do not split the location.
-    const wxString location = wxFileSystem::FileNameToURL(wxFileName(path)) + "#zip:" + member;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> file(fs.OpenFile(location, wxFS_READ));
-    wxInputStream* in = file ? file->GetStream() : nullptr;
-    if (!in) {
-        why = wxString::Format("\"%s\" cannot be read as a project archive with the member \"%s\"",
-                               path, member);
+    // Bytes of the name as the saving side created it (WTSafeOutputFile takes UTF-8).
+    std::FILE* fp = std::fopen(path.utf8_string().c_str(), "rb");
+    if (!fp) {
+        why = wxString::Format("\"%s\" cannot be opened", path);
         return false;
     }
+    wxFFileInputStream file(fp);
+    wxZipInputStream zip(file);
+    std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+    while (entry && entry->GetInternalName() != member)
+        entry.reset(zip.GetNextEntry());
+    if (!entry) {
+        why = wxString::Format("\"%s\" is no project archive holding the member \"%s\"", path, member);
+        return false;
+    }
+    wxInputStream* in = &zip;
     const std::size_t limit = std::min(WTProjectLimits::GetMaxMemberBytes(), budget);
     out.clear();
     char buffer[16384];
@@ -373,10 +375,9 @@ bool WTProject::LoadFrom(const wxString& path)
 {
     if (path.empty())
         return Fail("no file name was given");
-    // The reasons go to the caller's one message; the toolkit's own error lines would reach
-    // the user as boxes of their own.
+    // The reasons go to the caller's one message; the zip stream's own error lines would
+    // reach the user as boxes of their own.
     wxLogNull quiet;
-    EnsureZipHandler();
     std::size_t budget = WTProjectLimits::GetMaxTotalBytes();
     std::string text;
     wxString why;
