@@ -202,19 +202,7 @@ std::string WTProject::BuildDocument(std::int64_t now) const
     gui.SetAttribute("plugins_hidden", m_pluginPanelExpanded ? 1 : 0);
     root.InsertEndChild(gui);
 
-    const std::time_t t = static_cast<std::time_t>(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    TiXmlElement date("date");
-    date.SetAttribute("year", local.tm_year + 1900);
-    date.SetAttribute("month", local.tm_mon);
-    date.SetAttribute("day", local.tm_mday);
-    root.InsertEndChild(date);
-    TiXmlElement time("time");
-    time.SetAttribute("hour", local.tm_hour);
-    time.SetAttribute("minute", local.tm_min);
-    time.SetAttribute("second", local.tm_sec);
-    root.InsertEndChild(time);
+    XmlAddDateTime(&root, now);
 
     if (m_hasDevice) {
         TiXmlElement device("device");
