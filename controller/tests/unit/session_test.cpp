@@ -272,6 +272,7 @@ TEST_F(Session, AFailedWriteAtTheStartOfARunIsOneCommunicationError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         wttest::ScriptedIO io;
+        io.Answer("ERRALL?", wttest::ScriptedIO::Text("0,\"No error\""));
         KMXLinkLimits::Set(wttest::ShortLimits());
         auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", wxString(), -1, KMX_IF_EXTERNAL));
         ASSERT_TRUE(driver);
