@@ -19,6 +19,7 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/toolbar.h>
 
 namespace ovk {
@@ -82,9 +83,13 @@ void WTCtrlCommands::CreateMenuBar()
     bar->Append(new wxMenu, _("Start plugin"));
     bar->Append(options, _("Options"));
     m_frame.SetMenuBar(bar);
-    // White, with its own black text so that it stays readable under a dark theme.
-    bar->SetBackgroundColour(*wxWHITE);
-    bar->SetForegroundColour(*wxBLACK);
+    // White, with its own black text, as the tool bar. Under a dark theme the toolkit draws
+    // the tool bar dark whatever it is given; a white menu bar then stood out above it, so
+    // the menu bar keeps the theme's colours too.
+    if (wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE).GetLuminance() >= 0.5) {
+        bar->SetBackgroundColour(*wxWHITE);
+        bar->SetForegroundColour(*wxBLACK);
+    }
 }
 
 bool WTCtrlCommands::CreateToolBar()

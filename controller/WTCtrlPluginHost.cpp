@@ -3,6 +3,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlValueDialog.h"
+#include "controller/core/WTCtrlPluginThread.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginScan.h"
 #include "core/WTAppContext.h"
@@ -23,8 +24,16 @@ namespace ovk {
 WTCtrlPluginHost::WTCtrlPluginHost(WTCtrl& frame, WTCtrlSession& session) : m_frame(frame), m_session(session)
 {
     m_session.SetPluginView(this);
-    if (WTTestHooks::IsActive())
-        WTTestHooks::AddCommand("link", [this](const wxString& link) { OnLinkClicked(link.Strip(wxString::both)); });
+    if (!WTTestHooks::IsActive())
+        return;
+    WTTestHooks::AddCommand("link", [this](const wxString& link) { OnLinkClicked(link.Strip(wxString::both)); });
+    // "namelimit <ms>": the name limit of plug-in connections, also for those already
+    // waiting, so a test sees nameless connections closed without waiting the real limit.
+    WTTestHooks::AddCommand("namelimit", [](const wxString& rest) {
+        long ms = 0;
+        if (rest.Strip(wxString::both).ToLong(&ms) && ms >= 0)
+            WTCtrlPluginThread::SetNameLimitMsForTest(static_cast<int>(ms));
+    });
 }
 
 WTCtrlPluginHost::~WTCtrlPluginHost()

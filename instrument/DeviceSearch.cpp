@@ -34,6 +34,7 @@ bool IsSerialName(const wxString& lower)
 constexpr int kGpibListeners = 31;
 constexpr size_t kDiscardBytes = 10000;
 const char kIdentifyQuery[] = "*idn?;*idn?;*idn?\n";
+const char kStopStreaming[] = "CONT OFF\n";
 
 } // namespace
 
@@ -109,6 +110,10 @@ wxString QueryInterfaceThread::Probe()
     Sleep(times.quietMs);
     char discard[kDiscardBytes];
     m_io->Read(discard, sizeof(discard));
+    CheckStop();
+    // Otherwise the answer is looked for among the stream's blocks and never found.
+    m_io->Writev(kStopStreaming, sizeof(kStopStreaming) - 1, times.writeMs);
+    m_io->Discard(0, times.drainMs, times.drainQuietMs);
     CheckStop();
     m_io->Writev(kIdentifyQuery, sizeof(kIdentifyQuery) - 1, times.writeMs);
     CheckStop();

@@ -18,6 +18,11 @@ struct DeviceSearchTimes
     int writeMs = 2000;   // the identification query
     int answerMs = 2000;  // its answer
     int goLocalMs = 1000; // "GTL" to a found serial instrument
+    // An instrument left in continuous output (its cable pulled while it measured) is told
+    // to stop before it is asked who it is; its backlog is then dropped until the line has
+    // been quiet for drainQuietMs, for at most drainMs (it may never fall quiet).
+    int drainMs = 2000;
+    int drainQuietMs = 100;
     int pollMs = 200;     // the search thread's look at its probe threads
 
     // A copy taken under the lock Set takes (probe threads read while a test sets).

@@ -18,6 +18,9 @@ struct KMXLinkLimits
     // After a refused or malformed answer the line counts as clean once no byte came for
     // this long (the rest of the answer, and whatever follows it, is dropped until then).
     static constexpr int kSettleMs = 100;
+    // An instrument left in continuous output is told to stop before it is identified; what
+    // it had queued is dropped until the line is quiet (settleMs), for at most this long.
+    static constexpr int kDrainMs = 2000;
     // The pause of a read loop whose wait for input returned at once with nothing to read,
     // so that an interface that cannot block never turns a wait into a busy loop.
     static constexpr int kIdlePauseMs = 2;
@@ -29,6 +32,7 @@ struct KMXLinkLimits
     int serialSettleMs = kSerialSettleMs;
     int flushMs = kFlushMs;
     int settleMs = kSettleMs;
+    int drainMs = kDrainMs;
     int idlePauseMs = kIdlePauseMs;
 
     // The limits every connection uses; Set replaces them process-wide (tests). Get hands

@@ -36,16 +36,23 @@ void WTBubbleArea::AddBubble(WTMsgBubble* bubble)
 void WTBubbleArea::StackBubbles()
 {
     const wxSize client = GetClientSize();
-    int x = 0;
-    int y = client.y;
-    for (WTMsgBubble* bubble : m_bubbles) {
-        const wxPoint screen = ClientToScreen(wxPoint(x, y));
-        bubble->PlaceBottomLeft(screen.x, screen.y);
-        x += WTMsgBubble::kWidth + 1;
-        if (x + WTMsgBubble::kWidth > client.x) {
-            y -= kRowStep;
-            x = 0;
+    const int perRow = std::max(1, (client.x + 1) / (WTMsgBubble::kWidth + 1));
+    int bottom = client.y;
+    for (size_t first = 0; first < m_bubbles.size(); first += static_cast<size_t>(perRow)) {
+        const size_t end = std::min(m_bubbles.size(), first + static_cast<size_t>(perRow));
+        int tallest = 0;
+        for (size_t i = first; i < end; ++i)
+            tallest = std::max(tallest, m_bubbles[i]->GetFullHeight());
+        // A small window has no room for every row: the upper ones stay inside the area
+        // (over the rows below them) rather than over the menu and tool bar.
+        const int y = std::min(client.y, std::max(bottom, tallest));
+        int x = 0;
+        for (size_t i = first; i < end; ++i) {
+            const wxPoint screen = ClientToScreen(wxPoint(x, y));
+            m_bubbles[i]->PlaceBottomLeft(screen.x, screen.y);
+            x += WTMsgBubble::kWidth + 1;
         }
+        bottom -= tallest + kRowGap;
     }
 }
 

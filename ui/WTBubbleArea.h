@@ -11,13 +11,15 @@ namespace ovk {
 class WTMsgBubble;
 
 // The panel whose lower edge the log's message bubbles stand on: it keeps the open bubbles,
-// oldest first, places them from left to right in rows 101 pixels apart (each new row above
-// the previous one), restacks them when it is resized or its frame moves, and removes and
-// destroys a bubble that closed. The main frame's client area derives from it.
+// oldest first, places them from left to right in rows (each new row above the previous one,
+// as high as its tallest bubble plus a pixel, never above the panel's top), restacks them
+// when it is resized or its frame moves, and removes and destroys a bubble that closed. The
+// main frame's client area derives from it.
 class WTBubbleArea : public wxPanel
 {
 public:
-    static constexpr int kRowStep = 101;
+    // Between a row and the one above it.
+    static constexpr int kRowGap = 1;
 
     WTBubbleArea(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,

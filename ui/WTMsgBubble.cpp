@@ -1,6 +1,7 @@
 #include "ui/WTMsgBubble.h"
 
 #include <wx/gauge.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -13,6 +14,11 @@ namespace ovk {
 wxDEFINE_EVENT(WTEVT_BUBBLE_CLOSED, WTEvent);
 
 namespace {
+
+// The view beside the gauge; what it needs below the laid-out page so that no scroll bar
+// appears for a text that fits.
+constexpr int kViewWidth = WTMsgBubble::kWidth - 15;
+constexpr int kTextMargin = 8;
 
 int g_tickOverrideMs = 0;
 std::function<wxPoint()> g_pointerSource;
@@ -79,7 +85,7 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     Bind(wxEVT_SIZE, &WTMsgBubble::OnSize, this);
     // The children get their places and sizes at once: a view created at the default size
     // would be laid out with its scroll bars in a few pixels, which the window system refuses.
-    m_html = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 0), wxSize(285, kFullHeight),
+    m_html = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 0), wxSize(kViewWidth, kFullHeight),
                               wxHW_SCROLLBAR_AUTO, "htmlWindow");
     m_gauge = new wxGauge(this, wxID_ANY, kLifetimeMs, wxPoint(5, 5), wxSize(10, 90), wxGA_VERTICAL,
                           wxDefaultValidator, "gauge");
@@ -92,9 +98,23 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     const wxPoint position = GetPosition();
     m_left = position.x;
     m_bottom = position.y;
+    // The page is laid out at the width the view gets once the bubble has its size, so the
+    // bubble can grow to what the wrapped text needs (a fixed height cut long warnings off);
+    // the border round the client area is the window system's and counts too.
+    SetSize(position.x, position.y, kWidth, kFullHeight);
+    const wxSize client = GetClientSize();
+    const int frame = std::max(0, kFullHeight - client.y);
+    const int viewWidth = std::max(client.x - 15, 50);
+    m_html->SetSize(viewWidth, kFullHeight);
     SetSize(position.x, position.y, kWidth, 0);
     m_page = BuildPage(IconForLevel(level), m_text, face, ink);
     m_html->SetPage(m_page);
+    if (const wxHtmlContainerCell* cell = m_html->GetInternalRepresentation()) {
+        m_fullHeight = std::clamp(cell->GetHeight() + kTextMargin + frame, static_cast<int>(kFullHeight),
+                                  static_cast<int>(kMaxHeight));
+        m_html->SetSize(viewWidth, m_fullHeight);
+        m_gauge->SetSize(10, m_fullHeight - 10);
+    }
     m_gauge->SetBackgroundColour(face);
     SetBackgroundColour(face);
     m_gauge->SetValue(kLifetimeMs);
@@ -123,13 +143,14 @@ void WTMsgBubble::OnTimer(wxTimerEvent&)
 {
     if (m_closing)
         return;
-    if (m_height < kFullHeight) {
-        const int newHeight = std::min(m_height + kGrowStep, kFullHeight);
-        m_height = newHeight;
+    if (m_height < m_fullHeight) {
+        // The same growing time (ten steps) however tall the bubble.
+        const int step = std::max<int>(kGrowStep, (m_fullHeight + 9) / 10);
+        m_height = std::min(m_height + step, m_fullHeight);
         SetSize(m_left, m_bottom - m_height, kWidth, std::max(m_height, 1));
         Refresh(false);
         Update();
-        if (m_height == kFullHeight)
+        if (m_height == m_fullHeight)
             Layout();
     }
 
@@ -152,7 +173,7 @@ void WTMsgBubble::OnSize(wxSizeEvent& event)
     // system refuses with a complaint per step. The window system's size reports lag behind
     // the moves, so a late report of a smaller size can arrive after the growth: the size
     // reported counts, not the height reached.
-    if (m_height >= kFullHeight && event.GetSize().y >= kFullHeight)
+    if (m_height >= m_fullHeight && event.GetSize().y >= m_fullHeight)
         event.Skip();
 }
 

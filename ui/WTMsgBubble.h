@@ -27,7 +27,10 @@ class WTMsgBubble : public wxMiniFrame
 {
 public:
     static constexpr int kWidth = 300;
+    // The least grown height; a longer text makes the bubble as tall as its wrapped text
+    // needs, up to kMaxHeight (beyond that the text scrolls).
     static constexpr int kFullHeight = 100;
+    static constexpr int kMaxHeight = 300;
     static constexpr int kGrowStep = 10;
     static constexpr int kLifetimeMs = 5000;
     // The growth and countdown tick; the countdown counts this many milliseconds per tick
@@ -37,8 +40,11 @@ public:
     WTMsgBubble(wxWindow* clientArea, int level, const wxString& text);
     ~WTMsgBubble() override;
 
-    // The bubble's own grown height (0 to 100), used when the client area places it.
+    // The bubble's own grown height (0 to its full height), used when the client area
+    // places it.
     int GetGrownHeight() const { return m_height; }
+    // The height it grows to: its text's, at least kFullHeight, at most kMaxHeight.
+    int GetFullHeight() const { return m_fullHeight; }
     // Moves the bubble so that its left edge is at `left` and its bottom edge at `bottom`
     // (screen coordinates), with its grown height. Growth keeps this bottom edge. The bubble
     // remembers the edge itself rather than asking the window system, whose idea of a
@@ -83,6 +89,7 @@ private:
     wxGauge* m_gauge = nullptr;
     int m_remaining = kLifetimeMs;
     int m_height = 0;
+    int m_fullHeight = kFullHeight;
     int m_left = 0;
     int m_bottom = 0;
     bool m_closing = false;

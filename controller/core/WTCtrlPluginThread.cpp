@@ -38,12 +38,13 @@ int WTCtrlPluginThread::Entry()
 {
     WTSocket& socket = m_connection.socket;
     wxString reason;
-    const int limitMs = s_nameLimitMs > 0 ? s_nameLimitMs.load() : NameLimitMs;
     const auto connected = std::chrono::steady_clock::now();
     // The name is taken on the GUI thread, which may be held up (a modal box): a name that
     // has been passed on counts as given, or a slow GUI would cost a plug-in its connection.
     bool namePassedOn = false;
     while (!TestDestroy() && socket.IsConnected()) {
+        // Looked at on every round: a test shortens it for connections already waiting.
+        const int limitMs = s_nameLimitMs > 0 ? s_nameLimitMs.load() : NameLimitMs;
         if (!namePassedOn && !m_connection.greeted &&
             std::chrono::steady_clock::now() - connected > std::chrono::milliseconds(limitMs)) {
             socket.MarkDisconnected();

@@ -28,7 +28,8 @@ public:
     // closed, so idle or trickling peers do not pile up.
     static constexpr int NameLimitMs =
         1000 * std::max({WTReadFirstByteSeconds, WTReadRestSeconds, WTWriteSeconds});
-    // Tests shorten the limit; 0 goes back to NameLimitMs.
+    // Tests shorten the limit, also for connections already waiting; 0 goes back to
+    // NameLimitMs.
     static void SetNameLimitMsForTest(int ms);
 
     WTCtrlPluginThread(WTPluginConnection& connection, wxEvtHandler* target);

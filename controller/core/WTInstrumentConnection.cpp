@@ -67,6 +67,11 @@ void OpenDeviceLink()
         driver->Open();
 }
 
+void AdoptDriverForTest(std::unique_ptr<WTKMXBase> driver)
+{
+    DriverSlot() = std::move(driver);
+}
+
 WTInstrumentConnection::WTInstrumentConnection(WTInstrumentOwner& owner, WTCtrlMode& mode,
                                                KMXMeasuringMode& measuringMode,
                                                KMXValueCatalogue& catalogue,
@@ -215,6 +220,13 @@ int WTInstrumentConnection::IdentifyDevice(const DeviceData& device, DeviceData*
     KMXDevice link(device);
     if (link.Open() < 0)
         return kNoMatch;
+    // An instrument that went on measuring while its cable was out sends its backlog and its
+    // stream first; the answer would be looked for among them.
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    if (link.Write("CONT OFF") < 0 || link.GetIO()->Discard(0, limits.drainMs, limits.settleMs) < 0) {
+        link.Close();
+        return kNoMatch;
+    }
     if (link.Write("*IDN?") < 0) {
         link.Close();
         return kNoMatch;

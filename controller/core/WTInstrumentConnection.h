@@ -6,6 +6,8 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <memory>
+
 class wxConfigBase;
 
 namespace ovk {
@@ -25,6 +27,9 @@ bool IsDeviceConnected();
 void CloseDeviceLink();
 // Reopens the driver's link; no effect without a driver.
 void OpenDeviceLink();
+// Test hook: a driver built on a link of the test's own (a scripted one) becomes the current
+// driver, replacing any other; null releases the current one without a word to it.
+void AdoptDriverForTest(std::unique_ptr<WTKMXBase> driver);
 
 // What the connection needs of the window that shows it.
 class WTInstrumentOwner

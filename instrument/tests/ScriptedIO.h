@@ -2,13 +2,17 @@
 
 // An in-memory instrument link for driver tests: every line written is recorded, and a line
 // with a scripted answer puts that answer's bytes on the input at once. Lines without one
-// stay unanswered (a silent instrument), so tests shorten the link limits.
+// stay unanswered (a silent instrument), so tests shorten the link limits. A write can be
+// made to fail, as a link whose cable was pulled between two writes does. Safe for a reading
+// thread beside a writing one (the acquisition thread reads while the controller writes).
 #include "instrument/KMXIOBase.h"
 #include "instrument/KMXLinkLimits.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,14 +50,53 @@ public:
     }
 
     // The answer to a line (without its line feed).
-    void Answer(const std::string& line, const std::string& bytes) { m_answers[line] = bytes; }
-    void Silence(const std::string& line) { m_answers.erase(line); }
+    void Answer(const std::string& line, const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_answers[line] = bytes;
+    }
+    void Silence(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_answers.erase(line);
+    }
     // Bytes on the input now, whatever was asked.
-    void Push(const std::string& bytes) { m_input += bytes; }
+    void Push(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_input += bytes;
+    }
+
+    // The n-th write from now (1: the next one) fails: nothing of it goes out and the link
+    // reports an error. The writes before and after it go out.
+    void FailWriteNumber(int n)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_failAfter = n;
+    }
+    // Every write that holds this line (without its line feed) fails.
+    void FailWriteOf(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_failLine = line;
+    }
+    void ClearWriteFailures()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_failAfter = 0;
+        m_failLine.clear();
+    }
+    // The writes refused so far, as they were handed to the link.
+    std::vector<std::string> FailedWrites() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_failed;
+    }
 
     // Every line received, "*CLS" left out (the link sends it after every failure).
     std::vector<std::string> Lines() const
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::string> out;
         for (const std::string& l : m_lines) {
             if (l != "*CLS")
@@ -61,9 +104,14 @@ public:
         }
         return out;
     }
-    const std::string& Written() const { return m_written; }
+    std::string Written() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_written;
+    }
     void ClearTranscript()
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         m_lines.clear();
         m_written.clear();
     }
@@ -88,6 +136,7 @@ public:
 protected:
     int RawRead(char* buffer, size_t length) override
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         size_t n = std::min(length, m_input.size());
         std::memcpy(buffer, m_input.data(), n);
         m_input.erase(0, n);
@@ -95,6 +144,12 @@ protected:
     }
     int RawWrite(const char* buffer, size_t length, int) override
     {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (Refuses(std::string(buffer, length))) {
+            m_failed.emplace_back(buffer, length);
+            SetLastError("write refused");
+            return -1;
+        }
         m_written.append(buffer, length);
         m_partial.append(buffer, length);
         size_t end;
@@ -108,10 +163,35 @@ protected:
         }
         return static_cast<int>(length);
     }
-    int WaitReadable(int) override { return m_input.empty() ? 0 : 1; }
+    int WaitReadable(int) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_input.empty() ? 0 : 1;
+    }
 
 private:
-    bool m_open = true;
+    bool Refuses(const std::string& bytes)
+    {
+        if (m_failAfter > 0 && --m_failAfter == 0)
+            return true;
+        if (m_failLine.empty())
+            return false;
+        for (size_t from = 0; from < bytes.size();) {
+            size_t end = bytes.find('\n', from);
+            if (end == std::string::npos)
+                end = bytes.size();
+            if (bytes.compare(from, end - from, m_failLine) == 0 && end - from == m_failLine.size())
+                return true;
+            from = end + 1;
+        }
+        return false;
+    }
+
+    mutable std::mutex m_lock;
+    std::atomic<bool> m_open{true};
+    int m_failAfter = 0;
+    std::string m_failLine;
+    std::vector<std::string> m_failed;
     std::map<std::string, std::string> m_answers;
     std::string m_input;
     std::string m_partial;

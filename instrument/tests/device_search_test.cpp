@@ -88,6 +88,7 @@ protected:
         t.answerMs = 300;
         t.goLocalMs = 100;
         t.pollMs = 5;
+        t.drainQuietMs = 20;
         DeviceSearchTimes::Set(t);
         KMXLinkLimits l;
         l.serialSettleMs = 0;
@@ -109,7 +110,8 @@ protected:
     DeviceSearch search;
 };
 
-const char* const kProbe = "*idn?;*idn?;*idn?\n";
+// A stream left running is stopped first, then the instrument is asked who it is.
+const char* const kProbe = "CONT OFF\n*idn?;*idn?;*idn?\n";
 
 // The simulator takes the probe's last line on its own thread, after the search has ended.
 std::string ReceivedOnceItHas(KMXSimCore& core, const std::string& expected)
@@ -282,4 +284,30 @@ TEST(SearchValues, ProbeValuesAndMatching)
     EXPECT_TRUE(c.Matches(d)) << "a criterion is a part of the field";
     c.firmware = "5";
     EXPECT_FALSE(c.Matches(d));
+}
+
+// An instrument left streaming while its cable was out: its backlog and its stream come
+// first on the line. The probe stops the stream and lets the line go quiet before it asks
+// who is there, so the instrument is found, and found no longer streaming.
+TEST_F(Search, AnInstrumentLeftStreamingIsStoppedThenIdentified)
+{
+    Sim sim("KMX8", "Streaming", 38400);
+    sim.core->SetCyclePeriodMs(2);
+    DeviceSearchTimes t = DeviceSearchTimes::Get();
+    t.drainQuietMs = DeviceSearchTimes().drainQuietMs; // a loaded machine may hold the simulator
+    DeviceSearchTimes::Set(t);
+    const std::string start = "FRMT 1\nACTN;*TST? 20;*TST? 21;*TST? 20;*TST? 21\nCONT ON\n";
+    sim.core->Receive(start.data(), start.size());
+    ASSERT_TRUE(sim.core->IsStreaming());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a backlog builds up
+    sim.core->ClearTranscript();
+
+    ASSERT_EQ(search.StartOnInterface(sim.link, "38400"), 0);
+    Finish();
+    ASSERT_EQ(events.found.size(), 1u) << (events.probeEnds.empty() ? wxString() : events.probeEnds[0].second);
+    EXPECT_EQ(events.found[0].GetIdnString(), "OVK,KMX8,12345,4.066");
+    EXPECT_TRUE(events.ProbeEnded(0, "valid device found"));
+    EXPECT_FALSE(sim.core->IsStreaming());
+    const std::string expected = std::string(kProbe) + "GTL\n";
+    EXPECT_EQ(ReceivedOnceItHas(*sim.core, expected), expected);
 }

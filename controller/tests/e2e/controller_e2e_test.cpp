@@ -227,7 +227,7 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     EXPECT_FALSE(run.HasHook("boxes")) << run.Hook("boxes");
 
     const wxString received = Received(sim.Stop());
-    const wxString probe = "*idn?;*idn?;*idn?\\nGTL\\n";
+    const wxString probe = "CONT OFF\\n*idn?;*idn?;*idn?\\nGTL\\n";
     const wxString prepare = "*CLS\\n:SYST:LANG OVK\\n*CLS\\n*CLS;FRMT 1\\n*CLS\\nMODE?\\nshead? 1\\n*TST? 10\\n";
     // Found by its interface, prepared, stopped and released, found and prepared again, the
     // clock set, released at the end.

@@ -6,10 +6,8 @@
 
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "tests/support/WTProgramRun.h"
+#include "tests/support/WTConnectedRun.h"
 #include "tests/support/WTScriptedPlugin.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +146,7 @@ protected:
             EXPECT_EQ(run->QuitAndWait(), 0);
         }
         run.reset();
-        pty.reset();
+        kmx.reset();
     }
 
     // A controller viewing `recording`, named on its command line.
@@ -156,7 +154,7 @@ protected:
               const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         run = std::make_unique<ProgramRun>("export_" + name);
-        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+        run->Configure(wttest::AppDirConfig());
         run->environment = environment;
         run->environment.emplace_back("TZ", "UTC");
         std::vector<std::string> all = args;
@@ -181,8 +179,7 @@ protected:
 
     std::string name;
     wxString dir;
-    std::unique_ptr<ovk::KMXSimCore> core;
-    std::unique_ptr<ovk::KMXSimPty> pty;
+    std::unique_ptr<wttest::SimInstrument> kmx;
     std::unique_ptr<ProgramRun> run;
     WTScriptedPlugin plugin;
 };
@@ -191,25 +188,11 @@ protected:
 
 TEST_F(ExportE2E, RecordedViewedExportedAndReadBackByACsvReader)
 {
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = kCycleMs;
-    core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const std::string link = (TempDir() + "/ttyExport" + name).utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-
+    kmx = std::make_unique<wttest::SimInstrument>("Export" + name, kCycleMs);
     run = std::make_unique<ProgramRun>("export_" + name);
     run->environment.emplace_back("TZ", "UTC");
-    run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
-                   "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) + "\nbaud=38400\n");
-    run->Start({});
-    ASSERT_TRUE(run->WaitStarted());
-    long port = 0;
-    ASSERT_TRUE(run->Hook("port").ToLong(&port));
-    ASSERT_EQ(run->WaitForState("connected", "1")["connected"], "1");
-    ASSERT_TRUE(plugin.Connect(static_cast<int>(port)) && plugin.Greet("Reader"));
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(*run, *kmx));
+    ASSERT_TRUE(plugin.Connect(wttest::PluginPort(*run)) && plugin.Greet("Reader"));
     WTMessage add(ovk::WTPROTOCOL_ADDVALUES);
     add.AppendInt32(0);
     add.AppendRecord(Ask("UTRMS", 1));

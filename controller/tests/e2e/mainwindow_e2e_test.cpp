@@ -3,8 +3,7 @@
 // its message, with an instrument it starts the plug-in; the device panel shows the simulated
 // instrument and each of its links does its job.
 #include "tests/support/WTProgramRun.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
+#include "tests/support/WTConnectedRun.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -47,11 +46,6 @@ std::map<wxString, wxString> WaitUntil(ProgramRun& run,
     return state;
 }
 
-wxString AppDirConfig()
-{
-    return "[paths]\nappdir=" + Env("WT_APP_DIR") + "\n";
-}
-
 // The plug-in programs whose packages the build put beside them, sorted.
 std::vector<wxString> BuiltPlugins()
 {
@@ -65,31 +59,6 @@ std::vector<wxString> BuiltPlugins()
     std::sort(programs.begin(), programs.end());
     return programs;
 }
-
-// A KMX8 simulated in this process on a pseudo-terminal, with the real catalogue.
-struct Instrument
-{
-    Instrument()
-    {
-        ovk::KMXSimCore::Options o;
-        o.cycleMs = 20;
-        core = std::make_unique<ovk::KMXSimCore>(o);
-        EXPECT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-        pty = std::make_unique<ovk::KMXSimPty>(*core);
-        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-        link = (tmp + "/ttyPanelE2E").utf8_string();
-        std::string error;
-        EXPECT_TRUE(pty->Open(link, 38400, &error)) << error;
-    }
-    wxString Config() const
-    {
-        return "[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) + "\nbaud=38400\n";
-    }
-
-    std::unique_ptr<ovk::KMXSimCore> core;
-    std::unique_ptr<ovk::KMXSimPty> pty;
-    std::string link;
-};
 
 } // namespace
 
@@ -110,7 +79,7 @@ TEST(MainWindowE2E, TheLauncherListsTheBuiltPackagesInTheUsersLanguage)
     for (const wxString language : {"en", "de"}) {
         SCOPED_TRACE(language);
         ProgramRun run("launcher_" + language);
-        run.Configure(AppDirConfig());
+        run.Configure(wttest::AppDirConfig());
         run.Start({"-l", language.utf8_string()});
         ASSERT_TRUE(run.WaitStarted());
         const wxString raw = RawState(run);
@@ -163,13 +132,10 @@ TEST(MainWindowE2E, TheLauncherListsTheBuiltPackagesInTheUsersLanguage)
 
 TEST(MainWindowE2E, TheDevicePanelShowsTheInstrumentAndItsLinksAct)
 {
-    Instrument kmx;
+    wttest::SimInstrument kmx("PanelE2E");
     ProgramRun run("devicepanel");
-    run.Configure(AppDirConfig() + kmx.Config());
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, kmx));
     auto state = WaitFor(run, "devicelinks", "kmx://info kmx://setup", kWaitLimitMs);
-    ASSERT_EQ(state["connected"], "1");
     EXPECT_EQ(state["devicetext"], "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + wxString(kmx.link) +
                                        ", 38400 baud");
 
@@ -209,11 +175,11 @@ TEST(MainWindowE2E, ARecordingOrAProjectOnTheCommandLineIsNotTheLastDevice)
     // A recording shows no device; a project names its own, so the stored one is read but
     // not taken as valid. Either way the page invites a search instead of showing the last
     // device, and nothing connects to it by itself.
-    Instrument kmx;
+    wttest::SimInstrument kmx("PanelE2E");
     for (const char* file : {"old.wtr", "bench.wtp"}) {
         SCOPED_TRACE(file);
         ProgramRun run(wxString("named_") + file);
-        run.Configure(AppDirConfig() + kmx.Config());
+        run.Configure(wttest::AppDirConfig() + kmx.Config());
         run.Start({(run.cwd + "/" + file).utf8_string()});
         ASSERT_TRUE(run.WaitStarted());
         auto state = State(run);

@@ -189,7 +189,9 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
     ASSERT_TRUE(reader->IsOpen());
     EXPECT_GE(reader->WaitCycles(100).size(), 100u) << "the cycles go on after the restart";
 
-    // The name limit passed: every nameless connection is closed, with a reason in the log.
+    // The name limit passed (shortened now, for the connections already waiting): every
+    // nameless connection is closed, with a reason in the log.
+    run.Command("namelimit 1");
     for (auto& plugin : idle)
         EXPECT_TRUE(plugin->WaitClosed(60000));
     for (auto& socket : silent) {

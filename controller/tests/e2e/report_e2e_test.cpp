@@ -2,7 +2,7 @@
 // command, the freeze box, the form and the file choice answered through the test hooks, the
 // PDF written and handed to the viewer (a script that writes down its arguments).
 #include "tests/support/WTProgramRun.h"
-#include "tests/support/WTSimInstrument.h"
+#include "tests/support/WTConnectedRun.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -46,13 +46,10 @@ TEST(ReportE2E, TheMenuCommandWritesAReportOfTheInstrumentAndShowsIt)
     run.environment.emplace_back("WATTORA_PDF_VIEWER", viewer.utf8_string());
     const wxString pdf = run.home + "/KMX8 report.pdf";
 
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
     run.Answer("ok");          // freeze the values
     run.Answer("dialog:5100"); // the form as it stands (empty): OK
     run.Answer("file:" + pdf);
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
-    ASSERT_EQ(wttest::WaitFor(run, "connected", "1", 20000)["connected"], "1");
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, kmx));
 
     run.Command("1025");
     wxStopWatch watch;

@@ -2,7 +2,7 @@
 // from the menu, changed on the instrument, loaded back from the file; the device information
 // dialog from the menu and from the device panel's link.
 #include "tests/support/WTProgramRun.h"
-#include "tests/support/WTSimInstrument.h"
+#include "tests/support/WTConnectedRun.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -75,10 +75,7 @@ TEST(SettingsE2E, SaveChangeLoadRestoresTheSettingAndTheInformationDialogOpens)
     wttest::SimInstrument kmx("SettingsE2E");
     kmx.core->SetSetting("AVER", "16");
     ProgramRun run("settings");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
-    ASSERT_TRUE(WaitForState(run, "connected=1").Contains("connected=1"));
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, kmx));
 
     const wxString file = run.cwd + "/saved settings.kmx";
     run.Answer("file:" + file);

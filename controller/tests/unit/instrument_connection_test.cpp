@@ -367,3 +367,21 @@ TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
     EXPECT_EQ(sim.core->GetFormat(), 1);
     EXPECT_TRUE(sim.Received().find("FRMT 1\n") != std::string::npos);
 }
+
+// An instrument that went on measuring while its cable was out: a project's reconnect asks
+// it who it is through its backlog and its stream, and finds it stopped and identified.
+TEST_F(Connection, AnInstrumentLeftStreamingIsStoppedThenIdentified)
+{
+    SimInstrument sim("LeftStreaming", 2);
+    const std::string start = ":SYST:LANG OVK\nFRMT 1\nACTN;*TST? 20;*TST? 21;*TST? 20;*TST? 21\nCONT ON\n";
+    sim.core->Receive(start.data(), start.size());
+    ASSERT_TRUE(sim.core->IsStreaming());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a backlog builds up
+    KMXLinkLimits limits = KMXLinkLimits::Get();
+    limits.settleMs = KMXLinkLimits::kSettleMs; // a loaded machine may hold the simulator
+    KMXLinkLimits::Set(limits);
+    DeviceData fresh;
+    EXPECT_EQ(connection->IdentifyDevice(Described(sim, "OVK,KMX8,12345,4.066"), &fresh), 0);
+    EXPECT_EQ(fresh.GetIdnString(), "OVK,KMX8,12345,4.066");
+    EXPECT_FALSE(sim.core->IsStreaming());
+}

@@ -2,6 +2,7 @@
 // reaction to a communication error, disconnecting, the recording file's one owner) runs here
 // against the simulator on a real pseudo-terminal, and the views hear only what they show.
 #include "controller/core/WTCtrlSession.h"
+#include "instrument/tests/ScriptedIO.h"
 #include "instrument/tests/SimLink.h"
 #include "tests/support/WTSimInstrument.h"
 #include "core/WTRecordFile.h"
@@ -13,6 +14,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -248,4 +250,62 @@ TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
     EXPECT_EQ(session->GetMeasuringMode(), 3) << "an unanswered query keeps the known mode";
     EXPECT_TRUE(offered("UHAM"));
     EXPECT_TRUE(session->IsInstrumentConnected());
+}
+
+// A link that refuses a write at the start of a run (the cable pulled between the query and
+// "CONT ON", or before both): the start is a communication error, reported once; the
+// controller is idle and paused again and no acquisition thread is left reading.
+TEST_F(Session, AFailedWriteAtTheStartOfARunIsOneCommunicationError)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(wttest::ScriptedIO&)> fault;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"CONT ON", [](wttest::ScriptedIO& io) { io.FailWriteOf("CONT ON"); }, "CONT ON\n"},
+        {"the query", [](wttest::ScriptedIO& io) { io.FailWriteNumber(1); }, "ACTN;*TST? 20;*TST? 21\n"},
+    };
+    ASSERT_TRUE(session->CreateSharedMemory());
+    session->AddControllerValues();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wttest::ScriptedIO io;
+        io.Answer("ERRALL?", wttest::ScriptedIO::Text("0,\"No error\""));
+        KMXLinkLimits::Set(wttest::ShortLimits());
+        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", wxString(), -1, KMX_IF_EXTERNAL));
+        ASSERT_TRUE(driver);
+        driver->SetExternalIO(&io);
+        ASSERT_EQ(driver->Open(), 0);
+        AdoptDriverForTest(std::move(driver));
+        struct Release
+        {
+            ~Release() { AdoptDriverForTest(nullptr); }
+        } release;
+        view.log.clear();
+        view.idle.clear();
+        session->SetMode(WTCtrlMode::kInteractive);
+        session->ClearFlags(WTCtrlMode::kPaused);
+        io.ClearTranscript();
+        c.fault(io);
+
+        EXPECT_FALSE(session->StartMeasuring());
+        EXPECT_EQ(io.FailedWrites(), std::vector<std::string>{c.refused});
+        int reported = 0;
+        for (const auto& [level, text] : view.log)
+            if (level == WTInstrumentOwner::kError && text.Contains("error during communication with the device"))
+                ++reported;
+        EXPECT_EQ(reported, 1) << "the error path runs once";
+        EXPECT_FALSE(session->HasCommunicationError()) << "reported, so cleared";
+        EXPECT_FALSE(session->IsMeasuring()) << "the acquisition thread was stopped again";
+        EXPECT_EQ(session->GetMode(), WTCtrlMode::kConfig);
+        EXPECT_TRUE(session->GetCtrlMode().HasFlags(WTCtrlMode::kPaused));
+        EXPECT_EQ(view.idle, std::vector<bool>{true}) << "idle, the instrument still connected";
+        // The instrument is told to stop, then its error list is read in text answers.
+        const std::vector<std::string> lines = io.Lines();
+        const std::vector<std::string> tail(lines.end() - std::min<size_t>(lines.size(), 6), lines.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"STOP", "RESET", "CONT OFF", "FRMT 0", "ERRALL?", "FRMT 1"}));
+        io.ClearWriteFailures();
+    }
 }

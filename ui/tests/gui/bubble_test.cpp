@@ -7,12 +7,14 @@
 #include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace ovk;
@@ -195,7 +197,8 @@ TEST_F(BubbleTest, ThreeBubblesFillRowsFromTheLeftAndMoveLeftWhenTheFirstCloses)
     const int bottom = origin.y + m_area->GetClientSize().y;
     EXPECT_EQ(a->GetBottomLeft(), wxPoint(origin.x, bottom));
     EXPECT_EQ(b->GetBottomLeft(), wxPoint(origin.x + 301, bottom));
-    EXPECT_EQ(c->GetBottomLeft(), wxPoint(origin.x, bottom - WTBubbleArea::kRowStep));
+    EXPECT_EQ(a->GetFullHeight(), WTMsgBubble::kFullHeight) << "a short text keeps the least height";
+    EXPECT_EQ(c->GetBottomLeft(), wxPoint(origin.x, bottom - WTMsgBubble::kFullHeight - WTBubbleArea::kRowGap));
 
     a->CloseBubble();
     ASSERT_TRUE(PumpUntil([&] { return m_area->GetBubbles().size() == 2; }));
@@ -229,4 +232,54 @@ TEST_F(BubbleTest, GrowsAndShrinksItsViewWithoutToolkitComplaints)
     const std::string complaints = capture.Take();
     EXPECT_EQ(complaints.find("CRITICAL"), std::string::npos) << complaints;
     EXPECT_EQ(complaints.find("WARNING"), std::string::npos) << complaints;
+}
+
+// The firmware warning is longer than the least height holds: the bubble grows to its wrapped
+// text (no scroll bar), and its row is as high as it; the row above stands on it.
+TEST_F(BubbleTest, ALongTextMakesItsBubbleAndItsRowTallerAndIsShownWhole)
+{
+    WTMsgBubble::SetTickIntervalForTests(0);
+    m_area->SetSize(700, 480);
+    const wxString text =
+        "For the detected device: KMX8, SN: 12345 | Firmware: 4.066 we recommend a newer firmware of "
+        "version 4.100 or higher. Please contact your distributor for an update. Some functions may "
+        "not work as expected with the firmware the instrument has now.";
+    WTMsgBubble* a = Add(2, "short");
+    WTMsgBubble* b = Add(1, text);
+    WTMsgBubble* c = Add(2, "above");
+    EXPECT_EQ(a->GetFullHeight(), WTMsgBubble::kFullHeight);
+    EXPECT_GT(b->GetFullHeight(), WTMsgBubble::kFullHeight);
+    EXPECT_LE(b->GetFullHeight(), WTMsgBubble::kMaxHeight);
+    const wxPoint origin = m_area->ClientToScreen(wxPoint(0, 0));
+    const int bottom = origin.y + m_area->GetClientSize().y;
+    EXPECT_EQ(c->GetBottomLeft(), wxPoint(origin.x, bottom - b->GetFullHeight() - WTBubbleArea::kRowGap));
+
+    // The pointer rests on the long one (it keeps its bottom edge while it grows), so it stays.
+    m_pointer = b->GetBottomLeft() + wxPoint(20, -5);
+    ASSERT_TRUE(PumpUntil([&] { return b->GetGrownHeight() == b->GetFullHeight(); }));
+    ASSERT_TRUE(PumpUntil([&] { return b->GetHtmlView()->GetSize().y == b->GetClientSize().y; }));
+    const wxHtmlContainerCell* page = b->GetHtmlView()->GetInternalRepresentation();
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->GetHeight(), b->GetHtmlView()->GetClientSize().y) << "the text is cut off or scrolls";
+    m_pointer = wxPoint(-1000, -1000);
+}
+
+// Rows that do not fit a small area stay inside it: no bubble reaches above its top (where the
+// frame's menu and tool bar are).
+TEST_F(BubbleTest, InASmallAreaNoRowReachesAboveItsTop)
+{
+    WTMsgBubble::SetTickIntervalForTests(0);
+    m_area->SetSize(320, 250);
+    std::vector<WTMsgBubble*> bubbles;
+    for (int i = 0; i < 5; ++i)
+        bubbles.push_back(Add(i % 3, wxString::Format("message %d", i)));
+    const int top = m_area->ClientToScreen(wxPoint(0, 0)).y;
+    const int bottom = top + m_area->GetClientSize().y;
+    for (WTMsgBubble* bubble : bubbles) {
+        const int y = bubble->GetBottomLeft().y;
+        EXPECT_GE(y - bubble->GetFullHeight(), top) << bubble->GetText();
+        EXPECT_LE(y, bottom) << bubble->GetText();
+    }
+    EXPECT_EQ(bubbles[0]->GetBottomLeft().y, bottom);
+    EXPECT_EQ(bubbles[1]->GetBottomLeft().y, bottom - WTMsgBubble::kFullHeight - WTBubbleArea::kRowGap);
 }
