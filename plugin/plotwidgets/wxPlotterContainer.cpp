@@ -3,6 +3,8 @@
 #include "plugin/plotwidgets/wxPlotterLabelY.h"
 #include "plugin/plotwidgets/wxPlotterWindow.h"
 
+#include <wx/time.h>
+
 wxBEGIN_EVENT_TABLE(wxPlotterContainer, wxPanel)
     EVT_SCROLL(wxPlotterContainer::OnScroll)
 wxEND_EVENT_TABLE()
@@ -87,8 +89,15 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
     const unsigned count = window->source ? window->source->count : 0;
     const int range = static_cast<int>(std::min<unsigned>(count, INT32_MAX));
     const int thumb = w / stepPixels;
-    scrollBar->SetScrollbar(static_cast<int>(std::min<unsigned>(window->firstIndex, INT32_MAX)), thumb, range, thumb,
-                            true);
+    const int pos = static_cast<int>(std::min<unsigned>(window->firstIndex, INT32_MAX));
+    const long long now = wxGetUTCTimeMillis().GetValue();
+    // A range that only grew (new values beyond the view) waits a little, the view never.
+    const bool viewMoved = pos != shown.pos || thumb != shown.thumb;
+    const bool grewOnly = range > shown.range && shown.range >= 0;
+    if (viewMoved || (range != shown.range && (!grewOnly || now - shown.atMs >= kScrollBarRefreshMs))) {
+        shown = {pos, thumb, range, now};
+        scrollBar->SetScrollbar(pos, thumb, range, thumb, true);
+    }
     syncing = true;
     for (auto& e : entries) {
         wxPlotterWindow* p = e.plot;

@@ -40,6 +40,17 @@ public:
     wxBoxSizer* boxSizer = nullptr;
     bool syncing = false;
 
+    // While the view stays where it is, a range that grows (live values arriving beyond it)
+    // is set at most this often: each setting repaints the bar, and the thumb barely moves.
+    static constexpr int kScrollBarRefreshMs = 250;
+
 private:
+    // The scroll bar as last set, and when.
+    struct Setting
+    {
+        int pos = -1, thumb = -1, range = -1;
+        long long atMs = 0;
+    } shown;
+
     wxDECLARE_EVENT_TABLE();
 };

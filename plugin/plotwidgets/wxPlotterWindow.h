@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -68,6 +69,14 @@ public:
     void ReallocColumns();
     virtual void AdjustToSize();
     void Redraw(unsigned int flags, const wxRegion* region = nullptr);
+    // Redraw(6), but only when the picture would differ from the one drawn last: the refresh
+    // tick's drawing, which costs nothing while the view shows values that do not change.
+    // True when it drew.
+    bool RedrawIfChanged();
+    // What the background and rulers, and what the whole picture, are drawn from (the view,
+    // the scale, the size, the style, the painter, the columns), as one number each.
+    std::uint64_t BaseKey() const;
+    std::uint64_t PictureKey() const;
     virtual void DrawPlot(wxDC& dc, const wxRegion* region);
     void DrawGraph(wxDC& dc);
     bool HitTest(int x, wxPlotterColumn*& column, wxPoint& p);
@@ -131,8 +140,16 @@ public:
     // Keeps block extremes of append-only sources between reads.
     wxPlotterCondenser condenser;
 
+    // The background and rulers as last drawn, copied under the graph until their key changes.
+    wxBitmap* baseBitmap = nullptr;
+    std::uint64_t baseDrawn = 0;
+    // The key of the picture in the bitmap; 0 when it is not known.
+    std::uint64_t pictureDrawn = 0;
+
 private:
     void OnEraseBackground(wxEraseEvent&) {}
+    // The rulers' part of the picture (with the ruler font, brush and text colour).
+    void DrawBase(wxDC& dc);
     void OnSizeEvent(wxSizeEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void ApplyRubberBand(const wxRect& rect, int what);
