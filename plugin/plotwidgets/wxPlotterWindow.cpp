@@ -320,7 +320,7 @@ void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
         for (wxRegionIterator it(*region); it; ++it)
             dc.DrawRectangle(it.GetRect());
         dc.SetDeviceClippingRegion(*region);
-        DrawBase(dc);
+        DrawRulers(dc, true, true);
         DrawGraph(dc);
         dc.SetDeviceClippingRegion(*region);
         if (rubberBand->active)
@@ -330,43 +330,44 @@ void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
         pictureDrawn = 0;
         return;
     }
-    // The background and the rulers (their texts cost the most) change only with the view,
-    // the scale, the size or the style: they are drawn into a bitmap of their own and copied
-    // from it while their key stays the same.
+    // The background and the y ruler (its labels and dotted lines cost the most) change only
+    // with the scale, the size or the style: they are drawn into a bitmap of their own and
+    // copied from it while their key stays the same. The x ruler moves with the view.
     const std::uint64_t baseKey = BaseKey();
     if (!baseBitmap || baseDrawn != baseKey || (rulerY && rulerY->dirty)) {
         if (!baseBitmap || baseBitmap->GetWidth() != bitmap->GetWidth() ||
             baseBitmap->GetHeight() != bitmap->GetHeight()) {
             delete baseBitmap;
             baseBitmap = new wxBitmap(bitmap->GetWidth(), bitmap->GetHeight());
-            // A fresh bitmap holds nothing of the rulers' areas.
-            if (rulerY)
-                rulerY->dirty = true;
         }
         wxMemoryDC baseDC(*baseBitmap);
         baseDC.SetPen(*wxTRANSPARENT_PEN);
         baseDC.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
         baseDC.DrawRectangle(GetPlotRect());
-        DrawBase(baseDC);
+        // The whole of the y ruler: the bitmap keeps nothing of an earlier one.
+        if (rulerY)
+            rulerY->dirty = true;
+        DrawRulers(baseDC, true, false);
         baseDrawn = baseKey;
     }
     dc.DrawBitmap(*baseBitmap, 0, 0);
+    DrawRulers(dc, false, true);
     DrawGraph(dc);
     if (rubberBand->active)
         rubberBand->Draw(dc);
     pictureDrawn = PictureKey();
 }
 
-void wxPlotterWindow::DrawBase(wxDC& dc)
+void wxPlotterWindow::DrawRulers(wxDC& dc, bool y, bool x)
 {
-    if (!rulerX && !rulerY)
+    if (!(y && rulerY) && !(x && rulerX))
         return;
     dc.SetFont(*wxSWISS_FONT);
     dc.SetBrush(style.brushes[wxPlotterStyle::BrushRuler]);
     dc.SetTextForeground(style.colours[wxPlotterStyle::ColourText]);
-    if (rulerY)
+    if (y && rulerY)
         rulerY->Draw(dc);
-    if (rulerX)
+    if (x && rulerX)
         rulerX->Draw(dc);
 }
 
@@ -477,15 +478,9 @@ std::uint64_t wxPlotterWindow::BaseKey() const
 {
     KeyHash k;
     k.Add(width).Add(height).Add(layoutState).Add(zeroPixel).Add(yScale).Add(yMode).Add(logBase);
-    k.Add(reinterpret_cast<const void*>(transform)).Add(xZoom).Add(firstIndex).Add(usedColumns);
-    k.Add(style.generation).Add(style.minDeltaX).Add(style.minDeltaY);
-    // The x ruler's labels are those of the columns shown.
-    if (usedColumns > 0 && usedColumns <= columns.size())
-        k.Add(columns.front().lastLabel).Add(columns[usedColumns - 1].lastLabel);
-    k.Add(static_cast<const void*>(rulerX));
-    if (rulerX)
-        k.Add(rulerX->shown).Add(rulerX->x).Add(rulerX->y).Add(rulerX->width).Add(rulerX->height);
-    k.Add(static_cast<const void*>(rulerY));
+    k.Add(reinterpret_cast<const void*>(transform)).Add(style.generation).Add(style.minDeltaY);
+    // The x ruler's height bounds the plot area.
+    k.Add(GetXRulerHeight()).Add(static_cast<const void*>(rulerY));
     if (rulerY) {
         k.Add(rulerY->shown).Add(rulerY->width).Add(rulerY->height).Add(rulerY->step);
         k.Add(rulerY->minorTicks).Add(rulerY->textWidth);
@@ -498,13 +493,18 @@ std::uint64_t wxPlotterWindow::BaseKey() const
 std::uint64_t wxPlotterWindow::PictureKey() const
 {
     KeyHash k;
-    k.Add(BaseKey()).Add(static_cast<const void*>(painter));
+    k.Add(BaseKey()).Add(xZoom).Add(firstIndex).Add(usedColumns).Add(style.minDeltaX);
+    k.Add(static_cast<const void*>(rulerX));
+    if (rulerX)
+        k.Add(rulerX->shown).Add(rulerX->x).Add(rulerX->y).Add(rulerX->width).Add(rulerX->height);
+    k.Add(static_cast<const void*>(painter));
     if (const auto* bars = dynamic_cast<const wxPlotterGraphBars*>(painter))
         k.Add(bars->base).Add(bars->gap);
     k.Add(rubberBand->active).Add(rubberBand->x).Add(rubberBand->y).Add(rubberBand->w).Add(rubberBand->h);
     for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c) {
         const wxPlotterColumn& col = columns[c];
-        k.Add(col.empty);
+        // The x ruler names the columns by their labels.
+        k.Add(col.lastLabel).Add(col.empty);
         if (!col.empty)
             k.Add(col.minPixel).Add(col.maxPixel);
     }

@@ -73,8 +73,8 @@ public:
     // tick's drawing, which costs nothing while the view shows values that do not change.
     // True when it drew.
     bool RedrawIfChanged();
-    // What the background and rulers, and what the whole picture, are drawn from (the view,
-    // the scale, the size, the style, the painter, the columns), as one number each.
+    // What the background and y ruler, and what the whole picture, are drawn from (the scale,
+    // the size, the style; the view, the painter, the columns), as one number each.
     std::uint64_t BaseKey() const;
     std::uint64_t PictureKey() const;
     virtual void DrawPlot(wxDC& dc, const wxRegion* region);
@@ -140,7 +140,7 @@ public:
     // Keeps block extremes of append-only sources between reads.
     wxPlotterCondenser condenser;
 
-    // The background and rulers as last drawn, copied under the graph until their key changes.
+    // The background and y ruler as last drawn, copied under the graph until their key changes.
     wxBitmap* baseBitmap = nullptr;
     std::uint64_t baseDrawn = 0;
     // The key of the picture in the bitmap; 0 when it is not known.
@@ -148,8 +148,8 @@ public:
 
 private:
     void OnEraseBackground(wxEraseEvent&) {}
-    // The rulers' part of the picture (with the ruler font, brush and text colour).
-    void DrawBase(wxDC& dc);
+    // The y and the x ruler's parts of the picture (with the ruler font, brush and text colour).
+    void DrawRulers(wxDC& dc, bool y, bool x);
     void OnSizeEvent(wxSizeEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void ApplyRubberBand(const wxRect& rect, int what);
