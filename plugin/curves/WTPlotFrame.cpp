@@ -490,6 +490,7 @@ wxString WTPlotFrame::Describe() const
     line("autorange", (plot->options & wxPlotterWindow::OptionAutoRange) ? "1" : "0");
     line("autoscale", (plot->options & wxPlotterWindow::OptionAutoScale) ? "1" : "0");
     line("painter", wxString::Format("%d", plot->GetPainterId()));
+    line("drawn", wxString::Format("%lu", plot->drawCount));
     if (plot->GetPainterId() == 1)
         line("gap", wxString::Format("%u", static_cast<wxPlotterGraphBars*>(plot->painter)->gap));
     line("used", wxString::Format("%u", plot->usedColumns));

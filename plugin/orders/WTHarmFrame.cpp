@@ -241,6 +241,7 @@ wxString WTHarmFrame::Describe() const
     wxString out;
     auto line = [&](const wxString& key, const wxString& value) { out << key << "\t" << value << "\n"; };
     line("count", wxString::Format("%u", source->count));
+    line("drawn", wxString::Format("%lu", plot->drawCount));
     line("filemode", source->fileMode ? "1" : "0");
     line("maxhold", Exact(source->maxHold));
     line("lastrecord", wxString::Format("%u", source->lastRecord));

@@ -312,6 +312,7 @@ void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
 {
     if (!(layoutState & LaidOut))
         return;
+    ++drawCount;
     if (region) {
         // Part of the picture (the rubber band's trail): drawn in place, as the cached
         // background does not cover a clipped fill.

@@ -145,6 +145,8 @@ public:
     std::uint64_t baseDrawn = 0;
     // The key of the picture in the bitmap; 0 when it is not known.
     std::uint64_t pictureDrawn = 0;
+    // Pictures drawn into the bitmap so far (the plug-ins report it to their tests).
+    unsigned long drawCount = 0;
 
 private:
     void OnEraseBackground(wxEraseEvent&) {}
