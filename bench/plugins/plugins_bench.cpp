@@ -224,6 +224,14 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("WT_APP_DIR"))
         ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
+    // Shared-memory names and files of its own, as the tests have (tests/isolate), so that
+    // tests running beside it never meet its controller.
+    if (!std::getenv("WATTORA_IPC_PREFIX"))
+        ::setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid()) + "_").c_str(), 1);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
+    if (::mkdtemp(dir.data()))
+        ::setenv("TMPDIR", dir.c_str(), 1);
     const double idle = 0.5 / 3.0; // 0.5 % of a core against the 3 % budget
     benchratio::RunWithRatios(&argc, argv,
                               {
@@ -240,5 +248,6 @@ int main(int argc, char** argv)
                                   {"harmonics, no values: CPU / 0.5 %", "BM_Harmonics/NoValues/iterations:1/manual_time",
                                    "BM_Budget/iterations:1/manual_time", false, 0, idle},
                               });
+    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -61,6 +61,7 @@ wxPlotterWindow::~wxPlotterWindow()
     delete rubberBand;
     delete bitmap;
     delete baseBitmap;
+    delete rulersBitmap;
 }
 
 wxPlotterYAxis wxPlotterWindow::Axis() const
@@ -236,7 +237,9 @@ void wxPlotterWindow::AdjustToSize()
     bitmap = new wxBitmap(std::max(1, width), std::max(1, height));
     delete baseBitmap;
     baseBitmap = nullptr;
-    baseDrawn = pictureDrawn = 0;
+    delete rulersBitmap;
+    rulersBitmap = nullptr;
+    baseDrawn = rulersDrawn = pictureDrawn = 0;
 
     const bool widthChanged = lastWidth != width;
     const bool heightChanged = lastHeight != height;
@@ -332,15 +335,19 @@ void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
         return;
     }
     // The background and the y ruler (its labels and dotted lines cost the most) change only
-    // with the scale, the size or the style: they are drawn into a bitmap of their own and
-    // copied from it while their key stays the same. The x ruler moves with the view.
+    // with the scale, the size or the style; the x ruler with the view. Each layer is kept in
+    // a bitmap and drawn again only when what it is drawn from changed, so a tick that only
+    // moves the graph draws just the graph.
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    auto fit = [w, h](wxBitmap*& b) {
+        if (b && b->GetWidth() == w && b->GetHeight() == h)
+            return false;
+        delete b;
+        b = new wxBitmap(w, h);
+        return true;
+    };
     const std::uint64_t baseKey = BaseKey();
-    if (!baseBitmap || baseDrawn != baseKey || (rulerY && rulerY->dirty)) {
-        if (!baseBitmap || baseBitmap->GetWidth() != bitmap->GetWidth() ||
-            baseBitmap->GetHeight() != bitmap->GetHeight()) {
-            delete baseBitmap;
-            baseBitmap = new wxBitmap(bitmap->GetWidth(), bitmap->GetHeight());
-        }
+    if (fit(baseBitmap) || baseDrawn != baseKey || (rulerY && rulerY->dirty)) {
         wxMemoryDC baseDC(*baseBitmap);
         baseDC.SetPen(*wxTRANSPARENT_PEN);
         baseDC.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
@@ -350,9 +357,16 @@ void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
             rulerY->dirty = true;
         DrawRulers(baseDC, true, false);
         baseDrawn = baseKey;
+        rulersDrawn = 0;
     }
-    dc.DrawBitmap(*baseBitmap, 0, 0);
-    DrawRulers(dc, false, true);
+    const std::uint64_t rulersKey = RulersKey();
+    if (fit(rulersBitmap) || rulersDrawn != rulersKey) {
+        wxMemoryDC rulersDC(*rulersBitmap);
+        rulersDC.DrawBitmap(*baseBitmap, 0, 0);
+        DrawRulers(rulersDC, false, true);
+        rulersDrawn = rulersKey;
+    }
+    dc.DrawBitmap(*rulersBitmap, 0, 0);
     DrawGraph(dc);
     if (rubberBand->active)
         rubberBand->Draw(dc);
@@ -491,21 +505,30 @@ std::uint64_t wxPlotterWindow::BaseKey() const
     return k.Value();
 }
 
-std::uint64_t wxPlotterWindow::PictureKey() const
+std::uint64_t wxPlotterWindow::RulersKey() const
 {
     KeyHash k;
     k.Add(BaseKey()).Add(xZoom).Add(firstIndex).Add(usedColumns).Add(style.minDeltaX);
     k.Add(static_cast<const void*>(rulerX));
-    if (rulerX)
+    if (rulerX) {
         k.Add(rulerX->shown).Add(rulerX->x).Add(rulerX->y).Add(rulerX->width).Add(rulerX->height);
-    k.Add(static_cast<const void*>(painter));
+        // It names the columns by their labels.
+        for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c)
+            k.Add(columns[c].lastLabel);
+    }
+    return k.Value();
+}
+
+std::uint64_t wxPlotterWindow::PictureKey() const
+{
+    KeyHash k;
+    k.Add(RulersKey()).Add(static_cast<const void*>(painter));
     if (const auto* bars = dynamic_cast<const wxPlotterGraphBars*>(painter))
         k.Add(bars->base).Add(bars->gap);
     k.Add(rubberBand->active).Add(rubberBand->x).Add(rubberBand->y).Add(rubberBand->w).Add(rubberBand->h);
     for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c) {
         const wxPlotterColumn& col = columns[c];
-        // The x ruler names the columns by their labels.
-        k.Add(col.lastLabel).Add(col.empty);
+        k.Add(col.empty);
         if (!col.empty)
             k.Add(col.minPixel).Add(col.maxPixel);
     }

@@ -73,9 +73,11 @@ public:
     // tick's drawing, which costs nothing while the view shows values that do not change.
     // True when it drew.
     bool RedrawIfChanged();
-    // What the background and y ruler, and what the whole picture, are drawn from (the scale,
-    // the size, the style; the view, the painter, the columns), as one number each.
+    // What the background and y ruler (the scale, the size, the style), these with the x ruler
+    // (and the view) and the whole picture (and the painter, the columns) are drawn from, as
+    // one number each.
     std::uint64_t BaseKey() const;
+    std::uint64_t RulersKey() const;
     std::uint64_t PictureKey() const;
     virtual void DrawPlot(wxDC& dc, const wxRegion* region);
     void DrawGraph(wxDC& dc);
@@ -143,6 +145,9 @@ public:
     // The background and y ruler as last drawn, copied under the graph until their key changes.
     wxBitmap* baseBitmap = nullptr;
     std::uint64_t baseDrawn = 0;
+    // That with the x ruler on it.
+    wxBitmap* rulersBitmap = nullptr;
+    std::uint64_t rulersDrawn = 0;
     // The key of the picture in the bitmap; 0 when it is not known.
     std::uint64_t pictureDrawn = 0;
     // Pictures drawn into the bitmap so far (the plug-ins report it to their tests).
