@@ -10,14 +10,24 @@
 // that change every cycle; the same with values that stay put; and, for the floor, each
 // program connected but without values.
 //
-// Profile (perf record -g on the plot following at 1 kHz), before: some two thirds in cairo
-// and pixman under wxPlotterWindow::DrawPlot: one stroke per column segment of the line
-// (wxDC::DrawLine each), the ruler labels' text and the full-window copy to the screen every
-// tick, whether or not the picture changed. After: the line is one stroked path per run of
-// columns, the rulers and background are kept in a bitmap until the scale, view or size
-// changes, and a tick whose picture is unchanged draws nothing. What remains while following
-// is the graph's one path, the x ruler (its labels move with the view) and the copy to the
-// screen; with nothing changing, the framework's tick reading the count and the columns.
+// Before, every refresh tick (some 33 a second) drew the whole picture again and copied it
+// to the screen, whether anything had changed or not: the plot took 16-19 % of a core and
+// the harmonics chart 11 %, the same with nothing changing on screen. Now a tick draws only
+// a picture whose inputs changed (the view, the scale, the size, the style, the painter,
+// the columns' pixels), the background with the y ruler and the x ruler are kept in
+// bitmaps of their own until what they show changes, the line is one stroke per run of
+// columns, and the scroll bar, the hint and the information strip are set only when they
+// change.
+//
+// Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz, some
+// 60 % is still drawing: cairo rasterising the antialiased line (a noisy series makes every
+// pixel column tens of pixels tall; one stroke instead of one per segment made no
+// measurable difference for it), the x ruler whose labels move every tick, and the copy of
+// the picture to the screen. With nothing changing, what remains is the framework's reader
+// thread waking for every cycle at 1 kHz (some 40 % of the samples, in the live store's
+// wait for the next cycle), the hint asking the display for the pointer every tick (an X
+// round trip), idle-event processing and, under test only, the hooks' command poll (some
+// 9 %).
 #include "bench/BenchRatio.h"
 #include "tests/support/WTPluginTestSteps.h"
 

@@ -10,8 +10,10 @@ wxBEGIN_EVENT_TABLE(wxPlotterContainer, wxPanel)
 wxEND_EVENT_TABLE()
 
 wxPlotterContainer::wxPlotterContainer(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      deferred(this)
 {
+    Bind(wxEVT_TIMER, &wxPlotterContainer::OnDeferred, this, deferred.GetId());
     gridSizer = new wxFlexGridSizer(2, 0, 0);
     gridSizer->AddGrowableCol(1);
     boxSizer = new wxBoxSizer(wxVERTICAL);
@@ -93,10 +95,13 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
     const long long now = wxGetUTCTimeMillis().GetValue();
     // A range that only grew (new values beyond the view) waits a little, the view never.
     const bool viewMoved = pos != shown.pos || thumb != shown.thumb;
-    const bool grewOnly = range > shown.range && shown.range >= 0;
+    const bool grewOnly = range > shown.range && shown.range > 0;
     if (viewMoved || (range != shown.range && (!grewOnly || now - shown.atMs >= kScrollBarRefreshMs))) {
-        shown = {pos, thumb, range, now};
-        scrollBar->SetScrollbar(pos, thumb, range, thumb, true);
+        ApplyScrollBar(pos, thumb, range);
+    } else if (range != shown.range) {
+        pending = {pos, thumb, range, now};
+        if (!deferred.IsRunning())
+            deferred.StartOnce(kScrollBarRefreshMs);
     }
     syncing = true;
     for (auto& e : entries) {
@@ -109,6 +114,19 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
         p->Redraw(wxPlotterWindow::RedrawAll);
     }
     syncing = false;
+}
+
+void wxPlotterContainer::ApplyScrollBar(int pos, int thumb, int range)
+{
+    deferred.Stop();
+    shown = {pos, thumb, range, wxGetUTCTimeMillis().GetValue()};
+    scrollBar->SetScrollbar(pos, thumb, range, thumb, true);
+}
+
+void wxPlotterContainer::OnDeferred(wxTimerEvent&)
+{
+    if (scrollBar && pending.range != shown.range)
+        ApplyScrollBar(pending.pos, pending.thumb, pending.range);
 }
 
 wxSize wxPlotterContainer::GetPlotAreaSize() const

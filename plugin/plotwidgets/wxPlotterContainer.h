@@ -6,6 +6,7 @@
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 class wxPlotterLabelY;
 class wxPlotterWindow;
@@ -45,12 +46,17 @@ public:
     static constexpr int kScrollBarRefreshMs = 250;
 
 private:
-    // The scroll bar as last set, and when.
+    void ApplyScrollBar(int pos, int thumb, int range);
+    void OnDeferred(wxTimerEvent& event);
+
+    // The scroll bar as last set, and when; the setting that waits.
     struct Setting
     {
         int pos = -1, thumb = -1, range = -1;
         long long atMs = 0;
-    } shown;
+    } shown, pending;
+    // Sets the waiting range when no later setting came first.
+    wxTimer deferred;
 
     wxDECLARE_EVENT_TABLE();
 };

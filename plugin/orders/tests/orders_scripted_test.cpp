@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 using namespace ovk;
 using namespace ovk::test;
@@ -367,7 +368,12 @@ TEST_F(OrdersTest, TicksDrawTheBarsOnlyWhenTheyChange)
     Live();
     auto r = Cycle(0, {230.0, 20.0, 5.0, 1.0});
     ASSERT_EQ(N(r, "count"), 4) << p->Stderr();
-    const long drawn = N(r, "drawn");
+    // The window's first layout draws as well: from a settled picture on, only ticks draw.
+    long drawn = -1;
+    p->AskUntil("harm", "", [&](const Report& r) {
+        const long now = N(r, "drawn");
+        return std::exchange(drawn, now) == now;
+    });
     for (int cycle = 1; cycle <= 3; ++cycle) {
         r = Cycle(cycle, {230.0, 20.0, 5.0, 1.0});
         EXPECT_EQ(N(r, "drawn"), drawn) << "the same bars, cycle " << cycle;
