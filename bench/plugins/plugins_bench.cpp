@@ -37,7 +37,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,7 +104,7 @@ public:
     void SetPid(pid_t pid) { m_pid = pid; }
 
     // Publishes a cycle every millisecond for the window and returns the program's CPU in it.
-    template <class Values> double Measure(int& cycle, Values values)
+    double Measure(int& cycle, const std::function<std::vector<double>(int)>& values)
     {
         const double before = CpuSeconds(m_pid);
         const auto start = std::chrono::steady_clock::now();
@@ -159,58 +161,53 @@ void Report(benchmark::State& state, double cpu)
     state.counters["cpu_pct"] = 100.0 * cpu / kWindowSeconds;
 }
 
-// The plot: follow on (view moves every tick), or off and looking at the first values.
-void BM_Plot(benchmark::State& state, int mode)
+using Values = std::function<std::vector<double>(int)>;
+
+// Starts the program with the request (without values: connected and idle), lets it settle
+// on the first values (they set the scale), turns follow off when asked (the view then stays
+// on the values it shows), then measures one window per iteration.
+void RunCase(benchmark::State& state, const char* program, const WTRequest& request, const Values& values,
+             bool followOff)
 {
-    Run run("plugin_curves");
-    const WTRequest urms = WTScriptedController::MakeRequest("Urms", 1);
-    if (!run.Begin(mode == 2 ? std::vector<WTRequest>{} : std::vector<WTRequest>{urms})) {
+    Run run(program);
+    if (!run.Begin(values ? std::vector<WTRequest>{request} : std::vector<WTRequest>{})) {
         state.SkipWithError("plug-in did not start");
         return;
     }
-    run.SetPid(ChildPid("plugin_curves"));
+    run.SetPid(ChildPid(program));
     int cycle = 0;
-    std::function<std::vector<double>(int)> values = [](int i) { return std::vector<double>{Urms(i)}; };
-    if (mode == 2)
-        values = nullptr;
-    // Settle: the first values set the scale, then the view is the plug-in's steady state.
     run.Measure(cycle, values);
-    if (mode == 1) {
-        run.p->Command("check 6004 0"); // follow off: the view stays on the values it shows
+    if (followOff) {
+        run.p->Command("check 6004 0");
         run.Measure(cycle, values);
     }
     for (auto _ : state)
         Report(state, run.Measure(cycle, values));
-    if (mode != 2)
+    if (values)
         run.Stop();
     run.End();
 }
 
-// The harmonics chart: 10 harmonics that change every cycle, or stay put.
+// The plot: following the newest value (the view moves every tick), looking at old values,
+// or without values.
+void BM_Plot(benchmark::State& state, int mode)
+{
+    const Values values = [](int i) { return std::vector<double>{Urms(i)}; };
+    RunCase(state, "plugin_curves", WTScriptedController::MakeRequest("Urms", 1), mode == 2 ? nullptr : values,
+            mode == 1);
+}
+
+// The harmonics chart: 10 harmonics that change every cycle, that stay put, or none.
 void BM_Harmonics(benchmark::State& state, int mode)
 {
-    Run run("plugin_orders");
-    const WTRequest uh = WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1);
-    if (!run.Begin(mode == 2 ? std::vector<WTRequest>{} : std::vector<WTRequest>{uh})) {
-        state.SkipWithError("plug-in did not start");
-        return;
-    }
-    run.SetPid(ChildPid("plugin_orders"));
-    int cycle = 0;
-    std::function<std::vector<double>(int)> values = [mode](int i) {
+    const Values values = [mode](int i) {
         std::vector<double> v(kHarmonics);
         for (int h = 0; h < kHarmonics; ++h)
             v[h] = 230.0 / (h + 1) * (mode == 0 ? 0.5 + 0.5 * std::fabs(std::sin(i / 50.0 + h)) : 1.0);
         return v;
     };
-    if (mode == 2)
-        values = nullptr;
-    run.Measure(cycle, values);
-    for (auto _ : state)
-        Report(state, run.Measure(cycle, values));
-    if (mode != 2)
-        run.Stop();
-    run.End();
+    RunCase(state, "plugin_orders", WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1),
+            mode == 2 ? nullptr : values, false);
 }
 
 // The budgets as times for the ratio lines.
