@@ -180,7 +180,8 @@ void WTPlotFrame::OnNewData()
         UpdateHint();
     if (plot->usedColumns < 4)
         plot->FitYRange();
-    plot->Redraw(wxPlotterWindow::RedrawBitmap | wxPlotterWindow::RedrawScreen);
+    // Every tick comes here, new values or not: only a changed picture is drawn.
+    plot->RedrawIfChanged();
 }
 
 void WTPlotFrame::SetFollowTool(bool on)
@@ -442,7 +443,9 @@ void WTPlotFrame::UpdateHint()
         plot->hint->Hide();
         return;
     }
-    plot->hint->Move(at);
+    // Moving a window, even to where it is, repaints it.
+    if (plot->hint->GetPosition() != at)
+        plot->hint->Move(at);
     const wxString y = app.GetValueList().Format(0, column->max);
     const wxString label = wxString::FromUTF8(column->lastLabel);
     plot->hint->SetText(label.empty() ? wxString::Format("y = %s", y)
@@ -487,6 +490,7 @@ wxString WTPlotFrame::Describe() const
     line("autorange", (plot->options & wxPlotterWindow::OptionAutoRange) ? "1" : "0");
     line("autoscale", (plot->options & wxPlotterWindow::OptionAutoScale) ? "1" : "0");
     line("painter", wxString::Format("%d", plot->GetPainterId()));
+    line("drawn", wxString::Format("%lu", plot->drawCount));
     if (plot->GetPainterId() == 1)
         line("gap", wxString::Format("%u", static_cast<wxPlotterGraphBars*>(plot->painter)->gap));
     line("used", wxString::Format("%u", plot->usedColumns));

@@ -47,7 +47,8 @@ wxString wxPlotInfos::GetSecondLine() const
 
 void wxPlotInfos::OnTimer(wxTimerEvent&)
 {
-    Refresh(true);
+    if (GetFirstLine() + "\n" + GetSecondLine() != painted)
+        Refresh(true);
 }
 
 void wxPlotInfos::OnPaint(wxPaintEvent&)
@@ -59,8 +60,10 @@ void wxPlotInfos::OnPaint(wxPaintEvent&)
     dc.SetTextForeground(*wxBLACK);
     int w = 0, h = 0;
     dc.GetTextExtent("Height", &w, &h);
-    dc.DrawText(GetFirstLine(), 5, 5);
-    dc.DrawText(GetSecondLine(), 5, h + 10);
+    const wxString first = GetFirstLine(), second = GetSecondLine();
+    dc.DrawText(first, 5, 5);
+    dc.DrawText(second, 5, h + 10);
+    painted = first + "\n" + second;
 }
 
 } // namespace ovk

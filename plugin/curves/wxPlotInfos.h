@@ -28,6 +28,8 @@ private:
 
     WTPlotFrame* frame;
     wxTimer timer;
+    // The lines last painted: the timer repaints only when they differ.
+    wxString painted;
 };
 
 } // namespace ovk

@@ -155,7 +155,8 @@ void WTHarmFrame::UpdateRange()
         plot->SetYRange(source->maxHold, WTHarmSource::kBase);
     else
         source->maxHold = old;
-    plot->Redraw(wxPlotterWindow::RedrawBitmap | wxPlotterWindow::RedrawScreen);
+    // Each data tick comes here: bars that stay put are not drawn again.
+    plot->RedrawIfChanged();
 }
 
 void WTHarmFrame::Zoom(int direction)
@@ -216,7 +217,9 @@ void WTHarmFrame::UpdateHint()
         plot->hint->Hide();
         return;
     }
-    plot->hint->Move(50, 1);
+    // Moving a window, even to where it is, repaints it.
+    if (plot->hint->GetPosition() != wxPoint(50, 1))
+        plot->hint->Move(50, 1);
     const wxString y = app.GetValueList().Format(0, column->max);
     const wxString label = wxString::FromUTF8(column->lastLabel);
     unsigned long n = 0;
@@ -238,6 +241,7 @@ wxString WTHarmFrame::Describe() const
     wxString out;
     auto line = [&](const wxString& key, const wxString& value) { out << key << "\t" << value << "\n"; };
     line("count", wxString::Format("%u", source->count));
+    line("drawn", wxString::Format("%lu", plot->drawCount));
     line("filemode", source->fileMode ? "1" : "0");
     line("maxhold", Exact(source->maxHold));
     line("lastrecord", wxString::Format("%u", source->lastRecord));

@@ -3,13 +3,17 @@
 #include "plugin/plotwidgets/wxPlotterLabelY.h"
 #include "plugin/plotwidgets/wxPlotterWindow.h"
 
+#include <wx/time.h>
+
 wxBEGIN_EVENT_TABLE(wxPlotterContainer, wxPanel)
     EVT_SCROLL(wxPlotterContainer::OnScroll)
 wxEND_EVENT_TABLE()
 
 wxPlotterContainer::wxPlotterContainer(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      deferred(this)
 {
+    Bind(wxEVT_TIMER, &wxPlotterContainer::OnDeferred, this, deferred.GetId());
     gridSizer = new wxFlexGridSizer(2, 0, 0);
     gridSizer->AddGrowableCol(1);
     boxSizer = new wxBoxSizer(wxVERTICAL);
@@ -87,8 +91,18 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
     const unsigned count = window->source ? window->source->count : 0;
     const int range = static_cast<int>(std::min<unsigned>(count, INT32_MAX));
     const int thumb = w / stepPixels;
-    scrollBar->SetScrollbar(static_cast<int>(std::min<unsigned>(window->firstIndex, INT32_MAX)), thumb, range, thumb,
-                            true);
+    const int pos = static_cast<int>(std::min<unsigned>(window->firstIndex, INT32_MAX));
+    const long long now = wxGetUTCTimeMillis().GetValue();
+    // A range that only grew (new values beyond the view) waits a little, the view never.
+    const bool viewMoved = pos != shown.pos || thumb != shown.thumb;
+    const bool grewOnly = range > shown.range && shown.range > 0;
+    if (viewMoved || (range != shown.range && (!grewOnly || now - shown.atMs >= kScrollBarRefreshMs))) {
+        ApplyScrollBar(pos, thumb, range);
+    } else if (range != shown.range) {
+        pending = {pos, thumb, range, now};
+        if (!deferred.IsRunning())
+            deferred.StartOnce(kScrollBarRefreshMs);
+    }
     syncing = true;
     for (auto& e : entries) {
         wxPlotterWindow* p = e.plot;
@@ -100,6 +114,19 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
         p->Redraw(wxPlotterWindow::RedrawAll);
     }
     syncing = false;
+}
+
+void wxPlotterContainer::ApplyScrollBar(int pos, int thumb, int range)
+{
+    deferred.Stop();
+    shown = {pos, thumb, range, wxGetUTCTimeMillis().GetValue()};
+    scrollBar->SetScrollbar(pos, thumb, range, thumb, true);
+}
+
+void wxPlotterContainer::OnDeferred(wxTimerEvent&)
+{
+    if (scrollBar && pending.range != shown.range)
+        ApplyScrollBar(pending.pos, pending.thumb, pending.range);
 }
 
 wxSize wxPlotterContainer::GetPlotAreaSize() const

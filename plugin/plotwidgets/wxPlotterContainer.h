@@ -6,6 +6,7 @@
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 class wxPlotterLabelY;
 class wxPlotterWindow;
@@ -40,6 +41,22 @@ public:
     wxBoxSizer* boxSizer = nullptr;
     bool syncing = false;
 
+    // While the view stays where it is, a range that grows (live values arriving beyond it)
+    // is set at most this often: each setting repaints the bar, and the thumb barely moves.
+    static constexpr int kScrollBarRefreshMs = 250;
+
 private:
+    void ApplyScrollBar(int pos, int thumb, int range);
+    void OnDeferred(wxTimerEvent& event);
+
+    // The scroll bar as last set, and when; the setting that waits.
+    struct Setting
+    {
+        int pos = -1, thumb = -1, range = -1;
+        long long atMs = 0;
+    } shown, pending;
+    // Sets the waiting range when no later setting came first.
+    wxTimer deferred;
+
     wxDECLARE_EVENT_TABLE();
 };

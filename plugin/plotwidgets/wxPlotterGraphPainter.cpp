@@ -49,15 +49,18 @@ int wxPlotterGraphPainter::ColumnX(unsigned int c) const
     return window->GetYRulerWidth() + static_cast<int>(c) * StepPixels();
 }
 
-void wxPlotterGraphPainter::Line(wxDC& dc, int x0, int y0, int x1, int y1) const
+namespace {
+
+// Visible pixel values run from zeroPixel - plotHeight (bottom row) to zeroPixel (top); lines
+// are kept within a margin of that.
+constexpr double kClipMargin = 16.0;
+
+// Clips the segment to the rows lo..hi; false when it lies wholly outside.
+bool ClipRows(double lo, double hi, int x0, int y0, int x1, int y1, wxPoint& a, wxPoint& b)
 {
-    // Visible pixel values run from zeroPixel - plotHeight (bottom row) to zeroPixel (top).
-    const double margin = 16.0;
-    const double hi = static_cast<double>(window->zeroPixel) + margin;
-    const double lo = static_cast<double>(window->zeroPixel) - window->height - margin;
     double ax = x0, ay = y0, bx = x1, by = y1;
     if ((ay < lo && by < lo) || (ay > hi && by > hi))
-        return;
+        return false;
     auto clip = [&](double& px, double& py, double qx, double qy) {
         const double limit = py < lo ? lo : (py > hi ? hi : py);
         if (limit != py) {
@@ -67,31 +70,66 @@ void wxPlotterGraphPainter::Line(wxDC& dc, int x0, int y0, int x1, int y1) const
     };
     clip(ax, ay, bx, by);
     clip(bx, by, ax, ay);
-    const int ix0 = static_cast<int>(std::lround(ax)), iy0 = static_cast<int>(std::lround(ay));
-    const int ix1 = static_cast<int>(std::lround(bx)), iy1 = static_cast<int>(std::lround(by));
-    if (ix0 == ix1 && iy0 == iy1)
-        dc.DrawPoint(ix0, iy0);
-    else
-        dc.DrawLine(ix0, iy0, ix1, iy1);
+    a = wxPoint(static_cast<int>(std::lround(ax)), static_cast<int>(std::lround(ay)));
+    b = wxPoint(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)));
+    return true;
+}
+
+} // namespace
+
+wxPlotterGraphPainter::Polyline::Polyline(const wxPlotterGraphPainter& painter, wxDC& dc,
+                                          std::vector<wxPoint>& points)
+    : m_dc(dc), m_points(points),
+      m_lo(static_cast<double>(painter.window->zeroPixel) - painter.window->height - kClipMargin),
+      m_hi(static_cast<double>(painter.window->zeroPixel) + kClipMargin)
+{
+    m_points.clear();
+}
+
+void wxPlotterGraphPainter::Polyline::Segment(int x0, int y0, int x1, int y1)
+{
+    wxPoint a, b;
+    if (!ClipRows(m_lo, m_hi, x0, y0, x1, y1, a, b)) {
+        Flush();
+        return;
+    }
+    if (m_points.empty() || m_points.back() != a) {
+        Flush();
+        m_points.push_back(a);
+    }
+    if (b != m_points.back())
+        m_points.push_back(b);
+}
+
+void wxPlotterGraphPainter::Polyline::Flush()
+{
+    if (m_points.size() == 1)
+        m_dc.DrawPoint(m_points.front());
+    else if (m_points.size() > 1)
+        m_dc.DrawLines(static_cast<int>(m_points.size()), m_points.data());
+    m_points.clear();
 }
 
 // ---- lines
 
 void wxPlotterGraphStraightLines::Paint(wxDC& dc)
 {
+    // The run goes from the previous column's minimum to this one's maximum, then down its
+    // range to its minimum: the same segments as a point or range per column joined to the
+    // next, as one stroke. An empty column ends the run.
     const int step = StepPixels();
     const auto& cols = window->columns;
+    Polyline line(*this, dc, points);
     for (unsigned c = 0; c < window->usedColumns; ++c) {
         const wxPlotterColumn& col = cols[c];
-        const int x = ColumnX(c);
-        if (!col.empty) {
-            if (col.minPixel == col.maxPixel)
-                Line(dc, x, col.minPixel, x, col.minPixel);
-            else
-                Line(dc, x, col.minPixel, x, col.maxPixel);
+        if (col.empty) {
+            line.Flush();
+            continue;
         }
-        if (c > 0 && !cols[c - 1].empty && !col.empty)
-            Line(dc, x - step, cols[c - 1].minPixel, x, col.maxPixel);
+        const int x = ColumnX(c);
+        if (c > 0 && !cols[c - 1].empty)
+            line.Segment(x - step, cols[c - 1].minPixel, x, col.maxPixel);
+        line.Segment(x, col.maxPixel, x, col.minPixel);
     }
 }
 
@@ -177,8 +215,9 @@ void wxPlotterGraphSpline::DrawRun(wxDC& dc, unsigned int m)
     if (m < 2)
         return;
     Curve(xs.data(), ys.data(), m, gamma, delta, D, coeffX, coeffY, outX, outY);
+    Polyline line(*this, dc, points);
     for (std::size_t i = 1; i < outX.size(); ++i)
-        Line(dc, outX[i - 1], outY[i - 1], outX[i], outY[i]);
+        line.Segment(outX[i - 1], outY[i - 1], outX[i], outY[i]);
 }
 
 void wxPlotterGraphSpline::Paint(wxDC& dc)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 class wxDC;
 class wxPlotterWindow;
 
@@ -21,9 +23,26 @@ protected:
     // x of column c.
     int ColumnX(unsigned int c) const;
     int StepPixels() const;
-    // A line between two pixel-value points, clipped to the rows around the plot area so that
-    // far-off values (clamped to a huge pixel value) never reach the device as huge numbers.
-    void Line(wxDC& dc, int x0, int y0, int x1, int y1) const;
+    // Joined segments between pixel-value points, drawn as one stroke per unbroken run (a
+    // stroke per segment costs a path set-up each). Each segment is clipped to the rows
+    // around the plot area, so that far-off values (clamped to a huge pixel value) never
+    // reach the device as huge numbers; a segment that does not start where the run ends
+    // starts a new run.
+    class Polyline
+    {
+    public:
+        Polyline(const wxPlotterGraphPainter& painter, wxDC& dc, std::vector<wxPoint>& points);
+        ~Polyline() { Flush(); }
+        void Segment(int x0, int y0, int x1, int y1);
+        void Flush();
+
+    private:
+        wxDC& m_dc;
+        std::vector<wxPoint>& m_points;
+        double m_lo, m_hi;
+    };
+    // Keeps its capacity between paints.
+    std::vector<wxPoint> points;
 };
 
 class wxPlotterGraphStraightLines : public wxPlotterGraphPainter

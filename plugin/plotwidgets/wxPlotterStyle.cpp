@@ -24,20 +24,25 @@ void wxPlotterStyle::SetBrush(int index, const wxBrush& brush)
     if (index < 0 || index >= BrushCount)
         return;
     brushes[index] = brush;
+    ++generation;
     if (index == BrushRuler && owner && owner->rulerY)
         owner->rulerY->dirty = true;
 }
 
 void wxPlotterStyle::SetPen(int index, const wxPen& pen)
 {
-    if (index >= 0 && index < PenCount)
+    if (index >= 0 && index < PenCount) {
         pens[index] = pen;
+        ++generation;
+    }
 }
 
 void wxPlotterStyle::SetColour(int index, const wxColour& colour)
 {
-    if (index >= 0 && index < ColourCount)
+    if (index >= 0 && index < ColourCount) {
         colours[index] = colour;
+        ++generation;
+    }
 }
 
 void wxPlotterStyle::SetMinDeltaY(unsigned int value)

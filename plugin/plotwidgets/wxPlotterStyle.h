@@ -31,4 +31,7 @@ public:
     // Columns between two x-ruler labels; written directly by its users.
     unsigned int minDeltaX = 75;
     wxPlotterWindow* owner;
+    // Counts the changes made through the setters, so that the window can tell a picture
+    // drawn with other colours from the current one.
+    unsigned int generation = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -59,6 +60,8 @@ wxPlotterWindow::~wxPlotterWindow()
     painter = nullptr;
     delete rubberBand;
     delete bitmap;
+    delete baseBitmap;
+    delete rulersBitmap;
 }
 
 wxPlotterYAxis wxPlotterWindow::Axis() const
@@ -232,6 +235,11 @@ void wxPlotterWindow::AdjustToSize()
     }
     delete bitmap;
     bitmap = new wxBitmap(std::max(1, width), std::max(1, height));
+    delete baseBitmap;
+    baseBitmap = nullptr;
+    delete rulersBitmap;
+    rulersBitmap = nullptr;
+    baseDrawn = rulersDrawn = pictureDrawn = 0;
 
     const bool widthChanged = lastWidth != width;
     const bool heightChanged = lastHeight != height;
@@ -295,35 +303,87 @@ void wxPlotterWindow::Redraw(unsigned int flags, const wxRegion* region)
     }
 }
 
+bool wxPlotterWindow::RedrawIfChanged()
+{
+    if (pictureDrawn != 0 && pictureDrawn == PictureKey())
+        return false;
+    Redraw(RedrawBitmap | RedrawScreen);
+    return true;
+}
+
 void wxPlotterWindow::DrawPlot(wxDC& dc, const wxRegion* region)
 {
     if (!(layoutState & LaidOut))
         return;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
+    ++drawCount;
     if (region) {
+        // Part of the picture (the rubber band's trail): drawn in place, as the cached
+        // background does not cover a clipped fill.
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
         for (wxRegionIterator it(*region); it; ++it)
             dc.DrawRectangle(it.GetRect());
         dc.SetDeviceClippingRegion(*region);
-    } else {
-        dc.DrawRectangle(GetPlotRect());
-    }
-    if (rulerX || rulerY) {
-        dc.SetFont(*wxSWISS_FONT);
-        dc.SetBrush(style.brushes[wxPlotterStyle::BrushRuler]);
-        dc.SetTextForeground(style.colours[wxPlotterStyle::ColourText]);
-        if (rulerY)
-            rulerY->Draw(dc);
-        if (rulerX)
-            rulerX->Draw(dc);
-    }
-    DrawGraph(dc);
-    if (region)
+        DrawRulers(dc, true, true);
+        DrawGraph(dc);
         dc.SetDeviceClippingRegion(*region);
+        if (rubberBand->active)
+            rubberBand->Draw(dc);
+        dc.DestroyClippingRegion();
+        // The bitmap now holds parts of two pictures.
+        pictureDrawn = 0;
+        return;
+    }
+    // The background and the y ruler (its labels and dotted lines cost the most) change only
+    // with the scale, the size or the style; the x ruler with the view. Each layer is kept in
+    // a bitmap and drawn again only when what it is drawn from changed, so a tick that only
+    // moves the graph draws just the graph.
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    auto fit = [w, h](wxBitmap*& b) {
+        if (b && b->GetWidth() == w && b->GetHeight() == h)
+            return false;
+        delete b;
+        b = new wxBitmap(w, h);
+        return true;
+    };
+    const std::uint64_t baseKey = BaseKey();
+    if (fit(baseBitmap) || baseDrawn != baseKey || (rulerY && rulerY->dirty)) {
+        wxMemoryDC baseDC(*baseBitmap);
+        baseDC.SetPen(*wxTRANSPARENT_PEN);
+        baseDC.SetBrush(style.brushes[wxPlotterStyle::BrushBackground]);
+        baseDC.DrawRectangle(GetPlotRect());
+        // The whole of the y ruler: the bitmap keeps nothing of an earlier one.
+        if (rulerY)
+            rulerY->dirty = true;
+        DrawRulers(baseDC, true, false);
+        baseDrawn = baseKey;
+        rulersDrawn = 0;
+    }
+    const std::uint64_t rulersKey = RulersKey();
+    if (fit(rulersBitmap) || rulersDrawn != rulersKey) {
+        wxMemoryDC rulersDC(*rulersBitmap);
+        rulersDC.DrawBitmap(*baseBitmap, 0, 0);
+        DrawRulers(rulersDC, false, true);
+        rulersDrawn = rulersKey;
+    }
+    dc.DrawBitmap(*rulersBitmap, 0, 0);
+    DrawGraph(dc);
     if (rubberBand->active)
         rubberBand->Draw(dc);
-    if (region)
-        dc.DestroyClippingRegion();
+    pictureDrawn = PictureKey();
+}
+
+void wxPlotterWindow::DrawRulers(wxDC& dc, bool y, bool x)
+{
+    if (!(y && rulerY) && !(x && rulerX))
+        return;
+    dc.SetFont(*wxSWISS_FONT);
+    dc.SetBrush(style.brushes[wxPlotterStyle::BrushRuler]);
+    dc.SetTextForeground(style.colours[wxPlotterStyle::ColourText]);
+    if (y && rulerY)
+        rulerY->Draw(dc);
+    if (x && rulerX)
+        rulerX->Draw(dc);
 }
 
 void wxPlotterWindow::DrawGraph(wxDC& dc)
@@ -385,4 +445,92 @@ void wxPlotterWindow::SetXZoom(int zoom)
 {
     if (zoom != 0)
         xZoom = zoom;
+}
+
+namespace {
+
+// FNV-1a over 64-bit words: the keys only have to tell pictures apart.
+class KeyHash
+{
+public:
+    KeyHash& Add(std::uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i) {
+            m_h ^= (v >> (8 * i)) & 0xff;
+            m_h *= 1099511628211ull;
+        }
+        return *this;
+    }
+    KeyHash& Add(double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return Add(bits);
+    }
+    KeyHash& Add(int v) { return Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    KeyHash& Add(unsigned int v) { return Add(static_cast<std::uint64_t>(v)); }
+    KeyHash& Add(bool v) { return Add(static_cast<std::uint64_t>(v)); }
+    KeyHash& Add(const void* p) { return Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    KeyHash& Add(const std::string& s)
+    {
+        Add(static_cast<std::uint64_t>(s.size()));
+        for (unsigned char ch : s) {
+            m_h ^= ch;
+            m_h *= 1099511628211ull;
+        }
+        return *this;
+    }
+    // Never 0, which stands for "not known".
+    std::uint64_t Value() const { return m_h ? m_h : 1; }
+
+private:
+    std::uint64_t m_h = 14695981039346656037ull;
+};
+
+} // namespace
+
+std::uint64_t wxPlotterWindow::BaseKey() const
+{
+    KeyHash k;
+    k.Add(width).Add(height).Add(layoutState).Add(zeroPixel).Add(yScale).Add(yMode).Add(logBase);
+    k.Add(reinterpret_cast<const void*>(transform)).Add(style.generation).Add(style.minDeltaY);
+    // The x ruler's height bounds the plot area.
+    k.Add(GetXRulerHeight()).Add(static_cast<const void*>(rulerY));
+    if (rulerY) {
+        k.Add(rulerY->shown).Add(rulerY->width).Add(rulerY->height).Add(rulerY->step);
+        k.Add(rulerY->minorTicks).Add(rulerY->textWidth);
+        for (const wxPlotterRulerLabel* l = rulerY->labels; l; l = l->next)
+            k.Add(l->y).Add(l->major).Add(l->text);
+    }
+    return k.Value();
+}
+
+std::uint64_t wxPlotterWindow::RulersKey() const
+{
+    KeyHash k;
+    k.Add(BaseKey()).Add(xZoom).Add(firstIndex).Add(usedColumns).Add(style.minDeltaX);
+    k.Add(static_cast<const void*>(rulerX));
+    if (rulerX) {
+        k.Add(rulerX->shown).Add(rulerX->x).Add(rulerX->y).Add(rulerX->width).Add(rulerX->height);
+        // It names the columns by their labels.
+        for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c)
+            k.Add(columns[c].lastLabel);
+    }
+    return k.Value();
+}
+
+std::uint64_t wxPlotterWindow::PictureKey() const
+{
+    KeyHash k;
+    k.Add(RulersKey()).Add(static_cast<const void*>(painter));
+    if (const auto* bars = dynamic_cast<const wxPlotterGraphBars*>(painter))
+        k.Add(bars->base).Add(bars->gap);
+    k.Add(rubberBand->active).Add(rubberBand->x).Add(rubberBand->y).Add(rubberBand->w).Add(rubberBand->h);
+    for (unsigned int c = 0; c < usedColumns && c < columns.size(); ++c) {
+        const wxPlotterColumn& col = columns[c];
+        k.Add(col.empty);
+        if (!col.empty)
+            k.Add(col.minPixel).Add(col.maxPixel);
+    }
+    return k.Value();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -68,6 +69,16 @@ public:
     void ReallocColumns();
     virtual void AdjustToSize();
     void Redraw(unsigned int flags, const wxRegion* region = nullptr);
+    // Redraw(6), but only when the picture would differ from the one drawn last: the refresh
+    // tick's drawing, which costs nothing while the view shows values that do not change.
+    // True when it drew.
+    bool RedrawIfChanged();
+    // What the background and y ruler (the scale, the size, the style), these with the x ruler
+    // (and the view) and the whole picture (and the painter, the columns) are drawn from, as
+    // one number each.
+    std::uint64_t BaseKey() const;
+    std::uint64_t RulersKey() const;
+    std::uint64_t PictureKey() const;
     virtual void DrawPlot(wxDC& dc, const wxRegion* region);
     void DrawGraph(wxDC& dc);
     bool HitTest(int x, wxPlotterColumn*& column, wxPoint& p);
@@ -131,8 +142,21 @@ public:
     // Keeps block extremes of append-only sources between reads.
     wxPlotterCondenser condenser;
 
+    // The background and y ruler as last drawn, copied under the graph until their key changes.
+    wxBitmap* baseBitmap = nullptr;
+    std::uint64_t baseDrawn = 0;
+    // That with the x ruler on it.
+    wxBitmap* rulersBitmap = nullptr;
+    std::uint64_t rulersDrawn = 0;
+    // The key of the picture in the bitmap; 0 when it is not known.
+    std::uint64_t pictureDrawn = 0;
+    // Pictures drawn into the bitmap so far (the plug-ins report it to their tests).
+    unsigned long drawCount = 0;
+
 private:
     void OnEraseBackground(wxEraseEvent&) {}
+    // The y and the x ruler's parts of the picture (with the ruler font, brush and text colour).
+    void DrawRulers(wxDC& dc, bool y, bool x);
     void OnSizeEvent(wxSizeEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void ApplyRubberBand(const wxRect& rect, int what);

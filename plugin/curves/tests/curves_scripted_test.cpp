@@ -514,3 +514,48 @@ TEST_F(CurvesTest, ImagesOfEveryKindHoldThePlotArea)
     Stop();
     CloseFromController();
 }
+
+// The refresh tick draws the plot only when its picture changes: values arriving inside the
+// view or a view that follows them draw it, values beyond a view that stays put do not, and
+// any change of the view does.
+TEST_F(CurvesTest, TicksDrawThePlotOnlyWhenWhatItShowsChanges)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    StartLive({kUrms});
+    int cycle = 0;
+    auto publishUntil = [&](int n) {
+        for (; cycle < n; ++cycle)
+            Publish(cycle, {LiveValue(cycle)});
+        // The tick that reads the count has also decided about drawing.
+        return p->AskUntil("plot", "", [&](const auto& r) { return N(r, "count") == n; });
+    };
+    auto r = publishUntil(100);
+    ASSERT_EQ(N(r, "count"), 100) << p->Stderr();
+    long drawn = N(r, "drawn");
+    r = publishUntil(110);
+    EXPECT_GT(N(r, "drawn"), drawn) << "new values inside the view";
+
+    const int width = int(N(r, "plotrect", 2));
+    ASSERT_GT(width, 100);
+    r = publishUntil(2 * width);
+    ASSERT_EQ(N(r, "follow"), 1);
+    drawn = N(r, "drawn");
+    r = publishUntil(2 * width + 20);
+    EXPECT_GT(N(r, "drawn"), drawn) << "the view follows the new values";
+
+    p->Command("check 6004 0"); // follow off: the view keeps what it shows
+    r = p->AskUntil("plot", "", [](const auto& r) { return N(r, "follow") == 0; });
+    const long first = N(r, "first");
+    drawn = N(r, "drawn");
+    for (int burst = 1; burst <= 3; ++burst) {
+        r = publishUntil(2 * width + 20 + 50 * burst);
+        EXPECT_EQ(N(r, "first"), first);
+        EXPECT_EQ(N(r, "drawn"), drawn) << "values beyond the view, burst " << burst;
+    }
+
+    p->Command("check 6017 0"); // zoom out
+    EXPECT_GT(N(Plot(), "drawn"), drawn) << "the view changed";
+    Stop();
+    CloseFromController();
+}

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 using namespace ovk;
 using namespace ovk::test;
@@ -357,5 +358,31 @@ TEST_F(OrdersTest, ConfigurationKeepsTheRequestAndIgnoresForeignElements)
     WTRequest back;
     back.ReadXml(doc.RootElement()->FirstChildElement("request"));
     EXPECT_TRUE(back == kHarmonics);
+    CloseFromController();
+}
+
+// Each data tick draws the chart only when the bars change: a new record with the same
+// magnitudes leaves it alone, other magnitudes and a zoom draw it.
+TEST_F(OrdersTest, TicksDrawTheBarsOnlyWhenTheyChange)
+{
+    Live();
+    auto r = Cycle(0, {230.0, 20.0, 5.0, 1.0});
+    ASSERT_EQ(N(r, "count"), 4) << p->Stderr();
+    // The window's first layout draws as well: from a settled picture on, only ticks draw.
+    long drawn = -1;
+    p->AskUntil("harm", "", [&](const Report& r) {
+        const long now = N(r, "drawn");
+        return std::exchange(drawn, now) == now;
+    });
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        r = Cycle(cycle, {230.0, 20.0, 5.0, 1.0});
+        EXPECT_EQ(N(r, "drawn"), drawn) << "the same bars, cycle " << cycle;
+    }
+    r = Cycle(4, {230.0, 2.0, 5.0, 1.0});
+    EXPECT_GT(N(r, "drawn"), drawn) << "harmonic 1 fell a decade";
+    const long after = N(r, "drawn");
+    p->Command("check 6006 0"); // zoom in
+    EXPECT_GT(N(Harm(), "drawn"), after);
+    Stop();
     CloseFromController();
 }

@@ -1,0 +1,175 @@
+// What the refresh tick relies on: the line painter's one stroke per run draws the pixels the
+// segment-by-segment drawing drew, the kept background and y ruler give the picture a full
+// redraw gives, and RedrawIfChanged draws exactly when the picture would change.
+#include "plugin/plotwidgets/tests/gui/PlotFixture.h"
+#include "plugin/plotwidgets/wxPlotterGraphPainter.h"
+
+#include <wx/dc.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+// The line picture as one stroke per column range and one per joining segment.
+class SegmentLines : public wxPlotterGraphPainter
+{
+public:
+    using wxPlotterGraphPainter::wxPlotterGraphPainter;
+    static constexpr int kId = 90;
+    int GetId() const override { return kId; }
+    void Paint(wxDC& dc) override
+    {
+        const int step = StepPixels();
+        const auto& cols = window->columns;
+        for (unsigned c = 0; c < window->usedColumns; ++c) {
+            const wxPlotterColumn& col = cols[c];
+            const int x = ColumnX(c);
+            if (!col.empty) {
+                if (col.minPixel == col.maxPixel)
+                    dc.DrawPoint(x, col.minPixel);
+                else
+                    dc.DrawLine(x, col.minPixel, x, col.maxPixel);
+            }
+            if (c > 0 && !cols[c - 1].empty && !col.empty)
+                dc.DrawLine(x - step, cols[c - 1].minPixel, x, col.maxPixel);
+        }
+    }
+};
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+} // namespace
+
+class PlotRedraw : public PlotFixture
+{
+protected:
+    static std::vector<std::pair<int, int>> DarkPixels(const wxImage& img)
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < img.GetWidth(); ++x)
+            for (int y = 0; y < img.GetHeight(); ++y)
+                if (IsDark(img, x, y))
+                    out.emplace_back(x, y);
+        return out;
+    }
+    // The picture a redraw from nothing gives: background and y ruler drawn again.
+    wxImage FromScratch()
+    {
+        plot->baseDrawn = 0;
+        plot->Redraw(wxPlotterWindow::RedrawBitmap);
+        return Picture();
+    }
+};
+
+TEST_F(PlotRedraw, OneStrokeDrawsThePixelsOfTheSegments)
+{
+    Resize(240, 120);
+    plot->painters.push_back(new SegmentLines(plot));
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    struct Case
+    {
+        const char* name;
+        std::vector<double> values;
+        int xZoom;
+    };
+    std::vector<double> constant(300, 7.5), ramp(300), gaps(300), zigzag(600);
+    for (int i = 0; i < 300; ++i) {
+        ramp[i] = i * 0.25 - 20;
+        gaps[i] = (i % 50) < 10 ? NAN : std::sin(i * 0.1) * 30;
+    }
+    for (int i = 0; i < 600; ++i)
+        zigzag[i] = (i % 7) * 3.0 - std::cos(i * 0.05) * 10;
+    const std::vector<Case> cases = {
+        {"constant", constant, 1},
+        {"sloped", ramp, 1},
+        {"gaps", gaps, 1},
+        {"ranges of three values a column", zigzag, 3},
+        {"one value every 4 pixels", ramp, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        src.Set(c.values);
+        plot->xZoom = c.xZoom;
+        plot->firstIndex = 0;
+        plot->Redraw(wxPlotterWindow::RedrawRead);
+        plot->SetGraphPainter(SegmentLines::kId);
+        plot->Redraw(wxPlotterWindow::RedrawBitmap);
+        const auto segments = DarkPixels(Picture());
+        plot->SetGraphPainter(0);
+        plot->Redraw(wxPlotterWindow::RedrawBitmap);
+        const auto stroke = DarkPixels(Picture());
+        EXPECT_GT(stroke.size(), 100u);
+        // Where steep segments join, overlapping strokes blend their edges darker than one
+        // stroke does: a pixel there may differ, but only beside a pixel both have.
+        auto differing = [&](const auto& one, const auto& other) {
+            std::vector<std::pair<int, int>> only;
+            std::set_difference(one.begin(), one.end(), other.begin(), other.end(), std::back_inserter(only));
+            for (const auto& [x, y] : only) {
+                bool beside = false;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        beside = beside || std::binary_search(other.begin(), other.end(), std::make_pair(x + dx, y + dy));
+                EXPECT_TRUE(beside) << "pixel " << x << "," << y << " stands alone";
+            }
+            return only.size();
+        };
+        const std::size_t moved = differing(segments, stroke) + differing(stroke, segments);
+        EXPECT_LE(moved, stroke.size() / 50) << "at most a pixel in fifty moves";
+    }
+}
+
+TEST_F(PlotRedraw, TicksDrawOnlyAChangedPictureAndDrawItWhole)
+{
+    Resize(240, 120);
+    wxPlotterRulerY* y = new wxPlotterRulerY(plot);
+    new wxPlotterRulerX(plot);
+    (void)y;
+    std::vector<double> v(1000);
+    for (int i = 0; i < 1000; ++i)
+        v[i] = 230 + std::sin(i * 0.05) * 5;
+    src.Set(std::vector<double>(v.begin(), v.begin() + 600));
+    plot->SetFlags(wxPlotterWindow::OptionAutoScale);
+    plot->Redraw(wxPlotterWindow::RedrawAll);
+    ASSERT_EQ(plot->usedColumns, plot->allocatedColumns) << "the view is full";
+    EXPECT_FALSE(plot->RedrawIfChanged()) << "nothing changed";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool draws;
+    };
+    const std::vector<Step> steps = {
+        {"new values beyond the view",
+         [&] { src.Set(std::vector<double>(v.begin(), v.begin() + 700)); plot->Redraw(wxPlotterWindow::RedrawRead); },
+         false},
+        {"the view follows them",
+         [&] { plot->SetFlags(wxPlotterWindow::OptionFollow); plot->Redraw(wxPlotterWindow::RedrawRead); }, true},
+        {"following, the next values",
+         [&] { src.Set(std::vector<double>(v.begin(), v.begin() + 720)); plot->Redraw(wxPlotterWindow::RedrawRead); },
+         true},
+        {"following, no new values", [&] { plot->Redraw(wxPlotterWindow::RedrawRead); }, false},
+        {"zoomed in on y", [&] { plot->ZoomY(1.33f); }, true},
+        {"panned down", [&] { plot->zeroPixel += 7; plot->UpdateRulers(2); }, true},
+        {"help lines in red", [&] { plot->style.SetPen(wxPlotterStyle::PenHelpLines, *wxRED_PEN); }, true},
+        {"bars", [&] { plot->SetGraphPainter(1); }, true},
+        {"x zoom", [&] { plot->xZoom = -2; plot->Redraw(wxPlotterWindow::RedrawRead); }, true},
+        {"the same again", [] {}, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_EQ(plot->RedrawIfChanged(), s.draws);
+        const wxImage drawn = Picture();
+        EXPECT_TRUE(SameImage(drawn, FromScratch())) << "the picture is the one a full redraw gives";
+    }
+    // A new size draws everything anew.
+    Resize(260, 130);
+    EXPECT_TRUE(SameImage(Picture(), FromScratch()));
+}
