@@ -600,7 +600,7 @@ void WTRecordFile::DropReadCache() const
     m_aheadRows = 0;
 }
 
-const uint8_t* WTRecordFile::ReadAhead(int64_t row, int64_t& rows) const
+const uint8_t* WTRecordFile::ReadAhead(int64_t row, int64_t want, int64_t& rows) const
 {
     rows = 0;
     if (!m_header || row < 0)
@@ -608,9 +608,13 @@ const uint8_t* WTRecordFile::ReadAhead(int64_t row, int64_t& rows) const
     const size_t r = size_t(m_header->GetRowSize());
     if (row < m_aheadFirst || row >= m_aheadFirst + m_aheadRows) {
         // Rows that were on disk stay as they were, so a window that ended at the file's end
-        // (a growing recording) is read again only when a row beyond it is asked for.
-        const int64_t windowRows = int64_t(std::max<size_t>(1, kReadAheadBytes / r));
-        m_ahead.resize(size_t(windowRows) * r);
+        // (a growing recording) is read again only when a row beyond it is asked for. Only a
+        // reader that goes on where the window ends reads ahead: short reads here and there
+        // (the ends of a plot's columns) read what they ask for, as before.
+        const bool onward = row == m_aheadFirst + m_aheadRows;
+        const int64_t windowRows = onward ? int64_t(std::max<size_t>(1, kReadAheadBytes / r)) : want;
+        if (m_ahead.size() < size_t(windowRows) * r)
+            m_ahead.resize(size_t(windowRows) * r);
         m_aheadFirst = row;
         m_aheadRows = ReadRowBytes(row, windowRows, m_ahead.data());
         if (m_aheadRows == 0)
@@ -825,7 +829,7 @@ int WTRecordFile::ReadRowsAs(int first, int count, std::span<const int> columns,
         int done = 0;
         while (done < count) {
             int64_t there = 0;
-            const uint8_t* bytes = ReadAhead(int64_t(first) + done, there);
+            const uint8_t* bytes = ReadAhead(int64_t(first) + done, count - done, there);
             if (!bytes)
                 break;
             const size_t rows = size_t(std::min<int64_t>(there, count - done));

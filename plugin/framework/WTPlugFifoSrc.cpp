@@ -75,6 +75,19 @@ const double* WTPlugFifoSrc::Data(const Chunk& c) const
     return c.mapped;
 }
 
+const double* WTPlugFifoSrc::Slots(const Chunk& c, int record, int end) const
+{
+    const size_t stride = 1 + size_t(c.valueCount);
+    const size_t bytes = sizeof(double) * stride * size_t(end - record);
+    if (!c.inFile || c.mapped || bytes > kCopyBytes) {
+        const double* data = Data(c);
+        return data ? At(c, data, record) : nullptr;
+    }
+    m_copy.resize(stride * size_t(end - record));
+    const uint64_t at = c.offset + sizeof(double) * stride * size_t(record - c.first);
+    return m_file.Read(at, bytes, m_copy.data()) ? m_copy.data() : nullptr;
+}
+
 void WTPlugFifoSrc::Unmap(const Chunk& c) const
 {
     if (!c.mapped)
@@ -154,11 +167,11 @@ bool WTPlugFifoSrc::GetRecord(int record, double* out)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     const Chunk* c = Find(record);
-    const double* data = c ? Data(*c) : nullptr;
-    if (!data)
+    const double* slot = c ? Slots(*c, record, record + 1) : nullptr;
+    if (!slot)
         return false;
     if (c->valueCount > 0)
-        std::memcpy(out, At(*c, data, record) + 1, sizeof(double) * size_t(c->valueCount));
+        std::memcpy(out, slot + 1, sizeof(double) * size_t(c->valueCount));
     return true;
 }
 
@@ -168,8 +181,8 @@ double WTPlugFifoSrc::GetValue(int record, int index)
     const Chunk* c = Find(record);
     if (!c || index < 0 || index >= c->valueCount)
         return std::numeric_limits<double>::quiet_NaN();
-    const double* data = Data(*c);
-    return data ? At(*c, data, record)[1 + index] : std::numeric_limits<double>::quiet_NaN();
+    const double* slot = Slots(*c, record, record + 1);
+    return slot ? slot[1 + index] : std::numeric_limits<double>::quiet_NaN();
 }
 
 void WTPlugFifoSrc::GetValues(int first, int n, int index, double* out)
@@ -185,14 +198,14 @@ void WTPlugFifoSrc::GetValues(int first, int n, int index, double* out)
             continue;
         }
         const int end = std::min(c->first + c->used, first + n);
-        const double* data = index >= 0 && index < c->valueCount ? Data(*c) : nullptr;
-        if (!data) {
+        const double* slot = index >= 0 && index < c->valueCount ? Slots(*c, record, end) : nullptr;
+        if (!slot) {
             for (; first + i < end; ++i)
                 out[i] = kNaN;
             continue;
         }
         const size_t stride = 1 + size_t(c->valueCount);
-        const double* at = At(*c, data, record) + 1 + index;
+        const double* at = slot + 1 + index;
         for (; first + i < end; ++i, at += stride)
             out[i] = *at;
     }
@@ -215,8 +228,8 @@ int64_t WTPlugFifoSrc::GetStamp(int record) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     const Chunk* c = Find(record);
-    const double* data = c ? Data(*c) : nullptr;
-    return data ? StampOf(At(*c, data, record)) : 0;
+    const double* slot = c ? Slots(*c, record, record + 1) : nullptr;
+    return slot ? StampOf(slot) : 0;
 }
 
 int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
@@ -260,7 +273,7 @@ int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
     if (!recovered.empty())
         wxLogMessage("The live values are kept again from record %d on (before: %s); the cycles "
                      "received in between are missing.",
-                     at, wxString::FromUTF8(recovered));
+                     index, wxString::FromUTF8(recovered));
     return index;
 }
 

@@ -33,6 +33,8 @@ public:
     static constexpr size_t kMemoryBytes = 64u << 20;
     // The file's chunks mapped at a time (the newest always among them).
     static constexpr size_t kMappedBytes = 16u << 20;
+    // Reads of at most this many bytes from a chunk in the file that is not mapped copy them.
+    static constexpr size_t kCopyBytes = 4096;
 
     struct Options
     {
@@ -89,6 +91,11 @@ private:
     const Chunk* Find(int record) const;
     // The chunk's slots (mapped when in the file), null when they cannot be mapped.
     const double* Data(const Chunk& c) const;
+    // Records [record, end) of the chunk: from memory or the mapping, or, for a few records
+    // of a chunk in the file that is not mapped, copied out of the file (a plot's column
+    // ends lie all over a long run: mapping a chunk for each would cost more than the copy).
+    // Returns the first record's slot, or null.
+    const double* Slots(const Chunk& c, int record, int end) const;
     static const double* At(const Chunk& c, const double* data, int record)
     {
         return data + static_cast<size_t>(record - c.first) * (1 + size_t(c.valueCount));
@@ -111,6 +118,7 @@ private:
     // File chunks mapped now, oldest mapping first.
     mutable std::deque<size_t> m_mappedOrder;
     mutable size_t m_mappedBytes = 0;
+    mutable std::vector<double> m_copy;
     std::string m_storeError;
 };
 

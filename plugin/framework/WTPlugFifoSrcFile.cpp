@@ -182,6 +182,22 @@ void WTPlugFifoSrcFile::Unmap(double* data, size_t bytes)
         ::munmap(data, bytes);
 }
 
+bool WTPlugFifoSrcFile::Read(uint64_t offset, size_t bytes, void* out) const
+{
+    auto* to = static_cast<char*>(out);
+    while (bytes > 0) {
+        const ssize_t n = ::pread(m_fd, to, bytes, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        offset += uint64_t(n);
+        bytes -= size_t(n);
+    }
+    return true;
+}
+
 void WTPlugFifoSrcFile::Reset()
 {
     if (m_fd < 0)

@@ -43,6 +43,9 @@ public:
     // The region mapped for reading and writing; null with GetError.
     double* Map(uint64_t offset, size_t bytes);
     static void Unmap(double* data, size_t bytes);
+    // Copies bytes of the file (a few records of a chunk that is not mapped); false when
+    // they cannot be read.
+    bool Read(uint64_t offset, size_t bytes, void* out) const;
     // Gives every region back (the file shrinks to nothing).
     void Reset();
 
