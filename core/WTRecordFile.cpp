@@ -28,7 +28,7 @@ constexpr size_t kMaxHeaderText = WTRecordFile::kHeaderSize - 1;
 constexpr size_t kPadPiece = 512;
 // Bulk reads fetch this many bytes of rows per system call: large enough that the calls cost
 // nothing beside the copy, small enough that the decoding finds the bytes still in the cache.
-constexpr size_t kBulkChunkBytes = 64 << 10;
+constexpr size_t kBulkChunkBytes = 256 << 10;
 // The single-value getters' read cache holds one block of about this size.
 constexpr size_t kCacheBytes = 64 << 10;
 // Short bulk reads (a plot's condensation reads 16 rows at a time) are served from a window

@@ -4,7 +4,7 @@
 // What the profile (perf record) showed:
 // - Bulk read, before: one pread per 1 MiB chunk, then a decode that asked the column's kind
 //   through std::vector<bool> and a non-inlined Convert for every value. Now one read path
-//   (ReadRowBytes, 64 KiB reads that the decode finds still in the cache) and runs of
+//   (ReadRowBytes, 256 KiB reads that the decode finds still in L2) and runs of
 //   neighbouring columns of one kind decoded four at a time. What remains: some 55% the
 //   kernel's page-cache copy (_copy_to_iter, filemap_get_read_batch), which is all the raw
 //   fread pays as well, and the decode's stores: 12 doubles (96 bytes) out for every 56-byte
