@@ -1,6 +1,7 @@
 #include "plugin/framework/WTPlugFifoSrc.h"
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,11 @@ void RemoveStaleOnce(const std::vector<std::string>& dirs)
     for (const std::string& d : dirs)
         if (done.insert(d).second)
             WTPlugFifoSrcFile::RemoveStale(d);
+}
+
+std::string Reason(const wxString& format, const std::string& detail)
+{
+    return wxString::Format(format, wxString::FromUTF8(detail)).utf8_string();
 }
 
 } // namespace
@@ -141,19 +147,19 @@ bool WTPlugFifoSrc::AddChunk(int count)
         return true;
     }
     if (!m_file.IsOpen() && !m_file.Create(m_options.directories)) {
-        Report("cannot make the store file (" + m_file.GetError() + ")");
+        Report(Reason(_("cannot make the store file (%s)"), m_file.GetError()));
         return false;
     }
     size_t reserved = 0;
     if (!m_file.Reserve(bytes, c.offset, reserved)) {
-        Report("the store file cannot grow (" + m_file.GetError() + ")");
+        Report(Reason(_("the store file cannot grow (%s)"), m_file.GetError()));
         return false;
     }
     c.inFile = true;
     c.bytes = reserved;
     c.mapped = m_file.Map(c.offset, reserved);
     if (!c.mapped) {
-        Report("the store file cannot be mapped (" + m_file.GetError() + ")");
+        Report(Reason(_("the store file cannot be mapped (%s)"), m_file.GetError()));
         return false;
     }
     m_chunks.push_back(std::move(c));
@@ -267,12 +273,12 @@ int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
     }
     // The log takes its own locks: it is written outside the store's.
     if (!failed.empty())
-        wxLogWarning("The live values cannot be kept beyond %d records: %s. The values received "
-                     "so far stay; new cycles are dropped until there is room again.",
+        wxLogWarning(_("The live values cannot be kept beyond %d records: %s. The values received "
+                       "so far stay; new cycles are dropped until there is room again."),
                      at, wxString::FromUTF8(failed));
     if (!recovered.empty())
-        wxLogMessage("The live values are kept again from record %d on (before: %s); the cycles "
-                     "received in between are missing.",
+        wxLogMessage(_("The live values are kept again from record %d on (before: %s); the cycles "
+                       "received in between are missing."),
                      index, wxString::FromUTF8(recovered));
     return index;
 }
