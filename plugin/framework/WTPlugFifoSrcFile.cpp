@@ -72,7 +72,7 @@ std::vector<std::string> WTPlugFifoSrcFile::DefaultDirectories()
     std::vector<std::string> dirs;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
-    // The base directory specification ignores a relative XDG_CACHE_HOME.
+    // A relative XDG_CACHE_HOME counts as unset (as the XDG rules say).
     if (cache && cache[0] == '/')
         dirs.push_back(std::string(cache) + "/wattora");
     else if (home && home[0] == '/')
