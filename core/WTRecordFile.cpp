@@ -28,9 +28,16 @@ constexpr size_t kMaxHeaderText = WTRecordFile::kHeaderSize - 1;
 constexpr size_t kPadPiece = 512;
 // Bulk reads fetch this many bytes of rows per system call: large enough that the calls cost
 // nothing beside the copy, small enough that the decoding finds the bytes still in the cache.
-constexpr size_t kBulkChunkBytes = 64 << 10;
+constexpr size_t kBulkChunkBytes = 256 << 10;
 // The single-value getters' read cache holds one block of about this size.
 constexpr size_t kCacheBytes = 64 << 10;
+// Short bulk reads (a plot's condensation reads 16 rows at a time) are served from a window
+// of whole rows about this large, filled by one read: the file is then read in large
+// preads, not in one system call per short read.
+constexpr size_t kReadAheadBytes = 1 << 20;
+// A read-ahead window serves reads of fewer rows than this share of it; longer ones read
+// straight in their own chunks.
+constexpr size_t kReadAheadShare = 4;
 
 int32_t ToIntColumn(double v)
 {
@@ -589,6 +596,32 @@ void WTRecordFile::DropReadCache() const
 {
     m_cacheFirst = 0;
     m_cacheRows = 0;
+    m_aheadFirst = 0;
+    m_aheadRows = 0;
+}
+
+const uint8_t* WTRecordFile::ReadAhead(int64_t row, int64_t want, int64_t& rows) const
+{
+    rows = 0;
+    if (!m_header || row < 0)
+        return nullptr;
+    const size_t r = size_t(m_header->GetRowSize());
+    if (row < m_aheadFirst || row >= m_aheadFirst + m_aheadRows) {
+        // Rows that were on disk stay as they were, so a window that ended at the file's end
+        // (a growing recording) is read again only when a row beyond it is asked for. Only a
+        // reader that goes on where the window ends reads ahead: short reads here and there
+        // (the ends of a plot's columns) read what they ask for, as before.
+        const bool onward = row == m_aheadFirst + m_aheadRows;
+        const int64_t windowRows = onward ? int64_t(std::max<size_t>(1, kReadAheadBytes / r)) : want;
+        if (m_ahead.size() < size_t(windowRows) * r)
+            m_ahead.resize(size_t(windowRows) * r);
+        m_aheadFirst = row;
+        m_aheadRows = ReadRowBytes(row, windowRows, m_ahead.data());
+        if (m_aheadRows == 0)
+            return nullptr;
+    }
+    rows = m_aheadFirst + m_aheadRows - row;
+    return m_ahead.data() + size_t(row - m_aheadFirst) * r;
 }
 
 const uint8_t* WTRecordFile::CachedRow(int row) const
@@ -737,38 +770,81 @@ int WTRecordFile::ReadRowsAs(int first, int count, std::span<const int> columns,
 {
     if (!m_header || first < 0 || count < 0)
         return -1;
-    std::vector<ColumnRun> runs;
-    for (int c : columns) {
-        if (c < 0 || c >= int(m_floatColumn.size()))
+    // A column continues the run before it when it follows it in the row and has its kind.
+    auto continues = [&](size_t i) {
+        return i > 0 && columns[i] == columns[i - 1] + 1 &&
+               m_floatColumn[size_t(columns[i])] == m_floatColumn[size_t(columns[i - 1])];
+    };
+    size_t runCount = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] < 0 || columns[i] >= int(m_floatColumn.size()))
             return -1;
-        const bool isFloat = m_floatColumn[size_t(c)];
-        const size_t offset = 8 + 4 * size_t(c);
-        if (!runs.empty() && runs.back().isFloat == isFloat &&
-            runs.back().offset + 4 * runs.back().count == offset)
-            ++runs.back().count;
+        runCount += continues(i) ? 0 : 1;
+    }
+    // The runs of a short read (mostly one column) live on the stack.
+    ColumnRun local[8];
+    std::vector<ColumnRun> heap(runCount > std::size(local) ? runCount : 0);
+    ColumnRun* runs = heap.empty() ? local : heap.data();
+    for (size_t i = 0, k = 0; i < columns.size(); ++i) {
+        if (continues(i))
+            ++runs[k - 1].count;
         else
-            runs.push_back({offset, 1, isFloat});
+            runs[k++] = {8 + 4 * size_t(columns[i]), 1, m_floatColumn[size_t(columns[i])]};
     }
     const size_t r = size_t(m_header->GetRowSize());
-    const size_t chunkRows = std::max<size_t>(1, kBulkChunkBytes / r);
-    std::vector<uint8_t> chunk(std::min(chunkRows, size_t(count)) * r);
     const size_t width = columns.size();
-    int done = 0;
-    while (done < count) {
-        const size_t want = std::min(chunkRows, size_t(count - done));
-        const size_t rows = size_t(ReadRowBytes(int64_t(first) + done, int64_t(want), chunk.data()));
+    auto decode = [&](const uint8_t* bytes, size_t rows, int done) {
         T* dst = out + size_t(done) * width;
-        for (size_t i = 0; i < rows; ++i, dst += width) {
-            const uint8_t* row = chunk.data() + i * r;
-            T* d = dst;
-            for (const ColumnRun& run : runs) {
-                DecodeRun(run, row, d);
-                d += run.count;
+        if (width == 1) {
+            // One column (a plot's view): one strided loop of one kind.
+            const uint8_t* src = bytes + runs[0].offset;
+            if (runs[0].isFloat)
+                for (size_t i = 0; i < rows; ++i, src += r) {
+                    float f;
+                    std::memcpy(&f, src, 4);
+                    dst[i] = T(f);
+                }
+            else
+                for (size_t i = 0; i < rows; ++i, src += r) {
+                    int32_t v;
+                    std::memcpy(&v, src, 4);
+                    dst[i] = T(v);
+                }
+        } else {
+            for (size_t i = 0; i < rows; ++i, dst += width) {
+                const uint8_t* row = bytes + i * r;
+                T* d = dst;
+                for (size_t k = 0; k < runCount; ++k) {
+                    DecodeRun(runs[k], row, d);
+                    d += runs[k].count;
+                }
             }
         }
         if (stamps)
             for (size_t i = 0; i < rows; ++i)
-                std::memcpy(&stamps[size_t(done) + i], chunk.data() + i * r, 8);
+                std::memcpy(&stamps[size_t(done) + i], bytes + i * r, 8);
+    };
+    const size_t windowRows = std::max<size_t>(1, kReadAheadBytes / r);
+    if (size_t(count) < windowRows / kReadAheadShare) {
+        int done = 0;
+        while (done < count) {
+            int64_t there = 0;
+            const uint8_t* bytes = ReadAhead(int64_t(first) + done, count - done, there);
+            if (!bytes)
+                break;
+            const size_t rows = size_t(std::min<int64_t>(there, count - done));
+            decode(bytes, rows, done);
+            done += int(rows);
+        }
+        return done;
+    }
+    const size_t chunkRows = std::max<size_t>(1, kBulkChunkBytes / r);
+    std::vector<uint8_t> chunk(std::min(chunkRows, size_t(count)) * r);
+    int done = 0;
+    while (done < count) {
+        const size_t want = std::min(chunkRows, size_t(count - done));
+        const size_t rows = size_t(ReadRowBytes(int64_t(first) + done, int64_t(want), chunk.data()));
+        decode(chunk.data(), rows, done);
         done += int(rows);
         if (rows < want)
             break;

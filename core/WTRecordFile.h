@@ -151,6 +151,10 @@ private:
     // One row's bytes through the read cache; null when the row is not on disk.
     const uint8_t* CachedRow(int row) const;
     void DropReadCache() const;
+    // Whole rows from `row` on (`want` of them asked for) through the read-ahead window of the
+    // short bulk reads: their bytes and in `rows` how many lie there; null when the row is not
+    // on disk.
+    const uint8_t* ReadAhead(int64_t row, int64_t want, int64_t& rows) const;
     template <typename T>
     int ReadRowsAs(int first, int count, std::span<const int> columns, T* out, int64_t* stamps) const;
 
@@ -175,6 +179,10 @@ private:
     mutable std::vector<uint8_t> m_cache;
     mutable int64_t m_cacheFirst = 0;
     mutable int64_t m_cacheRows = 0;
+    // The short bulk reads' window, in the same way.
+    mutable std::vector<uint8_t> m_ahead;
+    mutable int64_t m_aheadFirst = 0;
+    mutable int64_t m_aheadRows = 0;
 };
 
 } // namespace ovk

@@ -1,7 +1,8 @@
 // The plug-in's hot paths: opening a 1,000,000-row recording and fetching one screen of cells
 // at its start, middle and end (time to the first screen), beside a raw read of the same
 // bytes; the reader thread's copy of one cycle into the live source, beside a bare memcpy of
-// the same slices; and what a week of live values at 10 cycles a second with 20 values holds.
+// the same slices; what a week of live values at 10 cycles a second with 20 values holds; and
+// the resident size of a long run whose store has gone on in its file (BM_LiveStoreResident).
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
 #include "plugin/framework/WTPlugFifoSrc.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +152,64 @@ void BM_LiveWeekMemory(benchmark::State& state)
         state.counters["raw_MB"] = raw / 1e6;
         state.counters["held_MB"] = double(src.GetStorageBytes()) / 1e6;
         state.counters["overhead_pct"] = 100.0 * (double(src.GetStorageBytes()) - raw) / raw;
+        state.counters["store_resident_MB"] = double(src.GetResidentBytes()) / 1e6;
     }
 }
 BENCHMARK(BM_LiveWeekMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double ResidentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Half an hour of the harmonics plug-in's table at a 50 ms cycle: 36,000 cycles of 3202
+// values (some 0.9 GB), the newest record read every cycle as the table does, the whole run
+// read once every 3600 cycles as a plot's first view does. The resident size is sampled at
+// every such read from the time the store's memory share is full: flat means the last sample
+// stays within a few MB of the first, however much the file holds.
+void BM_LiveStoreResident(benchmark::State& state)
+{
+    constexpr int values = 3202;
+    constexpr int cycles = 36000;
+    constexpr int every = 3600;
+    std::vector<double> v(values, 230.0), row(values), column(4096);
+    for (auto _ : state) {
+        WTValueList list;
+        WTPlugFifoSrc src(list);
+        double first = -1, last = 0, high = 0;
+        for (int i = 0; i < cycles; ++i) {
+            v[0] = i;
+            if (src.Append(i, v.data(), values) != i) {
+                state.SkipWithError(src.GetStoreError().c_str());
+                return;
+            }
+            src.GetRecord(i, row.data());
+            if ((i + 1) % every == 0) {
+                for (int at = 0; at <= i; at += 4096)
+                    src.GetValues(at, std::min(4096, i + 1 - at), 0, column.data());
+                if (src.GetFileBytes() > 0) {
+                    last = ResidentMB();
+                    first = first < 0 ? last : first;
+                    high = std::max(high, last);
+                }
+            }
+        }
+        state.counters["held_MB"] = double(src.GetStorageBytes()) / 1e6;
+        state.counters["file_MB"] = double(src.GetFileBytes()) / 1e6;
+        state.counters["store_resident_MB"] = double(src.GetResidentBytes()) / 1e6;
+        state.counters["rss_first_MB"] = first;
+        state.counters["rss_last_MB"] = last;
+        state.counters["rss_high_MB"] = high;
+        state.counters["rss_growth_MB"] = last - first;
+    }
+}
+BENCHMARK(BM_LiveStoreResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

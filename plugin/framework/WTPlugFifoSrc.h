@@ -1,9 +1,12 @@
 #pragma once
 
+#include "plugin/framework/WTPlugFifoSrcFile.h"
 #include "plugin/framework/WTPlugSrc.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace ovk {
@@ -13,6 +16,12 @@ namespace ovk {
 // one value count each: a record costs its stamp and its doubles (8 + 8n bytes) and a chunk
 // a few bytes more, so a long run stays near the size of its values.
 //
+// The first kMemoryBytes of chunks live in memory; the chunks after them in a file of the
+// store's own (WTPlugFifoSrcFile), of which at most kMappedBytes are mapped at a time, so a
+// long run's resident size stays bounded while every record stays readable. When the file
+// cannot be made or cannot grow (a full disk), the store keeps what it has, drops the new
+// records until there is room again, and says so once (GetStoreError, the log).
+//
 // The reader thread appends; the GUI thread reads. Every operation takes the lock itself.
 class WTPlugFifoSrc : public WTPlugSrc
 {
@@ -20,8 +29,24 @@ public:
     // The storage one chunk holds (at least kMinChunkRecords records).
     static constexpr size_t kChunkBytes = 256 * 1024;
     static constexpr size_t kMinChunkRecords = 16;
+    // Chunks held in memory before the store goes on in its file.
+    static constexpr size_t kMemoryBytes = 64u << 20;
+    // The file's chunks mapped at a time (the newest always among them).
+    static constexpr size_t kMappedBytes = 16u << 20;
+    // Reads of at most this many bytes from a chunk in the file that is not mapped copy them.
+    static constexpr size_t kCopyBytes = 4096;
 
-    explicit WTPlugFifoSrc(WTValueList& values) : WTPlugSrc(values) {}
+    struct Options
+    {
+        size_t memoryBytes = kMemoryBytes;
+        size_t mappedBytes = kMappedBytes;
+        // Where the file may go, in order; empty: WTPlugFifoSrcFile::DefaultDirectories.
+        std::vector<std::string> directories;
+    };
+
+    explicit WTPlugFifoSrc(WTValueList& values) : WTPlugFifoSrc(values, Options()) {}
+    WTPlugFifoSrc(WTValueList& values, Options options);
+    ~WTPlugFifoSrc() override;
 
     bool GetRecord(int record, double* out) override;
     double GetValue(int record, int index) override;
@@ -37,8 +62,15 @@ public:
     int Append(int64_t stamp, const double* values, int count);
     void Clear();
 
-    // Bytes held by the records and chunks (for the memory figure of long runs).
+    // Bytes held by the records and chunks, in memory and in the file (for the memory figure
+    // of long runs).
     size_t GetStorageBytes() const;
+    // Of those, the bytes in the file.
+    uint64_t GetFileBytes() const;
+    // Bytes of chunks in memory or mapped now: what the store adds to the resident size.
+    size_t GetResidentBytes() const;
+    // Why records are being dropped; empty while every record is kept.
+    std::string GetStoreError() const;
 
 private:
     struct Chunk
@@ -47,20 +79,47 @@ private:
         int valueCount = 0; // values per record
         int capacity = 0;   // records it has room for
         int used = 0;
-        std::unique_ptr<double[]> data; // per record: the stamp's bits, then the values
-
-        const double* At(int record) const
-        {
-            return data.get() + static_cast<size_t>(record - first) * (1 + size_t(valueCount));
-        }
+        std::unique_ptr<double[]> memory; // per record: the stamp's bits, then the values
+        // A chunk in the file: its region, mapped while `mapped` is set.
+        bool inFile = false;
+        uint64_t offset = 0;
+        size_t bytes = 0;
+        mutable double* mapped = nullptr;
     };
 
     // The chunk that holds `record`, or null; the lock is held.
     const Chunk* Find(int record) const;
+    // The chunk's slots (mapped when in the file), null when they cannot be mapped.
+    const double* Data(const Chunk& c) const;
+    // Records [record, end) of the chunk: from memory or the mapping, or, for a few records
+    // of a chunk in the file that is not mapped, copied out of the file (a plot's column
+    // ends lie all over a long run: mapping a chunk for each would cost more than the copy).
+    // Returns the first record's slot, or null.
+    const double* Slots(const Chunk& c, int record, int end) const;
+    static const double* At(const Chunk& c, const double* data, int record)
+    {
+        return data + static_cast<size_t>(record - c.first) * (1 + size_t(c.valueCount));
+    }
+    // A new chunk for records of `count` values, in memory or in the file; false when the
+    // file has no room (reported once).
+    bool AddChunk(int count);
+    void Unmap(const Chunk& c) const;
+    // Unmaps the oldest mappings beyond kMappedBytes, never the newest chunk nor `keep`.
+    void TrimMapped(size_t keep) const;
+    void ReleaseChunks();
+    void Report(const std::string& why);
 
+    Options m_options;
     mutable std::mutex m_lock;
     std::vector<Chunk> m_chunks;
     int m_count = 0;
+    size_t m_memoryBytes = 0;
+    mutable WTPlugFifoSrcFile m_file;
+    // File chunks mapped now, oldest mapping first.
+    mutable std::deque<size_t> m_mappedOrder;
+    mutable size_t m_mappedBytes = 0;
+    mutable std::vector<double> m_copy;
+    std::string m_storeError;
 };
 
 } // namespace ovk

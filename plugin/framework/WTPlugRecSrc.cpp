@@ -103,15 +103,18 @@ double WTPlugRecSrc::GetValue(int record, int index)
 
 void WTPlugRecSrc::GetValues(int first, int n, int index, double* out)
 {
-    std::fill(out, out + std::max(n, 0), kNaN);
+    if (n <= 0)
+        return;
     const int column = GetColumnOf(index);
-    if (!m_file || column < 0 || n <= 0)
-        return;
-    const int from = std::max(first, 0);
+    const int64_t from = std::min<int64_t>(std::max(first, 0), int64_t(first) + n);
     const int64_t end = std::min<int64_t>(int64_t(first) + n, GetRowCount());
-    if (end <= from)
-        return;
-    m_file->ReadColumn(column, from, int(end - from), out + (from - first));
+    int read = 0;
+    if (m_file && column >= 0 && end > from)
+        read = std::max(m_file->ReadColumn(column, int(from), int(end - from), out + (from - first)), 0);
+    // What was not read reads as missing (the values are all written once, a plot's view
+    // is read in many short pieces).
+    std::fill(out, out + (from - first), kNaN);
+    std::fill(out + (from - first) + read, out + n, kNaN);
 }
 
 int WTPlugRecSrc::GetCount() const

@@ -74,8 +74,11 @@ void wxPlotterCondenser::ReadRaw(wxPlotterSource& source, std::uint64_t a, std::
             for (unsigned i = 0; i < n; ++i)
                 small[i] = source.GetY(static_cast<unsigned>(a + i));
         }
+        // On a local copy: through the reference the extremes would go to memory each value.
+        wxPlotterExtremes x = e;
         for (unsigned i = 0; i < n; ++i)
-            e.Add(small[i]);
+            x.Add(small[i]);
+        e = x;
         valuesRead += n;
         return;
     }

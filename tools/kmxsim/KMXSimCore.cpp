@@ -235,30 +235,49 @@ void KMXSimCore::SetTranscriptLimit(size_t bytes)
     m_transcriptLimit = bytes ? bytes : kMaxTranscript;
 }
 
-void KMXSimCore::Record(bool sent, const char* bytes, size_t length)
+void KMXSimCore::Record(bool sent, const char* bytes, size_t length, bool streamed)
 {
     if (!length)
         return;
-    if (!m_transcript.empty() && m_transcript.back().sent == sent)
+    if (!m_transcript.empty() && m_transcript.back().sent == sent && m_transcript.back().streamed == streamed)
         m_transcript.back().bytes.append(bytes, length);
     else
-        m_transcript.push_back({sent, std::string(bytes, length)});
-    m_transcriptBytes += length;
-    // Bounded: the oldest entries go first on a long run.
-    while (m_transcriptBytes > m_transcriptLimit && m_transcript.size() > 1) {
-        m_transcriptBytes -= m_transcript.front().bytes.size();
-        m_transcript.erase(m_transcript.begin());
+        m_transcript.push_back({sent, std::string(bytes, length), streamed});
+    if (!streamed) {
+        m_transcriptBytes += length;
+        return;
     }
-    // A stream with nothing received in between is one entry that would grow without end: its
-    // tail is kept. Cut to half the bound so that the cut is not repeated at every cycle.
-    if (m_transcriptBytes > m_transcriptLimit) {
-        std::string& only = m_transcript.front().bytes;
-        only.erase(0, only.size() - m_transcriptLimit / 2);
-        m_transcriptBytes = only.size();
+    m_streamedBytes += length;
+    TrimStreamed();
+}
+
+void KMXSimCore::TrimStreamed()
+{
+    // Commands are never dropped: a test or a person reads what the host asked and what it
+    // got. A stream is the same cycle again and again; its latest bytes say enough.
+    const size_t room = std::max(m_transcriptLimit > m_transcriptBytes ? m_transcriptLimit - m_transcriptBytes : 0,
+                                 m_transcriptLimit / 8);
+    if (m_streamedBytes <= room)
+        return;
+    // Cut to half the room so that the cut is not repeated at every cycle.
+    size_t drop = m_streamedBytes - room / 2;
+    for (size_t i = m_firstStreamed; i < m_transcript.size() && drop > 0; ++i) {
+        KMXSimTranscriptEntry& e = m_transcript[i];
+        if (!e.streamed || e.bytes.empty())
+            continue;
+        const size_t n = std::min(drop, e.bytes.size());
+        if (n == e.bytes.size())
+            std::string().swap(e.bytes);
+        else
+            e.bytes.erase(0, n);
+        e.omitted += n;
+        m_streamedBytes -= n;
+        drop -= n;
+        m_firstStreamed = e.bytes.empty() ? i + 1 : i;
     }
 }
 
-void KMXSimCore::Queue(const std::string& bytes, int delayMs)
+void KMXSimCore::Queue(const std::string& bytes, int delayMs, bool streamed)
 {
     if (bytes.empty() || m_queued + bytes.size() > kMaxQueuedOutput)
         return;
@@ -266,7 +285,7 @@ void KMXSimCore::Queue(const std::string& bytes, int delayMs)
     // Output keeps its order: a delayed answer holds back what follows it.
     if (!m_output.empty())
         release = std::max(release, m_output.back().release);
-    m_output.push_back({release, bytes});
+    m_output.push_back({release, bytes, streamed});
     m_queued += bytes.size();
     m_outputCv.notify_all();
 }
@@ -312,13 +331,13 @@ size_t KMXSimCore::TakeOutput(char* buffer, size_t max, int timeoutMs)
         Chunk& c = m_output.front();
         size_t n = std::min(max - taken, c.bytes.size());
         std::memcpy(buffer + taken, c.bytes.data(), n);
+        Record(true, buffer + taken, n, c.streamed);
         taken += n;
         c.bytes.erase(0, n);
         if (c.bytes.empty())
             m_output.pop_front();
     }
     m_queued -= taken;
-    Record(true, buffer, taken);
     return taken;
 }
 
@@ -756,7 +775,7 @@ void KMXSimCore::StreamLoop()
                 answers.emplace_back(key, std::move(items));
         }
         int delayMs = 0;
-        Queue(Assemble(answers, delayMs), delayMs);
+        Queue(Assemble(answers, delayMs), delayMs, true);
         ++m_cycle;
     }
 }
@@ -792,6 +811,8 @@ void KMXSimCore::ClearTranscript()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_transcript.clear();
     m_transcriptBytes = 0;
+    m_streamedBytes = 0;
+    m_firstStreamed = 0;
 }
 
 std::vector<std::string> KMXSimCore::GetErrors() const

@@ -77,6 +77,10 @@ struct KMXSimTranscriptEntry
 {
     bool sent; // false: received from the host
     std::string bytes;
+    // Cycles sent while streaming ("CONT ON"), not the answer to a command.
+    bool streamed = false;
+    // Streamed bytes left out before `bytes` (only the stream's latest bytes are kept).
+    uint64_t omitted = 0;
 };
 
 // The simulated instrument without its transport: bytes in, bytes out. Thread-safe; the
@@ -98,7 +102,9 @@ public:
     };
     // Output beyond this stays unsent: an instrument whose host does not read drops cycles.
     static constexpr size_t kMaxQueuedOutput = 1u << 20;
-    // The transcript keeps about this many of the latest bytes (a long stream keeps its tail).
+    // The transcript keeps every command and its answer; of the streamed cycles it keeps only
+    // the latest bytes, so that together with the commands it stays within this bound (and
+    // the stream's tail keeps at least an eighth of it however many commands came).
     static constexpr size_t kMaxTranscript = 8u << 20;
 
     KMXSimCore();
@@ -217,13 +223,16 @@ private:
     {
         std::chrono::steady_clock::time_point release;
         std::string bytes;
+        bool streamed = false;
     };
 
     void ProcessLine(const std::string& line);
     std::vector<Item> Evaluate(const std::string& piece, std::string& headerKey, bool& answered);
     std::string Assemble(const std::vector<std::pair<std::string, std::vector<Item>>>& answers, int& delayMs);
-    void Queue(const std::string& bytes, int delayMs);
-    void Record(bool sent, const char* bytes, size_t length);
+    void Queue(const std::string& bytes, int delayMs, bool streamed = false);
+    void Record(bool sent, const char* bytes, size_t length, bool streamed = false);
+    // Drops the oldest streamed bytes once the transcript passes its bound.
+    void TrimStreamed();
     void PushErrorLocked(int code, const std::string& text);
     Item Number(long value) const;
     Item Float(float value) const;
@@ -271,7 +280,9 @@ private:
     std::deque<Chunk> m_output;
     size_t m_queued = 0;
     std::vector<KMXSimTranscriptEntry> m_transcript;
-    size_t m_transcriptBytes = 0;
+    size_t m_transcriptBytes = 0; // of commands and their answers
+    size_t m_streamedBytes = 0;   // of streamed cycles still kept
+    size_t m_firstStreamed = 0;   // no streamed bytes are kept before this entry
     size_t m_transcriptLimit = kMaxTranscript;
     std::vector<std::pair<int, std::string>> m_errors;
     std::map<std::string, KMXSimFault> m_faults;

@@ -48,6 +48,10 @@ void WriteTranscript(const ovk::KMXSimCore& core, const std::string& file)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     for (const auto& e : core.GetTranscript()) {
+        if (e.omitted)
+            out << "= " << e.omitted << " streamed bytes left out\n";
+        if (e.bytes.empty())
+            continue;
         out << (e.sent ? "> " : "< ");
         for (unsigned char c : e.bytes) {
             if (c == '\n')

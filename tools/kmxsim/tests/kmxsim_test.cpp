@@ -129,6 +129,47 @@ TEST(KMXSim, TranscriptOfALongStreamKeepsItsTail)
     core.Receive("CONT OFF\n", 9);
 }
 
+// While streaming, the transcript keeps every command and its answer but only the stream's
+// latest bytes; what it left out is counted where it was.
+TEST(KMXSim, TranscriptKeepsCommandsAndBoundsTheStream)
+{
+    KMXSimCore core;
+    core.SetCyclePeriodMs(1);
+    core.SetTranscriptLimit(1000);
+    const std::string setup = ":SYST:LANG OVK\nFRMT 1\nACTN;*TST? 20;*TST? 21\nCONT ON\n";
+    core.Receive(setup.data(), setup.size());
+    std::string out;
+    char buf[256];
+    auto take = [&](size_t atLeast) {
+        while (out.size() < atLeast) {
+            const size_t n = core.TakeOutput(buf, sizeof buf, 200);
+            ASSERT_GT(n, 0u);
+            out.append(buf, n);
+        }
+    };
+    take(5000);
+    core.Receive("*IDN?\n", 6);
+    const std::string idn = "OVK,KMX8,12345,4.066\n";
+    while (out.find(idn) == std::string::npos && out.size() < 200000)
+        take(out.size() + 1);
+    take(out.size() + 5000);
+    core.Receive("CONT OFF\n", 9);
+
+    size_t streamedKept = 0, omitted = 0, answers = 0;
+    for (const auto& e : core.GetTranscript()) {
+        if (e.streamed)
+            streamedKept += e.bytes.size();
+        else if (e.sent)
+            answers += e.bytes.size();
+        omitted += e.omitted;
+    }
+    EXPECT_LE(streamedKept, 1000u);
+    EXPECT_GT(omitted, 0u);
+    EXPECT_EQ(streamedKept + omitted + answers, out.size()) << "every byte sent is kept or counted";
+    EXPECT_EQ(core.GetReceived(), setup + "*IDN?\n" + "CONT OFF\n");
+    EXPECT_NE(core.GetSent().find(idn), std::string::npos) << "the command's answer is kept";
+}
+
 TEST(KMXSim, CommandsComeFromTheCatalogue)
 {
     std::string path = TempDir() + "/sim-cat-" + std::to_string(::getpid()) + ".db";
