@@ -32,9 +32,11 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -158,10 +160,51 @@ void BM_SpectrumAnalysis(benchmark::State& state)
     }
 }
 
+// The plain limit of the analysis: one pass over the recording for both columns (the bulk
+// read in the analysis' pieces, split into two sample buffers) and the two transforms, all
+// on buffers kept warm across iterations.
+void BM_SpectrumLimit(benchmark::State& state)
+{
+    ovk::WTRecordFile rec;
+    rec.Open(SampledRecording());
+    const int rows = rec.GetRowCount();
+    const int n = 1 << ovk::WTSpectrumAnalyzer::OrderFor(static_cast<unsigned>(rows));
+    const bool transform = state.range(0) != 0;
+    std::vector<float> u(static_cast<std::size_t>(rows)), i(static_cast<std::size_t>(rows));
+    constexpr int kPiece = 1 << 16;
+    std::vector<float> piece(2 * kPiece);
+    const int columns[2] = {0, 1};
+    fft::RealFFT f;
+    f.Init(ovk::WTSpectrumAnalyzer::OrderFor(static_cast<unsigned>(rows)));
+    const double rate = (rows - 20) * 50.0 / 10.0, df = 50.0 / 10.0; // as the recording was made
+    for (auto _ : state)
+    {
+        for (int first = 0; first < rows; first += kPiece)
+        {
+            const int m = std::min(kPiece, rows - first);
+            if (rec.ReadRows(first, m, std::span<const int>(columns, 2), piece.data()) != m)
+                state.SkipWithError("read failed");
+            for (int j = 0; j < m; ++j)
+            {
+                u[static_cast<std::size_t>(first + j)] = piece[2 * static_cast<std::size_t>(j)];
+                i[static_cast<std::size_t>(first + j)] = piece[2 * static_cast<std::size_t>(j) + 1];
+            }
+        }
+        if (transform)
+        {
+            f.Transform(u.data(), rows - 20, rate, nullptr, df);
+            f.Transform(i.data(), rows - 20, rate, nullptr, df);
+        }
+        benchmark::DoNotOptimize(f.GetOutput());
+        benchmark::DoNotOptimize(i[static_cast<std::size_t>(n / 2)]);
+    }
+}
+
 BENCHMARK(BM_LayerForward)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTWDirect)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RealFFTTransform)->Arg(16)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -176,7 +219,11 @@ int main(int argc, char** argv)
                                {"resample + real FFT 2^20 vs the layer's FFT", "BM_RealFFTTransform/20",
                                 "BM_LayerForward/20", false, 3.0},
                                {"spectrum analysis vs its two transforms", "BM_SpectrumAnalysis",
-                                "BM_RealFFTTransform/20", false, 1.2, 2.0}});
+                                "BM_RealFFTTransform/20", false, 1.2, 2.0},
+                               {"spectrum analysis vs file pass + two transforms", "BM_SpectrumAnalysis",
+                                "BM_SpectrumLimit/1", false, 1.2},
+                               {"the file pass alone vs the two transforms", "BM_SpectrumLimit/0",
+                                "BM_RealFFTTransform/20", false, 0, 2.0}});
     std::remove(SampledRecording().c_str());
     return 0;
 }
