@@ -22,7 +22,10 @@ std::mutex g_plannerLock;
 std::array<fftwf_plan, kMaxOrder + 1> g_plans{};
 
 // data[k] *= factor. Blocks of a fixed length let the compiler use whole vector registers
-// at the optimisation level the project builds with; the products are the same.
+// at the optimisation level the project builds with; the products are the same. The pass is
+// the one cost the layer adds to FFTW's, so it also comes in a 256-bit version that the
+// loader picks where the processor has it (FFTW picks its own kernels the same way).
+__attribute__((target_clones("avx2", "default")))
 void Scale(float* data, std::size_t count, float factor)
 {
     constexpr std::size_t kBlock = 16;

@@ -20,7 +20,13 @@
 //   one pass when the requests need both, and the table is shared. What remains beside the
 //   two transforms: the kernel's copy of the 16 MiB file out of the page cache and its
 //   decode (some 13%), and the page faults of the analyser's fresh buffers (some 8%: a new
-//   analyser per recording allocates input, output and sample buffers of 4 MiB each).
+//   analyser per recording allocated input, output and sample buffers of 4 MiB each). Now
+//   those buffers come from the layer's store, kept per size (page faults under 1%), and the
+//   layer's 1/N pass has a 256-bit version. BM_SpectrumLimit/1 is the analysis' true limit:
+//   the one file pass for both columns and the two transforms on warm buffers;
+//   BM_SpectrumLimit/0 the file pass alone, a quarter of the two transforms. What remains of
+//   the analysis itself beside them: the resampler's dot products (some 40% of the profile,
+//   inside the transforms) and the de-interleave of the two columns.
 #include "core/WTRecordFile.h"
 #include "core/WTWaveRecordHeader.h"
 #include "recording/FFTLayer.h"
