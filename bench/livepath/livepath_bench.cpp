@@ -279,6 +279,79 @@ double BareRoundTripNs(int rounds, std::chrono::microseconds pause = std::chrono
     return double(times[times.size() / 2]);
 }
 
+// The simulator on a pseudo-terminal in this process, at 1 ms cycles.
+struct SimLink
+{
+    std::string catalogue = MakeCatalogue();
+    KMXSimCore core;
+    KMXSimPty pty;
+    std::string link;
+    std::string error;
+    bool ok = false;
+
+    explicit SimLink(const char* tag) : core(Options()), pty(core)
+    {
+        core.LoadCatalogue(catalogue);
+        link = TempDir() + "/ttyKMX" + tag + std::to_string(getpid());
+        ok = pty.Open(link, 38400, &error);
+    }
+    ~SimLink() { unlink(catalogue.c_str()); }
+    static KMXSimCore::Options Options()
+    {
+        KMXSimCore::Options o;
+        o.cycleMs = 1;
+        return o;
+    }
+};
+
+// The block laid out for the cycle and `readers` plug-in readers forked on it (before any
+// thread starts); the readers' copy stamps go to `shared`.
+bool StartPluginReaders(Owner& owner, wxSHM& shm, int readers, int values, Shared*& shared,
+                        std::vector<pid_t>& pids)
+{
+    if (!shm.Create() || !shm.InitBlocks(values))
+        return false;
+    owner.shm = &shm;
+    const int first = shm.CreateSemaphores(readers);
+    shared = static_cast<Shared*>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    const std::vector<wxSHMRange> layout{{0, values}};
+    for (int i = 0; i < readers; ++i)
+        pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
+    return true;
+}
+
+void StopProcesses(const std::vector<pid_t>& pids)
+{
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::unique_ptr<WTKMXBase> OpenDriver(const std::string& link)
+{
+    auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+    driver->Open();
+    driver->SetLanguage(1);
+    driver->SendCommand("FRMT 1");
+    return driver;
+}
+
+// Runs until `cycles` cycles after the first 10 went through, the CPU counted over those.
+void RunCycles(TimedRun& run, Owner& owner, int64_t cycles)
+{
+    run.StartMeasuring();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.MarkCpu();
+    while (run.Cycles() < cycles + 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.MarkCpu();
+    run.StopMeasuring();
+}
+
 void BM_LivePath(benchmark::State& state)
 {
     UsePrefix();
@@ -293,53 +366,26 @@ void BM_LivePath(benchmark::State& state)
             return;
         }
         wxSHM shm(true);
-        if (!shm.Create() || !shm.InitBlocks(values)) {
+        Shared* shared = nullptr;
+        std::vector<pid_t> pids;
+        if (!StartPluginReaders(owner, shm, readers, values, shared, pids)) {
             state.SkipWithError("cannot create the block");
             return;
         }
-        owner.shm = &shm;
-        const int first = shm.CreateSemaphores(readers);
-        auto* shared = static_cast<Shared*>(
-            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        const std::vector<wxSHMRange> layout{{0, values}};
-        std::vector<pid_t> pids;
-        for (int i = 0; i < readers; ++i)
-            pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
         const double bare = BareRoundTripNs(2000);
         const double paced = BareRoundTripNs(500, std::chrono::microseconds(1000));
 
-        const std::string catalogue = MakeCatalogue();
-        KMXSimCore::Options o;
-        o.cycleMs = 1;
-        KMXSimCore core(o);
-        core.LoadCatalogue(catalogue);
-        KMXSimPty pty(core);
-        const std::string link = TempDir() + "/ttyKMXlive" + std::to_string(getpid());
-        std::string error;
-        if (!pty.Open(link, 38400, &error)) {
-            state.SkipWithError(error.c_str());
+        SimLink sim("live");
+        if (!sim.ok) {
+            state.SkipWithError(sim.error.c_str());
             return;
         }
-        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
-        driver->Open();
-        driver->SetLanguage(1);
-        driver->SendCommand("FRMT 1");
+        auto driver = OpenDriver(sim.link);
         owner.driver = driver.get();
 
         TimedRun run(owner, values, cycles);
-        run.StartMeasuring();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        run.MarkCpu();
-        while (run.Cycles() < cycles + 5 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        run.MarkCpu();
-        run.StopMeasuring();
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        RunCycles(run, owner, cycles);
+        StopProcesses(pids);
 
         std::vector<int64_t> latency;
         // The first cycles include the start-up of the readers' first wait.
@@ -354,7 +400,6 @@ void BM_LivePath(benchmark::State& state)
                 latency.push_back(slowest - run.LastByte()[size_t(k)]);
         }
         munmap(shared, sizeof(Shared));
-        unlink(catalogue.c_str());
         if (latency.empty() || owner.failed) {
             state.SkipWithError("the run did not deliver cycles");
             return;
@@ -556,31 +601,6 @@ pid_t StartBareReader(BareHandOver* h, int i)
     }
 }
 
-// The simulator on a pseudo-terminal in this process, at 1 ms cycles.
-struct SimLink
-{
-    std::string catalogue = MakeCatalogue();
-    KMXSimCore core;
-    KMXSimPty pty;
-    std::string link;
-    std::string error;
-    bool ok = false;
-
-    explicit SimLink(const char* tag) : core(Options()), pty(core)
-    {
-        core.LoadCatalogue(catalogue);
-        link = TempDir() + "/ttyKMX" + tag + std::to_string(getpid());
-        ok = pty.Open(link, 38400, &error);
-    }
-    ~SimLink() { unlink(catalogue.c_str()); }
-    static KMXSimCore::Options Options()
-    {
-        KMXSimCore::Options o;
-        o.cycleMs = 1;
-        return o;
-    }
-};
-
 void BM_CtrlCpu(benchmark::State& state)
 {
     UsePrefix();
@@ -589,42 +609,22 @@ void BM_CtrlCpu(benchmark::State& state)
         Owner owner;
         AddCycleValues(owner.list, kCpuValues);
         wxSHM shm(true);
-        if (!shm.Create() || !shm.InitBlocks(kCpuValues)) {
+        Shared* shared = nullptr;
+        std::vector<pid_t> pids;
+        if (!StartPluginReaders(owner, shm, readers, kCpuValues, shared, pids)) {
             state.SkipWithError("cannot create the block");
             return;
         }
-        owner.shm = &shm;
-        const int first = shm.CreateSemaphores(readers);
-        auto* shared = static_cast<Shared*>(
-            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        const std::vector<wxSHMRange> layout{{0, kCpuValues}};
-        std::vector<pid_t> pids;
-        for (int i = 0; i < readers; ++i)
-            pids.push_back(StartReader(unsigned(first + i), layout, size_t(kCpuValues), shared, i));
         SimLink sim("cpu");
         if (!sim.ok) {
             state.SkipWithError(sim.error.c_str());
             return;
         }
-        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", sim.link, 38400, KMX_IF_SERIAL));
-        driver->Open();
-        driver->SetLanguage(1);
-        driver->SendCommand("FRMT 1");
+        auto driver = OpenDriver(sim.link);
         owner.driver = driver.get();
         TimedRun run(owner, kCpuValues, 0);
-        run.StartMeasuring();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        run.MarkCpu();
-        while (run.Cycles() < kCpuCycles + 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        run.MarkCpu();
-        run.StopMeasuring();
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        RunCycles(run, owner, kCpuCycles);
+        StopProcesses(pids);
         munmap(shared, sizeof(Shared));
         if (owner.failed || run.CpuNsPerCycle() <= 0) {
             state.SkipWithError("the run did not deliver cycles");
@@ -747,10 +747,7 @@ void BM_MinimalReader(benchmark::State& state)
         static const char stop[] = "CONT OFF\n";
         benchmark::DoNotOptimize(write(fd, stop, sizeof stop - 1));
         close(fd);
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        StopProcesses(pids);
         munmap(h, sizeof(BareHandOver));
         if (handed < kCpuCycles + 10) {
             state.SkipWithError("the stream did not deliver cycles");
