@@ -39,6 +39,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,48 @@ void BM_FFTWDirect(benchmark::State& state)
     fftwf_destroy_plan(p);
     fftwf_free(in);
     fftwf_free(out);
+}
+
+// The layer and the direct call in turns, each timed on its own: on a shared machine the two
+// separate benchmarks above may meet different loads, a pair of neighbouring calls meets the
+// same. layer_per_direct is the ratio of the two medians.
+void BM_LayerVsDirectPaired(benchmark::State& state)
+{
+    const int order = static_cast<int>(state.range(0));
+    const std::size_t n = std::size_t{1} << order;
+    fft::layer::ForwardReal t;
+    t.Init(order);
+    float* in = fftwf_alloc_real(n);
+    float* out = fftwf_alloc_real(n + 2);
+    fftwf_complex* direct = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan p = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, direct, FFTW_ESTIMATE);
+    Fill(in, n);
+    std::vector<double> layer, plain;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        t.Execute(in, out);
+        const auto t1 = std::chrono::steady_clock::now();
+        fftwf_execute(p);
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(out[2]);
+        benchmark::DoNotOptimize(direct[1][0]);
+        layer.push_back(std::chrono::duration<double>(t1 - t0).count());
+        plain.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(layer.back() + plain.back());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double l = median(layer), d = median(plain);
+    state.counters["layer_us"] = l * 1e6;
+    state.counters["direct_us"] = d * 1e6;
+    state.counters["layer_per_direct"] = l / d;
+    fftwf_destroy_plan(p);
+    fftwf_free(in);
+    fftwf_free(out);
+    fftwf_free(direct);
 }
 
 // Resampling a 2^order + 20 sample column onto the grid and transforming it.
@@ -208,6 +251,7 @@ void BM_SpectrumLimit(benchmark::State& state)
 
 BENCHMARK(BM_LayerForward)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTWDirect)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerVsDirectPaired)->Arg(16)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RealFFTTransform)->Arg(16)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
