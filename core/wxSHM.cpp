@@ -45,6 +45,9 @@ bool TimedWait(sem_t* s, int ms)
 {
     if (s == SEM_FAILED)
         return false;
+    // The usual case on the writer's side: the reader has long released it. No clock read.
+    if (sem_trywait(s) == 0)
+        return true;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += ms / 1000;

@@ -6,7 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <new>
+#include <vector>
 
 namespace fft::layer {
 
@@ -19,7 +22,15 @@ std::mutex g_plannerLock;
 std::array<fftwf_plan, kMaxOrder + 1> g_plans{};
 
 // data[k] *= factor. Blocks of a fixed length let the compiler use whole vector registers
-// at the optimisation level the project builds with; the products are the same.
+// at the optimisation level the project builds with; the products are the same. The pass is
+// the one cost the layer adds to FFTW's, so it also comes in a 256-bit version that the
+// loader picks where the processor has it (FFTW picks its own kernels the same way).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WT_SCALE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WT_SCALE_CLONES
+#endif
+WT_SCALE_CLONES
 void Scale(float* data, std::size_t count, float factor)
 {
     constexpr std::size_t kBlock = 16;
@@ -57,6 +68,90 @@ void FreeFloats(float* p)
 {
     if (p)
         fftwf_free(p);
+}
+
+namespace {
+
+// The buffers given back, by count. A handful per count covers an analyser's input, output,
+// samples and partner column; beyond the byte limit a given-back buffer is freed instead.
+constexpr std::size_t kStoredPerCount = 6;
+
+struct Store
+{
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, float*>> kept;
+    std::size_t bytes = 0;
+};
+
+// Never destroyed: a buffer may be given back by a static object's destructor at exit.
+Store& TheStore()
+{
+    static Store* store = new Store;
+    return *store;
+}
+
+} // namespace
+
+Floats::Floats(std::size_t count)
+{
+    if (count == 0)
+        return;
+    Store& store = TheStore();
+    {
+        std::lock_guard<std::mutex> hold(store.lock);
+        for (auto it = store.kept.rbegin(); it != store.kept.rend(); ++it)
+        {
+            if (it->first != count)
+                continue;
+            m_data = it->second;
+            m_size = count;
+            store.bytes -= count * sizeof(float);
+            store.kept.erase(std::next(it).base());
+            return;
+        }
+    }
+    m_data = AllocFloats(count);
+    if (!m_data)
+        throw std::bad_alloc();
+    m_size = count;
+}
+
+void Floats::Reset()
+{
+    if (!m_data)
+        return;
+    float* p = m_data;
+    const std::size_t count = m_size;
+    m_data = nullptr;
+    m_size = 0;
+    Store& store = TheStore();
+    std::unique_lock<std::mutex> hold(store.lock);
+    const std::size_t bytes = count * sizeof(float);
+    const auto same = std::count_if(store.kept.begin(), store.kept.end(),
+                                    [count](const auto& k) { return k.first == count; });
+    if (static_cast<std::size_t>(same) >= kStoredPerCount || store.bytes + bytes > kStoreLimitBytes)
+    {
+        hold.unlock();
+        FreeFloats(p);
+        return;
+    }
+    try
+    {
+        store.kept.emplace_back(count, p);
+        store.bytes += bytes;
+    }
+    catch (const std::bad_alloc&)
+    {
+        hold.unlock();
+        FreeFloats(p);
+    }
+}
+
+std::size_t Floats::StoredBytes()
+{
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.lock);
+    return store.bytes;
 }
 
 int ForwardReal::Init(int order)
@@ -106,19 +201,17 @@ int ForwardReal::Execute(const float* in, float* out) const
     else
     {
         // A caller's own buffer: run the plan on aligned copies rather than refuse it.
-        float* ain = AllocFloats(n);
-        float* aout = AllocFloats(n + 2);
-        if (!ain || !aout)
+        try
         {
-            FreeFloats(ain);
-            FreeFloats(aout);
+            Floats ain(n), aout(n + 2);
+            std::memcpy(ain.data(), in, n * sizeof(float));
+            fftwf_execute_dft_r2c(plan, ain.data(), reinterpret_cast<fftwf_complex*>(aout.data()));
+            std::memcpy(out, aout.data(), (n + 2) * sizeof(float));
+        }
+        catch (const std::bad_alloc&)
+        {
             return kNoMemory;
         }
-        std::memcpy(ain, in, n * sizeof(float));
-        fftwf_execute_dft_r2c(plan, ain, reinterpret_cast<fftwf_complex*>(aout));
-        std::memcpy(out, aout, (n + 2) * sizeof(float));
-        FreeFloats(ain);
-        FreeFloats(aout);
     }
     // FFTW leaves the transform unnormalised; N is a power of two, so the product by 1/N is
     // exact and equals the division.

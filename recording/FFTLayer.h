@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 // The few signal-processing primitives the harmonic analysis rests on, on FFTW single
 // precision: a forward real transform into the packed ("CCS") spectrum scaled by 1/N, the
@@ -30,6 +31,55 @@ inline constexpr int kMaxOrder = 27;
 // from here (FFTW's vectorised kernels depend on the alignment the plan was made with).
 float* AllocFloats(std::size_t count);
 void FreeFloats(float* p);
+
+// An aligned buffer of count floats that goes back to a process-wide store when released and
+// is handed out again to the next request of the same count, so that an analysis of the same
+// size as the last one neither allocates nor touches fresh pages (the first touch of a
+// 4 MiB buffer costs a thousand page faults). Its contents are whatever the last user left.
+// The store keeps a few buffers of each count and a bounded total; any thread may take and
+// give back.
+class Floats
+{
+public:
+    Floats() = default;
+    // Throws std::bad_alloc when no buffer can be had.
+    explicit Floats(std::size_t count);
+    ~Floats() { Reset(); }
+    Floats(Floats&& other) noexcept : m_data(other.m_data), m_size(other.m_size)
+    {
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    Floats& operator=(Floats&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            swap(other);
+        }
+        return *this;
+    }
+    Floats(const Floats&) = delete;
+    Floats& operator=(const Floats&) = delete;
+
+    float* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void swap(Floats& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+    // Gives the buffer back to the store.
+    void Reset();
+
+    // The store's upper bound on what it keeps, and what it keeps now (bytes).
+    static constexpr std::size_t kStoreLimitBytes = std::size_t{96} << 20;
+    static std::size_t StoredBytes();
+
+private:
+    float* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 // A forward real transform of N = 2^order points. The plan behind it is made once per size
 // for the whole process and kept; making plans is serialised because FFTW's planner is not

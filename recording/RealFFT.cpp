@@ -44,50 +44,51 @@ void RealFFT::Init(int order)
         Release();
         throw FFTError(layer::StatusText(status), status);
     }
-    m_size = 1 << order;
-    m_input = layer::AllocFloats(static_cast<std::size_t>(m_size));
-    m_output = layer::AllocFloats(static_cast<std::size_t>(m_size) + 2);
-    if (!m_input || !m_output)
+    try
+    {
+        m_input = layer::Floats(static_cast<std::size_t>(1) << order);
+        m_output = layer::Floats((static_cast<std::size_t>(1) << order) + 2);
+    }
+    catch (const std::bad_alloc&)
     {
         Release();
-        throw std::bad_alloc();
+        throw;
     }
+    m_size = 1 << order;
 }
 
 int RealFFT::Transform(const float* samples, int count, double rate, float* destination, double df)
 {
-    if (!m_input || !samples)
+    if (m_input.empty() || !samples)
         return layer::kNullPointer;
     if (count != m_size)
     {
         if (count < 0 || m_resampler->Resample(samples, static_cast<unsigned>(count), rate,
-                                               m_input, m_size, df) != 0)
+                                               m_input.data(), m_size, df) != 0)
             return layer::kBadArgument;
     }
     else
     {
-        const int status = layer::Copy(samples, m_input, m_size);
+        const int status = layer::Copy(samples, m_input.data(), m_size);
         if (status != layer::kOk)
             return status;
     }
-    return m_transform.Execute(m_input, destination ? destination : m_output);
+    return m_transform.Execute(m_input.data(), destination ? destination : m_output.data());
 }
 
 int RealFFT::CopyLines(int first, int count, float* destination) const
 {
     const long long available = m_size / 2 + 1;
-    if (!m_output || first < 0 || count < 0 || static_cast<long long>(first) + count > available)
+    if (m_output.empty() || first < 0 || count < 0 || static_cast<long long>(first) + count > available)
         return -1;
-    return layer::Copy(m_output + 2 * static_cast<long long>(first), destination, 2 * count);
+    return layer::Copy(m_output.data() + 2 * static_cast<long long>(first), destination, 2 * count);
 }
 
 void RealFFT::Release()
 {
-    layer::FreeFloats(m_output);
-    m_output = nullptr;
+    m_output.Reset();
     m_resampler = nullptr;
-    layer::FreeFloats(m_input);
-    m_input = nullptr;
+    m_input.Reset();
     m_transform = layer::ForwardReal();
     m_size = 0;
 }

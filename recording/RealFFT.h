@@ -9,7 +9,8 @@ class SincResampler;
 // A forward real FFT of N = 2^order points with its resampler: Transform maps a measured
 // sample sequence onto the N-point grid and leaves N/2 + 1 complex lines, scaled by 1/N, in
 // the packed layout (line k: real part at float 2k, imaginary part at 2k + 1). All buffers are
-// allocated once by Init and reused by every Transform.
+// taken once by Init and reused by every Transform; Release gives them back to the layer's
+// store for the next transform of the same size.
 class RealFFT
 {
 public:
@@ -34,17 +35,17 @@ public:
     void Release();
 
     int GetSize() const { return m_size; }
-    const float* GetOutput() const { return m_output; }
+    const float* GetOutput() const { return m_output.data(); }
     const SincResampler* GetResampler() const { return m_resampler; }
 
 private:
     int m_size = 0;
-    float* m_input = nullptr;
+    layer::Floats m_input;
     // The one resampler of the process: its table depends on nothing but the constants every
     // transform uses, so it is built once and shared (it is only read).
     const SincResampler* m_resampler = nullptr;
     layer::ForwardReal m_transform;
-    float* m_output = nullptr;
+    layer::Floats m_output;
 };
 
 // RMS amplitudes of count lines starting at line first: line 0 (only when first is 0) is

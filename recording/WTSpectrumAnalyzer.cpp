@@ -87,7 +87,7 @@ WTSpectrumAnalyzer::WTSpectrumAnalyzer(unsigned sampleCount, WTRecordFile* recor
     m_current.resize(static_cast<std::size_t>(maxch) + 1);
     m_voltage.resize(static_cast<std::size_t>(maxch) + 1);
     m_power.resize(static_cast<std::size_t>(maxch) + 1);
-    m_samples.resize(sampleCount);
+    m_samples = fft::layer::Floats(sampleCount);
     m_ok = true;
 }
 
@@ -144,7 +144,7 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
     if (letter == m_pendingLetter && channel == m_pendingChannel)
     {
         m_samples.swap(m_pending);
-        m_pending = std::vector<float>();
+        m_pending.Reset();
         m_pendingLetter = 0;
         m_pendingChannel = -1;
         return 0;
@@ -169,11 +169,11 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
     const int columns[2] = {column, partner};
     const std::size_t width = partner >= 0 ? 2 : 1;
     if (partner >= 0)
-        m_pending.resize(m_samples.size());
+        m_pending = fft::layer::Floats(m_samples.size());
     // Through the bulk path in pieces, so that a long capture needs no second full copy; a
     // single column goes straight into the samples.
     constexpr int kPiece = 1 << 16;
-    std::vector<float> piece(width == 2 ? std::min<std::size_t>(kPiece, m_samples.size()) * 2 : 0);
+    fft::layer::Floats piece(width == 2 ? std::min<std::size_t>(kPiece, m_samples.size()) * 2 : 0);
     const int total = static_cast<int>(m_samples.size());
     for (int first = 0; first < total; first += kPiece)
     {
@@ -182,7 +182,7 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
         float* into = width == 2 ? piece.data() : own;
         if (m_record->ReadRows(first, n, std::span<const int>(columns, width), into) != n)
         {
-            m_pending = std::vector<float>();
+            m_pending.Reset();
             m_error = _("The sampled recording cannot be read.");
             return kNotAnalysable;
         }
@@ -191,8 +191,8 @@ int WTSpectrumAnalyzer::ReadColumn(char quantity, int channel)
             float* other = m_pending.data() + first;
             for (int j = 0; j < n; ++j)
             {
-                own[j] = piece[2 * static_cast<std::size_t>(j)];
-                other[j] = piece[2 * static_cast<std::size_t>(j) + 1];
+                own[j] = piece.data()[2 * static_cast<std::size_t>(j)];
+                other[j] = piece.data()[2 * static_cast<std::size_t>(j) + 1];
             }
         }
     }

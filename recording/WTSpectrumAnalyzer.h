@@ -75,12 +75,12 @@ private:
 
     WTRecordFile* m_record;
     std::vector<WTHarmRequest> m_requests;
-    std::vector<float> m_samples;
+    fft::layer::Floats m_samples;
     // The other column of a channel (current beside voltage), read in the same pass over the
     // file when the requests need both, and kept until its transform asks for it.
     char m_pendingLetter = 0;
     int m_pendingChannel = -1;
-    std::vector<float> m_pending;
+    fft::layer::Floats m_pending;
     float m_rate = 0;
     float m_df = 0;
     unsigned m_lines = 0;

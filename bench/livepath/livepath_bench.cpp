@@ -17,6 +17,19 @@
 // the link has bytes (a fixed 25 ms pause let cycles pile up in the line and leave in bursts,
 // each waiting for the readers), a read's items of one block are converted in one loop, and
 // the time zone is read once per run (it was a file lookup per cycle).
+//
+// Controller CPU with several plug-ins (BM_CtrlCpu beside BM_MinimalReader, 12 values at
+// 1 kHz; perf record of the acquisition thread with 4 plug-ins): most of the thread's time is
+// the kernel's scheduling around its sleeps, in poll (the simulator writes each block of a
+// cycle apart, so a cycle is three wake-ups of the reader, for the minimal reader too) and in
+// the futex calls of the hand-over: one FUTEX_WAKE per plug-in and cycle, and a futex wait when
+// a reader has not yet released the cycle before. The controller's own work is under 1 us a
+// cycle. Fixed: the two local-time conversions of the time columns ran every cycle, now once
+// a second (the zone's offset only changes at a whole second); the writer's wait for a
+// released semaphore reads no clock when the reader has released it already; one lock a
+// cycle instead of two. The posts already follow the cycle's last write and go only to live
+// pairs whose ready count is 0. What remains is the floor that BM_MinimalReader/P shows: a
+// plain C reader that hands the same cycles to P bare readers pays the same P wake-ups.
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTRequestList.h"
@@ -25,6 +38,8 @@
 #include "instrument/WTKMXBase.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
+
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
@@ -39,12 +54,14 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -262,6 +279,79 @@ double BareRoundTripNs(int rounds, std::chrono::microseconds pause = std::chrono
     return double(times[times.size() / 2]);
 }
 
+// The simulator on a pseudo-terminal in this process, at 1 ms cycles.
+struct SimLink
+{
+    std::string catalogue = MakeCatalogue();
+    KMXSimCore core;
+    KMXSimPty pty;
+    std::string link;
+    std::string error;
+    bool ok = false;
+
+    explicit SimLink(const char* tag) : core(Options()), pty(core)
+    {
+        core.LoadCatalogue(catalogue);
+        link = TempDir() + "/ttyKMX" + tag + std::to_string(getpid());
+        ok = pty.Open(link, 38400, &error);
+    }
+    ~SimLink() { unlink(catalogue.c_str()); }
+    static KMXSimCore::Options Options()
+    {
+        KMXSimCore::Options o;
+        o.cycleMs = 1;
+        return o;
+    }
+};
+
+// The block laid out for the cycle and `readers` plug-in readers forked on it (before any
+// thread starts); the readers' copy stamps go to `shared`.
+bool StartPluginReaders(Owner& owner, wxSHM& shm, int readers, int values, Shared*& shared,
+                        std::vector<pid_t>& pids)
+{
+    if (!shm.Create() || !shm.InitBlocks(values))
+        return false;
+    owner.shm = &shm;
+    const int first = shm.CreateSemaphores(readers);
+    shared = static_cast<Shared*>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    const std::vector<wxSHMRange> layout{{0, values}};
+    for (int i = 0; i < readers; ++i)
+        pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
+    return true;
+}
+
+void StopProcesses(const std::vector<pid_t>& pids)
+{
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::unique_ptr<WTKMXBase> OpenDriver(const std::string& link)
+{
+    auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
+    driver->Open();
+    driver->SetLanguage(1);
+    driver->SendCommand("FRMT 1");
+    return driver;
+}
+
+// Runs until `cycles` cycles after the first 10 went through, the CPU counted over those.
+void RunCycles(TimedRun& run, Owner& owner, int64_t cycles)
+{
+    run.StartMeasuring();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.MarkCpu();
+    while (run.Cycles() < cycles + 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.MarkCpu();
+    run.StopMeasuring();
+}
+
 void BM_LivePath(benchmark::State& state)
 {
     UsePrefix();
@@ -276,53 +366,26 @@ void BM_LivePath(benchmark::State& state)
             return;
         }
         wxSHM shm(true);
-        if (!shm.Create() || !shm.InitBlocks(values)) {
+        Shared* shared = nullptr;
+        std::vector<pid_t> pids;
+        if (!StartPluginReaders(owner, shm, readers, values, shared, pids)) {
             state.SkipWithError("cannot create the block");
             return;
         }
-        owner.shm = &shm;
-        const int first = shm.CreateSemaphores(readers);
-        auto* shared = static_cast<Shared*>(
-            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        const std::vector<wxSHMRange> layout{{0, values}};
-        std::vector<pid_t> pids;
-        for (int i = 0; i < readers; ++i)
-            pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
         const double bare = BareRoundTripNs(2000);
         const double paced = BareRoundTripNs(500, std::chrono::microseconds(1000));
 
-        const std::string catalogue = MakeCatalogue();
-        KMXSimCore::Options o;
-        o.cycleMs = 1;
-        KMXSimCore core(o);
-        core.LoadCatalogue(catalogue);
-        KMXSimPty pty(core);
-        const std::string link = TempDir() + "/ttyKMXlive" + std::to_string(getpid());
-        std::string error;
-        if (!pty.Open(link, 38400, &error)) {
-            state.SkipWithError(error.c_str());
+        SimLink sim("live");
+        if (!sim.ok) {
+            state.SkipWithError(sim.error.c_str());
             return;
         }
-        auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
-        driver->Open();
-        driver->SetLanguage(1);
-        driver->SendCommand("FRMT 1");
+        auto driver = OpenDriver(sim.link);
         owner.driver = driver.get();
 
         TimedRun run(owner, values, cycles);
-        run.StartMeasuring();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (run.Cycles() < 10 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        run.MarkCpu();
-        while (run.Cycles() < cycles + 5 && !owner.failed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        run.MarkCpu();
-        run.StopMeasuring();
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        RunCycles(run, owner, cycles);
+        StopProcesses(pids);
 
         std::vector<int64_t> latency;
         // The first cycles include the start-up of the readers' first wait.
@@ -337,7 +400,6 @@ void BM_LivePath(benchmark::State& state)
                 latency.push_back(slowest - run.LastByte()[size_t(k)]);
         }
         munmap(shared, sizeof(Shared));
-        unlink(catalogue.c_str());
         if (latency.empty() || owner.failed) {
             state.SkipWithError("the run did not deliver cycles");
             return;
@@ -503,6 +565,201 @@ void BM_MemorySoak(benchmark::State& state)
 }
 BENCHMARK(BM_MemorySoak)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// --- The controller's CPU per cycle with several plug-ins, beside the minimal reader ---
+//
+// BM_CtrlCpu/P: the acquisition thread's CPU per cycle, 12 values at 1 kHz, P plug-in readers
+// (real wxSHM readers). BM_MinimalReader/0: a plain C reader of the same simulator stream
+// (poll, read, a block scanner that only counts items) on this thread. BM_MinimalReader/P: the
+// same reader handing every cycle to P bare readers through process-shared semaphores (wait
+// for each to have consumed, copy the doubles, post each): the floor of P futex wake-ups a
+// cycle. Each reports the CPU time per cycle as its time.
+
+constexpr int kCpuValues = 12;
+constexpr int kCpuCycles = 2000;
+
+struct BareHandOver
+{
+    static constexpr int kMax = 8;
+    sem_t ready[kMax];
+    sem_t consumed[kMax];
+    double values[kCpuValues + 1];
+};
+
+pid_t StartBareReader(BareHandOver* h, int i)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    double copy[kCpuValues + 1];
+    for (;;) {
+        while (sem_wait(&h->ready[i]) != 0) {
+        }
+        std::memcpy(copy, h->values, sizeof copy);
+        benchmark::DoNotOptimize(copy[1]);
+        sem_post(&h->consumed[i]);
+    }
+}
+
+void BM_CtrlCpu(benchmark::State& state)
+{
+    UsePrefix();
+    const int readers = int(state.range(0));
+    for (auto _ : state) {
+        Owner owner;
+        AddCycleValues(owner.list, kCpuValues);
+        wxSHM shm(true);
+        Shared* shared = nullptr;
+        std::vector<pid_t> pids;
+        if (!StartPluginReaders(owner, shm, readers, kCpuValues, shared, pids)) {
+            state.SkipWithError("cannot create the block");
+            return;
+        }
+        SimLink sim("cpu");
+        if (!sim.ok) {
+            state.SkipWithError(sim.error.c_str());
+            return;
+        }
+        auto driver = OpenDriver(sim.link);
+        owner.driver = driver.get();
+        TimedRun run(owner, kCpuValues, 0);
+        RunCycles(run, owner, kCpuCycles);
+        StopProcesses(pids);
+        munmap(shared, sizeof(Shared));
+        if (owner.failed || run.CpuNsPerCycle() <= 0) {
+            state.SkipWithError("the run did not deliver cycles");
+            return;
+        }
+        state.SetIterationTime(run.CpuNsPerCycle() / 1e9);
+        state.counters["cpu_us_per_cycle"] = run.CpuNsPerCycle() / 1000.0;
+    }
+}
+BENCHMARK(BM_CtrlCpu)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Counts the items of "#<n><length><data>" blocks, nothing more.
+struct MinimalScanner
+{
+    int state = 0; // 0 '#', 1 digit count, 2 length digits, 3 data
+    long digits = 0, length = 0;
+    long long bytes = 0;
+
+    void Scan(const unsigned char* p, size_t n)
+    {
+        for (size_t k = 0; k < n;) {
+            switch (state) {
+            case 0:
+                if (p[k++] == '#')
+                    state = 1;
+                break;
+            case 1:
+                digits = p[k++] - '0';
+                length = 0;
+                state = digits > 0 ? 2 : 0;
+                break;
+            case 2:
+                length = length * 10 + (p[k++] - '0');
+                if (--digits == 0)
+                    state = length > 0 ? 3 : 0;
+                break;
+            default: {
+                const size_t take = std::min(size_t(length), n - k);
+                bytes += static_cast<long long>(take);
+                length -= long(take);
+                k += take;
+                if (length == 0)
+                    state = 0;
+            }
+            }
+        }
+    }
+};
+
+void BM_MinimalReader(benchmark::State& state)
+{
+    UsePrefix();
+    const int readers = int(state.range(0));
+    for (auto _ : state) {
+        auto* h = static_cast<BareHandOver*>(
+            mmap(nullptr, sizeof(BareHandOver), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        for (int i = 0; i < readers; ++i) {
+            sem_init(&h->ready[i], 1, 0);
+            sem_init(&h->consumed[i], 1, 1);
+        }
+        std::vector<pid_t> pids;
+        for (int i = 0; i < readers; ++i)
+            pids.push_back(StartBareReader(h, i));
+        Owner owner;
+        AddCycleValues(owner.list, kCpuValues);
+        std::string query = owner.list.BuildQuery().ToStdString();
+        if (query.empty() || query.back() != '\n')
+            query.push_back('\n');
+        SimLink sim("min");
+        if (!sim.ok) {
+            state.SkipWithError(sim.error.c_str());
+            return;
+        }
+        const int fd = open(sim.link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B38400); // the simulator answers only at the speed it was opened with
+        cfsetospeed(&tio, B38400);
+        tcsetattr(fd, TCSANOW, &tio);
+        bool started = fd >= 0;
+        for (const std::string& line : {std::string(":SYST:LANG OVK\n"), std::string("FRMT 1\n"), query, std::string("CONT ON\n")}) {
+            started = started && write(fd, line.data(), line.size()) == ssize_t(line.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!started) {
+            state.SkipWithError("cannot start the stream");
+            return;
+        }
+        MinimalScanner scan;
+        unsigned char buffer[65536];
+        const long long cycleBytes = 4LL * kCpuValues;
+        long long handed = 0;
+        int64_t cpu0 = 0;
+        timespec t{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (handed < kCpuCycles + 10 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 25);
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            scan.Scan(buffer, size_t(n));
+            for (; handed < scan.bytes / cycleBytes; ++handed) {
+                for (int i = 0; i < readers; ++i)
+                    while (sem_wait(&h->consumed[i]) != 0) {
+                    }
+                for (int v = 0; v <= kCpuValues; ++v)
+                    h->values[v] = double(handed + v);
+                for (int i = 0; i < readers; ++i)
+                    sem_post(&h->ready[i]);
+                if (handed == 10) {
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                    cpu0 = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+                }
+            }
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        const int64_t cpu = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec - cpu0;
+        static const char stop[] = "CONT OFF\n";
+        benchmark::DoNotOptimize(write(fd, stop, sizeof stop - 1));
+        close(fd);
+        StopProcesses(pids);
+        munmap(h, sizeof(BareHandOver));
+        if (handed < kCpuCycles + 10) {
+            state.SkipWithError("the stream did not deliver cycles");
+            return;
+        }
+        const double perCycle = double(cpu) / double(handed - 11);
+        state.SetIterationTime(perCycle / 1e9);
+        state.counters["cpu_us_per_cycle"] = perCycle / 1000.0;
+    }
+}
+BENCHMARK(BM_MinimalReader)->Arg(0)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 // The acquisition thread is a toolkit thread: the toolkit's base is initialised first.
@@ -511,8 +768,15 @@ int main(int argc, char** argv)
     wxInitializer toolkit;
     if (!toolkit.IsOk())
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchratio::RunWithRatios(
+        &argc, argv,
+        {{"controller CPU a cycle, 12 values, 1 plug-in, vs minimal reader", "BM_CtrlCpu/1/iterations:1/manual_time",
+          "BM_MinimalReader/0/iterations:1/manual_time", false, 0},
+         {"controller CPU a cycle, 12 values, 4 plug-ins, vs minimal reader", "BM_CtrlCpu/4/iterations:1/manual_time",
+          "BM_MinimalReader/0/iterations:1/manual_time", false, 2.0},
+         {"controller CPU, 1 plug-in, vs minimal reader waking 1", "BM_CtrlCpu/1/iterations:1/manual_time", "BM_MinimalReader/1/iterations:1/manual_time",
+          false, 0},
+         {"controller CPU, 4 plug-ins, vs minimal reader waking 4", "BM_CtrlCpu/4/iterations:1/manual_time", "BM_MinimalReader/4/iterations:1/manual_time",
+          false, 2.0}});
     return 0;
 }

@@ -20,7 +20,13 @@
 //   one pass when the requests need both, and the table is shared. What remains beside the
 //   two transforms: the kernel's copy of the 16 MiB file out of the page cache and its
 //   decode (some 13%), and the page faults of the analyser's fresh buffers (some 8%: a new
-//   analyser per recording allocates input, output and sample buffers of 4 MiB each).
+//   analyser per recording allocated input, output and sample buffers of 4 MiB each). Now
+//   those buffers come from the layer's store, kept per size (page faults under 1%), and the
+//   layer's 1/N pass has a 256-bit version. BM_SpectrumLimit/1 is the analysis' true limit:
+//   the one file pass for both columns and the two transforms on warm buffers;
+//   BM_SpectrumLimit/0 the file pass alone, a quarter of the two transforms. What remains of
+//   the analysis itself beside them: the resampler's dot products (some 40% of the profile,
+//   inside the transforms) and the de-interleave of the two columns.
 #include "core/WTRecordFile.h"
 #include "core/WTWaveRecordHeader.h"
 #include "recording/FFTLayer.h"
@@ -32,9 +38,12 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +93,48 @@ void BM_FFTWDirect(benchmark::State& state)
     fftwf_destroy_plan(p);
     fftwf_free(in);
     fftwf_free(out);
+}
+
+// The layer and the direct call in turns, each timed on its own: on a shared machine the two
+// separate benchmarks above may meet different loads, a pair of neighbouring calls meets the
+// same. layer_per_direct is the ratio of the two medians.
+void BM_LayerVsDirectPaired(benchmark::State& state)
+{
+    const int order = static_cast<int>(state.range(0));
+    const std::size_t n = std::size_t{1} << order;
+    fft::layer::ForwardReal t;
+    t.Init(order);
+    float* in = fftwf_alloc_real(n);
+    float* out = fftwf_alloc_real(n + 2);
+    fftwf_complex* direct = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan p = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, direct, FFTW_ESTIMATE);
+    Fill(in, n);
+    std::vector<double> layer, plain;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        t.Execute(in, out);
+        const auto t1 = std::chrono::steady_clock::now();
+        fftwf_execute(p);
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(out[2]);
+        benchmark::DoNotOptimize(direct[1][0]);
+        layer.push_back(std::chrono::duration<double>(t1 - t0).count());
+        plain.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(layer.back() + plain.back());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double l = median(layer), d = median(plain);
+    state.counters["layer_us"] = l * 1e6;
+    state.counters["direct_us"] = d * 1e6;
+    state.counters["layer_per_direct"] = l / d;
+    fftwf_destroy_plan(p);
+    fftwf_free(in);
+    fftwf_free(out);
+    fftwf_free(direct);
 }
 
 // Resampling a 2^order + 20 sample column onto the grid and transforming it.
@@ -158,10 +209,52 @@ void BM_SpectrumAnalysis(benchmark::State& state)
     }
 }
 
+// The plain limit of the analysis: one pass over the recording for both columns (the bulk
+// read in the analysis' pieces, split into two sample buffers) and the two transforms, all
+// on buffers kept warm across iterations.
+void BM_SpectrumLimit(benchmark::State& state)
+{
+    ovk::WTRecordFile rec;
+    rec.Open(SampledRecording());
+    const int rows = rec.GetRowCount();
+    const int n = 1 << ovk::WTSpectrumAnalyzer::OrderFor(static_cast<unsigned>(rows));
+    const bool transform = state.range(0) != 0;
+    std::vector<float> u(static_cast<std::size_t>(rows)), i(static_cast<std::size_t>(rows));
+    constexpr int kPiece = 1 << 16;
+    std::vector<float> piece(2 * kPiece);
+    const int columns[2] = {0, 1};
+    fft::RealFFT f;
+    f.Init(ovk::WTSpectrumAnalyzer::OrderFor(static_cast<unsigned>(rows)));
+    const double rate = (rows - 20) * 50.0 / 10.0, df = 50.0 / 10.0; // as the recording was made
+    for (auto _ : state)
+    {
+        for (int first = 0; first < rows; first += kPiece)
+        {
+            const int m = std::min(kPiece, rows - first);
+            if (rec.ReadRows(first, m, std::span<const int>(columns, 2), piece.data()) != m)
+                state.SkipWithError("read failed");
+            for (int j = 0; j < m; ++j)
+            {
+                u[static_cast<std::size_t>(first + j)] = piece[2 * static_cast<std::size_t>(j)];
+                i[static_cast<std::size_t>(first + j)] = piece[2 * static_cast<std::size_t>(j) + 1];
+            }
+        }
+        if (transform)
+        {
+            f.Transform(u.data(), rows - 20, rate, nullptr, df);
+            f.Transform(i.data(), rows - 20, rate, nullptr, df);
+        }
+        benchmark::DoNotOptimize(f.GetOutput());
+        benchmark::DoNotOptimize(i[static_cast<std::size_t>(n / 2)]);
+    }
+}
+
 BENCHMARK(BM_LayerForward)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FFTWDirect)->Arg(16)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerVsDirectPaired)->Arg(16)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RealFFTTransform)->Arg(16)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -176,7 +269,11 @@ int main(int argc, char** argv)
                                {"resample + real FFT 2^20 vs the layer's FFT", "BM_RealFFTTransform/20",
                                 "BM_LayerForward/20", false, 3.0},
                                {"spectrum analysis vs its two transforms", "BM_SpectrumAnalysis",
-                                "BM_RealFFTTransform/20", false, 1.2, 2.0}});
+                                "BM_RealFFTTransform/20", false, 1.2, 2.0},
+                               {"spectrum analysis vs file pass + two transforms", "BM_SpectrumAnalysis",
+                                "BM_SpectrumLimit/1", false, 1.2},
+                               {"the file pass alone vs the two transforms", "BM_SpectrumLimit/0",
+                                "BM_RealFFTTransform/20", false, 0, 2.0}});
     std::remove(SampledRecording().c_str());
     return 0;
 }

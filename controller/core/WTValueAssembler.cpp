@@ -71,6 +71,7 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
     m_rowsWritten = 0;
     // The time columns of a run are computed in the zone of its start (once, not per cycle).
     WTRecordFile::ReadTimeZone();
+    m_zoneSecond = -1;
 }
 
 int WTValueAssembler::AddValue(uint32_t item)
@@ -155,16 +156,14 @@ int WTValueAssembler::FinishFrame()
 {
     m_slot = 0;
     const uint64_t ms = m_stamp / 1000;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (ms < m_previous)
-            return FINISH_CLOCK_BACK;
-    }
+    // m_previous is written by this thread only; the lock below is for the GUI thread's copy.
+    if (ms < m_previous)
+        return FINISH_CLOCK_BACK;
     m_stamp = ms;
     if (m_values.size() >= 2) {
         int32_t seconds = 0;
         int32_t msOfDay = 0;
-        WTRecordFile::ComputeTimeColumnsInZone(static_cast<int64_t>(ms), seconds, msOfDay);
+        TimeColumns(static_cast<int64_t>(ms), seconds, msOfDay);
         m_values[0] = seconds;
         m_values[1] = msOfDay;
     }
@@ -199,6 +198,28 @@ int WTValueAssembler::FinishFrame()
             shm->SetRecordCount(static_cast<uint32_t>(file->GetRowCount()));
     }
     return FINISH_DONE;
+}
+
+void WTValueAssembler::TimeColumns(int64_t ms, int32_t& seconds, int32_t& msOfDay)
+{
+    // The zone's offset only changes at a whole second, so within one second both columns
+    // follow from the first cycle of that second: at a fast cycle the two local-time
+    // conversions run once a second instead of every cycle.
+    const int64_t second = ms / 1000;
+    const int32_t millisecond = static_cast<int32_t>(ms % 1000);
+    if (second == m_zoneSecond) {
+        seconds = m_zoneSeconds;
+        msOfDay = m_zoneDayMs + millisecond;
+        return;
+    }
+    WTRecordFile::ComputeTimeColumnsInZone(ms, seconds, msOfDay);
+    if (msOfDay < 0) {
+        m_zoneSecond = -1; // no local time: never taken from the cache
+        return;
+    }
+    m_zoneSecond = second;
+    m_zoneSeconds = seconds;
+    m_zoneDayMs = msOfDay - millisecond;
 }
 
 void WTValueAssembler::WriteLatestFrame(bool every)

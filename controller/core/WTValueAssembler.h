@@ -75,6 +75,9 @@ public:
     size_t GetBlockCount() const { return m_counts.size(); }
 
 private:
+    // The two time columns of a cycle's stamp (milliseconds since 1970) in the run's zone.
+    void TimeColumns(int64_t ms, int32_t& seconds, int32_t& msOfDay);
+
     WTMeasuringOwner& m_owner;
     uint32_t m_block = 0;
     int32_t m_remaining = 0;
@@ -89,6 +92,10 @@ private:
     std::vector<double> m_latest;
     uint64_t m_stamp = 0;
     uint64_t m_previous = 0;
+    // The second whose time columns TimeColumns last computed (-1: none), and its results.
+    int64_t m_zoneSecond = -1;
+    int32_t m_zoneSeconds = 0;
+    int32_t m_zoneDayMs = 0;
     mutable std::mutex m_lock;
     std::atomic<bool> m_recordEvery{false};
     std::atomic<int64_t> m_rowsWritten{0};

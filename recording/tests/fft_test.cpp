@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -286,6 +288,64 @@ TEST(RealFFT, TransformsOnManyThreadsShareThePlans)
         t.join();
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(alone[k], together[k]) << k;
+}
+
+// Buffers go back to a store and come out again with what the last user left in them: a
+// transform on reused buffers, on any thread and between sizes, must give what the first one
+// gave, and an unaligned caller's copy path must too.
+TEST(RealFFT, ReusedBuffersGiveTheLinesOfFreshOnes)
+{
+    auto signal = [](int order, double f) {
+        std::vector<float> in(std::size_t{1} << order);
+        for (std::size_t j = 0; j < in.size(); ++j)
+            in[j] = static_cast<float>(std::sin(f * static_cast<double>(j)) + 0.25);
+        return in;
+    };
+    auto transform = [](int order, const std::vector<float>& in) {
+        fft::RealFFT f;
+        f.Init(order);
+        EXPECT_EQ(f.Transform(in.data(), f.GetSize(), 1.0, nullptr, -1.0), 0);
+        return std::vector<float>(f.GetOutput(), f.GetOutput() + f.GetSize() + 2);
+    };
+    const int orders[] = {6, 10, 12};
+    std::vector<std::vector<float>> first;
+    for (int order : orders)
+        first.push_back(transform(order, signal(order, 0.01 * order)));
+    // Dirty every stored buffer with other signals, sizes interleaved.
+    for (int order : orders)
+        transform(order, signal(order, 1.7));
+    auto check = [&](int rounds, int& mismatches) {
+        for (int r = 0; r < rounds; ++r)
+            for (std::size_t k = 0; k < std::size(orders); ++k)
+                if (transform(orders[k], signal(orders[k], 0.01 * orders[k])) != first[k])
+                    ++mismatches;
+    };
+    int alone = 0;
+    check(2, alone);
+    EXPECT_EQ(alone, 0);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(check, 10, std::ref(mismatches[static_cast<std::size_t>(t)]));
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_LE(fft::layer::Floats::StoredBytes(), fft::layer::Floats::kStoreLimitBytes);
+
+    // The layer on an unaligned caller buffer goes through stored copies: same lines.
+    fft::layer::ForwardReal t;
+    ASSERT_EQ(t.Init(10), fft::layer::kOk);
+    const std::vector<float> in = signal(10, 0.1);
+    std::vector<float> shifted(in.size() + 1), out(1024 + 3);
+    std::copy(in.begin(), in.end(), shifted.begin() + 1);
+    fft::layer::Floats ain(1024), aout(1026);
+    std::copy(in.begin(), in.end(), ain.data());
+    ASSERT_EQ(t.Execute(ain.data(), aout.data()), fft::layer::kOk);
+    for (int rep = 0; rep < 3; ++rep)
+    {
+        ASSERT_EQ(t.Execute(shifted.data() + 1, out.data() + 1), fft::layer::kOk);
+        EXPECT_TRUE(std::equal(aout.data(), aout.data() + 1026, out.begin() + 1)) << rep;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -191,6 +192,46 @@ TEST_F(SpectrumTest, PowersOfAKnownPhaseAngle)
     EXPECT_EQ(a.Compute({'X', 'A', 1}, untouched), WTSpectrumAnalyzer::kUnsupported);
     EXPECT_EQ(a.Compute({'F', 'A', 0}, untouched), WTSpectrumAnalyzer::kUnsupported);
     EXPECT_EQ(untouched, std::vector<float>(11, 7.0f));
+}
+
+// Analysers of the same size take the buffers the one before gave back, with its samples
+// still in them: a recording analysed after another gives what it gave analysed first.
+TEST_F(SpectrumTest, AnAnalysisAfterAnotherGivesTheSameLines)
+{
+    const float rate = 10000, f0 = 50;
+    const WTWaveformParams p = Params(rate, f0, 20, 1); // two periods: one interharmonic
+    const std::vector<WTWaveRequest> requests = {{'u', 1, 0, 0}, {'i', 1, 0, 0}};
+    auto a = Recording(p, requests, {Signal(rate, f0, 2, 1.0, {{1, 230.0, 10.0}, {3, 5.0, 40.0}}),
+                                     Signal(rate, f0, 2, 0.0, {{1, 3.0, -20.0}})});
+    auto b = Recording(p, requests, {Signal(rate, f0, 2, -4.0, {{2, 50.0, 0.0}, {7, 9.0, 80.0}}),
+                                     Signal(rate, f0, 2, 2.0, {{5, 1.0, 0.0}})});
+    const WTHarmRequest asked[] = {{'U', 'A', 1}, {'U', 'P', 1}, {'I', 'A', 1}, {'P', 'A', 1}, {'S', 'A', 1}};
+    auto analyse = [&](WTRecordFile* rec) {
+        WTSpectrumAnalyzer an(static_cast<unsigned>(rec->GetRowCount()), rec);
+        std::vector<std::vector<float>> results;
+        for (const WTHarmRequest& r : asked)
+        {
+            std::vector<float> out;
+            EXPECT_EQ(an.Compute(r, out), 0) << an.GetError();
+            results.push_back(out);
+        }
+        return results;
+    };
+    // Bit for bit (line 0 of a phase series is a NaN).
+    auto same = [](const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            if (x[k].size() != y[k].size() ||
+                std::memcmp(x[k].data(), y[k].data(), x[k].size() * sizeof(float)) != 0)
+                return false;
+        return true;
+    };
+    const auto first = analyse(a.get());
+    const auto other = analyse(b.get());
+    EXPECT_FALSE(same(first, other));
+    EXPECT_TRUE(same(analyse(a.get()), first));
+    EXPECT_TRUE(same(analyse(b.get()), other));
 }
 
 TEST_F(SpectrumTest, InterharmonicsSpreadTheLines)

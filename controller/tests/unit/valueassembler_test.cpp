@@ -218,6 +218,35 @@ TEST(WTValueAssembler, TimeColumnsInLocalTime)
     }
 }
 
+// A fast run converts the local time once a second; every cycle must still get the columns
+// the recording files' own conversion gives, across a change to summer time, its way back and
+// a midnight, with cycles landing on and just beside whole seconds.
+TEST(WTValueAssembler, TimeColumnsOfAFastRunAcrossZoneChanges)
+{
+    wttest::TimeZoneScope tz("CET-1CEST,M3.5.0,M10.5.0/3");
+    Owner owner;
+    owner.mode = 0;
+    WTValueAssembler a(owner, {});
+    a.Reset(std::vector<WTRequest>{DateMs(), TimeMs()});
+    // 2026-03-29 01:00 UTC (summer time begins), 2026-10-25 01:00 UTC (it ends), 2026-12-31
+    // 23:00 UTC (local midnight).
+    const int64_t changes[] = {1774746000000LL, 1792890000000LL, 1798758000000LL};
+    int mismatches = 0;
+    for (int64_t at : changes) {
+        for (int64_t ms = at - 2003; ms <= at + 2003; ms += 7) {
+            for (int64_t m : {ms, ms + 1}) {
+                FeedCycle(a, uint64_t(m) * 1000, {});
+                ASSERT_EQ(a.FinishFrame(), 1);
+                int32_t s = 0, day = 0;
+                WTRecordFile::ComputeTimeColumns(m, s, day);
+                if (a.GetValue(0) != s || a.GetValue(1) != day)
+                    ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << at;
+    }
+}
+
 TEST(WTValueAssembler, LookupsReadTheBlockOffset)
 {
     Owner owner;
