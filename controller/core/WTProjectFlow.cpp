@@ -91,10 +91,12 @@ int WTProjectFlow::CloseProject()
     }
     m_closing = true;
     int answer = wxNO;
-    if (m_startedWithProject || m_owner.GetMode() == M::kViewRecord) {
-        // A project opened from the command line was just made (a script, a shortcut): the
-        // first close does not ask about it.
-        m_startedWithProject = false;
+    // A project named on the command line (a script, a shortcut) is closed once without the
+    // question; the empty project that its opening replaces does not use that up.
+    const bool named = m_startedWithProject && !m_project->GetPath().empty();
+    if (named || m_owner.GetMode() == M::kViewRecord) {
+        if (named)
+            m_startedWithProject = false;
     } else if (m_owner.HasPlugins() && !m_owner.IsRestricted()) {
         answer = AskSaveProject();
     }

@@ -339,14 +339,21 @@ TEST_F(ProjectFlow, OpenRecordingWaitsForThePluginsAndComesBeforeQuit)
 TEST_F(ProjectFlow, AProjectFromTheCommandLineClosesOnceWithoutThePrompt)
 {
     flow.SetStartedWithProject(true);
-    owner.plugins = true;
     view.answer = wxNO;
+    // The start-up's empty project has no file: closing it asks as usual.
+    owner.plugins = true;
     flow.NewProject();
     owner.AllClosed();
-    EXPECT_TRUE(view.prompts.empty());
+    EXPECT_EQ(view.prompts.size(), 1u) << "the start-up's own empty project is not the one named";
+    flow.GetProject()->SetPath(wxString(wttest::TempDir()) + "/named.wtp");
     owner.plugins = true;
     flow.NewProject();
-    EXPECT_EQ(view.prompts.size(), 1u);
+    owner.AllClosed();
+    EXPECT_EQ(view.prompts.size(), 1u) << "the named project closes without the question";
+    flow.GetProject()->SetPath(wxString(wttest::TempDir()) + "/named.wtp");
+    owner.plugins = true;
+    flow.NewProject();
+    EXPECT_EQ(view.prompts.size(), 2u) << "once";
 }
 
 TEST_F(ProjectFlow, StoredConfigurationsAnswerTheirSlotsOnly)
