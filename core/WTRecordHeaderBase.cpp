@@ -66,19 +66,7 @@ std::string WTRecordHeaderBase::ToXml() const
     device.SetAttribute("idn", ToLatin1(m_deviceIdn));
     head.InsertEndChild(device);
 
-    const time_t t = static_cast<time_t>(m_date);
-    tm lt{};
-    localtime_r(&t, &lt);
-    TiXmlElement date("date");
-    date.SetAttribute("year", lt.tm_year + 1900);
-    date.SetAttribute("month", lt.tm_mon);
-    date.SetAttribute("day", lt.tm_mday);
-    head.InsertEndChild(date);
-    TiXmlElement time("time");
-    time.SetAttribute("hour", lt.tm_hour);
-    time.SetAttribute("minute", lt.tm_min);
-    time.SetAttribute("second", lt.tm_sec);
-    head.InsertEndChild(time);
+    XmlAddDateTime(&head, m_date);
 
     TiXmlElement comment("comment");
     comment.SetAttribute("text", ToLatin1(m_comment));

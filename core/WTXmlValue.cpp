@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -183,6 +184,23 @@ bool XmlGetValue(const TiXmlElement* element, const char* name, uint32_t& value)
 bool XmlGetValue(const TiXmlElement* element, const char* name, float& value)
 {
     return element && XmlParseValue(element->Attribute(name), value);
+}
+
+void XmlAddDateTime(TiXmlElement* parent, int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    tm local{};
+    localtime_r(&t, &local);
+    TiXmlElement date("date");
+    date.SetAttribute("year", local.tm_year + 1900);
+    date.SetAttribute("month", local.tm_mon);
+    date.SetAttribute("day", local.tm_mday);
+    parent->InsertEndChild(date);
+    TiXmlElement time("time");
+    time.SetAttribute("hour", local.tm_hour);
+    time.SetAttribute("minute", local.tm_min);
+    time.SetAttribute("second", local.tm_sec);
+    parent->InsertEndChild(time);
 }
 
 } // namespace ovk

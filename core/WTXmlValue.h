@@ -41,6 +41,11 @@ bool XmlParseValue(const char* text, int32_t& value);
 bool XmlParseValue(const char* text, uint32_t& value);
 bool XmlParseValue(const char* text, float& value);
 
+// The "date" (year, month 0 to 11, day) and "time" (hour, minute, second) elements of the
+// local time `seconds` since 1970, appended to parent: how recording headers and projects
+// stamp when they were written.
+void XmlAddDateTime(TiXmlElement* parent, int64_t seconds);
+
 // A group element holding one item element per value, the value as the item's text.
 template <typename T>
 void XmlSetList(TiXmlElement* parent, const char* group, const char* item,

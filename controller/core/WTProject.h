@@ -5,6 +5,7 @@
 #include "instrument/KMXConfigValueList.h"
 #include "recording/RecordingTriggerList.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstddef>
@@ -40,6 +41,8 @@ struct WTProjectLimits
 {
     static constexpr std::size_t kMaxMemberBytes = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxTotalBytes = 64u * 1024u * 1024u;
+    // Each one is a program the controller starts.
+    static constexpr std::size_t kMaxPlugins = 256;
     static std::size_t GetMaxMemberBytes();
     static std::size_t GetMaxTotalBytes();
     // Tests: smaller bounds (0 restores the default).
@@ -78,6 +81,9 @@ public:
     bool Load(const wxString& path);
     // Why the last Save or Load failed, in English, for the log; empty after success.
     const wxString& GetLastError() const { return m_error; }
+    // What the last successful Load left out without failing (incomplete settings), one
+    // translated line each, for the controller to warn about.
+    const wxArrayString& GetLoadWarnings() const { return m_warnings; }
 
     void ClearPlugins() { m_plugins.clear(); }
     // Appends a plug-in with the next number (the count so far).
@@ -111,8 +117,9 @@ public:
     KMXConfigValueList& GetConfiguration() { return m_configuration; }
     const KMXConfigValueList& GetConfiguration() const { return m_configuration; }
 
-    // The "device" element: written from this project's device; the reader sets it (and only
-    // it) and is false for a missing "idn", a missing number or an unknown interface type.
+    // The "device" element: written from this project's device; the reader sets the device
+    // (and has device) and is false, changing nothing, for a missing "idn", a missing baud
+    // rate or GPIB address, or an unknown interface type.
     void WriteDevice(TiXmlElement* element) const;
     bool ReadDevice(const TiXmlElement* element);
     // The "date" and "time" elements into a broken-down time (year - 1900, month 0 to 11); false
@@ -153,6 +160,7 @@ private:
 
     Clock m_clock;
     wxString m_error;
+    wxArrayString m_warnings;
 };
 
 } // namespace ovk
