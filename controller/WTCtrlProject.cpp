@@ -12,7 +12,11 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
+#include <wx/artprov.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 namespace ovk {
 
@@ -58,8 +62,18 @@ int WTCtrlProject::AskSaveProject(const wxString& text)
 {
     const long style = wxYES_NO | wxCANCEL | wxICON_QUESTION | wxSTAY_ON_TOP;
     if (WTTestHooks::IsActive() && !m_promptShot.empty()) {
-        // The box as the person sees it, for the test's picture; the answer comes from the hooks.
-        wxMessageDialog shown(&m_frame, text, _("Exit.."), style);
+        // The box's content as the person reads it, for the test's picture (the toolkit's own
+        // box is answered by the hooks without being shown).
+        wxDialog shown(&m_frame, wxID_ANY, _("Exit.."));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticBitmap(&shown, wxID_ANY, wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)), 0,
+                 wxALL, 12);
+        row->Add(new wxStaticText(&shown, wxID_ANY, text), 1, wxALL | wxALIGN_CENTER_VERTICAL, 12);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(row, 1, wxEXPAND);
+        column->Add(shown.CreateButtonSizer(wxYES_NO | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+        shown.SetSizerAndFit(column);
+        shown.Centre();
         WTTestHooks::SaveDialogScreenshot(shown, m_promptShot);
         m_promptShot.clear();
     }

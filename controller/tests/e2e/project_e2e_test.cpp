@@ -8,6 +8,8 @@
 
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
+#include "tests/support/WTScriptedPlugin.h"
+#include "core/WTMessage.h"
 #include "tests/support/WTSimInstrument.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +47,9 @@ struct Plugin
 };
 
 const std::vector<Plugin> kPlugins = {
-    {"plugin_grid", "Table", {"UTRMS 1", "ITRMS 1"}, "420 300 360 0"},
-    {"plugin_curves", "Plot", {"UTRMS 1"}, "420 300 800 0"},
-    {"plugin_readout", "Display", {"UTRMS 1", "ITRMS 1"}, "420 300 360 340"},
+    {"plugin_grid", "Table", {"UTRMS 1", "ITRMS 1"}, "420 330 0 600"},
+    {"plugin_curves", "Plot", {"UTRMS 1"}, "420 330 430 600"},
+    {"plugin_readout", "Display", {"UTRMS 1", "ITRMS 1"}, "420 330 860 600"},
 };
 
 // One member of a ".wtp" archive, as text (empty when it is missing).
@@ -96,12 +98,40 @@ void Screenshot(const char* name)
     }
 }
 
+// The boxes the program showed so far (none yet: empty).
+wxString Boxes(ProgramRun& run)
+{
+    return run.HasHook("boxes") ? run.Hook("boxes") : wxString();
+}
+
+// A hook the program writes in answer to a command, fresh.
+wxString AskHook(ProgramRun& run, const wxString& command, const wxString& name)
+{
+    wxRemoveFile(run.hooks + "/" + name);
+    run.Command(command);
+    wxStopWatch watch;
+    while (!run.HasHook(name) && watch.Time() < kWaitLimitMs)
+        wxMilliSleep(20);
+    return run.Hook(name).Strip(wxString::both);
+}
+
 wxString WaitForFile(const wxString& path)
 {
     wxStopWatch watch;
     while (!wxFileExists(path) && watch.Time() < kWaitLimitMs)
         wxMilliSleep(20);
     return path;
+}
+
+// "Start all", then the cycles reach every plug-in.
+void Measure(ProgramRun& run)
+{
+    run.Command("1006");
+    for (const Plugin& p : kPlugins) {
+        WTHookClient hook((run.hooks + "/" + p.program).utf8_string());
+        auto source = hook.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; });
+        EXPECT_GE(N(source, "count"), 5) << p.program << " receives no cycles";
+    }
 }
 
 // Starts the scanned plug-ins from the launcher's link, each with its values and its place.
@@ -141,9 +171,10 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     ASSERT_EQ(first.WaitForState("connected", "1")["connected"], "1");
     auto hooks = StartPlugins(first);
     // A stop after an hour of recording (action 2, RecordStop).
-    first.Command("trigger duration 3600 2");
-    ASSERT_EQ(first.Hook("triggers").Strip(wxString::both), "1");
+    ASSERT_EQ(AskHook(first, "trigger duration 3600 2", "triggers"), "1");
+    Measure(first);
     Screenshot("project-before.png");
+    first.Command("1007"); // Pause all: the project commands wait for a pause
 
     const wxString path = first.cwd + "/work place.wtp";
     first.Answer("file:" + path);
@@ -166,7 +197,7 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     // Quitting asks whether to save; "No" closes the plug-ins and ends the program.
     first.Answer("no");
     EXPECT_EQ(first.QuitAndWait(), 0);
-    EXPECT_TRUE(first.Hook("boxes").Contains("Do you want to save project 'work place'?")) << first.Hook("boxes");
+    EXPECT_TRUE(Boxes(first).Contains("Do you want to save project 'work place'?")) << Boxes(first);
 
     // Meanwhile someone changed the instrument.
     kmx.core->SetSetting("AVER", "3");
@@ -199,9 +230,10 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     EXPECT_NE(text, std::string::npos) << received;
     EXPECT_NE(aver, std::string::npos) << received;
     EXPECT_NE(binary, std::string::npos) << received;
-    second.Command("trigger");
-    EXPECT_EQ(second.Hook("triggers").Strip(wxString::both), "1") << "the trigger program is back";
+    EXPECT_EQ(AskHook(second, "trigger", "triggers"), "1") << "the trigger program is back";
+    Measure(second);
     Screenshot("project-after.png");
+    second.Command("1007");
 
     // Saved again, the same plug-ins carry the same configurations (places and values).
     const wxString again = second.cwd + "/again.wtp";
@@ -209,11 +241,24 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     second.Command("1003");
     ASSERT_TRUE(wxFileExists(WaitForFile(again)));
     second.StateWhen([](auto& s) { return (wxAtoi(s["flags"]) & 0x4) == 0 && s["project"].StartsWith("again"); });
-    EXPECT_EQ(PluginConfigs(again), saved);
+    const std::map<wxString, wxString> resaved = PluginConfigs(again);
+    ASSERT_EQ(resaved.size(), saved.size());
+    // The place and the values of each; the plot's scale follows the values it was shown.
+    auto placeAndValues = [](const wxString& config) {
+        std::string kept;
+        for (const wxString& line : wxSplit(config, '\n', '\0'))
+            if (line.Contains("<geometry ") || line.Contains("<request "))
+                kept += line.utf8_string() + "\n";
+        return kept;
+    };
+    for (const auto& [program, config] : saved) {
+        EXPECT_EQ(placeAndValues(resaved.at(program)), placeAndValues(config)) << program;
+        EXPECT_NE(placeAndValues(config).find("<request "), std::string::npos) << program;
+    }
 
     // Opened from the command line, the project closes without the question.
     EXPECT_EQ(second.QuitAndWait(), 0);
-    EXPECT_FALSE(second.Hook("boxes").Contains("Exit..")) << second.Hook("boxes");
+    EXPECT_FALSE(Boxes(second).Contains("Exit..")) << Boxes(second);
 }
 
 // The save prompt in German, cancelled (the program stays), then answered "No" (it ends).
@@ -233,9 +278,9 @@ TEST(ProjectE2E, GermanSavePromptCancelKeepsTheProgram)
     run.Answer("cancel");
     run.Command("quit");
     wxStopWatch watch;
-    while (!run.Hook("boxes").Contains("Exit..") && watch.Time() < kWaitLimitMs)
+    while (!Boxes(run).Contains("Beenden..") && watch.Time() < kWaitLimitMs)
         wxMilliSleep(20);
-    EXPECT_TRUE(run.Hook("boxes").Contains("Möchten Sie das Projekt 'kein Projekt' speichern?")) << run.Hook("boxes");
+    EXPECT_TRUE(Boxes(run).Contains("Möchten Sie das Projekt 'kein Projekt' speichern?")) << Boxes(run);
     auto state = run.State();
     EXPECT_EQ(state["projectpending"], "") << "a cancelled quit leaves nothing pending";
     EXPECT_TRUE(state["plugins"].Contains("Tabelle #1001"));

@@ -284,7 +284,8 @@ TEST_F(ProjectFlow, ASuccessfulSaveClosesThePluginsAndThenQuits)
     owner.plugins = true;
     view.answer = wxYES;
     view.savePath = wxString(wttest::TempDir()) + "/flow-quit.wtp";
-    wxRemoveFile(view.savePath);
+    if (wxFileExists(view.savePath))
+        wxRemoveFile(view.savePath);
     EXPECT_TRUE(flow.OnClose(true));
     EXPECT_TRUE(owner.Called("stop"));
     EXPECT_FALSE(owner.flags & M::kRestartPending) << "no restart of the run the quit ends";
@@ -295,7 +296,8 @@ TEST_F(ProjectFlow, ASuccessfulSaveClosesThePluginsAndThenQuits)
     owner.AllClosed();
     EXPECT_EQ(view.destroyed, 1);
     EXPECT_TRUE(NonePending());
-    wxRemoveFile(view.savePath);
+    if (wxFileExists(view.savePath))
+        wxRemoveFile(view.savePath);
 }
 
 TEST_F(ProjectFlow, SaveAsAlwaysAsksAndACancelledDialogChangesNothing)
@@ -315,7 +317,8 @@ TEST_F(ProjectFlow, SaveAsAlwaysAsksAndACancelledDialogChangesNothing)
     EXPECT_EQ(view.saveDialogs, 2);
     flow.SaveAs();
     EXPECT_EQ(view.saveDialogs, 3);
-    wxRemoveFile(view.savePath);
+    if (wxFileExists(view.savePath))
+        wxRemoveFile(view.savePath);
 }
 
 TEST_F(ProjectFlow, OpenRecordingWaitsForThePluginsAndComesBeforeQuit)
