@@ -2,6 +2,7 @@
 
 #include "controller/core/WTCtrlMode.h"
 #include "core/WTVersion.h"
+#include "instrument/KMXDevice.h"
 #include "ui/WTHtmlText.h"
 
 #include <wx/defs.h>
@@ -73,6 +74,7 @@ void WTProjectFlow::NewProject()
     if (!m_project || m_newPending) {
         m_owner.SetFlags(M::kPaused);
         m_project = std::make_unique<WTProject>();
+        m_slotsFromFile = false;
         UpdateTitle();
         return;
     }
@@ -163,6 +165,7 @@ void WTProjectFlow::BeginSaveProject()
     }
     m_owner.SetFlags(M::kRestartPending);
     m_owner.StopPlugins();
+    m_slotsFromFile = false;
     m_project->ClearDevice();
     m_project->ClearPlugins();
     if (m_owner.IsInstrumentConnected())
@@ -194,7 +197,8 @@ void WTProjectFlow::AddProjectPlugin(const std::string& program, const std::stri
 
 bool WTProjectFlow::FindProjectConfig(int slot, std::string& config) const
 {
-    if (!m_project)
+    // A save's answers replace the list in the order the plug-ins answered: they are no slots.
+    if (!m_project || !m_slotsFromFile)
         return false;
     for (const WTProjectPlugin& plugin : m_project->GetPlugins()) {
         if (plugin.number == slot) {
@@ -248,6 +252,7 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
     }
     const wxString wanted = givenPath;
     m_project = std::make_unique<WTProject>();
+    m_slotsFromFile = false;
     m_owner.SetFlags(M::kPaused);
     wxString path = wanted;
     if (path.empty()) {
@@ -266,6 +271,7 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
         return;
     }
     m_project = std::move(loaded);
+    m_slotsFromFile = true;
     if (!IsVersionNotNewer(m_project->GetVersion()))
         Report(WTProjectView::kWarning,
                wxString::Format(_("This project has been created with Wattora v.%s. Loading it can possibly fail, "
@@ -278,7 +284,8 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
             BusyScope busy(m_view, _("Connecting to KMX..."));
             result = m_owner.ConnectMatchingDevice(wanted);
         }
-        const wxString described = HtmlEscape(wanted.GetModel() + " " + wanted.GetSerialNumber());
+        const wxString description = KMXDevice(wanted).GetDescription();
+        const wxString described = HtmlEscape(description);
         if (result == 0)
             Report(WTProjectView::kMessage,
                    wxString::Format(_("The device <i>%s</i> from the project has been connected."), described));
@@ -291,7 +298,7 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
             Report(WTProjectView::kErrorBox,
                    wxString::Format(_("Failed to open project.\nNeither the saved device\n'%s'\nnor any compatible "
                                       "device could be connected."),
-                                    wanted.GetModel() + " " + wanted.GetSerialNumber()));
+                                    HtmlEscape(description)));
             m_project = std::make_unique<WTProject>();
             UpdateTitle();
             return;

@@ -168,6 +168,8 @@ private:
     wxString m_pathToOpen;
     bool m_quitPending = false;
     bool m_startedWithProject = false;
+    // The plug-in list came from the file (numbered by its slots), not from a save's answers.
+    bool m_slotsFromFile = false;
 };
 
 } // namespace ovk

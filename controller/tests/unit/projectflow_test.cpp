@@ -5,13 +5,18 @@
 #include "controller/core/WTProjectFlow.h"
 
 #include "controller/core/WTCtrlMode.h"
+#include "controller/core/WTCtrlSession.h"
 #include "instrument/KMXConfigValueList.h"
 #include "recording/RecordingTriggerList.h"
+#include "instrument/KMXLinkLimits.h"
+#include "instrument/tests/SimLink.h"
+#include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTTestDirs.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 #include <wx/file.h>
+#include <wx/fileconf.h>
 #include <wx/filefn.h>
 
 #include <algorithm>
@@ -361,8 +366,12 @@ TEST_F(ProjectFlow, AProjectFromTheCommandLineClosesOnceWithoutThePrompt)
 
 TEST_F(ProjectFlow, StoredConfigurationsAnswerTheirSlotsOnly)
 {
-    flow.AddProjectPlugin("/x/plugin_grid", "<config a=\"\xe4\"/>");
-    flow.AddProjectPlugin("/x/plugin_curves", "<config b=\"1\"/>");
+    WTProject written;
+    written.AddPlugin("/x/plugin_grid", wxString("<config a=\"") + wxUniChar(0xE4) + "\"/>");
+    written.AddPlugin("/x/plugin_curves", "<config b=\"1\"/>");
+    const wxString path = wxString(wttest::TempDir()) + "/slots.wtp";
+    ASSERT_TRUE(written.Save(path)) << written.GetLastError();
+    flow.OpenProject(path);
     std::string config;
     ASSERT_TRUE(flow.FindProjectConfig(1, config));
     EXPECT_EQ(config, "<config b=\"1\"/>");
@@ -370,6 +379,105 @@ TEST_F(ProjectFlow, StoredConfigurationsAnswerTheirSlotsOnly)
     EXPECT_EQ(config, "<config a=\"\xe4\"/>") << "ISO-8859-1 bytes kept";
     EXPECT_FALSE(flow.FindProjectConfig(2, config));
     EXPECT_FALSE(flow.FindProjectConfig(-5, config));
+    // A save takes the list from the plug-ins' answers, in their order: no slot matches them.
+    flow.Save();
+    flow.AddProjectPlugin("/x/plugin_curves", "<config b=\"2\"/>");
+    EXPECT_FALSE(flow.FindProjectConfig(0, config));
+    wxRemoveFile(path);
+}
+
+// The session's side: a project file names programs, the plug-in scan decides which run.
+TEST(SessionProjects, OnlyScannedPluginProgramsStartFromAProject)
+{
+    WTCtrlSession session;
+    FakeView view;
+    WTProjectFlow& flow = session.GetProjects().GetFlow();
+    flow.SetView(&view);
+    flow.NewProject(); // as the frame's construction does
+    WTPluginDescription grid;
+    grid.name = "Table";
+    grid.programPath = "/opt/wattora/plugins/plugin_grid";
+    session.GetHost().SetDescriptions({grid});
+    std::vector<std::vector<std::string>> started;
+    session.GetHost().SetStarter([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    });
+
+    WTProject written;
+    written.AddPlugin("/opt/wattora/plugins/plugin_grid", "<config/>");
+    written.AddPlugin("/bin/sh", "<config/>");
+    // Made on another computer: the scanned program of the same name runs.
+    written.AddPlugin("C:\\Program Files\\Wattora\\plugin_grid.exe", "<config/>");
+    const wxString path = wxString(wttest::TempDir()) + "/exec-check.wtp";
+    ASSERT_TRUE(written.Save(path)) << written.GetLastError();
+    flow.OpenProject(path);
+
+    const std::string port = std::to_string(session.GetPluginPort());
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{grid.programPath.utf8_string(), "-c", "0", "-p", port}));
+    EXPECT_EQ(started[1], (std::vector<std::string>{grid.programPath.utf8_string(), "-c", "2", "-p", port}));
+    EXPECT_TRUE(view.Reported("Cannot load the plugin because the file '/bin/sh' cannot be found."));
+    EXPECT_TRUE(view.Reported("Plugin '/bin/sh' could not be found! It will be removed from project 'exec-check' if you "
+                              "save it."));
+    // Each stored configuration answers its own slot.
+    std::string config;
+    EXPECT_TRUE(session.FindProjectConfig(2, config));
+    EXPECT_EQ(config, "<config/>");
+    flow.SetView(nullptr);
+    wxRemoveFile(path);
+}
+
+struct LogView : WTCtrlSessionView
+{
+    void ShowModeText(const wxString&) override {}
+    void ShowDeviceState(const DeviceData&, bool) override {}
+    void ReportToUser(int, const wxString& text) override { log += text + "\n"; }
+    wxString log;
+};
+
+// A project's settings pass the checks a settings file's pass, on the main link in text
+// answers: another model's are refused whole, the ones this firmware lacks are dropped.
+TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
+{
+    KMXLinkLimits::Set(wttest::ShortLimits());
+    ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+    const wxString configPath = wxString(wttest::TempDir()) + "/projects.ini";
+    wxFileConfig config("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
+    LogView view;
+    {
+        WTCtrlSession session(&view);
+        session.GetConnection().SetConfig(&config);
+        wttest::SimInstrument sim("KMX8", "ProjectSettings");
+        ASSERT_EQ(session.GetConnection().ApplyDevice(
+                      DeviceData("OVK,KMX8,12345,4.066", wxString::FromUTF8(sim.link), 38400, KMX_IF_SERIAL)),
+                  0);
+        sim.core->SetSetting("AVER", "3");
+        sim.Quiet();
+
+        KMXConfigValueList settings;
+        settings.GetValues().Add(KMXConfigValue("AVER", "0", 0, 0, false, 1, "16"));
+        settings.SetIdentification("OVK,KMX6,777,1.000");
+        session.GetProjects().UploadSettings(settings);
+        EXPECT_EQ(sim.core->GetSetting("AVER"), "3");
+        EXPECT_TRUE(view.log.Contains("can only be used with a KMX6")) << view.log;
+
+        settings.SetIdentification("OVK,KMX8,12345,4.066");
+        settings.GetValues().Add(KMXConfigValue("NOSUCH", "0", 0, 0, false, 2, "1"));
+        session.GetProjects().UploadSettings(settings);
+        EXPECT_EQ(sim.core->GetSetting("AVER"), "16");
+        EXPECT_TRUE(view.log.Contains("therefore ignored: NOSUCH")) << view.log;
+        const std::string received = sim.core->GetReceived();
+        const size_t text = received.find("FRMT 0");
+        const size_t aver = received.find("AVER 16");
+        const size_t binary = received.rfind("FRMT 1");
+        ASSERT_NE(aver, std::string::npos) << received;
+        EXPECT_LT(text, aver) << received;
+        EXPECT_TRUE(binary != std::string::npos && binary > aver) << received;
+        EXPECT_EQ(received.find("NOSUCH"), std::string::npos) << "nothing the firmware lacks is sent";
+    }
+    KMXLinkLimits::Restore();
+    wxRemoveFile(configPath);
 }
 
 } // namespace
