@@ -467,10 +467,18 @@ TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
         session.GetProjects().UploadSettings(settings);
         EXPECT_EQ(sim.core->GetSetting("AVER"), "16");
         EXPECT_TRUE(view.log.Contains("therefore ignored: NOSUCH")) << view.log;
-        const std::string received = sim.core->GetReceived();
-        const size_t text = received.find("FRMT 0");
-        const size_t aver = received.find("AVER 16");
-        const size_t binary = received.rfind("FRMT 1");
+        // The last write may still be on its way through the terminal.
+        std::string received;
+        size_t text = 0, aver = 0, binary = 0;
+        for (int i = 0; i < 1000; ++i) {
+            received = sim.core->GetReceived();
+            text = received.find("FRMT 0");
+            aver = received.find("AVER 16");
+            binary = received.rfind("FRMT 1");
+            if (aver != std::string::npos && binary != std::string::npos && binary > aver)
+                break;
+            wxMilliSleep(10);
+        }
         ASSERT_NE(aver, std::string::npos) << received;
         EXPECT_LT(text, aver) << received;
         EXPECT_TRUE(binary != std::string::npos && binary > aver) << received;
