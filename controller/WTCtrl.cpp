@@ -52,6 +52,7 @@ constexpr int kStatusClock = 3;
 // clang-format off
 wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_CLOSE(WTCtrl::OnClose)
+    EVT_END_SESSION(WTCtrl::OnEndSession)
     EVT_UPDATE_UI_RANGE(WTCtrl::kCmdNewProject, 1041, WTCtrl::OnUpdateUI)
     EVT_UPDATE_UI(WTCtrl::kDevicePanelId, WTCtrl::OnUpdateUI)
     EVT_MENU_RANGE(1001, 1005, WTCtrl::OnMenu)
@@ -308,6 +309,16 @@ void WTCtrl::ShowLogWindow()
 
 void WTCtrl::OnClose(wxCloseEvent& event)
 {
+    CloseWindow(event, false);
+}
+
+void WTCtrl::OnEndSession(wxCloseEvent& event)
+{
+    CloseWindow(event, true);
+}
+
+void WTCtrl::CloseWindow(wxCloseEvent& event, bool sessionEnds)
+{
     // The project is offered for saving and the plug-ins close first (newest first); the last
     // one's going destroys the frame. A close that cannot wait goes at once.
     if (!event.CanVeto() || !m_project) {
@@ -317,7 +328,7 @@ void WTCtrl::OnClose(wxCloseEvent& event)
     // A value dialog still open must not outlive its plug-ins and its parent.
     if (m_valueDialogs)
         m_valueDialogs->CloseDialog();
-    if (m_project->GetFlow().OnClose(true))
+    if (m_project->GetFlow().OnClose(true, sessionEnds))
         event.Veto();
 }
 

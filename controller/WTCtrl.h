@@ -119,6 +119,9 @@ private:
     void RegisterTestCommands();
 
     void OnClose(wxCloseEvent& event);
+    // A termination signal: closing without questions (WTApp).
+    void OnEndSession(wxCloseEvent& event);
+    void CloseWindow(wxCloseEvent& event, bool sessionEnds);
     void OnTimer(wxTimerEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnMenu(wxCommandEvent& event);

@@ -60,7 +60,9 @@ WTProjectFlow& WTCtrlProject::GetFlow()
 
 int WTCtrlProject::AskSaveProject(const wxString& text)
 {
-    const long style = wxYES_NO | wxCANCEL | wxICON_QUESTION | wxSTAY_ON_TOP;
+    // "No" is the default: a quick Enter on quitting ends the program as before, without a
+    // file dialog for a project that was never named.
+    const long style = wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP;
     if (WTTestHooks::IsActive() && !m_promptShot.empty()) {
         // The box's content as the person reads it, for the test's picture (the toolkit's own
         // box is answered by the hooks without being shown).

@@ -344,11 +344,21 @@ void WTProjectFlow::StartProjectPlugins()
 
 // --- quitting and the end of the close phase ---------------------------------------------
 
-bool WTProjectFlow::OnClose(bool canVeto)
+bool WTProjectFlow::OnClose(bool canVeto, bool sessionEnds)
 {
     if (!canVeto)
         return false;
     const int32_t flags = m_owner.GetFlags();
+    if (sessionEnds) {
+        m_quitPending = true;
+        // A close or a save under way ends in the quit (a save's end closes the plug-ins).
+        if (flags & (M::kClosing | M::kConfigAckAwaited))
+            return true;
+        m_closing = true;
+        m_owner.ClearFlags(M::kRestartPending);
+        m_owner.CloseAllPlugins();
+        return true;
+    }
     if ((flags & (M::kClosing | M::kConfigAckAwaited | M::kRecordStartPending)) ||
         m_owner.GetMode() == M::kRecording)
         return true;

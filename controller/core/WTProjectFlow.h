@@ -126,8 +126,9 @@ public:
     void FinishSaveProject();
     void OpenProject(const wxString& path);
     // The close box or "Quit": true to veto (the window stays). A close that cannot be vetoed
-    // is not held up here.
-    bool OnClose(bool canVeto);
+    // is not held up here. When the session ends (a termination signal, a logout) nobody
+    // answers questions and a recording ends saved: the plug-ins simply close.
+    bool OnClose(bool canVeto, bool sessionEnds = false);
     // The last plug-in has closed: the pending action goes on.
     void OnAllPluginsClosed();
 

@@ -266,6 +266,20 @@ TEST_F(ProjectFlow, QuitIsVetoedWithoutAQuestionWhileRecordingOrWhileAnswersAreA
     EXPECT_FALSE(flow.OnClose(false));
 }
 
+TEST_F(ProjectFlow, TheEndOfTheSessionClosesThePluginsWithoutAQuestionAlsoWhileRecording)
+{
+    owner.plugins = true;
+    owner.mode = M::kRecording;
+    owner.flags = M::kRestartPending;
+    EXPECT_TRUE(flow.OnClose(true, true));
+    EXPECT_TRUE(view.prompts.empty());
+    EXPECT_TRUE(owner.Called("closeall"));
+    EXPECT_FALSE(owner.flags & M::kRestartPending);
+    owner.AllClosed();
+    EXPECT_EQ(view.destroyed, 1);
+    EXPECT_TRUE(NonePending());
+}
+
 TEST_F(ProjectFlow, AFailedSaveIsReportedAndGivesUpTheQuitThatWaitedForIt)
 {
     owner.plugins = true;
