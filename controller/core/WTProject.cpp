@@ -5,10 +5,10 @@
 
 #include <tinyxml.h>
 #include <wx/filename.h>
-#include <wx/wfstream.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <algorithm>
@@ -51,22 +51,21 @@ bool ReadMember(const wxString& path, const wxString& member, std::string& out,
         why = wxString::Format("\"%s\" is no project archive holding the member \"%s\"", path, member);
         return false;
     }
-    wxInputStream* in = &zip;
     const std::size_t limit = std::min(WTProjectLimits::GetMaxMemberBytes(), budget);
     out.clear();
     char buffer[16384];
     for (;;) {
-        in->Read(buffer, sizeof buffer);
-        const std::size_t n = in->LastRead();
+        zip.Read(buffer, sizeof buffer);
+        const std::size_t n = zip.LastRead();
         if (n > limit - out.size()) {
             why = wxString::Format("the member \"%s\" is larger than %zu bytes", member, limit);
             return false;
         }
         out.append(buffer, n);
-        if (in->GetLastError() != wxSTREAM_NO_ERROR || n == 0)
+        if (zip.GetLastError() != wxSTREAM_NO_ERROR || n == 0)
             break;
     }
-    if (in->GetLastError() != wxSTREAM_EOF) {
+    if (zip.GetLastError() != wxSTREAM_EOF) {
         why = wxString::Format("the member \"%s\" is damaged", member);
         return false;
     }
