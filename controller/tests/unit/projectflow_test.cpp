@@ -114,8 +114,8 @@ struct FakeView : WTProjectView
     }
     void SetGeometry(int, int, int, int, bool) override {}
     void DestroyFrame() override { ++destroyed; }
-    wxString GetProjectFolder() const override { return {}; }
-    void SetProjectFolder(const wxString&) override {}
+    wxString GetProjectFolder() const override { return folder; }
+    void SetProjectFolder(const wxString& chosen) override { folder = chosen; }
     bool Reported(const wxString& text) const
     {
         for (const auto& [level, t] : reports)
@@ -132,6 +132,7 @@ struct FakeView : WTProjectView
     std::vector<std::pair<int, wxString>> reports;
     wxString title;
     int destroyed = 0;
+    wxString folder;
 };
 
 class ProjectFlow : public ::testing::Test
@@ -317,6 +318,28 @@ TEST_F(ProjectFlow, ASuccessfulSaveClosesThePluginsAndThenQuits)
     EXPECT_TRUE(NonePending());
     if (wxFileExists(view.savePath))
         wxRemoveFile(view.savePath);
+}
+
+TEST_F(ProjectFlow, OpenWithoutAPathAsksForTheFileAndRemembersItsFolder)
+{
+    flow.OpenProject(wxString());
+    EXPECT_TRUE(NonePending());
+    EXPECT_TRUE(view.reports.empty()) << "a cancelled choice is no error";
+    EXPECT_TRUE(view.folder.empty());
+
+    WTProject written;
+    written.AddPlugin("/x/plugin_grid", "<config/>");
+    const wxString dir = wxString(wttest::TempDir());
+    view.openPath = dir + "/chosen.wtp";
+    ASSERT_TRUE(written.Save(view.openPath)) << written.GetLastError();
+    flow.OpenProject(wxString());
+    EXPECT_EQ(view.folder, dir);
+    EXPECT_EQ(flow.GetProject()->GetName(), "chosen");
+    EXPECT_EQ(flow.GetProject()->GetPlugins().size(), 1u);
+    EXPECT_EQ(view.title, "Wattora 1.13: [chosen] " + view.openPath);
+    EXPECT_TRUE(owner.flags & M::kPaused);
+    EXPECT_TRUE(NonePending());
+    wxRemoveFile(view.openPath);
 }
 
 TEST_F(ProjectFlow, SaveAsAlwaysAsksAndACancelledDialogChangesNothing)
