@@ -3,6 +3,7 @@
 #include "controller/WTCtrlExport.h"
 
 #include "controller/WTCtrlPluginHost.h"
+#include "controller/WTCtrlProject.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
 #include "controller/WTCtrlSettings.h"
@@ -51,6 +52,7 @@ constexpr int kStatusClock = 3;
 // clang-format off
 wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_CLOSE(WTCtrl::OnClose)
+    EVT_END_SESSION(WTCtrl::OnEndSession)
     EVT_UPDATE_UI_RANGE(WTCtrl::kCmdNewProject, 1041, WTCtrl::OnUpdateUI)
     EVT_UPDATE_UI(WTCtrl::kDevicePanelId, WTCtrl::OnUpdateUI)
     EVT_MENU_RANGE(1001, 1005, WTCtrl::OnMenu)
@@ -111,7 +113,8 @@ WTCtrl::WTCtrl()
     }
     WTTestHooks::Report("port", wxString::Format("%d", m_session->GetPluginPort()));
     CreateClientArea();
-    NewProject();
+    m_project = std::make_unique<WTCtrlProject>(*this);
+    m_project->GetFlow().NewProject();
     LayOutClientArea();
     m_session->AddControllerValues();
     m_recordDialog = new RecordProgrammingDialog(&m_session->GetTriggers(), this, wxID_ANY, _("Program recording"));
@@ -210,18 +213,10 @@ void WTCtrl::CollapsePluginPanel()
         m_clientArea->CollapsePluginPanel();
 }
 
-void WTCtrl::NewProject()
-{
-    // project files: with no project yet, an empty WTProject ("no project") is made here.
-    m_session->SetFlags(WTCtrlMode::kPaused);
-    // The name an unsaved project carries (a name, not a message: it is not translated).
-    m_projectName = _("no project");
-    UpdateTitle();
-}
-
 void WTCtrl::UpdateTitle()
 {
-    SetTitle(wxString::Format("Wattora %s: [%s] %s", kProgramVersion, m_projectName, wxString()));
+    if (m_project)
+        m_project->GetFlow().UpdateTitle();
 }
 
 void WTCtrl::OpenRecording(const wxString& path)
@@ -229,9 +224,10 @@ void WTCtrl::OpenRecording(const wxString& path)
     m_session->GetRecording().OpenRecording(path);
 }
 
-void WTCtrl::OpenProject(const wxString&)
+void WTCtrl::OpenProject(const wxString& path)
 {
-    // project files: opening a project named on the command line comes with them.
+    if (m_project)
+        m_project->GetFlow().OpenProject(path);
 }
 
 void WTCtrl::ShowModeText(const wxString& text)
@@ -311,24 +307,29 @@ void WTCtrl::ShowLogWindow()
     m_logWindow->Raise();
 }
 
-void WTCtrl::OnAllPluginsClosed()
-{
-    if (m_quitPending)
-        Destroy();
-    else
-        m_session->GetRecording().OnAllPluginsClosed();
-}
-
 void WTCtrl::OnClose(wxCloseEvent& event)
 {
-    m_quitPending = true;
+    CloseWindow(event, false);
+}
+
+void WTCtrl::OnEndSession(wxCloseEvent& event)
+{
+    CloseWindow(event, true);
+}
+
+void WTCtrl::CloseWindow(wxCloseEvent& event, bool sessionEnds)
+{
+    // The project is offered for saving and the plug-ins close first (newest first); the last
+    // one's going destroys the frame. A close that cannot wait goes at once.
+    if (!event.CanVeto() || !m_project) {
+        Destroy();
+        return;
+    }
     // A value dialog still open must not outlive its plug-ins and its parent.
     if (m_valueDialogs)
         m_valueDialogs->CloseDialog();
-    // The plug-ins close first (newest first); the last one's going destroys the frame.
-    // project files: the project side of closing.
-    if (!event.CanVeto() || m_pluginHost->CloseForQuit())
-        Destroy();
+    if (m_project->GetFlow().OnClose(true, sessionEnds))
+        event.Veto();
 }
 
 void WTCtrl::OnUpdateUI(wxUpdateUIEvent& event)
@@ -453,6 +454,8 @@ wxString WTCtrl::DescribeState() const
               << request.GetModes().GetMaskInt() << " " << request.GetDatatype() << "\n";
     if (m_pluginHost)
         state << m_pluginHost->DescribeState();
+    if (m_project)
+        state << m_project->GetFlow().DescribeState();
     state << m_session->GetRecording().DescribeState();
     if (m_clientArea)
         state << m_clientArea->DescribeState();

@@ -22,6 +22,7 @@ class RecordProgrammingDialog;
 class WTBubbleArea;
 class WTClientArea;
 class WTCtrlPluginHost;
+class WTCtrlProject;
 class WTCtrlRecording;
 class WTCtrlReport;
 class WTCtrlSampling;
@@ -104,10 +105,8 @@ public:
     WTCtrlSampling& GetSampling() { return *m_sampling; }
     WTCtrlSettings& GetSettings() { return *m_settings; }
     WTCtrlPluginHost& GetPluginHost() { return *m_pluginHost; }
+    WTCtrlProject& GetProject() { return *m_project; }
     void ShowLogWindow();
-    // The last plug-in has closed: the program ends when quitting, else a pending "Open
-    // recording" goes on.
-    void OnAllPluginsClosed();
 
     // A one-line description of the frame's state for the test hooks.
     wxString DescribeState() const;
@@ -116,11 +115,13 @@ private:
     void SetUpStatusBar();
     void CreateClientArea();
     void LayOutClientArea();
-    void NewProject();
     void UpdateTitle();
     void RegisterTestCommands();
 
     void OnClose(wxCloseEvent& event);
+    // A termination signal: closing without questions (WTApp).
+    void OnEndSession(wxCloseEvent& event);
+    void CloseWindow(wxCloseEvent& event, bool sessionEnds);
     void OnTimer(wxTimerEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnMenu(wxCommandEvent& event);
@@ -146,9 +147,7 @@ private:
     WTClientArea* m_clientArea = nullptr;
     DevicePanel* m_devicePanel = nullptr; // the client area's
     std::unique_ptr<wxBusyInfo> m_busy;
-    wxString m_projectName;
     bool m_startupAborted = false;
-    bool m_quitPending = false;
 
     // The frame's helpers: the plug-in host's window side, the recording commands and
     // dialogs, the menus and tool bar, the value selection dialog.
@@ -159,6 +158,7 @@ private:
     std::unique_ptr<WTCtrlReport> m_report;       // the problem report's steps and its form
     std::unique_ptr<WTCtrlSampling> m_sampling;   // the sampling run's windows
     std::unique_ptr<WTCtrlSettings> m_settings;   // instrument settings and device information
+    std::unique_ptr<WTCtrlProject> m_project;     // the project commands' windows
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlExport.h"
 #include "controller/WTCtrlPluginHost.h"
+#include "controller/WTCtrlProject.h"
 #include "controller/WTCtrlRecording.h"
 #include "controller/WTCtrlSampling.h"
 #include "controller/WTCtrlScriptEditor.h"
@@ -183,6 +184,18 @@ bool WTCtrlCommands::Execute(int id)
     switch (id) {
     case R::kQuit:
         m_frame.Close();
+        return true;
+    case R::kNewProject:
+        m_frame.GetProject().GetFlow().NewProject();
+        return true;
+    case R::kSaveProject:
+        m_frame.GetProject().GetFlow().Save();
+        return true;
+    case R::kSaveProjectAs:
+        m_frame.GetProject().GetFlow().SaveAs();
+        return true;
+    case R::kOpenProject:
+        m_frame.GetProject().GetFlow().OpenProject(wxString());
         return true;
     case R::kPauseAll:
         PauseAll();

@@ -95,14 +95,6 @@ void WTCtrlPluginHost::OnMenuStart(int id)
     OnLinkClicked("kmx://plugins/start?" + descriptions[index].programPath);
 }
 
-bool WTCtrlPluginHost::CloseForQuit()
-{
-    if (!m_session.GetHost().HasPlugins())
-        return true;
-    m_session.GetRun().CloseAllPlugins();
-    return false;
-}
-
 wxString WTCtrlPluginHost::DescribeState() const
 {
     wxString state = "plugins=";
@@ -183,11 +175,6 @@ bool WTCtrlPluginHost::ShowRecordingSummary()
 void WTCtrlPluginHost::OpenRecording(const wxString& path)
 {
     m_frame.OpenRecording(path);
-}
-
-void WTCtrlPluginHost::OnAllPluginsClosed()
-{
-    m_frame.OnAllPluginsClosed();
 }
 
 } // namespace ovk

@@ -22,8 +22,6 @@ public:
     // Frame commands.
     void OnLinkClicked(const wxString& link);
     void OnMenuStart(int id);
-    // The frame is closing: close the plug-ins first; true when the frame may go at once.
-    bool CloseForQuit();
     // Lines for the frame's state report (test hooks).
     wxString DescribeState() const;
 
@@ -38,7 +36,6 @@ public:
     void CancelValueDialogFor(WTPluginConnection& plugin) override;
     bool ShowRecordingSummary() override;
     void OpenRecording(const wxString& path) override;
-    void OnAllPluginsClosed() override;
 
     // The highest menu id of the plug-in entries: at most eight entries, 1034 to 1041.
     static constexpr int kFirstMenuId = 1034;

@@ -21,9 +21,8 @@ void KMXConfigWorker::StopCheck()
         Exit(-1, wxString());
 }
 
-bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
+bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& removed)
 {
-    KMXConfigDevice& device = m_core.GetLink();
     wxArrayString commands;
     // "shead?" belongs to the short command set, which the link may not have switched to yet.
     device.SetLanguage(1);
@@ -31,10 +30,14 @@ bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
         return false;
     KMXModeSet all;
     all.SetAll();
-    KMXCommandDatabase& catalogue = m_core.GetCatalogue();
     catalogue.SetDevice(device.GetDeviceData(), commands, "en", all);
     catalogue.FilterConfigValues(device.GetConfigValues().GetValues(), removed);
     return true;
+}
+
+bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
+{
+    return FilterConfigByFirmware(m_core.GetLink(), m_core.GetCatalogue(), removed);
 }
 
 KMXSaveThread::KMXSaveThread(KMXConfigCore& core, wxEvtHandler* target, const wxString& path)

@@ -9,8 +9,14 @@ class wxEvtHandler;
 
 namespace ovk {
 
+class KMXCommandDatabase;
 class KMXConfigCore;
 class KMXConfigDevice;
+
+// The device's settings cut to the commands its firmware lists (read from the instrument as
+// its setup header); false when the instrument did not send that list. Dropped names go to
+// `removed`. Every transfer of settings, by a worker or by a project, goes through this.
+bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& removed);
 
 // The workers of the configuration actions. Each works on the core's own link and catalogue,
 // reports only by posted events and ends through Exit: 100 for a finished transfer, 0 for a

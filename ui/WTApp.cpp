@@ -229,7 +229,17 @@ void WTApp::OnQuitSignal(int)
         return;
     }
     // After the handler has returned: a box open in a nested loop gets to finish its turn.
-    top->CallAfter([top, force] { top->Close(force); });
+    // The main window hears that the session ends (nobody may be there to answer a question).
+    top->CallAfter([top, force] {
+        if (force) {
+            top->Close(true);
+            return;
+        }
+        wxCloseEvent ending(wxEVT_END_SESSION, top->GetId());
+        ending.SetEventObject(top);
+        ending.SetCanVeto(true);
+        top->GetEventHandler()->ProcessEvent(ending);
+    });
 }
 
 int WTApp::OnExit()

@@ -38,9 +38,8 @@ struct Row
 
 // clang-format off
 const Row kRows[] = {
-    // Project files are not part of this program yet.
-    {1001, 1001, false, [](const WTCommandState& s) { return NotRecordingOrViewing(s); }},
-    {1002, 1004, false, [](const WTCommandState& s) {
+    {1001, 1001, true, [](const WTCommandState& s) { return NotRecordingOrViewing(s); }},
+    {1002, 1004, true, [](const WTCommandState& s) {
          return s.mode == M::kConfig || (NotRecordingOrViewing(s) && Has(s, M::kPaused)); }},
     {1005, 1005, true,  [](const WTCommandState& s) { return s.mode != M::kRecording; }},
     {1006, 1006, true,  [](const WTCommandState& s) {

@@ -455,18 +455,18 @@ void WTCtrlSession::CancelValueDialogFor(WTPluginConnection& plugin)
 
 void WTCtrlSession::AddProjectPlugin(const std::string& program, const std::string& config)
 {
-    m_projectPlugins.emplace_back(program, config);
+    m_projects.GetFlow().AddProjectPlugin(program, config);
 }
 
-bool WTCtrlSession::FindProjectConfig(int, std::string&) const
+bool WTCtrlSession::FindProjectConfig(int slot, std::string& config) const
 {
-    return false; // no project slots until projects are saved and opened
+    return m_projects.GetFlow().FindProjectConfig(slot, config);
 }
 
 void WTCtrlSession::OnAllPluginsClosed()
 {
-    if (m_pluginView)
-        m_pluginView->OnAllPluginsClosed();
+    // The pending project, recording or quit action goes on.
+    m_projects.GetFlow().OnAllPluginsClosed();
 }
 
 void WTCtrlSession::Log(WTHostLog level, const wxString& text)

@@ -18,6 +18,7 @@
 #include "controller/core/WTInstrumentConnection.h"
 #include "controller/core/WTPluginHost.h"
 #include "controller/core/WTPluginHostOwner.h"
+#include "controller/core/WTSessionProjects.h"
 #include "controller/core/WTSessionRecording.h"
 #include "controller/core/WTValueRequests.h"
 #include "core/KMXModeSet.h"
@@ -80,7 +81,6 @@ public:
     virtual void CancelValueDialogFor(WTPluginConnection& plugin) = 0;
     virtual bool ShowRecordingSummary() = 0;
     virtual void OpenRecording(const wxString& path) = 0;
-    virtual void OnAllPluginsClosed() = 0;
 };
 
 class WTCtrlSession : public wxEvtHandler,
@@ -125,6 +125,9 @@ public:
     WTValueAssembler& GetAssembler() { return m_dataPath.GetAssembler(); }
     const WTValueAssembler& GetAssembler() const { return m_dataPath.GetAssembler(); }
     WTSessionRecording& GetRecording() { return m_recording; }
+    // The project commands and the current project.
+    WTSessionProjects& GetProjects() { return m_projects; }
+    const WTSessionProjects& GetProjects() const { return m_projects; }
     const WTSessionRecording& GetRecording() const { return m_recording; }
     wxSHM& GetSharedMemoryBlock() { return m_shm; }
 
@@ -250,7 +253,7 @@ public:
     void CancelValueDialogFor(WTPluginConnection& plugin) override;
     void AddProjectPlugin(const std::string& program, const std::string& config) override;
     bool FindProjectConfig(int slot, std::string& config) const override;
-    void FinishSaveProject() override { ClearFlags(WTCtrlMode::kConfigAckAwaited); }
+    void FinishSaveProject() override { m_projects.GetFlow().FinishSaveProject(); }
     void OnAllPluginsClosed() override;
     void Log(WTHostLog level, const wxString& text) override;
     void GetScreenSize(int& width, int& height) const override;
@@ -286,12 +289,12 @@ private:
     // A clock set asked for while measuring waits for the next stop.
     bool m_clockSetPending = false;
     bool m_shutDown = false;
-    std::vector<std::pair<std::string, std::string>> m_projectPlugins;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;
     WTPluginHost m_host;
     WTValueRequests m_values;
     WTSessionRecording m_recording{*this};
+    WTSessionProjects m_projects{*this};
     WTPluginConnection* m_dialogPlugin = nullptr;
 };
 

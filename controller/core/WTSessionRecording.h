@@ -52,6 +52,8 @@ public:
     void OpenRecordingCommand();
     // True when a pending "Open recording" took the end of the close phase.
     bool OnAllPluginsClosed();
+    // A project replaced the work place meanwhile: the chosen recording is not opened.
+    void ForgetOpenRecording() { m_openRecordingPath.clear(); }
     void OpenRecording(const wxString& path) { m_control.OpenRecording(path); }
     void OnTriggerStart() { m_control.OnTriggerStart(); }
     void OnTriggerStop() { m_control.OnTriggerStop(); }

@@ -77,20 +77,14 @@ TEST(CommandRules, RulesOverModesFlagsConnectionAndRestriction)
         EXPECT_EQ(Allowed(c.state), c.allowed) << c.what;
 }
 
-TEST(CommandRules, CommandsWithoutTheirActionStayDisabled)
+TEST(CommandRules, EveryCommandHasItsActionSoTheRuleAloneDecides)
 {
-    // Connected and idle, and connected and measuring: between them every rule of these allows.
     const WTCommandState idle = State(true, false, M::kConfig, M::kPaused, true);
     const WTCommandState measuring = State(true, false, M::kInteractive, 0, true);
-    const std::set<int> notBuilt = {1001, 1002, 1003, 1004};
-    for (int id : kAllIds)
-        EXPECT_EQ(R::IsBuilt(id), notBuilt.count(id) == 0) << id;
-    // Each of them is off only because it is not built: its rule does allow it in one of the
-    // two states, and there it is still shown disabled.
-    for (int id : notBuilt) {
-        const WTCommandState& allowedIn = R::RuleAllows(id, idle) ? idle : measuring;
-        ASSERT_TRUE(R::RuleAllows(id, allowedIn)) << id;
-        EXPECT_FALSE(R::IsEnabled(id, allowedIn)) << id;
+    for (int id : kAllIds) {
+        EXPECT_TRUE(R::IsBuilt(id)) << id;
+        for (const WTCommandState& state : {idle, measuring})
+            EXPECT_EQ(R::IsEnabled(id, state), R::RuleAllows(id, state)) << id;
     }
 }
 
