@@ -1,0 +1,310 @@
+// What the four viewing plug-ins cost while the real controller measures: the simulator on a
+// pseudo-terminal at one cycle a millisecond, ten values for the plot, the table and the
+// display and one harmonics list for the bars, each plug-in started from the launcher as a
+// user's click starts it. Each program's CPU comes from /proc/<pid>/stat (user + system time
+// of all its threads) over a window of wall time, in three phases:
+//   live     every window shows what comes in (the table follows the newest row);
+//   still    measuring goes on, but the display is paused and the table's "follow" is off,
+//            so nothing on their screens changes (the plot and the bars stay live);
+//   stopped  "Stop all": nothing arrives at all, the idle cost.
+// Each figure is printed as a benchmark whose manual time is the CPU time used in the window
+// ("Cpu/<phase>/<program>") beside the window's wall time ("Wall/<phase>"); the ratio lines
+// are the share of one core. Run it under a display:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_plugins
+// WT_BENCH_SECONDS sets the window (default 5 s; /proc's ticks are 10 ms, so 0.2 % of a core).
+// The test hooks the programs run with poll their command file every 20 ms; the "stopped"
+// phase shows that floor.
+//
+// Profile (perf record -g on the table and the display at 1 kHz, before the change): the table
+// spent most of its time in the grid's full redraw every tick (wxGrid::DrawGridCellArea /
+// cell renderers formatting every visible cell, pango layout and cairo fills), with the
+// re-attached table and the forced refresh repainting the labels as well; the display spent
+// it in wxVListBox's paint of every line and, in every paint, in the toolkit creating and
+// destroying a GtkTreeView to look up the list's default font and colours
+// (wxListBox::GetClassDefaultAttributes, reached through GetFont/GetForegroundColour on a
+// window without a font of its own). After the change the table's remaining time is the
+// redraw of the new rows and the scroll, the display's the redraw of its lines, and both sit
+// near the test hooks' floor while nothing on their screens changes.
+#include "../BenchRatio.h"
+
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTProgramRun.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using ovk::test::WTHookClient;
+using wttest::Env;
+using wttest::ProgramRun;
+
+namespace {
+
+using Report = WTHookClient::Report;
+
+struct Plugin
+{
+    const char* program;
+    const char* title;
+    std::vector<std::string> requests;
+};
+
+const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4", "UTRMS 5",
+                                       "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
+
+const std::vector<Plugin> kPlugins = {
+    {"plugin_curves", "Plot", kTen},
+    {"plugin_orders", "Harmonics", {"UHAM 1 0 20"}},
+    {"plugin_readout", "Display", kTen},
+    {"plugin_grid", "Table", kTen},
+};
+
+const char* const kPhases[] = {"live", "still", "stopped"};
+
+long N(const Report& r, const std::string& key)
+{
+    return ovk::test::WTPluginProcess::Number(r, key);
+}
+
+// The process's user + system time in seconds, -1 when it is gone.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;)
+        f.push_back(s);
+    // After the name: state (field 3) ... utime (14), stime (15).
+    if (f.size() < 13)
+        return -1;
+    return double(std::stoull(f[11]) + std::stoull(f[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The child of `parent` running `program` (the name the kernel keeps is cut at 15 bytes).
+pid_t ChildNamed(pid_t parent, const std::string& program)
+{
+    DIR* d = opendir("/proc");
+    if (!d)
+        return -1;
+    pid_t found = -1;
+    while (dirent* e = readdir(d)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > text.size())
+            continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && text.substr(open + 1, close - open - 1) == program.substr(0, 15))
+            found = pid;
+    }
+    closedir(d);
+    return found;
+}
+
+struct Window
+{
+    double wall = 0;
+    double cyclesPerSecond = 0;
+    std::map<std::string, double> cpu; // program -> seconds
+};
+
+std::map<std::string, Window> g_windows;
+
+bool Fail(const std::string& what)
+{
+    std::fprintf(stderr, "bench_plugins: %s\n", what.c_str());
+    return false;
+}
+
+class Session
+{
+public:
+    bool Start()
+    {
+        for (const Plugin& p : kPlugins)
+            if (!wxFileExists(Env("WT_APP_DIR") + "/plugins/" + p.program))
+                return Fail(std::string("not built: ") + p.program);
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = 1;
+        m_core = std::make_unique<ovk::KMXSimCore>(o);
+        if (!m_core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()))
+            return Fail("no command catalogue");
+        // The harmonics are measured in measuring mode 3.
+        const std::string mode = ":SYST:LANG OVK\nMODE 3\n";
+        m_core->Receive(mode.data(), mode.size());
+        m_pty = std::make_unique<ovk::KMXSimPty>(*m_core);
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        const std::string link = (tmp + "/ttyBenchPlugins").utf8_string();
+        std::string error;
+        if (!m_pty->Open(link, 38400, &error))
+            return Fail("pty: " + error);
+
+        m_run = std::make_unique<ProgramRun>("bench-plugins");
+        m_run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
+                         "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) +
+                         "\nbaud=38400\n");
+        m_run->Start({});
+        if (!m_run->WaitStarted())
+            return Fail("the controller did not start");
+        auto state = m_run->StateWhen([](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
+        if (state["connected"] != "1")
+            return Fail("the controller did not connect to the simulator");
+
+        wxString expected;
+        for (size_t i = 0; i < kPlugins.size(); ++i) {
+            const Plugin& p = kPlugins[i];
+            m_run->Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/" + p.program);
+            expected += wxString::Format("%zu:%s #%zu;", 1001 + i, p.title, 1001 + i);
+            state = m_run->StateWhen([&](auto& s) { return s["plugins"] == expected; });
+            if (state["plugins"] != expected)
+                return Fail(std::string(p.program) + " did not come up");
+            m_hooks.push_back(std::make_unique<WTHookClient>((m_run->hooks + "/" + p.program).utf8_string()));
+            m_hooks.back()->Ask("source");
+            for (const std::string& r : p.requests)
+                m_hooks.back()->Command("request " + r);
+            const auto source = m_hooks.back()->AskUntil("source", "", [&](const Report& r) {
+                return N(r, "values") >= long(p.program == std::string("plugin_orders") ? 1 : p.requests.size());
+            });
+            if (N(source, "values") <= 0)
+                return Fail(std::string(p.program) + " got no values");
+            m_hooks.back()->Command(
+                wxString::Format("size 470 490 %d %d", 320 + int(i % 2) * 480, int(i / 2) * 510).utf8_string());
+            m_pids.push_back(ChildNamed(m_run->Pid(), p.program));
+            if (m_pids.back() <= 0)
+                return Fail(std::string("no process for ") + p.program);
+        }
+        m_run->Command("1006"); // Start all
+        for (size_t i = 0; i < kPlugins.size(); ++i) {
+            const auto r = m_hooks[i]->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 1000; });
+            if (N(r, "count") < 1000)
+                return Fail(std::string(kPlugins[i].program) + " receives no cycles");
+        }
+        return true;
+    }
+
+    void Measure(const std::string& phase, double seconds)
+    {
+        if (phase == "still") {
+            m_hooks[2]->Command("check 6007 1"); // "Pause display"
+            m_hooks[3]->Command("follow 0");
+        } else if (phase == "stopped") {
+            m_run->Command("1007"); // Stop all
+            for (auto& h : m_hooks)
+                h->AskUntil("source", "", [](const Report& r) { return N(r, "running") == 0; });
+        }
+        // Settle: what the switch itself redraws is not part of the phase.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const long before = Count();
+        std::vector<double> start;
+        for (pid_t pid : m_pids)
+            start.push_back(CpuSeconds(pid));
+        const double controllerStart = CpuSeconds(m_run->Pid());
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        Window& w = g_windows[phase];
+        for (size_t i = 0; i < m_pids.size(); ++i)
+            w.cpu[kPlugins[i].program] = CpuSeconds(m_pids[i]) - start[i];
+        w.cpu["wattora"] = CpuSeconds(m_run->Pid()) - controllerStart;
+        w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        w.cyclesPerSecond = double(Count() - before) / w.wall;
+    }
+
+    int Quit() { return m_run ? m_run->QuitAndWait() : 0; }
+
+private:
+    // Records the table holds: the cycles that reached the plug-ins.
+    long Count() { return N(m_hooks[3]->Ask("source"), "count"); }
+
+    std::unique_ptr<ovk::KMXSimCore> m_core;
+    std::unique_ptr<ovk::KMXSimPty> m_pty;
+    std::unique_ptr<ProgramRun> m_run;
+    std::vector<std::unique_ptr<WTHookClient>> m_hooks;
+    std::vector<pid_t> m_pids;
+};
+
+std::string RunName(const std::string& name)
+{
+    return name + "/iterations:1/manual_time";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!std::getenv("WT_APP_DIR"))
+        setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
+    // The shared memory and semaphores of this run's own, beside any other controller.
+    if (!std::getenv("WATTORA_IPC_PREFIX"))
+        setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid())).c_str(), 1);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_plugins: needs a display (run it under xvfb-run)\n");
+        return 1;
+    }
+    const char* s = std::getenv("WT_BENCH_SECONDS");
+    const double seconds = s ? std::max(1.0, std::atof(s)) : 5.0;
+
+    Session session;
+    if (!session.Start())
+        return 1;
+    for (const char* phase : kPhases)
+        session.Measure(phase, seconds);
+    session.Quit();
+
+    std::deque<std::string> names; // kept in place for the rules' pointers
+    std::vector<benchratio::Rule> rules;
+    for (const char* phase : kPhases) {
+        const Window& w = g_windows[phase];
+        const std::string wall = "Wall/" + std::string(phase);
+        benchmark::RegisterBenchmark(wall.c_str(), [w](benchmark::State& st) {
+            for (auto _ : st)
+                st.SetIterationTime(w.wall);
+            st.counters["cycles_per_s"] = w.cyclesPerSecond;
+        })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        names.push_back(RunName(wall));
+        const size_t wallName = names.size() - 1;
+        for (const auto& [program, cpu] : w.cpu) {
+            const std::string name = "Cpu/" + std::string(phase) + "/" + program;
+            const double t = std::max(cpu, 1e-6);
+            benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& st) {
+                for (auto _ : st)
+                    st.SetIterationTime(t);
+            })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            names.push_back(program + " " + phase + ": share of one core");
+            names.push_back(RunName(name));
+            // The goals of the table and the display; the others are shown for information.
+            double goal = 0;
+            if (program == "plugin_grid" || program == "plugin_readout")
+                goal = std::string(phase) == "live" ? 0.03 : 0.005;
+            rules.push_back({names[names.size() - 2].c_str(), names.back().c_str(), names[wallName].c_str(),
+                             false, goal});
+        }
+    }
+    benchratio::RunWithRatios(&argc, argv, rules);
+    return 0;
+}
