@@ -52,6 +52,8 @@ public:
     std::vector<WTDisplayEntry>& GetEntries() { return entries; }
     const wxFont& GetListFont() const { return listFont; }
     const wxColour& GetListColour() const { return listColour; }
+    // Paints so far, for a test to see what was redrawn.
+    long GetPaintCount() const { return paints; }
 
 protected:
     wxCoord OnMeasureItem(size_t n) const override;
@@ -64,11 +66,13 @@ private:
     std::optional<wxFont> AskFont(const wxFont& start);
     std::optional<wxColour> AskColour(const wxColour& start);
     WTDisplayEntry* Selected();
+    void TakeSystemAttributes();
 
     std::vector<WTDisplayEntry> entries;
     WTDisplayFrame* frame;
     wxFont listFont;
     wxColour listColour;
+    long paints = 0;
 };
 
 } // namespace ovk
