@@ -15,16 +15,19 @@
 // The test hooks the programs run with poll their command file every 20 ms; the "stopped"
 // phase shows that floor.
 //
-// Profile (perf record -g on the table and the display at 1 kHz, before the change): the table
-// spent most of its time in the grid's full redraw every tick (wxGrid::DrawGridCellArea /
-// cell renderers formatting every visible cell, pango layout and cairo fills), with the
-// re-attached table and the forced refresh repainting the labels as well; the display spent
-// it in wxVListBox's paint of every line and, in every paint, in the toolkit creating and
-// destroying a GtkTreeView to look up the list's default font and colours
-// (wxListBox::GetClassDefaultAttributes, reached through GetFont/GetForegroundColour on a
-// window without a font of its own). After the change the table's remaining time is the
-// redraw of the new rows and the scroll, the display's the redraw of its lines, and both sit
-// near the test hooks' floor while nothing on their screens changes.
+// Profile (perf record -g, the table and the display at 1 kHz). Before: the table spent most
+// of its time in the grid's full redraw on every tick, also with nothing new in view (an
+// appended row makes the grid repaint all cells and labels, and a new scroll range makes the
+// toolkit re-allocate the scrolled area, which repaints every cell again), and in that redraw
+// mostly in laying out each cell's text twice (its size for the alignment, then the drawing);
+// the display spent it in repainting every line on every tick and, in every paint, in the
+// toolkit building and destroying a native list widget to look up the list's default font
+// and colours (wxListBox::GetClassDefaultAttributes, reached through GetFont and
+// GetForegroundColour of a window without its own). After: with nothing on screen changing
+// neither draws; about two thirds of what remains is the live store's reader thread, woken
+// for every cycle (the same in all four plug-ins), and in the table the fitting of the column
+// widths, which formats every new cell. Following at 1 kHz, the table's cost is the grid's
+// paint of the whole moving view on every tick.
 #include "../BenchRatio.h"
 
 #include "tests/support/WTPluginProcess.h"
@@ -60,7 +63,6 @@ using Report = WTHookClient::Report;
 struct Plugin
 {
     const char* program;
-    const char* title;
     std::vector<std::string> requests;
 };
 
@@ -68,10 +70,10 @@ const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4
                                        "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
 
 const std::vector<Plugin> kPlugins = {
-    {"plugin_curves", "Plot", kTen},
-    {"plugin_orders", "Harmonics", {"UHAM 1 0 20"}},
-    {"plugin_readout", "Display", kTen},
-    {"plugin_grid", "Table", kTen},
+    {"plugin_curves", kTen},
+    {"plugin_orders", {"UHAM 1 0 20"}},
+    {"plugin_readout", kTen},
+    {"plugin_grid", kTen},
 };
 
 const char* const kPhases[] = {"live", "still", "stopped"};
@@ -165,9 +167,11 @@ public:
             return Fail("pty: " + error);
 
         m_run = std::make_unique<ProgramRun>("bench-plugins");
+        // WT_BENCH_LANGUAGE: the stored user-interface language (87 is German).
+        const wxString language = Env("WT_BENCH_LANGUAGE");
         m_run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
                          "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) +
-                         "\nbaud=38400\n");
+                         "\nbaud=38400\n" + (language.empty() ? wxString() : "[misc]\nlanguage=" + language + "\n"));
         m_run->Start({});
         if (!m_run->WaitStarted())
             return Fail("the controller did not start");
@@ -175,13 +179,13 @@ public:
         if (state["connected"] != "1")
             return Fail("the controller did not connect to the simulator");
 
-        wxString expected;
         for (size_t i = 0; i < kPlugins.size(); ++i) {
             const Plugin& p = kPlugins[i];
             m_run->Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/" + p.program);
-            expected += wxString::Format("%zu:%s #%zu;", 1001 + i, p.title, 1001 + i);
-            state = m_run->StateWhen([&](auto& s) { return s["plugins"] == expected; });
-            if (state["plugins"] != expected)
+            // The names are translated: the plug-in's number tells that it came.
+            const wxString number = wxString::Format("%zu:", 1001 + i);
+            state = m_run->StateWhen([&](auto& s) { return s["plugins"].Contains(number); });
+            if (!state["plugins"].Contains(number))
                 return Fail(std::string(p.program) + " did not come up");
             m_hooks.push_back(std::make_unique<WTHookClient>((m_run->hooks + "/" + p.program).utf8_string()));
             m_hooks.back()->Ask("source");
@@ -193,7 +197,7 @@ public:
             if (N(source, "values") <= 0)
                 return Fail(std::string(p.program) + " got no values");
             m_hooks.back()->Command(
-                wxString::Format("size 470 490 %d %d", 320 + int(i % 2) * 480, int(i / 2) * 510).utf8_string());
+                wxString::Format("size 400 480 %d %d", 480 + int(i % 2) * 400, int(i / 2) * 510).utf8_string());
             m_pids.push_back(ChildNamed(m_run->Pid(), p.program));
             if (m_pids.back() <= 0)
                 return Fail(std::string("no process for ") + p.program);
@@ -232,6 +236,16 @@ public:
         w.cpu["wattora"] = CpuSeconds(m_run->Pid()) - controllerStart;
         w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         w.cyclesPerSecond = double(Count() - before) / w.wall;
+        // With WT_SCREENSHOT_DIR set, each window leaves a picture of the phase there.
+        if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+            const std::string suffix = Env("WT_SCREENSHOT_SUFFIX").utf8_string();
+            const char* reports[] = {"plot", "harm", "display", "grid"};
+            for (size_t i = 0; i < m_hooks.size(); ++i) {
+                m_hooks[i]->Command("screenshot " + std::string(dir) + "/bench_" + kPlugins[i].program + "_" + phase +
+                                    suffix + ".png");
+                m_hooks[i]->Ask(reports[i]);
+            }
+        }
     }
 
     int Quit() { return m_run ? m_run->QuitAndWait() : 0; }

@@ -1,6 +1,7 @@
 #include "plugin/grid/WTGridFrame.h"
 
 #include "plugin/framework/WTPlugApp.h"
+#include "plugin/grid/WTGridCellRenderer.h"
 #include "plugin/grid/WTGridView.h"
 #include "plugin/grid/wxGridTable.h"
 
@@ -29,6 +30,8 @@ WTGridFrame::WTGridFrame()
     });
     m_grid->DisableDragGridSize();
     m_grid->SetDefaultCellAlignment(wxALIGN_RIGHT, wxALIGN_BOTTOM);
+    // Every cell of the table is text: its type's renderer is the one that draws them.
+    m_grid->RegisterDataType(wxGRID_VALUE_STRING, new WTGridCellRenderer, new wxGridCellTextEditor);
     m_grid->SetDefaultRowSize(int(m_grid->GetDefaultRowSize() * 1.3), false);
     m_table = std::make_unique<wxGridTable>();
     m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
@@ -165,15 +168,11 @@ void WTGridFrame::FitColumns(int first, int end)
             if (m_userSized.count(c))
                 continue;
             const wxString text = m_table->GetValue(row, c);
-            // Digits are all as wide in the fonts the grid uses: a text of a shape already
-            // measured (the same signs, other digits) cannot be wider. Measuring every cell
-            // of a thousand new rows a second would cost more than drawing them.
-            std::string shape;
-            shape.reserve(text.length());
-            for (wxUniChar ch : text)
-                shape += ch >= '0' && ch <= '9' ? '0' : ch.IsAscii() ? char(ch) : '?';
+            // A text of a shape already measured (the same signs, other digits) is no wider.
+            // Measuring every cell of a thousand new rows a second would cost more than
+            // drawing them.
             auto& seen = m_measured[size_t(c)];
-            if (!seen.insert(shape).second)
+            if (!seen.insert(WTGridCellRenderer::ShapeOf(text)).second)
                 continue;
             if (seen.size() > kMeasuredShapes)
                 seen.clear();
