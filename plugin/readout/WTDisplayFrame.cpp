@@ -229,7 +229,7 @@ wxString WTDisplayFrame::Describe() const
     line("background", rgb(GetBackgroundColour()));
     line("listbackground", rgb(list->GetBackgroundColour()));
     line("paused", paused ? "1" : "0");
-    line("paints", wxString::Format("%ld", list->GetPaintCount()));
+    line("redraws", wxString::Format("%ld", list->GetRedrawCount()));
     const wxFont& own = list->GetFont();
     line("windowfont", wxString::Format("%d\t", own.GetPointSize()) + own.GetFaceName());
     line("kept", wxString::Format("%zu", kept.size()));

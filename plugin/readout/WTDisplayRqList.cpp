@@ -26,14 +26,16 @@ WTDisplayRqList::WTDisplayRqList(WTDisplayFrame* owner)
         RefreshAll();
         event.Skip();
     });
-    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    });
     Bind(wxEVT_RIGHT_DOWN, &WTDisplayRqList::OnRightDown, this);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdChangeFont);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdChangeColour);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdRemove);
+}
+
+void WTDisplayRqList::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    ++redraws;
+    wxVListBox::Refresh(eraseBackground, rect);
 }
 
 void WTDisplayRqList::TakeSystemAttributes()

@@ -52,8 +52,10 @@ public:
     std::vector<WTDisplayEntry>& GetEntries() { return entries; }
     const wxFont& GetListFont() const { return listFont; }
     const wxColour& GetListColour() const { return listColour; }
-    // Paints so far, for a test to see what was redrawn.
-    long GetPaintCount() const { return paints; }
+    // Every redraw of the list or of some of its lines goes through here; counted for a test
+    // to see what was redrawn (a paint count would also see the window manager's exposures).
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    long GetRedrawCount() const { return redraws; }
 
 protected:
     wxCoord OnMeasureItem(size_t n) const override;
@@ -72,7 +74,7 @@ private:
     WTDisplayFrame* frame;
     wxFont listFont;
     wxColour listColour;
-    long paints = 0;
+    long redraws = 0;
 };
 
 } // namespace ovk

@@ -745,6 +745,9 @@ TEST_F(GridTest, OnlyNewRowsInViewAreRedrawn)
                                        {1.7e9, 3.6e7, CycleValue(i, 0), CycleValue(i, 1), CycleValue(i, 2)}));
     };
     auto rows = [](long n) { return [n](const auto& r) { return WTPluginProcess::Number(r, "rows") == n; }; };
+    // Away from the middle of the screen, where the windows of other cases run at the same
+    // time would cover it and have it repainted.
+    p->Command("size 400 300 870 700");
     // What the refresh tick does once the rows are in, and what the window manager's exposure
     // of a new window brings, is over after a few ticks (at most 230 ms each).
     auto settled = [&](const std::string& rest) {

@@ -434,21 +434,21 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
         return Texts(r, 0).size() == 1 && Texts(r, 0)[0].find("230") != std::string::npos;
     });
     ASSERT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"})) << p->Stderr();
-    const long drawn = N(settled(), "paints");
+    const long drawn = N(settled(), "redraws");
     EXPECT_GT(drawn, 0);
-    EXPECT_EQ(N(settled(), "paints"), drawn) << "values that stand still are not drawn again";
+    EXPECT_EQ(N(settled(), "redraws"), drawn) << "values that stand still are not drawn again";
 
     p->Command("check 6007 1");
-    const long paused = N(settled(), "paints");
+    const long paused = N(settled(), "redraws");
     Publish(1, {100.0, 4.0, 5.0, 6.0});
     Publish(2, {101.0, 7.0, 8.0, 9.0});
     p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 3; });
     r = settled();
-    EXPECT_EQ(N(r, "paints"), paused) << "paused, nothing is drawn";
+    EXPECT_EQ(N(r, "redraws"), paused) << "paused, nothing is drawn";
     EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
     p->Command("check 6007 0");
-    r = DisplayUntil([&](const Report& r) { return N(r, "paints") > paused; });
-    EXPECT_GT(N(r, "paints"), paused) << "continuing draws the newest values";
+    r = DisplayUntil([&](const Report& r) { return N(r, "redraws") > paused; });
+    EXPECT_GT(N(r, "redraws"), paused) << "continuing draws the newest values";
     EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
     EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000V", "8,00000V", "9,00000V"}));
 
@@ -458,8 +458,8 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
     const std::string windowFont = S(before, "windowfont") + "/" + S(before, "windowfont", 1);
     EXPECT_GT(N(before, "windowfont"), 0) << "the list has a font of its own";
     p->Command("themechanged");
-    r = DisplayUntil([&](const Report& r) { return N(r, "paints") > N(before, "paints"); });
-    EXPECT_GT(N(r, "paints"), N(before, "paints")) << "a new theme draws the list anew";
+    r = DisplayUntil([&](const Report& r) { return N(r, "redraws") > N(before, "redraws"); });
+    EXPECT_GT(N(r, "redraws"), N(before, "redraws")) << "a new theme draws the list anew";
     EXPECT_EQ(S(r, "windowfont") + "/" + S(r, "windowfont", 1), windowFont);
     for (long n : {0, 1})
         EXPECT_EQ(Entry(r, n), Entry(before, n)) << "line " << n << " keeps its font, colour and heights";
