@@ -1,260 +1,324 @@
-// The plot and harmonics plug-ins' CPU while a measurement runs at 1 kHz: the real programs
-// under the display (run under xvfb-run), fed cycle by cycle through the real shared memory
-// and semaphores by a scripted controller in this process, their user + system time read
-// from /proc/<pid>/stat over a window of a few seconds. Each case is one window; its "time"
-// is the CPU the plug-in used in it, its limit the budget for that window (3 % of a core while
-// what is on screen changes, 0.5 % while nothing does), so a ratio at or below 1 meets it.
+// What the four viewing plug-ins cost while the real controller measures: the simulator on a
+// pseudo-terminal at one cycle a millisecond, ten values for the plot, the table and the
+// display and one harmonics list for the bars, each plug-in started from the launcher as a
+// user's click starts it. Each program's CPU comes from /proc/<pid>/stat (user + system time
+// of all its threads) over a window of wall time, in three phases:
+//   live     every window shows what comes in (the table follows the newest row);
+//   still    measuring goes on, but the display is paused and the table's "follow" is off,
+//            so nothing on their screens changes (the plot and the bars stay live);
+//   stopped  "Stop all": nothing arrives at all, the idle cost.
+// Each figure is printed as a benchmark whose manual time is the CPU time used in the window
+// ("Cpu/<phase>/<program>") beside the window's wall time ("Wall/<phase>"); the ratio lines
+// are the share of one core. Run it under a display:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_plugins
+// WT_BENCH_SECONDS sets the window (default 5 s; /proc's ticks are 10 ms, so 0.2 % of a core).
+// The test hooks the programs run with poll their command file every 20 ms; the "stopped"
+// phase shows that floor.
 //
-// Cases: the plot following the newest value (its view moves every tick); the plot looking at
-// old values while new ones arrive outside its view; the harmonics chart with 10 harmonics
-// that change every cycle; the same with values that stay put; and, for the floor, each
-// program connected but without values.
-//
-// Before, every refresh tick (some 33 a second) drew the whole picture again and copied it
-// to the screen, whether anything had changed or not: the plot took 16-19 % of a core and
-// the harmonics chart 11 %, the same with nothing changing on screen. Now a tick draws only
-// a picture whose inputs changed (the view, the scale, the size, the style, the painter,
-// the columns' pixels), the background with the y ruler and the x ruler are kept in
-// bitmaps of their own until what they show changes, the line is one stroke per run of
-// columns, and the scroll bar, the hint and the information strip are set only when they
-// change.
-//
-// Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz, some
-// 60 % is still drawing: cairo rasterising the antialiased line (a noisy series makes every
-// pixel column tens of pixels tall; one stroke instead of one per segment made no
-// measurable difference for it), the x ruler whose labels move every tick, and the copy of
-// the picture to the screen. With nothing changing, what remains is the framework's reader
-// thread waking for every cycle at 1 kHz (some 40 % of the samples, in the live store's
-// wait for the next cycle), the hint asking the display for the pointer every tick (an X
-// round trip), idle-event processing and, under test only, the hooks' command poll (some
-// 9 %).
-#include "bench/BenchRatio.h"
-#include "tests/support/WTPluginTestSteps.h"
+// Profile (perf record -g, the table and the display at 1 kHz). Before: the table spent most
+// of its time in the grid's full redraw on every tick, also with nothing new in view (an
+// appended row makes the grid repaint all cells and labels, and a new scroll range makes the
+// toolkit re-allocate the scrolled area, which repaints every cell again), and in that redraw
+// mostly in laying out each cell's text twice (its size for the alignment, then the drawing);
+// the display spent it in repainting every line on every tick and, in every paint, in the
+// toolkit building and destroying a native list widget to look up the list's default font
+// and colours (wxListBox::GetClassDefaultAttributes, reached through GetFont and
+// GetForegroundColour of a window without its own). After: with nothing on screen changing
+// neither draws; about two thirds of what remains is the live store's reader thread, woken
+// for every cycle (the same in all four plug-ins), and in the table the fitting of the column
+// widths, which formats every new cell. Following at 1 kHz, the table's cost is the grid's
+// paint of the whole moving view on every tick.
+#include "../BenchRatio.h"
 
-#include <benchmark/benchmark.h>
+#include "tests/support/WTPluginProcess.h"
+#include "tests/support/WTProgramRun.h"
+#include "tools/kmxsim/KMXSimCore.h"
+#include "tools/kmxsim/KMXSimPty.h"
 
+#include <wx/init.h>
+
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <deque>
+#include <dirent.h>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
-using namespace ovk;
-using namespace ovk::test;
+using ovk::test::WTHookClient;
+using wttest::Env;
+using wttest::ProgramRun;
 
 namespace {
 
-constexpr double kWindowSeconds = 4.0;
-constexpr int kCycleUs = 1000; // 1 kHz
-constexpr int kHarmonics = 10;
+using Report = WTHookClient::Report;
 
-// User + system time of a process, in seconds.
+struct Plugin
+{
+    const char* program;
+    std::vector<std::string> requests;
+};
+
+const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4", "UTRMS 5",
+                                       "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
+
+const std::vector<Plugin> kPlugins = {
+    {"plugin_curves", kTen},
+    {"plugin_orders", {"UHAM 1 0 20"}},
+    {"plugin_readout", kTen},
+    {"plugin_grid", kTen},
+};
+
+const char* const kPhases[] = {"live", "still", "stopped"};
+
+long N(const Report& r, const std::string& key)
+{
+    return ovk::test::WTPluginProcess::Number(r, key);
+}
+
+// The process's user + system time in seconds, -1 when it is gone.
 double CpuSeconds(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
+    const size_t close = text.rfind(')');
     if (close == std::string::npos)
-        return -1.0;
+        return -1;
     std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14)
-            utime = std::stoul(f);
-        if (i == 15) {
-            stime = std::stoul(f);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;)
+        f.push_back(s);
+    // After the name: state (field 3) ... utime (14), stime (15).
+    if (f.size() < 13)
+        return -1;
+    return double(std::stoull(f[11]) + std::stoull(f[12])) / double(sysconf(_SC_CLK_TCK));
 }
 
-// One plug-in program with the controller's side of its link. The program's own pid is the
-// newest child of this process.
-class Run : public WTPluginTest
+// The child of `parent` running `program` (the name the kernel keeps is cut at 15 bytes).
+pid_t ChildNamed(pid_t parent, const std::string& program)
 {
-public:
-    explicit Run(const char* program) : WTPluginTest(program) {}
-    void TestBody() override {}
-
-    bool Begin(const std::vector<WTRequest>& list)
-    {
-        if (!c.Listen())
-            return false;
-        p = std::make_unique<WTPluginProcess>(m_program + "-bench");
-        std::vector<std::string> args{"-p", std::to_string(c.GetPort())};
-        p->Start(m_program, args);
-        if (!c.Accept())
-            return false;
-        Greet(WTPROTOCOL_SHAREDMEMORY);
-        if (list.empty())
-            return true;
-        StartLive(list);
-        return !::testing::Test::HasFatalFailure();
-    }
-
-    pid_t Pid() const { return m_pid; }
-    void SetPid(pid_t pid) { m_pid = pid; }
-
-    // Publishes a cycle every millisecond for the window and returns the program's CPU in it.
-    double Measure(int& cycle, const std::function<std::vector<double>(int)>& values)
-    {
-        const double before = CpuSeconds(m_pid);
-        const auto start = std::chrono::steady_clock::now();
-        auto next = start;
-        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kWindowSeconds)) {
-            if (values) {
-                std::vector<double> v = values(cycle);
-                Publish(cycle++, v);
-            }
-            next += std::chrono::microseconds(kCycleUs);
-            std::this_thread::sleep_until(next);
-        }
-        return CpuSeconds(m_pid) - before;
-    }
-
-    void End() { CloseFromController(); }
-    using WTPluginTest::p;
-    using WTPluginTest::Stop;
-
-    pid_t m_pid = -1;
-};
-
-// The pid of the newest plugin_<name> process whose parent is this one.
-pid_t ChildPid(const std::string& program)
-{
-    const std::string self = std::to_string(getpid());
+    DIR* d = opendir("/proc");
+    if (!d)
+        return -1;
     pid_t found = -1;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+    while (dirent* e = readdir(d)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0)
             continue;
-        std::ifstream in(e.path() / "stat");
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
+        const size_t open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > text.size())
             continue;
         std::istringstream rest(text.substr(close + 2));
-        std::string state, ppid;
+        std::string state;
+        long ppid = 0;
         rest >> state >> ppid;
-        if (ppid == self && program.rfind(text.substr(open + 1, close - open - 1), 0) == 0)
-            found = std::max<pid_t>(found, std::stoi(name));
+        if (ppid == parent && text.substr(open + 1, close - open - 1) == program.substr(0, 15))
+            found = pid;
     }
+    closedir(d);
     return found;
 }
 
-double Urms(int i)
+struct Window
 {
-    return 230.0 + 10.0 * std::sin(i / 200.0) + std::fmod(i * 0.37, 1.0);
+    double wall = 0;
+    double cyclesPerSecond = 0;
+    std::map<std::string, double> cpu; // program -> seconds
+};
+
+std::map<std::string, Window> g_windows;
+
+bool Fail(const std::string& what)
+{
+    std::fprintf(stderr, "bench_plugins: %s\n", what.c_str());
+    return false;
 }
 
-void Report(benchmark::State& state, double cpu)
+class Session
 {
-    state.SetIterationTime(cpu);
-    state.counters["cpu_pct"] = 100.0 * cpu / kWindowSeconds;
-}
+public:
+    bool Start()
+    {
+        for (const Plugin& p : kPlugins)
+            if (!wxFileExists(Env("WT_APP_DIR") + "/plugins/" + p.program))
+                return Fail(std::string("not built: ") + p.program);
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = 1;
+        m_core = std::make_unique<ovk::KMXSimCore>(o);
+        if (!m_core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()))
+            return Fail("no command catalogue");
+        // The harmonics are measured in measuring mode 3.
+        const std::string mode = ":SYST:LANG OVK\nMODE 3\n";
+        m_core->Receive(mode.data(), mode.size());
+        m_pty = std::make_unique<ovk::KMXSimPty>(*m_core);
+        const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
+        const std::string link = (tmp + "/ttyBenchPlugins").utf8_string();
+        std::string error;
+        if (!m_pty->Open(link, 38400, &error))
+            return Fail("pty: " + error);
 
-using Values = std::function<std::vector<double>(int)>;
+        m_run = std::make_unique<ProgramRun>("bench-plugins");
+        // WT_BENCH_LANGUAGE: the stored user-interface language (87 is German).
+        const wxString language = Env("WT_BENCH_LANGUAGE");
+        m_run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
+                         "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) +
+                         "\nbaud=38400\n" + (language.empty() ? wxString() : "[misc]\nlanguage=" + language + "\n"));
+        m_run->Start({});
+        if (!m_run->WaitStarted())
+            return Fail("the controller did not start");
+        auto state = m_run->StateWhen([](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
+        if (state["connected"] != "1")
+            return Fail("the controller did not connect to the simulator");
 
-// Starts the program with the request (without values: connected and idle), lets it settle
-// on the first values (they set the scale), turns follow off when asked (the view then stays
-// on the values it shows), then measures one window per iteration.
-void RunCase(benchmark::State& state, const char* program, const WTRequest& request, const Values& values,
-             bool followOff)
-{
-    Run run(program);
-    if (!run.Begin(values ? std::vector<WTRequest>{request} : std::vector<WTRequest>{})) {
-        state.SkipWithError("plug-in did not start");
-        return;
+        for (size_t i = 0; i < kPlugins.size(); ++i) {
+            const Plugin& p = kPlugins[i];
+            m_run->Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/" + p.program);
+            // The names are translated: the plug-in's number tells that it came.
+            const wxString number = wxString::Format("%zu:", 1001 + i);
+            state = m_run->StateWhen([&](auto& s) { return s["plugins"].Contains(number); });
+            if (!state["plugins"].Contains(number))
+                return Fail(std::string(p.program) + " did not come up");
+            m_hooks.push_back(std::make_unique<WTHookClient>((m_run->hooks + "/" + p.program).utf8_string()));
+            m_hooks.back()->Ask("source");
+            for (const std::string& r : p.requests)
+                m_hooks.back()->Command("request " + r);
+            const auto source = m_hooks.back()->AskUntil("source", "", [&](const Report& r) {
+                return N(r, "values") >= long(p.program == std::string("plugin_orders") ? 1 : p.requests.size());
+            });
+            if (N(source, "values") <= 0)
+                return Fail(std::string(p.program) + " got no values");
+            m_hooks.back()->Command(
+                wxString::Format("size 400 480 %d %d", 480 + int(i % 2) * 400, int(i / 2) * 510).utf8_string());
+            m_pids.push_back(ChildNamed(m_run->Pid(), p.program));
+            if (m_pids.back() <= 0)
+                return Fail(std::string("no process for ") + p.program);
+        }
+        m_run->Command("1006"); // Start all
+        for (size_t i = 0; i < kPlugins.size(); ++i) {
+            const auto r = m_hooks[i]->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 1000; });
+            if (N(r, "count") < 1000)
+                return Fail(std::string(kPlugins[i].program) + " receives no cycles");
+        }
+        return true;
     }
-    run.SetPid(ChildPid(program));
-    int cycle = 0;
-    run.Measure(cycle, values);
-    if (followOff) {
-        run.p->Command("check 6004 0");
-        run.Measure(cycle, values);
+
+    void Measure(const std::string& phase, double seconds)
+    {
+        if (phase == "still") {
+            m_hooks[2]->Command("check 6007 1"); // "Pause display"
+            m_hooks[3]->Command("follow 0");
+        } else if (phase == "stopped") {
+            m_run->Command("1007"); // Stop all
+            for (auto& h : m_hooks)
+                h->AskUntil("source", "", [](const Report& r) { return N(r, "running") == 0; });
+        }
+        // Settle: what the switch itself redraws is not part of the phase.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const long before = Count();
+        std::vector<double> start;
+        for (pid_t pid : m_pids)
+            start.push_back(CpuSeconds(pid));
+        const double controllerStart = CpuSeconds(m_run->Pid());
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        Window& w = g_windows[phase];
+        for (size_t i = 0; i < m_pids.size(); ++i)
+            w.cpu[kPlugins[i].program] = CpuSeconds(m_pids[i]) - start[i];
+        w.cpu["wattora"] = CpuSeconds(m_run->Pid()) - controllerStart;
+        w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        w.cyclesPerSecond = double(Count() - before) / w.wall;
+        // With WT_SCREENSHOT_DIR set, each window leaves a picture of the phase there.
+        if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+            const std::string suffix = Env("WT_SCREENSHOT_SUFFIX").utf8_string();
+            const char* reports[] = {"plot", "harm", "display", "grid"};
+            for (size_t i = 0; i < m_hooks.size(); ++i) {
+                m_hooks[i]->Command("screenshot " + std::string(dir) + "/bench_" + kPlugins[i].program + "_" + phase +
+                                    suffix + ".png");
+                m_hooks[i]->Ask(reports[i]);
+            }
+        }
     }
-    for (auto _ : state)
-        Report(state, run.Measure(cycle, values));
-    if (values)
-        run.Stop();
-    run.End();
-}
 
-// The plot: following the newest value (the view moves every tick), looking at old values,
-// or without values.
-void BM_Plot(benchmark::State& state, int mode)
-{
-    const Values values = [](int i) { return std::vector<double>{Urms(i)}; };
-    RunCase(state, "plugin_curves", WTScriptedController::MakeRequest("Urms", 1), mode == 2 ? nullptr : values,
-            mode == 1);
-}
+    int Quit() { return m_run ? m_run->QuitAndWait() : 0; }
 
-// The harmonics chart: 10 harmonics that change every cycle, that stay put, or none.
-void BM_Harmonics(benchmark::State& state, int mode)
-{
-    const Values values = [mode](int i) {
-        std::vector<double> v(kHarmonics);
-        for (int h = 0; h < kHarmonics; ++h)
-            v[h] = 230.0 / (h + 1) * (mode == 0 ? 0.5 + 0.5 * std::fabs(std::sin(i / 50.0 + h)) : 1.0);
-        return v;
-    };
-    RunCase(state, "plugin_orders", WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1),
-            mode == 2 ? nullptr : values, false);
-}
+private:
+    // Records the table holds: the cycles that reached the plug-ins.
+    long Count() { return N(m_hooks[3]->Ask("source"), "count"); }
 
-// The budgets as times for the ratio lines.
-void BM_Budget(benchmark::State& state)
+    std::unique_ptr<ovk::KMXSimCore> m_core;
+    std::unique_ptr<ovk::KMXSimPty> m_pty;
+    std::unique_ptr<ProgramRun> m_run;
+    std::vector<std::unique_ptr<WTHookClient>> m_hooks;
+    std::vector<pid_t> m_pids;
+};
+
+std::string RunName(const std::string& name)
 {
-    for (auto _ : state)
-        state.SetIterationTime(kWindowSeconds * 0.03);
+    return name + "/iterations:1/manual_time";
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Plot, Follow, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Plot, OldData, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Plot, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Harmonics, Changing, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Harmonics, Steady, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Harmonics, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    wxInitializer init;
     if (!std::getenv("WT_APP_DIR"))
-        ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
-    // Shared-memory names and files of its own, as the tests have (tests/isolate), so that
-    // tests running beside it never meet its controller.
+        setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
+    // The shared memory and semaphores of this run's own, beside any other controller.
     if (!std::getenv("WATTORA_IPC_PREFIX"))
-        ::setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid()) + "_").c_str(), 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
-    if (::mkdtemp(dir.data()))
-        ::setenv("TMPDIR", dir.c_str(), 1);
-    const double idle = 0.5 / 3.0; // 0.5 % of a core against the 3 % budget
-    benchratio::RunWithRatios(&argc, argv,
-                              {
-                                  {"plot, following, 1 kHz: CPU / 3 % of a core", "BM_Plot/Follow/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 1.0},
-                                  {"plot, old values in view: CPU / 0.5 %", "BM_Plot/OldData/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 1.0, idle},
-                                  {"plot, no values: CPU / 0.5 %", "BM_Plot/NoValues/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
-                                  {"harmonics, 10 changing, 1 kHz: CPU / 3 %", "BM_Harmonics/Changing/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 1.0},
-                                  {"harmonics, 10 steady: CPU / 0.5 %", "BM_Harmonics/Steady/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 1.0, idle},
-                                  {"harmonics, no values: CPU / 0.5 %", "BM_Harmonics/NoValues/iterations:1/manual_time",
-                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
-                              });
-    std::filesystem::remove_all(dir);
+        setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid())).c_str(), 1);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_plugins: needs a display (run it under xvfb-run)\n");
+        return 1;
+    }
+    const char* s = std::getenv("WT_BENCH_SECONDS");
+    const double seconds = s ? std::max(1.0, std::atof(s)) : 5.0;
+
+    Session session;
+    if (!session.Start())
+        return 1;
+    for (const char* phase : kPhases)
+        session.Measure(phase, seconds);
+    session.Quit();
+
+    std::deque<std::string> names; // kept in place for the rules' pointers
+    std::vector<benchratio::Rule> rules;
+    for (const char* phase : kPhases) {
+        const Window& w = g_windows[phase];
+        const std::string wall = "Wall/" + std::string(phase);
+        benchmark::RegisterBenchmark(wall.c_str(), [w](benchmark::State& st) {
+            for (auto _ : st)
+                st.SetIterationTime(w.wall);
+            st.counters["cycles_per_s"] = w.cyclesPerSecond;
+        })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        names.push_back(RunName(wall));
+        const size_t wallName = names.size() - 1;
+        for (const auto& [program, cpu] : w.cpu) {
+            const std::string name = "Cpu/" + std::string(phase) + "/" + program;
+            const double t = std::max(cpu, 1e-6);
+            benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& st) {
+                for (auto _ : st)
+                    st.SetIterationTime(t);
+            })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            names.push_back(program + " " + phase + ": share of one core");
+            names.push_back(RunName(name));
+            // The goals of the table and the display; the others are shown for information.
+            double goal = 0;
+            if (program == "plugin_grid" || program == "plugin_readout")
+                goal = std::string(phase) == "live" ? 0.03 : 0.005;
+            rules.push_back({names[names.size() - 2].c_str(), names.back().c_str(), names[wallName].c_str(),
+                             false, goal});
+        }
+    }
+    benchratio::RunWithRatios(&argc, argv, rules);
     return 0;
 }

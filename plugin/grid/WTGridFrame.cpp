@@ -1,9 +1,12 @@
 #include "plugin/grid/WTGridFrame.h"
 
 #include "plugin/framework/WTPlugApp.h"
+#include "plugin/grid/WTGridCellRenderer.h"
+#include "plugin/grid/WTGridView.h"
 #include "plugin/grid/wxGridTable.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include <wx/dcclient.h>
 #include <wx/grid.h>
@@ -17,8 +20,7 @@ WTGridFrame::WTGridFrame()
 {
     SetPackageIcon("plugin_grid");
     CreateBars();
-    m_grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                        wxWANTS_CHARS | wxCLIP_CHILDREN, "panel");
+    m_grid = new WTGridView(this);
     m_grid->EnableEditing(false);
     m_grid->DisableDragRowSize();
     m_grid->EnableDragColSize();
@@ -28,6 +30,8 @@ WTGridFrame::WTGridFrame()
     });
     m_grid->DisableDragGridSize();
     m_grid->SetDefaultCellAlignment(wxALIGN_RIGHT, wxALIGN_BOTTOM);
+    // Every cell of the table is text: its type's renderer is the one that draws them.
+    m_grid->RegisterDataType(wxGRID_VALUE_STRING, new WTGridCellRenderer, new wxGridCellTextEditor);
     m_grid->SetDefaultRowSize(int(m_grid->GetDefaultRowSize() * 1.3), false);
     m_table = std::make_unique<wxGridTable>();
     m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
@@ -72,10 +76,33 @@ void WTGridFrame::OnMenu(wxCommandEvent& event)
 
 void WTGridFrame::OnNewData()
 {
-    Sync(false);
+    // Records never change once they are in the source: of what is on screen only the rows
+    // that came in can differ, and nothing at all while they lie below the view.
+    const int shown = m_grid->GetNumberRows();
+    const bool reshaped = Sync(false);
+    const int rows = m_grid->GetNumberRows();
+    // The scroll range catches up at once when the table moves to the new rows anyway, else
+    // now and then, so that the scroll bar's length stays about right while the user reads.
+    if (m_grid->IsScrollRangeBehind() && (m_follow || m_rangeClock.Time() >= ScrollRangeMs())) {
+        m_grid->CatchUpScrollRange();
+        m_rangeClock.Start();
+    }
     if (m_follow)
         ScrollToLast();
-    m_grid->ForceRefresh();
+    if (reshaped)
+        m_grid->ForceRefresh();
+    else
+        m_grid->RefreshRows(shown, rows);
+}
+
+long WTGridFrame::ScrollRangeMs()
+{
+    static const long ms = [] {
+        const char* text = std::getenv("WATTORA_GRID_SCROLL_RANGE_MS");
+        const long v = text ? std::strtol(text, nullptr, 10) : 0;
+        return v > 0 ? v : long(kScrollRangeMs);
+    }();
+    return ms;
 }
 
 void WTGridFrame::OnSourceChanged(WTEvent& event)
@@ -99,7 +126,7 @@ void WTGridFrame::OnRequestRangesChanged(WTRqListChangeEvent& event)
     m_grid->ForceRefresh();
 }
 
-void WTGridFrame::Sync(bool reattach)
+bool WTGridFrame::Sync(bool reattach)
 {
     const int rows = m_table->GetNumberRows();
     const int cols = m_table->GetNumberCols();
@@ -107,6 +134,7 @@ void WTGridFrame::Sync(bool reattach)
     if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
         m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
         m_userSized.clear();
+        m_measured.clear();
         // A value's name with its unit is wider than the default column: the header would be
         // cut off. Columns grow to their label, never below the default width.
         for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
@@ -115,11 +143,13 @@ void WTGridFrame::Sync(bool reattach)
                 m_grid->SetColSize(c, m_grid->GetDefaultColSize());
         }
         FitColumns(0, rows);
-    } else if (rows > shown) {
-        wxGridTableMessage appended(m_table.get(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shown);
-        m_grid->ProcessTableMessage(appended);
+        return true;
+    }
+    if (rows > shown) {
+        m_grid->AppendRowsQuietly(rows - shown);
         FitColumns(shown, rows);
     }
+    return false;
 }
 
 void WTGridFrame::FitColumns(int first, int end)
@@ -130,11 +160,23 @@ void WTGridFrame::FitColumns(int first, int end)
     dc.SetFont(m_grid->GetDefaultCellFont());
     // The cell renderer's own margins on both sides, and a little air.
     constexpr int kPadding = 12;
+    const int cols = m_grid->GetNumberCols();
+    if (m_measured.size() != size_t(cols))
+        m_measured.assign(size_t(cols), {});
     auto widen = [&](int row) {
-        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+        for (int c = 0; c < cols; ++c) {
             if (m_userSized.count(c))
                 continue;
-            const int w = dc.GetTextExtent(m_table->GetValue(row, c)).x + kPadding;
+            const wxString text = m_table->GetValue(row, c);
+            // A text of a shape already measured (the same signs, other digits) is no wider.
+            // Measuring every cell of a thousand new rows a second would cost more than
+            // drawing them.
+            auto& seen = m_measured[size_t(c)];
+            if (!seen.insert(WTGridCellRenderer::ShapeOf(text)).second)
+                continue;
+            if (seen.size() > kMeasuredShapes)
+                seen.clear();
+            const int w = dc.GetTextExtent(text).x + kPadding;
             if (w > m_grid->GetColSize(c))
                 m_grid->SetColSize(c, w);
         }
@@ -156,6 +198,7 @@ void WTGridFrame::FitColumns(int first, int end)
 
 void WTGridFrame::ScrollToLast()
 {
+    m_grid->CatchUpScrollRange();
     m_grid->GetViewStart(&m_viewX, &m_viewY);
     m_grid->Scroll(m_viewX, INT_MAX);
 }
@@ -175,6 +218,7 @@ wxString WTGridFrame::Describe(const wxArrayString& rows) const
     out << "geometry\t" << pos.x << "\t" << pos.y << "\t" << size.x << "\t" << size.y << "\n";
     out << "lastvisible\t" << (n > 0 && m_grid->IsVisible(n - 1, 0, false) ? 1 : 0) << "\n";
     out << "firstvisible\t" << m_grid->GetFirstFullyVisibleRow() << "\n";
+    out << "cellpaints\t" << m_grid->GetCellPaints() << "\n";
     out << "editable\t" << (m_grid->IsEditable() ? 1 : 0) << "\n";
     out << "dragcols\t" << (m_grid->CanDragColSize(0) ? 1 : 0) << "\n";
     if (const wxMenuBar* bar = GetMenuBar()) {

@@ -4,11 +4,15 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
-class wxGrid;
+#include <wx/stopwatch.h>
 
 namespace ovk {
 
+class WTGridView;
 class wxGridTable;
 
 // The table plug-in's window: one row per record of the current source, one column per
@@ -30,7 +34,7 @@ public:
     void OnRequestRangesChanged(WTRqListChangeEvent& event) override;
 
     bool IsFollowing() const { return m_follow; }
-    wxGrid* GetGrid() const { return m_grid; }
+    WTGridView* GetGrid() const { return m_grid; }
     // What a test reads back: counts, labels, the cells of the given rows ("last" for the
     // last one), scroll state, title and geometry, one tab-separated line each.
     wxString Describe(const wxArrayString& rows) const;
@@ -38,8 +42,9 @@ public:
 private:
     // The grid takes the table's current row and column counts. A new shape (other columns,
     // fewer rows) gives it the table anew; rows that only were appended are announced, so
-    // that the user's selection and cursor stay.
-    void Sync(bool reattach);
+    // that the user's selection and cursor stay, and nothing is redrawn for them. True when
+    // the table was given anew.
+    bool Sync(bool reattach);
     void ScrollToLast();
     // Widens the columns to the cells of rows [first, end) (a bounded sample of a long
     // stretch) and the row labels to the last row's; a column the user sized stays as it is.
@@ -48,11 +53,21 @@ private:
     // Rows measured per call at most: the first and the last of a longer stretch, so that a
     // recording of a million rows opens at once and still shows its time column whole.
     static constexpr int kMeasuredRows = 200;
+    // While rows come in out of view and the table does not follow them, the scroll bar's
+    // range catches up at most this often (each time the toolkit repaints every cell);
+    // WATTORA_GRID_SCROLL_RANGE_MS overrides it.
+    static constexpr long kScrollRangeMs = 2000;
+    static long ScrollRangeMs();
+    // Shapes of cell texts remembered per column before the memory starts afresh.
+    static constexpr size_t kMeasuredShapes = 256;
 
-    wxGrid* m_grid = nullptr;
+    WTGridView* m_grid = nullptr;
     std::unique_ptr<wxGridTable> m_table;
     bool m_follow = true;
     std::set<int> m_userSized;
+    // Per column, the shapes of the texts its width was fitted to.
+    std::vector<std::unordered_set<std::string>> m_measured;
+    wxStopWatch m_rangeClock;
     int m_viewX = 0;
     int m_viewY = 0;
 };

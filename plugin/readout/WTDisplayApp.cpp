@@ -5,6 +5,8 @@
 #include "plugin/readout/WTDisplayRqList.h"
 #include "ui/WTTestHooks.h"
 
+#include <functional>
+
 #include <wx/settings.h>
 #include <wx/tokenzr.h>
 
@@ -71,6 +73,19 @@ void WTDisplayApp::AddTestCommands()
         if (WTDisplayFrame* f = live()) {
             const wxArrayString w = wxStringTokenize(rest, " ");
             f->SetDisplayBackground(wxColour(int(Num(w, 0)), int(Num(w, 1)), int(Num(w, 2))));
+        }
+    });
+    // What the toolkit sends every window when the system's theme or colours change.
+    WTTestHooks::AddCommand("themechanged", [live](const wxString&) {
+        if (WTDisplayFrame* f = live()) {
+            std::function<void(wxWindow*)> send = [&send](wxWindow* w) {
+                wxSysColourChangedEvent event;
+                event.SetEventObject(w);
+                w->GetEventHandler()->ProcessEvent(event);
+                for (wxWindow* child : w->GetChildren())
+                    send(child);
+            };
+            send(f);
         }
     });
     WTTestHooks::AddCommand("select", [live](const wxString& rest) {

@@ -88,32 +88,50 @@ void WTDisplayFrame::OnMenu(wxCommandEvent& event)
 
 void WTDisplayFrame::OnNewData()
 {
+    // Only lines whose values changed are drawn again: nothing while paused or while the
+    // values stand still.
     WTPlugSrc* src = WTPlugApp::Get().GetSource();
     const int count = src ? src->GetCount() : 0;
     if (count <= 0) {
-        list->SetAllValues(std::nan(""));
-        list->RefreshAll();
+        SetValues({}, 0);
         return;
     }
+    if (paused)
+        return;
     // The record may hold more values than the value list (or fewer): the buffer takes what
     // the record has, and the entries read only the value list's columns of it.
     const int columns = src->GetColumnCount();
     std::vector<double> v(size_t(std::max({columns, src->GetValueCount(count - 1), 0})), std::nan(""));
     if (!v.empty() && !src->GetRecord(count - 1, v.data()))
         std::fill(v.begin(), v.end(), std::nan(""));
-    if (!paused) {
-        size_t at = 0;
-        for (WTDisplayEntry& e : list->GetEntries())
-            for (double& value : e.values)
-                value = at < size_t(columns) && at < v.size() ? v[at++] : std::nan("");
+    SetValues(v, size_t(std::max(columns, 0)));
+}
+
+void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
+{
+    // The same value, NaN included, leaves its line alone.
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    size_t at = 0;
+    auto& entries = list->GetEntries();
+    for (size_t n = 0; n < entries.size(); ++n) {
+        bool changed = false;
+        for (double& value : entries[n].values) {
+            const double next = at < columns && at < v.size() ? v[at++] : std::nan("");
+            if (!same(value, next)) {
+                value = next;
+                changed = true;
+            }
+        }
+        if (changed)
+            list->RefreshRow(n);
     }
-    list->RefreshAll();
 }
 
 void WTDisplayFrame::OnSourceChanged(WTEvent& event)
 {
     WTSharedPluginFrame::OnSourceChanged(event);
     list->SetAllValues(std::nan(""));
+    list->RefreshAll();
 }
 
 void WTDisplayFrame::OnRequestListChanged(WTRqListChangeEvent& event)
@@ -211,6 +229,9 @@ wxString WTDisplayFrame::Describe() const
     line("background", rgb(GetBackgroundColour()));
     line("listbackground", rgb(list->GetBackgroundColour()));
     line("paused", paused ? "1" : "0");
+    line("redraws", wxString::Format("%ld", list->GetRedrawCount()));
+    const wxFont& own = list->GetFont();
+    line("windowfont", wxString::Format("%d\t", own.GetPointSize()) + own.GetFaceName());
     line("kept", wxString::Format("%zu", kept.size()));
     const wxToolBar* tools = GetToolBar();
     line("pausetool", tools && tools->GetToolState(kCmdPause) ? "1" : "0");

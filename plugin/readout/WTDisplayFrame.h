@@ -44,6 +44,10 @@ public:
     wxString Describe() const;
 
 private:
+    // The entries take v's first `columns` values in order (NaN beyond them); the lines that
+    // changed are redrawn.
+    void SetValues(const std::vector<double>& v, size_t columns);
+
     std::vector<TiXmlElement> kept;
     WTDisplayRqList* list = nullptr;
     bool paused = false;

@@ -18,10 +18,33 @@ WTDisplayRqList::WTDisplayRqList(WTDisplayFrame* owner)
     , frame(owner)
 {
     SetItemCount(0);
+    TakeSystemAttributes();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        TakeSystemAttributes();
+        for (WTDisplayEntry& e : entries)
+            LayoutEntry(e);
+        RefreshAll();
+        event.Skip();
+    });
     Bind(wxEVT_RIGHT_DOWN, &WTDisplayRqList::OnRightDown, this);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdChangeFont);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdChangeColour);
     Bind(wxEVT_MENU, &WTDisplayRqList::OnMenu, this, kCmdRemove);
+}
+
+void WTDisplayRqList::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    ++redraws;
+    wxVListBox::Refresh(eraseBackground, rect);
+}
+
+void WTDisplayRqList::TakeSystemAttributes()
+{
+    // A list box without a font or colours of its own asks the toolkit for its defaults on
+    // every paint, and on this toolkit that builds and destroys a native list widget each
+    // time. The list takes them once, and again when the system's theme changes.
+    SetOwnFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    SetOwnForegroundColour(*wxBLACK);
 }
 
 void WTDisplayRqList::LayoutEntry(WTDisplayEntry& entry)

@@ -52,6 +52,10 @@ public:
     std::vector<WTDisplayEntry>& GetEntries() { return entries; }
     const wxFont& GetListFont() const { return listFont; }
     const wxColour& GetListColour() const { return listColour; }
+    // Every redraw of the list or of some of its lines goes through here; counted for a test
+    // to see what was redrawn (a paint count would also see the window manager's exposures).
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    long GetRedrawCount() const { return redraws; }
 
 protected:
     wxCoord OnMeasureItem(size_t n) const override;
@@ -64,11 +68,13 @@ private:
     std::optional<wxFont> AskFont(const wxFont& start);
     std::optional<wxColour> AskColour(const wxColour& start);
     WTDisplayEntry* Selected();
+    void TakeSystemAttributes();
 
     std::vector<WTDisplayEntry> entries;
     WTDisplayFrame* frame;
     wxFont listFont;
     wxColour listColour;
+    long redraws = 0;
 };
 
 } // namespace ovk

@@ -722,3 +722,68 @@ TEST_F(GridTest, InExclusiveModeStopAndStartStillAnswerWithoutASource)
     EXPECT_EQ(WTPluginProcess::Number(grid, "cols"), 0);
     CloseFromController();
 }
+
+// Records never change once they are in the table: rows that come in below the view (following
+// off) redraw nothing, rows that come in where they can be seen are drawn.
+TEST_F(GridTest, OnlyNewRowsInViewAreRedrawn)
+{
+    // The scroll bar's catching up now and then repaints everything: not within this case.
+    m_env.emplace_back("WATTORA_GRID_SCROLL_RANGE_MS", "600000");
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+    GiveValues(kThree, 1, false);
+    const int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.GetShm().InitBlocks(5));
+    ASSERT_TRUE(c.SendLayout({{2, 3}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    auto publish = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
+                                       {1.7e9, 3.6e7, CycleValue(i, 0), CycleValue(i, 1), CycleValue(i, 2)}));
+    };
+    auto rows = [](long n) { return [n](const auto& r) { return WTPluginProcess::Number(r, "rows") == n; }; };
+    // Away from the middle of the screen, where the windows of other cases run at the same
+    // time would cover it and have it repainted.
+    p->Command("size 400 300 870 700");
+    // What the refresh tick does once the rows are in, and what the window manager's exposure
+    // of a new window brings, is over after a few ticks (at most 230 ms each).
+    auto settled = [&](const std::string& rest) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return p->Ask("grid", rest);
+    };
+
+    publish(0, 3);
+    ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(3)), "rows"), 3) << p->Stderr();
+    const long before = WTPluginProcess::Number(settled(""), "cellpaints");
+    publish(3, 5);
+    auto grid = p->AskUntil("grid", "4", [&](const auto& r) {
+        return WTPluginProcess::Number(r, "rows") == 5 && WTPluginProcess::Number(r, "cellpaints") > before;
+    });
+    EXPECT_GT(WTPluginProcess::Number(grid, "cellpaints"), before) << "new rows in view are drawn";
+    EXPECT_EQ(WTPluginProcess::Cell(grid, 4, 2), Shown(CycleValue(4, 2)));
+
+    // Following off with the view at the top: the rows that fill it are drawn, the rest not.
+    p->Command("follow 0");
+    publish(5, 200);
+    ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(200)), "rows"), 200);
+    const auto still = settled("");
+    ASSERT_EQ(WTPluginProcess::Number(still, "follow"), 0);
+    ASSERT_EQ(WTPluginProcess::Number(still, "firstvisible"), 0);
+    publish(200, 400);
+    ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(400)), "rows"), 400);
+    grid = settled("");
+    EXPECT_EQ(WTPluginProcess::Number(grid, "cellpaints"), WTPluginProcess::Number(still, "cellpaints"))
+        << "rows below the view redraw nothing";
+    EXPECT_EQ(WTPluginProcess::Number(grid, "firstvisible"), 0);
+    // Following again goes to the newest row, over the whole range.
+    p->Command("follow 1");
+    grid = p->AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "lastvisible") == 1; });
+    EXPECT_EQ(WTPluginProcess::Number(grid, "lastvisible"), 1);
+
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}

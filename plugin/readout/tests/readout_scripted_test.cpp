@@ -5,6 +5,9 @@
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <tinyxml.h>
 
 #include <cmath>
@@ -412,5 +415,54 @@ TEST_F(ReadoutTest, SettingsRoundTripAndCorruptValues)
     EXPECT_EQ(Entry(r, 3)[1], "0 0 0") << "a missing component keeps the default colour";
     EXPECT_EQ(S(r, "background"), "255 255 255");
     EXPECT_EQ(N(r, "paused"), 0);
+    CloseFromController();
+}
+
+// Lines are drawn again only when their values change: not while the values stand still, not
+// while paused; continuing draws the newest values. The list keeps a font of its own and the
+// lines keep theirs over a change of the system's theme, after which the list is drawn anew.
+TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
+{
+    // A few refresh ticks (at most 230 ms each) and the exposure of a new window.
+    auto settled = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return Display();
+    };
+    Live({kUrms, kUList});
+    Publish(0, {230.5, 1.0, -2.25, 0.001});
+    auto r = DisplayUntil([](const Report& r) {
+        return Texts(r, 0).size() == 1 && Texts(r, 0)[0].find("230") != std::string::npos;
+    });
+    ASSERT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"})) << p->Stderr();
+    const long drawn = N(settled(), "redraws");
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(N(settled(), "redraws"), drawn) << "values that stand still are not drawn again";
+
+    p->Command("check 6007 1");
+    const long paused = N(settled(), "redraws");
+    Publish(1, {100.0, 4.0, 5.0, 6.0});
+    Publish(2, {101.0, 7.0, 8.0, 9.0});
+    p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 3; });
+    r = settled();
+    EXPECT_EQ(N(r, "redraws"), paused) << "paused, nothing is drawn";
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
+    p->Command("check 6007 0");
+    r = DisplayUntil([&](const Report& r) { return N(r, "redraws") > paused; });
+    EXPECT_GT(N(r, "redraws"), paused) << "continuing draws the newest values";
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
+    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000V", "8,00000V", "9,00000V"}));
+
+    p->Command("font 0 15 1");
+    const auto before = settled();
+    ASSERT_EQ(EntryNumber(before, 0, 2), 15);
+    const std::string windowFont = S(before, "windowfont") + "/" + S(before, "windowfont", 1);
+    EXPECT_GT(N(before, "windowfont"), 0) << "the list has a font of its own";
+    p->Command("themechanged");
+    r = DisplayUntil([&](const Report& r) { return N(r, "redraws") > N(before, "redraws"); });
+    EXPECT_GT(N(r, "redraws"), N(before, "redraws")) << "a new theme draws the list anew";
+    EXPECT_EQ(S(r, "windowfont") + "/" + S(r, "windowfont", 1), windowFont);
+    for (long n : {0, 1})
+        EXPECT_EQ(Entry(r, n), Entry(before, n)) << "line " << n << " keeps its font, colour and heights";
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
     CloseFromController();
 }

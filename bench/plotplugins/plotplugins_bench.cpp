@@ -1,0 +1,260 @@
+// The plot and harmonics plug-ins' CPU while a measurement runs at 1 kHz: the real programs
+// under the display (run under xvfb-run), fed cycle by cycle through the real shared memory
+// and semaphores by a scripted controller in this process, their user + system time read
+// from /proc/<pid>/stat over a window of a few seconds. Each case is one window; its "time"
+// is the CPU the plug-in used in it, its limit the budget for that window (3 % of a core while
+// what is on screen changes, 0.5 % while nothing does), so a ratio at or below 1 meets it.
+//
+// Cases: the plot following the newest value (its view moves every tick); the plot looking at
+// old values while new ones arrive outside its view; the harmonics chart with 10 harmonics
+// that change every cycle; the same with values that stay put; and, for the floor, each
+// program connected but without values.
+//
+// Before, every refresh tick (some 33 a second) drew the whole picture again and copied it
+// to the screen, whether anything had changed or not: the plot took 16-19 % of a core and
+// the harmonics chart 11 %, the same with nothing changing on screen. Now a tick draws only
+// a picture whose inputs changed (the view, the scale, the size, the style, the painter,
+// the columns' pixels), the background with the y ruler and the x ruler are kept in
+// bitmaps of their own until what they show changes, the line is one stroke per run of
+// columns, and the scroll bar, the hint and the information strip are set only when they
+// change.
+//
+// Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz, some
+// 60 % is still drawing: cairo rasterising the antialiased line (a noisy series makes every
+// pixel column tens of pixels tall; one stroke instead of one per segment made no
+// measurable difference for it), the x ruler whose labels move every tick, and the copy of
+// the picture to the screen. With nothing changing, what remains is the framework's reader
+// thread waking for every cycle at 1 kHz (some 40 % of the samples, in the live store's
+// wait for the next cycle), the hint asking the display for the pointer every tick (an X
+// round trip), idle-event processing and, under test only, the hooks' command poll (some
+// 9 %).
+#include "bench/BenchRatio.h"
+#include "tests/support/WTPluginTestSteps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace ovk;
+using namespace ovk::test;
+
+namespace {
+
+constexpr double kWindowSeconds = 4.0;
+constexpr int kCycleUs = 1000; // 1 kHz
+constexpr int kHarmonics = 10;
+
+// User + system time of a process, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14)
+            utime = std::stoul(f);
+        if (i == 15) {
+            stime = std::stoul(f);
+            break;
+        }
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One plug-in program with the controller's side of its link. The program's own pid is the
+// newest child of this process.
+class Run : public WTPluginTest
+{
+public:
+    explicit Run(const char* program) : WTPluginTest(program) {}
+    void TestBody() override {}
+
+    bool Begin(const std::vector<WTRequest>& list)
+    {
+        if (!c.Listen())
+            return false;
+        p = std::make_unique<WTPluginProcess>(m_program + "-bench");
+        std::vector<std::string> args{"-p", std::to_string(c.GetPort())};
+        p->Start(m_program, args);
+        if (!c.Accept())
+            return false;
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        if (list.empty())
+            return true;
+        StartLive(list);
+        return !::testing::Test::HasFatalFailure();
+    }
+
+    pid_t Pid() const { return m_pid; }
+    void SetPid(pid_t pid) { m_pid = pid; }
+
+    // Publishes a cycle every millisecond for the window and returns the program's CPU in it.
+    double Measure(int& cycle, const std::function<std::vector<double>(int)>& values)
+    {
+        const double before = CpuSeconds(m_pid);
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kWindowSeconds)) {
+            if (values) {
+                std::vector<double> v = values(cycle);
+                Publish(cycle++, v);
+            }
+            next += std::chrono::microseconds(kCycleUs);
+            std::this_thread::sleep_until(next);
+        }
+        return CpuSeconds(m_pid) - before;
+    }
+
+    void End() { CloseFromController(); }
+    using WTPluginTest::p;
+    using WTPluginTest::Stop;
+
+    pid_t m_pid = -1;
+};
+
+// The pid of the newest plugin_<name> process whose parent is this one.
+pid_t ChildPid(const std::string& program)
+{
+    const std::string self = std::to_string(getpid());
+    pid_t found = -1;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(e.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self && program.rfind(text.substr(open + 1, close - open - 1), 0) == 0)
+            found = std::max<pid_t>(found, std::stoi(name));
+    }
+    return found;
+}
+
+double Urms(int i)
+{
+    return 230.0 + 10.0 * std::sin(i / 200.0) + std::fmod(i * 0.37, 1.0);
+}
+
+void Report(benchmark::State& state, double cpu)
+{
+    state.SetIterationTime(cpu);
+    state.counters["cpu_pct"] = 100.0 * cpu / kWindowSeconds;
+}
+
+using Values = std::function<std::vector<double>(int)>;
+
+// Starts the program with the request (without values: connected and idle), lets it settle
+// on the first values (they set the scale), turns follow off when asked (the view then stays
+// on the values it shows), then measures one window per iteration.
+void RunCase(benchmark::State& state, const char* program, const WTRequest& request, const Values& values,
+             bool followOff)
+{
+    Run run(program);
+    if (!run.Begin(values ? std::vector<WTRequest>{request} : std::vector<WTRequest>{})) {
+        state.SkipWithError("plug-in did not start");
+        return;
+    }
+    run.SetPid(ChildPid(program));
+    int cycle = 0;
+    run.Measure(cycle, values);
+    if (followOff) {
+        run.p->Command("check 6004 0");
+        run.Measure(cycle, values);
+    }
+    for (auto _ : state)
+        Report(state, run.Measure(cycle, values));
+    if (values)
+        run.Stop();
+    run.End();
+}
+
+// The plot: following the newest value (the view moves every tick), looking at old values,
+// or without values.
+void BM_Plot(benchmark::State& state, int mode)
+{
+    const Values values = [](int i) { return std::vector<double>{Urms(i)}; };
+    RunCase(state, "plugin_curves", WTScriptedController::MakeRequest("Urms", 1), mode == 2 ? nullptr : values,
+            mode == 1);
+}
+
+// The harmonics chart: 10 harmonics that change every cycle, that stay put, or none.
+void BM_Harmonics(benchmark::State& state, int mode)
+{
+    const Values values = [mode](int i) {
+        std::vector<double> v(kHarmonics);
+        for (int h = 0; h < kHarmonics; ++h)
+            v[h] = 230.0 / (h + 1) * (mode == 0 ? 0.5 + 0.5 * std::fabs(std::sin(i / 50.0 + h)) : 1.0);
+        return v;
+    };
+    RunCase(state, "plugin_orders", WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1),
+            mode == 2 ? nullptr : values, false);
+}
+
+// The budgets as times for the ratio lines.
+void BM_Budget(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(kWindowSeconds * 0.03);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Plot, Follow, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plot, OldData, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plot, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Harmonics, Changing, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Harmonics, Steady, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Harmonics, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("WT_APP_DIR"))
+        ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
+    // Shared-memory names and files of its own, as the tests have (tests/isolate), so that
+    // tests running beside it never meet its controller.
+    if (!std::getenv("WATTORA_IPC_PREFIX"))
+        ::setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid()) + "_").c_str(), 1);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
+    if (::mkdtemp(dir.data()))
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    const double idle = 0.5 / 3.0; // 0.5 % of a core against the 3 % budget
+    benchratio::RunWithRatios(&argc, argv,
+                              {
+                                  {"plot, following, 1 kHz: CPU / 3 % of a core", "BM_Plot/Follow/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 1.0},
+                                  {"plot, old values in view: CPU / 0.5 %", "BM_Plot/OldData/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 1.0, idle},
+                                  {"plot, no values: CPU / 0.5 %", "BM_Plot/NoValues/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
+                                  {"harmonics, 10 changing, 1 kHz: CPU / 3 %", "BM_Harmonics/Changing/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 1.0},
+                                  {"harmonics, 10 steady: CPU / 0.5 %", "BM_Harmonics/Steady/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 1.0, idle},
+                                  {"harmonics, no values: CPU / 0.5 %", "BM_Harmonics/NoValues/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
+                              });
+    std::filesystem::remove_all(dir);
+    return 0;
+}

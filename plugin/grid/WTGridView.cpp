@@ -1,0 +1,69 @@
+#include "plugin/grid/WTGridView.h"
+
+#include <algorithm>
+
+namespace ovk {
+
+WTGridView::WTGridView(wxWindow* parent)
+    : wxGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxCLIP_CHILDREN, "panel")
+{
+    GetGridWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ++m_cellPaints;
+        event.Skip();
+    });
+}
+
+void WTGridView::AppendRowsQuietly(int n)
+{
+    if (n <= 0)
+        return;
+    // Outside a batch the grid repaints all its cells and row labels on every append; inside
+    // one it only counts.
+    wxGridTableMessage appended(GetTable(), wxGRIDTABLE_NOTIFY_ROWS_APPENDED, n);
+    ++m_batchCount;
+    ProcessTableMessage(appended);
+    --m_batchCount;
+    m_rangeBehind = true;
+}
+
+void WTGridView::CatchUpScrollRange()
+{
+    if (!m_rangeBehind)
+        return;
+    m_rangeBehind = false;
+    CalcDimensions();
+}
+
+bool WTGridView::RowsInView(int first, int end) const
+{
+    return !RowsArea(first, end).IsEmpty();
+}
+
+wxRect WTGridView::RowsArea(int first, int end) const
+{
+    first = std::max(first, 0);
+    end = std::min(end, GetNumberRows());
+    if (end <= first)
+        return wxRect();
+    int x = 0, top = 0, bottom = 0;
+    CalcGridWindowScrolledPosition(0, GetRowTop(first), &x, &top, m_gridWin);
+    CalcGridWindowScrolledPosition(0, GetRowBottom(end - 1), &x, &bottom, m_gridWin);
+    const wxSize cells = GetGridWindow()->GetClientSize();
+    wxRect rows(0, top, cells.x, bottom - top);
+    rows.Intersect(wxRect(cells));
+    return rows.IsEmpty() ? wxRect() : rows;
+}
+
+void WTGridView::RefreshRows(int first, int end)
+{
+    const wxRect rows = RowsArea(first, end);
+    if (rows.IsEmpty())
+        return;
+    GetGridWindow()->Refresh(false, &rows);
+    // The row labels stand beside the cells, at the same heights.
+    wxWindow* labels = GetGridRowLabelWindow();
+    const wxRect beside(0, rows.y, labels->GetClientSize().x, rows.height);
+    labels->Refresh(false, &beside);
+}
+
+} // namespace ovk

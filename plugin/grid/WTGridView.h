@@ -1,0 +1,37 @@
+#pragma once
+
+#include <wx/grid.h>
+
+namespace ovk {
+
+// The table's grid, able to take rows that were appended without repainting what it already
+// shows: at a thousand records a second a full redraw on every tick costs a good part of a
+// core, although only the new rows (or nothing, when they are out of view) change.
+class WTGridView : public wxGrid
+{
+public:
+    explicit WTGridView(wxWindow* parent);
+
+    // The table grew by `n` rows: the row count follows, nothing is redrawn (the caller
+    // refreshes what of the new rows is in view) and the scroll range stays behind until
+    // CatchUpScrollRange: on this toolkit a new range re-allocates the scrolled area, which
+    // repaints every cell.
+    void AppendRowsQuietly(int n);
+    void CatchUpScrollRange();
+    bool IsScrollRangeBehind() const { return m_rangeBehind; }
+    // Whether any of rows [first, end) is in view.
+    bool RowsInView(int first, int end) const;
+    // Redraws the cells and labels of rows [first, end) as far as they are in view.
+    void RefreshRows(int first, int end);
+    // Paints of the cell area so far, for a test to see what was redrawn.
+    long GetCellPaints() const { return m_cellPaints; }
+
+private:
+    // The part of the cell area that rows [first, end) cover, empty when none is in view.
+    wxRect RowsArea(int first, int end) const;
+
+    long m_cellPaints = 0;
+    bool m_rangeBehind = false;
+};
+
+} // namespace ovk
