@@ -1,4 +1,4 @@
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 namespace ovk {
 

@@ -1,4 +1,4 @@
-#include "ui/WTLanguage.h"
+#include "appbase/WTLanguage.h"
 
 #include <wx/intl.h>
 

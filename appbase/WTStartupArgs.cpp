@@ -1,4 +1,4 @@
-#include "ui/WTStartupArgs.h"
+#include "appbase/WTStartupArgs.h"
 
 #include "core/WTVersion.h"
 

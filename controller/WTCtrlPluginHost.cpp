@@ -6,10 +6,10 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginScan.h"
 #include "core/WTAppContext.h"
-#include "ui/DevicePanel.h"
+#include "ui/panels/DevicePanel.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/choicdlg.h>
 #include <wx/config.h>

@@ -1,6 +1,6 @@
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>

@@ -1,4 +1,4 @@
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/app.h>
 #include <wx/bitmap.h>

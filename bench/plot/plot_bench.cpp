@@ -10,8 +10,8 @@
 #include "bench/BenchRatio.h"
 #include "bench/MemoryPlotSource.h"
 
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
 #include "instrument/KMXValueCatalogue.h"
-#include "recording/RecordingTriggerList.h"
+#include "recording/triggers/RecordingTriggerList.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
 

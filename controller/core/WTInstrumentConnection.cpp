@@ -7,7 +7,7 @@
 #include "instrument/WTKMXBase.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/config.h>
 #include <wx/intl.h>

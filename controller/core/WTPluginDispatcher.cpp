@@ -5,7 +5,7 @@
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

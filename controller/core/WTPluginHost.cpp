@@ -4,7 +4,7 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <algorithm>
 #include <stdexcept>

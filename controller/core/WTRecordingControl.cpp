@@ -5,7 +5,7 @@
 #include "controller/core/WTRequestList.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

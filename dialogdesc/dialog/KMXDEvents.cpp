@@ -1,4 +1,4 @@
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 
 wxDEFINE_EVENT(wxEVT_KMX_ACTION, wxActionEvent);
 wxDEFINE_EVENT(wxEVT_KMX_VALUE_EDITED, ovk::KMXRemoteEvent);

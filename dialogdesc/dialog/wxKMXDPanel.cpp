@@ -1,10 +1,10 @@
-#include "dialogdesc/wxKMXDPanel.h"
+#include "dialogdesc/dialog/wxKMXDPanel.h"
 
 #include "dialogdesc/KMXDCommand.h"
 #include "dialogdesc/KMXDElements.h"
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDLex.h"
-#include "dialogdesc/wxKmxTextCtrl.h"
+#include "dialogdesc/dialog/wxKmxTextCtrl.h"
 
 #include <wx/checkbox.h>
 #include <wx/log.h>

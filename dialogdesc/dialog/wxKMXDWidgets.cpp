@@ -1,6 +1,6 @@
 #include "dialogdesc/KMXDElements.h"
-#include "dialogdesc/wxKMXDPanel.h"
-#include "dialogdesc/wxKmxTextCtrl.h"
+#include "dialogdesc/dialog/wxKMXDPanel.h"
+#include "dialogdesc/dialog/wxKmxTextCtrl.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

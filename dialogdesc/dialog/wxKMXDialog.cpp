@@ -1,8 +1,8 @@
-#include "dialogdesc/wxKMXDialog.h"
+#include "dialogdesc/dialog/wxKMXDialog.h"
 
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDLex.h"
-#include "dialogdesc/wxKMXDPanel.h"
+#include "dialogdesc/dialog/wxKMXDPanel.h"
 #include "instrument/KMXIOBase.h"
 
 #include <wx/intl.h>

@@ -1,7 +1,7 @@
-#include "dialogdesc/wxKmxTextCtrl.h"
+#include "dialogdesc/dialog/wxKmxTextCtrl.h"
 
 #include "dialogdesc/KMXDCommand.h"
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 
 void KMXDShowEdited(wxTextCtrl& control, bool edited)
 {

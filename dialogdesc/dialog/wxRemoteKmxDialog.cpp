@@ -1,4 +1,4 @@
-#include "dialogdesc/wxRemoteKmxDialog.h"
+#include "dialogdesc/dialog/wxRemoteKmxDialog.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

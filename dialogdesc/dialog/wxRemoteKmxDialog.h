@@ -3,7 +3,7 @@
 // The remote setup window: the instrument's own setup menus, described by the instrument,
 // edited over an open I/O object (the controller's link).
 
-#include "dialogdesc/wxRemoteSetupPanel.h"
+#include "dialogdesc/dialog/wxRemoteSetupPanel.h"
 
 #include <wx/dialog.h>
 

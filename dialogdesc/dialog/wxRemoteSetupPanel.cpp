@@ -1,8 +1,8 @@
-#include "dialogdesc/wxRemoteSetupPanel.h"
+#include "dialogdesc/dialog/wxRemoteSetupPanel.h"
 
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDRemoteProtocol.h"
-#include "dialogdesc/wxKMXDialog.h"
+#include "dialogdesc/dialog/wxKMXDialog.h"
 #include "instrument/KMXIOBase.h"
 
 #include <wx/artprov.h>

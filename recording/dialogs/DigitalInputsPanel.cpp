@@ -1,9 +1,9 @@
-#include "recording/DigitalInputsPanel.h"
+#include "recording/dialogs/DigitalInputsPanel.h"
 
-#include "recording/ChoiceWidth.h"
-#include "recording/RecordingTriggerList.h"
-#include "ui/AutoSizeTextCtrl.h"
-#include "ui/WTModal.h"
+#include "recording/dialogs/ChoiceWidth.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "ui/datetime/AutoSizeTextCtrl.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

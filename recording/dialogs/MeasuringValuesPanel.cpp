@@ -1,9 +1,9 @@
-#include "recording/MeasuringValuesPanel.h"
+#include "recording/dialogs/MeasuringValuesPanel.h"
 
-#include "recording/ChoiceWidth.h"
-#include "recording/RecordingTriggerList.h"
-#include "recording/WTValueWithUnit.h"
-#include "ui/AutoSizeTextCtrl.h"
+#include "recording/dialogs/ChoiceWidth.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "recording/triggers/WTValueWithUnit.h"
+#include "ui/datetime/AutoSizeTextCtrl.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

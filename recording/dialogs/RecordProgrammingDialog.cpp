@@ -1,10 +1,10 @@
-#include "recording/RecordProgrammingDialog.h"
+#include "recording/dialogs/RecordProgrammingDialog.h"
 
-#include "recording/DigitalInputsPanel.h"
-#include "recording/MeasuringValuesPanel.h"
-#include "recording/RecordingTriggerList.h"
-#include "recording/StartStopPanel.h"
-#include "ui/WTModal.h"
+#include "recording/dialogs/DigitalInputsPanel.h"
+#include "recording/dialogs/MeasuringValuesPanel.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "recording/dialogs/StartStopPanel.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/button.h>
 #include <wx/dateevt.h>

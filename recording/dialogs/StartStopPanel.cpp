@@ -1,8 +1,8 @@
-#include "recording/StartStopPanel.h"
+#include "recording/dialogs/StartStopPanel.h"
 
-#include "recording/RecordingTriggerList.h"
-#include "ui/AutoSizeTextCtrl.h"
-#include "ui/DateTimeCtrl.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "ui/datetime/AutoSizeTextCtrl.h"
+#include "ui/datetime/DateTimeCtrl.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,16 +1,16 @@
-#include "recording/WTExportDialog.h"
+#include "recording/dialogs/WTExportDialog.h"
 
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "recording/WTExportBase.h"
-#include "recording/WTExportContOn.h"
-#include "recording/WTExportProgressDialog.h"
-#include "recording/WTExportSettings.h"
-#include "recording/WTHarmExportSelectionDialog.h"
-#include "recording/WTPanelDialog.h"
-#include "ui/DateTimeCtrl.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "recording/export/WTExportBase.h"
+#include "recording/export/WTExportContOn.h"
+#include "recording/dialogs/WTExportProgressDialog.h"
+#include "recording/export/WTExportSettings.h"
+#include "recording/dialogs/WTHarmExportSelectionDialog.h"
+#include "recording/dialogs/WTPanelDialog.h"
+#include "ui/datetime/DateTimeCtrl.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <tinyxml.h>
 #include <wx/button.h>

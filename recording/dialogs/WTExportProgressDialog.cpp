@@ -1,4 +1,4 @@
-#include "recording/WTExportProgressDialog.h"
+#include "recording/dialogs/WTExportProgressDialog.h"
 
 #include <wx/intl.h>
 #include <wx/progdlg.h>

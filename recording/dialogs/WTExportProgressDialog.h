@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/WTExportProgress.h"
+#include "recording/export/WTExportProgress.h"
 
 #include <wx/stopwatch.h>
 

@@ -1,7 +1,7 @@
-#include "recording/WTFFTPanel.h"
+#include "recording/dialogs/WTFFTPanel.h"
 
 #include "instrument/WTKMXBase.h"
-#include "recording/WTValueSelectionPanel.h"
+#include "recording/dialogs/WTValueSelectionPanel.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

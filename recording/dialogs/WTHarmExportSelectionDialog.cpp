@@ -1,6 +1,6 @@
-#include "recording/WTHarmExportSelectionDialog.h"
+#include "recording/dialogs/WTHarmExportSelectionDialog.h"
 
-#include "recording/WTPanelDialog.h"
+#include "recording/dialogs/WTPanelDialog.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -1,4 +1,4 @@
-#include "recording/WTPostRecDlg.h"
+#include "recording/dialogs/WTPostRecDlg.h"
 
 #include "core/WTRecordFile.h"
 

@@ -1,6 +1,6 @@
-#include "recording/WTRecDlg.h"
+#include "recording/dialogs/WTRecDlg.h"
 
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

@@ -1,9 +1,9 @@
-#include "recording/WTSamplingDialog.h"
+#include "recording/dialogs/WTSamplingDialog.h"
 
 #include "instrument/WTSamplingCapture.h"
-#include "recording/WTFFTPanel.h"
+#include "recording/dialogs/WTFFTPanel.h"
 #include "recording/WTSamplingSetup.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/intl.h>
 #include <wx/notebook.h>

@@ -1,4 +1,4 @@
-#include "recording/WTValueSelectionPanel.h"
+#include "recording/dialogs/WTValueSelectionPanel.h"
 
 #include <wx/listbox.h>
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
-#include "recording/WTCSVWriter.h"
+#include "recording/export/WTCSVWriter.h"
 
-#include "recording/WTExportSettings.h"
+#include "recording/export/WTExportSettings.h"
 
 #include <tinyxml.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/WTTableWriterBase.h"
+#include "recording/export/WTTableWriterBase.h"
 
 namespace ovk {
 

@@ -1,13 +1,13 @@
-#include "recording/WTExportBase.h"
+#include "recording/export/WTExportBase.h"
 
 #include "instrument/DeviceData.h"
 
-#include "recording/WTCSVWriter.h"
-#include "recording/WTExportContOn.h"
-#include "recording/WTExportProgress.h"
-#include "recording/WTExportSettings.h"
-#include "recording/WTExportSpectrum.h"
-#include "recording/WTExportWave.h"
+#include "recording/export/WTCSVWriter.h"
+#include "recording/export/WTExportContOn.h"
+#include "recording/export/WTExportProgress.h"
+#include "recording/export/WTExportSettings.h"
+#include "recording/export/WTExportSpectrum.h"
+#include "recording/export/WTExportWave.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>

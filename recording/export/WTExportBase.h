@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WTRecordFile.h"
-#include "recording/WTTableWriterBase.h"
+#include "recording/export/WTTableWriterBase.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>

@@ -1,7 +1,7 @@
 // The choice of a values recording's range by time, and the time-stamp cell of sampled
 // waveforms (the two stamp-based kinds share the base's cell).
-#include "recording/WTExportContOn.h"
-#include "recording/WTExportWave.h"
+#include "recording/export/WTExportContOn.h"
+#include "recording/export/WTExportWave.h"
 
 #include "core/WTWaveRecordHeader.h"
 

@@ -1,6 +1,6 @@
-#include "recording/WTExportSettings.h"
+#include "recording/export/WTExportSettings.h"
 
-#include "recording/WTExportBase.h"
+#include "recording/export/WTExportBase.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>

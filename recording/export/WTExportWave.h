@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/WTExportBase.h"
+#include "recording/export/WTExportBase.h"
 
 namespace ovk {
 

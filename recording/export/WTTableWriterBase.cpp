@@ -1,6 +1,6 @@
-#include "recording/WTTableWriterBase.h"
+#include "recording/export/WTTableWriterBase.h"
 
-#include "recording/WTExportSettings.h"
+#include "recording/export/WTExportSettings.h"
 
 #include <tinyxml.h>
 #include <wx/filename.h>

@@ -1,4 +1,4 @@
-#include "recording/DigitalInputsTrigger.h"
+#include "recording/triggers/DigitalInputsTrigger.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

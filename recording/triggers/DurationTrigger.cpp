@@ -1,4 +1,4 @@
-#include "recording/DurationTrigger.h"
+#include "recording/triggers/DurationTrigger.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

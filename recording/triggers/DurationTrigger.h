@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/RecordingTrigger.h"
+#include "recording/triggers/RecordingTrigger.h"
 
 #include <wx/datetime.h>
 

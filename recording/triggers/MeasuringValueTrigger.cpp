@@ -1,4 +1,4 @@
-#include "recording/MeasuringValueTrigger.h"
+#include "recording/triggers/MeasuringValueTrigger.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WTRequest.h"
-#include "recording/RecordingTrigger.h"
+#include "recording/triggers/RecordingTrigger.h"
 
 namespace ovk {
 

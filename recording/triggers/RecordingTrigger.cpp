@@ -1,4 +1,4 @@
-#include "recording/RecordingTrigger.h"
+#include "recording/triggers/RecordingTrigger.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
-#include "recording/RecordingTriggerList.h"
+#include "recording/triggers/RecordingTriggerList.h"
 
-#include "recording/TriggerEvent.h"
+#include "recording/triggers/TriggerEvent.h"
 
 #include <tinyxml.h>
 #include <wx/event.h>

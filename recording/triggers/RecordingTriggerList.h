@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/WTRequest.h"
-#include "recording/DigitalInputsTrigger.h"
-#include "recording/DurationTrigger.h"
-#include "recording/MeasuringValueTrigger.h"
-#include "recording/TimeTrigger.h"
+#include "recording/triggers/DigitalInputsTrigger.h"
+#include "recording/triggers/DurationTrigger.h"
+#include "recording/triggers/MeasuringValueTrigger.h"
+#include "recording/triggers/TimeTrigger.h"
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>

@@ -1,4 +1,4 @@
-#include "recording/TimeTrigger.h"
+#include "recording/triggers/TimeTrigger.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>

@@ -1,4 +1,4 @@
-#include "recording/TriggerEvent.h"
+#include "recording/triggers/TriggerEvent.h"
 
 namespace ovk {
 

@@ -1,4 +1,4 @@
-#include "recording/WTValueWithUnit.h"
+#include "recording/triggers/WTValueWithUnit.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "scripteditor/KmxsedPreferenceDialog.h"
+#include "scripteditor/gui/KmxsedPreferenceDialog.h"
 
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

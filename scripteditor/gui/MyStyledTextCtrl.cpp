@@ -1,4 +1,4 @@
-#include "scripteditor/MyStyledTextCtrl.h"
+#include "scripteditor/gui/MyStyledTextCtrl.h"
 
 #include "scripteditor/ScriptText.h"
 

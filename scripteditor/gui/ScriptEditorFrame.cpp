@@ -1,11 +1,11 @@
-#include "scripteditor/ScriptEditorFrame.h"
+#include "scripteditor/gui/ScriptEditorFrame.h"
 
 #include "core/WTSafeOutputFile.h"
 #include "scripteditor/EditorSettings.h"
-#include "scripteditor/MyStyledTextCtrl.h"
+#include "scripteditor/gui/MyStyledTextCtrl.h"
 #include "scripteditor/ScriptText.h"
 #include "scripteditor/ScriptTokenizer.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/cmndata.h>
 #include <wx/filedlg.h>

@@ -1,15 +1,15 @@
 // The script editor's exchanges with the instrument, its colouring and command help, the
 // settings and printing.
 #include "scripteditor/EditorSettings.h"
-#include "scripteditor/KmxsedPreferenceDialog.h"
-#include "scripteditor/MyStyledTextCtrl.h"
+#include "scripteditor/gui/KmxsedPreferenceDialog.h"
+#include "scripteditor/gui/MyStyledTextCtrl.h"
 #include "scripteditor/ScriptCommandHelp.h"
-#include "scripteditor/ScriptEditorFrame.h"
+#include "scripteditor/gui/ScriptEditorFrame.h"
 #include "scripteditor/ScriptText.h"
 #include "scripteditor/ScriptTokenizer.h"
 #include "scripteditor/ScriptTransfer.h"
-#include "scripteditor/wxStyledTextCtrlPrintout.h"
-#include "ui/WTModal.h"
+#include "scripteditor/gui/wxStyledTextCtrlPrintout.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/cmndata.h>
 #include <wx/filename.h>

@@ -1,4 +1,4 @@
-#include "scripteditor/wxStyledTextCtrlPrintout.h"
+#include "scripteditor/gui/wxStyledTextCtrlPrintout.h"
 
 #include <wx/dc.h>
 #include <wx/stc/stc.h>

@@ -1,6 +1,6 @@
-#include "service/KMXInfoDialog.h"
+#include "service/info/KMXInfoDialog.h"
 
-#include "service/KMXInfoPanel.h"
+#include "service/info/KMXInfoPanel.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

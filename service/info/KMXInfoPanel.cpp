@@ -1,8 +1,8 @@
-#include "service/KMXInfoPanel.h"
+#include "service/info/KMXInfoPanel.h"
 
 #include "instrument/KMXConfigDevice.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/WTHtmlText.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

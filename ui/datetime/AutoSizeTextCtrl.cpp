@@ -1,4 +1,4 @@
-#include "ui/AutoSizeTextCtrl.h"
+#include "ui/datetime/AutoSizeTextCtrl.h"
 
 namespace ovk {
 

@@ -1,6 +1,6 @@
-#include "ui/DateTimeCtrl.h"
+#include "ui/datetime/DateTimeCtrl.h"
 
-#include "ui/TimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
 
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>

@@ -1,6 +1,6 @@
-#include "ui/TimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
 
-#include "ui/TimeTextCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 
 #include <wx/dateevt.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "ui/TimeTextCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 
 #include <wx/dateevt.h>
 

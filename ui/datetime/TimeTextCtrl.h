@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/AutoSizeTextCtrl.h"
+#include "ui/datetime/AutoSizeTextCtrl.h"
 
 #include <wx/datetime.h>
 

@@ -1,12 +1,12 @@
-#include "ui/DevicePanel.h"
+#include "ui/panels/DevicePanel.h"
 
 #include "instrument/KMXDevice.h"
 #include "instrument/TextUtil.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/KMXListBox.h"
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTDeviceEvents.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/config.h>
 #include <wx/intl.h>

@@ -1,8 +1,8 @@
-#include "ui/KMXHtmlWindow.h"
+#include "ui/panels/KMXHtmlWindow.h"
 
-#include "ui/KMXListBox.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/WTHtmlText.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/intl.h>
 

@@ -1,6 +1,6 @@
-#include "ui/KMXListBox.h"
+#include "ui/panels/KMXListBox.h"
 
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/filename.h>
 #include <wx/filesys.h>

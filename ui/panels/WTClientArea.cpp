@@ -1,17 +1,17 @@
-#include "ui/WTClientArea.h"
+#include "ui/panels/WTClientArea.h"
 
 #include "core/WTAppContext.h"
 #include "instrument/OVKEvent.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
 #include "ui/WTApp.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/WTExpander.h"
-#include "ui/WTHtmlText.h"
-#include "ui/WTHtmlWindow.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "ui/panels/WTExpander.h"
+#include "appbase/WTHtmlText.h"
+#include "ui/panels/WTHtmlWindow.h"
 #include "ui/WTLog.h"
-#include "ui/WTPluginPanel.h"
-#include "ui/WTTestHooks.h"
+#include "ui/panels/WTPluginPanel.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/config.h>
 #include <wx/dcmemory.h>

@@ -1,4 +1,4 @@
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/WTDeviceEvents.h"
 
 wxDEFINE_EVENT(OVKEVT_DEVICE_CHOSEN, ovk::OVKEvent);
 wxDEFINE_EVENT(WTEVT_SEARCH_LIST_TOGGLED, ovk::WTEvent);

@@ -1,4 +1,4 @@
-#include "ui/WTExpander.h"
+#include "ui/panels/WTExpander.h"
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
-#include "ui/WTHtmlWindow.h"
+#include "ui/panels/WTHtmlWindow.h"
 
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/WTDeviceEvents.h"
 
 #include <wx/html/htmlcell.h>
 

@@ -1,9 +1,9 @@
-#include "ui/WTPluginPanel.h"
+#include "ui/panels/WTPluginPanel.h"
 
-#include "ui/KMXHtmlWindow.h"
-#include "ui/KMXListBox.h"
-#include "ui/WTHtmlText.h"
-#include "ui/WTHtmlWindow.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "appbase/WTHtmlText.h"
+#include "ui/panels/WTHtmlWindow.h"
 
 #include <wx/sizer.h>
 

@@ -1,11 +1,11 @@
-#include "ui/WTKMXCommandDialog.h"
+#include "ui/valuedialog/WTKMXCommandDialog.h"
 
-#include "ui/WTKMXCommandSearchBox.h"
-#include "ui/WTModal.h"
-#include "ui/WTRequestParamCtrl.h"
-#include "ui/WTRqListCtrl.h"
-#include "ui/WTTestHooks.h"
-#include "ui/WTValueDialogOwner.h"
+#include "ui/valuedialog/WTKMXCommandSearchBox.h"
+#include "appbase/modal/WTModal.h"
+#include "ui/valuedialog/WTRequestParamCtrl.h"
+#include "ui/valuedialog/WTRqListCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
+#include "ui/valuedialog/WTValueDialogOwner.h"
 
 #include <algorithm>
 

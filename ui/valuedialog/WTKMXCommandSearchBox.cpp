@@ -1,4 +1,4 @@
-#include "ui/WTKMXCommandSearchBox.h"
+#include "ui/valuedialog/WTKMXCommandSearchBox.h"
 
 #include <wx/intl.h>
 #include <wx/listctrl.h>

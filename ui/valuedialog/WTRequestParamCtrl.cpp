@@ -1,4 +1,4 @@
-#include "ui/WTRequestParamCtrl.h"
+#include "ui/valuedialog/WTRequestParamCtrl.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/WTRqListCtrl.h"
+#include "ui/valuedialog/WTRqListCtrl.h"
 
 #include <wx/intl.h>
 #include <wx/settings.h>

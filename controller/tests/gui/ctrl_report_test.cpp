@@ -11,7 +11,7 @@
 #include "service/tests/ReportTestUtil.h"
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/WTLogWnd.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

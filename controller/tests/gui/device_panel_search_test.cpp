@@ -7,12 +7,12 @@
 #include "instrument/GPIBLibrary.h"
 #include "instrument/KMXLinkLimits.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/KMXListBox.h"
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTDeviceEvents.h"
 #include "ui/WTLog.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

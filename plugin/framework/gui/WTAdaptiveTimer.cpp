@@ -1,4 +1,4 @@
-#include "plugin/framework/WTAdaptiveTimer.h"
+#include "plugin/framework/gui/WTAdaptiveTimer.h"
 
 #include <wx/timer.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 
 #include "plugin/framework/WTPlugConfig.h"
 #include "plugin/framework/WTPlugEvents.h"
@@ -8,9 +8,9 @@
 #include "plugin/framework/WTPlugPayload.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugRecThread.h"
-#include "ui/WTLanguage.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/WTLanguage.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <clocale>
 

@@ -3,7 +3,7 @@
 #include "core/WTMessage.h"
 #include "core/wxSHM.h"
 #include "plugin/framework/WTPlugArgs.h"
-#include "plugin/framework/WTPlugLink.h"
+#include "plugin/framework/gui/WTPlugLink.h"
 #include "plugin/framework/WTValueList.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "plugin/framework/WTPlugLink.h"
+#include "plugin/framework/gui/WTPlugLink.h"
 
 #include <wx/evtloop.h>
 

@@ -1,7 +1,7 @@
 // The instrument proxy's way to the controller: the running plug-in application.
 #include "core/WTMessage.h"
-#include "plugin/framework/WTPlugApp.h"
-#include "plugin/framework/wxIOProxy.h"
+#include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "plugin/framework/WTPluginFrame.h"
+#include "plugin/framework/gui/WTPluginFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugConfig.h"
 #include "plugin/framework/WTPlugEvents.h"
 

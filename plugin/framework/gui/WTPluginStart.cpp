@@ -1,9 +1,9 @@
-#include "plugin/framework/WTPluginStart.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 
 #include "core/KMXModeSet.h"
 #include "core/WTRequest.h"
 #include "plugin/framework/WTPlugSrc.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/display.h>
 #include <wx/tokenzr.h>

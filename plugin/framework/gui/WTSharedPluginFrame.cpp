@@ -1,6 +1,6 @@
-#include "plugin/framework/WTSharedPluginFrame.h"
+#include "plugin/framework/gui/WTSharedPluginFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugEvents.h"
 #include "plugin/framework/WTPlugLimits.h"
 #include "plugin/framework/WTPlugSrc.h"

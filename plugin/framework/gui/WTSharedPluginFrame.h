@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/framework/WTAdaptiveTimer.h"
-#include "plugin/framework/WTPluginFrame.h"
+#include "plugin/framework/gui/WTAdaptiveTimer.h"
+#include "plugin/framework/gui/WTPluginFrame.h"
 
 class wxTimerEvent;
 

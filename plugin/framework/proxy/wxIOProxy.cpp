@@ -1,4 +1,4 @@
-#include "plugin/framework/wxIOProxy.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
 
 
 #include <algorithm>

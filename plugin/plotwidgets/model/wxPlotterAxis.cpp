@@ -1,4 +1,4 @@
-#include "plugin/plotwidgets/wxPlotterAxis.h"
+#include "plugin/plotwidgets/model/wxPlotterAxis.h"
 
 #include <algorithm>
 #include <charconv>

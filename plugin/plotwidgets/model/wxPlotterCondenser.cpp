@@ -1,8 +1,8 @@
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
 
 #include <algorithm>
 
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/plotwidgets/wxPlotterColumn.h"
+#include "plugin/plotwidgets/model/wxPlotterColumn.h"
 
 class wxPlotterSource;
 

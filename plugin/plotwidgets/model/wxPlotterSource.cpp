@@ -1,4 +1,4 @@
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 #include <atomic>
 

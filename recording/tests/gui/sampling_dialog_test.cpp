@@ -4,11 +4,11 @@
 #include "instrument/WTKMXBase.h"
 #include "instrument/WTSamplingCapture.h"
 #include "instrument/tests/SimDriver.h"
-#include "recording/WTFFTPanel.h"
-#include "recording/WTSamplingDialog.h"
-#include "recording/WTValueSelectionPanel.h"
+#include "recording/dialogs/WTFFTPanel.h"
+#include "recording/dialogs/WTSamplingDialog.h"
+#include "recording/dialogs/WTValueSelectionPanel.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
