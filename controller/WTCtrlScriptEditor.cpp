@@ -3,7 +3,7 @@
 #include "controller/WTCtrl.h"
 #include "controller/core/WTInstrumentConnection.h"
 #include "core/WTAppContext.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "scripteditor/gui/MyStyledTextCtrl.h"
 #include "scripteditor/gui/ScriptEditorFrame.h"
 #include "appbase/modal/WTTestHooks.h"

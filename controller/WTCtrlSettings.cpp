@@ -2,7 +2,7 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/core/WTInstrumentConnection.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "service/info/KMXInfoDialog.h"
 #include "ui/panels/DevicePanel.h"
 #include "ui/panels/WTClientArea.h"

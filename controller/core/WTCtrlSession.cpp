@@ -5,7 +5,7 @@
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "instrument/OVKEvent.h"
 
 #include <wx/datetime.h>

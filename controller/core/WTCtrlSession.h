@@ -23,7 +23,7 @@
 #include "core/KMXModeSet.h"
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
-#include "instrument/KMXValueCatalogue.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
 #include "recording/triggers/RecordingTriggerList.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"

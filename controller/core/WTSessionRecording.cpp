@@ -3,7 +3,7 @@
 #include "controller/core/WTCtrlSession.h"
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <wx/config.h>
 

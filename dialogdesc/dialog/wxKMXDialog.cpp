@@ -3,7 +3,7 @@
 #include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDLex.h"
 #include "dialogdesc/dialog/wxKMXDPanel.h"
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -3,7 +3,7 @@
 #include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDRemoteProtocol.h"
 #include "dialogdesc/dialog/wxKMXDialog.h"
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
 #include <wx/artprov.h>
 #include <wx/intl.h>

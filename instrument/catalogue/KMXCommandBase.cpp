@@ -1,4 +1,4 @@
-#include "instrument/KMXCommandBase.h"
+#include "instrument/catalogue/KMXCommandBase.h"
 
 #include <wx/intl.h>
 

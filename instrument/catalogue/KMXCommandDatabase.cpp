@@ -1,4 +1,4 @@
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 
 #include <wx/filename.h>
 #include <wx/regex.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/DeviceData.h"
-#include "instrument/KMXConfigValue.h"
-#include "instrument/KMXMeasuringValue.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/catalogue/KMXConfigValue.h"
+#include "instrument/catalogue/KMXMeasuringValue.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

@@ -1,4 +1,4 @@
-#include "instrument/KMXConfigValue.h"
+#include "instrument/catalogue/KMXConfigValue.h"
 
 #include "core/WTXmlValue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/KMXCommandArray.h"
-#include "instrument/KMXCommandBase.h"
+#include "instrument/catalogue/KMXCommandArray.h"
+#include "instrument/catalogue/KMXCommandBase.h"
 
 class TiXmlElement;
 

@@ -1,7 +1,7 @@
-#include "instrument/KMXConfigValueList.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
 
 #include "core/WTXmlValue.h"
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 
 #include <tinyxml.h>
 #include <wx/datetime.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/KMXConfigValue.h"
+#include "instrument/catalogue/KMXConfigValue.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

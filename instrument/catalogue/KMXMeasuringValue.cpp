@@ -1,4 +1,4 @@
-#include "instrument/KMXMeasuringValue.h"
+#include "instrument/catalogue/KMXMeasuringValue.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/KMXDatatype.h"
-#include "instrument/KMXCommandArray.h"
-#include "instrument/KMXCommandBase.h"
+#include "instrument/catalogue/KMXCommandArray.h"
+#include "instrument/catalogue/KMXCommandBase.h"
 
 namespace ovk {
 

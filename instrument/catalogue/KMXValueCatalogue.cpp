@@ -1,4 +1,4 @@
-#include "instrument/KMXValueCatalogue.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
 
 #include "core/WTAppContext.h"
 #include "core/WTRequest.h"

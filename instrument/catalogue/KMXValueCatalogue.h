@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/KMXModeSet.h"
-#include "instrument/DeviceData.h"
-#include "instrument/KMXCommandDatabase.h"
-#include "instrument/KMXValueEntry.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include <wx/arrstr.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/KMXValueEntry.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include "core/WTRequest.h"
 

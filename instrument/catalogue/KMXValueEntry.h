@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/KMXMeasuringValue.h"
+#include "instrument/catalogue/KMXMeasuringValue.h"
 
 #include <vector>
 

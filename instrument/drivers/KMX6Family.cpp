@@ -1,6 +1,6 @@
-#include "instrument/KMX6Family.h"
+#include "instrument/drivers/KMX6Family.h"
 
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 
 #include "core/WTXmlValue.h"
 
-#include "instrument/DataString.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/DataString.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <wx/intl.h>
 #include <wx/tokenzr.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/KMXConfigValueList.h"
-#include "instrument/KMXDevice.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
+#include "instrument/io/KMXDevice.h"
 
 #include <wx/arrstr.h>
 

@@ -1,6 +1,6 @@
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "instrument/OVKEventPoster.h"
 
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
-#include "instrument/WTFetch.h"
+#include "instrument/drivers/WTFetch.h"
 
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WTThread.h"
-#include "instrument/KMXBlockParser.h"
+#include "instrument/io/KMXBlockParser.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "instrument/WTKMX2.h"
+#include "instrument/drivers/WTKMX2.h"
 
-#include "instrument/KMX6Family.h"
+#include "instrument/drivers/KMX6Family.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
-#include "instrument/WTKMX6.h"
+#include "instrument/drivers/WTKMX6.h"
 
-#include "instrument/KMX6Family.h"
+#include "instrument/drivers/KMX6Family.h"
 
 namespace ovk {
 

@@ -1,4 +1,4 @@
-#include "instrument/WTKMX8.h"
+#include "instrument/drivers/WTKMX8.h"
 
 #include <algorithm>
 #include <cmath>

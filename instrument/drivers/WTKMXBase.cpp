@@ -1,11 +1,11 @@
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include "core/WTXmlValue.h"
 
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/WTKMX2.h"
-#include "instrument/WTKMX6.h"
-#include "instrument/WTKMX8.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/drivers/WTKMX2.h"
+#include "instrument/drivers/WTKMX6.h"
+#include "instrument/drivers/WTKMX8.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "core/KMXModeSet.h"
 #include "core/WTWaveRequest.h"
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 
 #include <memory>
 #include <vector>

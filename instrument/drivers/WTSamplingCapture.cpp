@@ -1,7 +1,7 @@
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 
 #include "core/WTRecordFile.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <wx/intl.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/DataString.h"
+#include "instrument/io/DataString.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "instrument/GPIBLibrary.h"
+#include "instrument/io/GPIBLibrary.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

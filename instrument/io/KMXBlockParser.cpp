@@ -1,4 +1,4 @@
-#include "instrument/KMXBlockParser.h"
+#include "instrument/io/KMXBlockParser.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
-#include "instrument/KMXDevice.h"
+#include "instrument/io/KMXDevice.h"
 
 #include "core/WTXmlValue.h"
 
-#include "instrument/KMXGPIB.h"
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/KMXSerialPort.h"
-#include "instrument/wxGPIBBuffered.h"
+#include "instrument/io/KMXGPIB.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXSerialPort.h"
+#include "instrument/io/wxGPIBBuffered.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/DeviceData.h"
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/io/KMXIOBase.h"
 
 #include <wx/arrstr.h>
 

@@ -1,6 +1,6 @@
-#include "instrument/KMXGPIB.h"
+#include "instrument/io/KMXGPIB.h"
 
-#include "instrument/GPIBLibrary.h"
+#include "instrument/io/GPIBLibrary.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
 namespace ovk {
 

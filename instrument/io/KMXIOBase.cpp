@@ -1,6 +1,6 @@
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <algorithm>
 #include <chrono>

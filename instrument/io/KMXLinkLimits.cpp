@@ -1,4 +1,4 @@
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <mutex>
 

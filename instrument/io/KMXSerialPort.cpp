@@ -1,4 +1,4 @@
-#include "instrument/KMXSerialPort.h"
+#include "instrument/io/KMXSerialPort.h"
 
 #include <libserialport.h>
 #include <wx/arrstr.h>

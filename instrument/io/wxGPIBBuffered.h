@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/KMXGPIB.h"
+#include "instrument/io/KMXGPIB.h"
 
 namespace ovk {
 

@@ -1,8 +1,8 @@
-#include "instrument/DeviceSearch.h"
+#include "instrument/search/DeviceSearch.h"
 
-#include "instrument/GPIBLibrary.h"
-#include "instrument/KMXGPIB.h"
-#include "instrument/KMXSerialPort.h"
+#include "instrument/io/GPIBLibrary.h"
+#include "instrument/io/KMXGPIB.h"
+#include "instrument/io/KMXSerialPort.h"
 #include "instrument/TextUtil.h"
 
 #include <wx/intl.h>

@@ -3,8 +3,8 @@
 // An in-memory instrument link for driver tests: every line written is recorded, and a line
 // with a scripted answer puts that answer's bytes on the input at once. Lines without one
 // stay unanswered (a silent instrument), so tests shorten the link limits.
-#include "instrument/KMXIOBase.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXIOBase.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "recording/dialogs/WTFFTPanel.h"
 
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "recording/dialogs/WTValueSelectionPanel.h"
 
 #include <wx/button.h>

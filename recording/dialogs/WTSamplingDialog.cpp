@@ -1,6 +1,6 @@
 #include "recording/dialogs/WTSamplingDialog.h"
 
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "recording/dialogs/WTFFTPanel.h"
 #include "recording/WTSamplingSetup.h"
 #include "appbase/modal/WTModal.h"

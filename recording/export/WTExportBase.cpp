@@ -1,6 +1,6 @@
 #include "recording/export/WTExportBase.h"
 
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 
 #include "recording/export/WTCSVWriter.h"
 #include "recording/export/WTExportContOn.h"

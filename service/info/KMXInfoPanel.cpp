@@ -1,6 +1,6 @@
 #include "service/info/KMXInfoPanel.h"
 
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 #include "ui/panels/KMXHtmlWindow.h"
 #include "appbase/WTHtmlText.h"
 

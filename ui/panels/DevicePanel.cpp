@@ -1,6 +1,6 @@
 #include "ui/panels/DevicePanel.h"
 
-#include "instrument/KMXDevice.h"
+#include "instrument/io/KMXDevice.h"
 #include "instrument/TextUtil.h"
 #include "ui/panels/KMXHtmlWindow.h"
 #include "ui/panels/KMXListBox.h"

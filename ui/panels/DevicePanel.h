@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/DeviceData.h"
-#include "instrument/DeviceSearch.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/search/DeviceSearch.h"
 
 #include <wx/panel.h>
 

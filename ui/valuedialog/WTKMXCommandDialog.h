@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WTRequest.h"
-#include "instrument/KMXValueEntry.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include <wx/dialog.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/KMXValueEntry.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include <wx/panel.h>
 

@@ -6,7 +6,7 @@
 #include "controller/WTCtrlReport.h"
 #include "controller/core/WTCommandRules.h"
 #include "tests/support/WTSimInstrument.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "service/gui/ErrorReportDialog.h"
 #include "service/tests/ReportTestUtil.h"
 #include "tests/support/WTGuiTestUtil.h"

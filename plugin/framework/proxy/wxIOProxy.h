@@ -6,7 +6,7 @@
 // Code written against an instrument connection (the remote setup pages) runs over it
 // unchanged.
 
-#include "instrument/KMXIOBase.h"
+#include "instrument/io/KMXIOBase.h"
 
 #include <deque>
 #include <string>

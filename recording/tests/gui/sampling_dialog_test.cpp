@@ -1,8 +1,8 @@
 // The sampling dialog under Xvfb: the value selection's limits, the fundamental-frequency
 // choice, the sampled channels the value types need, and the start button's refusals, each of
 // which keeps the dialog open, against a simulated instrument on a pseudo-terminal.
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "instrument/tests/SimDriver.h"
 #include "recording/dialogs/WTFFTPanel.h"
 #include "recording/dialogs/WTSamplingDialog.h"
