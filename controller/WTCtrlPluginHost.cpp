@@ -106,7 +106,7 @@ wxString WTCtrlPluginHost::DescribeState() const
     return state;
 }
 
-// --- WTPluginHostView --------------------------------------------------------------------
+// --- WTPluginHostOwner -------------------------------------------------------------------
 
 void WTCtrlPluginHost::GetScreenSize(int& width, int& height) const
 {
@@ -150,18 +150,22 @@ bool WTCtrlPluginHost::AskDetach(const std::vector<int32_t>& numbers)
 
 void WTCtrlPluginHost::SetDialogPlugin(WTPluginConnection* plugin)
 {
+    m_dialogPlugin = plugin ? plugin->number : 0;
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->SetPlugin(plugin);
 }
 
 void WTCtrlPluginHost::RunValueDialog()
 {
+    m_session.ReportToUser(WTInstrumentOwner::kDebug, wxString::Format("value selection for plugin %d", m_dialogPlugin));
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->Run();
 }
 
 void WTCtrlPluginHost::CancelValueDialogFor(WTPluginConnection& plugin)
 {
+    if (m_dialogPlugin == plugin.number)
+        m_dialogPlugin = 0;
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->ForgetPlugin(plugin);
 }

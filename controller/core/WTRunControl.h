@@ -9,7 +9,7 @@ namespace ovk {
 
 class WTPluginConnection;
 class WTPluginHost;
-class WTPluginHostOwner;
+class WTPluginHostSession;
 
 // Stopping, starting and closing the plug-ins through the acknowledgement handshake: every
 // change of what the plug-ins receive stops them all (15), waits for each answer (17), then
@@ -77,7 +77,7 @@ private:
     void BackToLiveValues();
 
     WTPluginHost& m_host;
-    WTPluginHostOwner& m_owner;
+    WTPluginHostSession& m_session;
     WTContinuationCase m_lastCase = WTContinuationCase::None;
 };
 
