@@ -30,7 +30,7 @@ bool WTRecordingControl::CheckRecordingValues()
         m_session.LogError(_("You must request some measuring values first for recording."));
         return false;
     }
-    if (Windows().ShowProgrammingDialog(m_session.GetBlockRequests()) != wxID_OK) {
+    if (GetOwner().ShowProgrammingDialog(m_session.GetBlockRequests()) != wxID_OK) {
         m_session.ClearFlags(WTCtrlMode::kEventRecording);
         return false;
     }
@@ -53,7 +53,7 @@ void WTRecordingControl::StartRecording(int)
     if (!CheckRecordingValues())
         return;
     wxString path, comment;
-    if (!Windows().ShowRecordingDialog(m_session.GetBlockRequests(), path, comment))
+    if (!GetOwner().ShowRecordingDialog(m_session.GetBlockRequests(), path, comment))
         return;
     WTRecordFile* file = m_session.CreateRecordFile(path);
     if (file == nullptr) {
@@ -73,7 +73,7 @@ void WTRecordingControl::StartRecording(int)
     m_session.SetFlags(WTCtrlMode::kRecordStartPending | WTCtrlMode::kRestartPending);
     m_session.ClearFlags(WTCtrlMode::kPaused);
     m_session.StopPlugins();
-    Windows().CollapsePluginPanel();
+    GetOwner().CollapsePluginPanel();
 }
 
 void WTRecordingControl::OpenRecording(const wxString& given)
@@ -94,12 +94,12 @@ void WTRecordingControl::OpenRecording(const wxString& given)
     m_session.SetMode(WTCtrlMode::kNone);
     m_session.SendNoSource();
     if (!file->CheckRowCount() &&
-        Windows().AskYesNo(_("The recording you have loaded seems to be inconsistent.\nIf this is caused by hardware "
+        GetOwner().AskYesNo(_("The recording you have loaded seems to be inconsistent.\nIf this is caused by hardware "
                            "or software failure, it can probably be corrected.\nShould the recording be recovered?"),
                          _("Inconsistent recording")))
         file->Finish();
     if (file->GetHeader() && IsVersionOlder(file->GetHeader()->GetVersion(), kCurrentRecordingVersion) &&
-        Windows().AskYesNo(_("The recording has been made with an older version of Wattora and must be updated.\nAfter "
+        GetOwner().AskYesNo(_("The recording has been made with an older version of Wattora and must be updated.\nAfter "
                            "this it cannot be read with older versions.\nShould the recording be updated?"),
                          _("Outdated recording file")))
         file->RepairTimeColumns();
@@ -110,7 +110,7 @@ void WTRecordingControl::OpenRecording(const wxString& given)
 
 wxString WTRecordingControl::ChooseRecording()
 {
-    return Windows().AskRecordingToOpen(m_session.GetRecordFolder());
+    return GetOwner().AskRecordingToOpen(m_session.GetRecordFolder());
 }
 
 // Trigger events are queued by the acquisition thread; one that arrives after the event
@@ -131,7 +131,7 @@ void WTRecordingControl::OnTriggerStart()
         return;
     m_session.SetWriteEveryCycle(true);
     if (WTRecordFile* file = m_session.GetRecordFile())
-        Windows().ShowRecordingToFile(file->GetPath());
+        GetOwner().ShowRecordingToFile(file->GetPath());
 }
 
 void WTRecordingControl::OnTriggerStop()

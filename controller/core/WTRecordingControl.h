@@ -49,7 +49,7 @@ public:
 
 private:
     bool IsEventRecordingRunning() const;
-    WTRecordingOwner& Windows() { return m_owner ? *m_owner : m_headless; }
+    WTRecordingOwner& GetOwner() { return m_owner ? *m_owner : m_headless; }
 
     WTRecordingSession& m_session;
     WTRecordingOwner* m_owner;

@@ -14,6 +14,11 @@ namespace ovk {
 
 WTRunControl::WTRunControl(WTPluginHost& host) : m_host(host), m_session(host.GetSession()) {}
 
+WTPluginHostOwner& WTRunControl::GetOwner()
+{
+    return m_host.GetOwner();
+}
+
 void WTRunControl::StopPlugins()
 {
     if (m_session.IsInstrumentConnected()) {
@@ -119,7 +124,7 @@ bool WTRunControl::FinishRecording()
         m_session.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), HtmlEscape(path)));
         if (mode == WTCtrlMode::kRecording) {
             WTPluginHost::ModalScope modal(m_host);
-            view = m_host.GetOwner().ShowRecordingSummary();
+            view = GetOwner().ShowRecordingSummary();
         } else {
             view = true;
         }
@@ -129,7 +134,7 @@ bool WTRunControl::FinishRecording()
     }
     m_session.CloseRecording();
     if (view) {
-        m_host.GetOwner().OpenRecording(path);
+        GetOwner().OpenRecording(path);
         return false;
     }
     if (mode == WTCtrlMode::kRecording)
@@ -225,7 +230,7 @@ void WTRunControl::OfferToRemoveUnavailable()
     bool remove = false;
     {
         WTPluginHost::ModalScope modal(m_host);
-        remove = m_host.GetOwner().AskYesNo(_("Measuring mode changed"),
+        remove = GetOwner().AskYesNo(_("Measuring mode changed"),
                                   _("You have changed the measuring mode, which made some values in "
                                     "the opened plugins invalid.\nDo you want to remove the invalid "
                                     "values?"));
@@ -280,7 +285,7 @@ bool WTRunControl::OpenValueDialog()
 {
     m_session.ClearFlags(WTCtrlMode::kValueDialogPending);
     WTPluginHost::ModalScope modal(m_host);
-    m_host.GetOwner().RunValueDialog();
+    GetOwner().RunValueDialog();
     return true;
 }
 
@@ -309,7 +314,7 @@ void WTRunControl::CloseAllPlugins()
 void WTRunControl::AllClosed()
 {
     m_session.ClearFlags(WTCtrlMode::kClosing);
-    m_host.GetOwner().OnAllPluginsClosed();
+    GetOwner().OnAllPluginsClosed();
 }
 
 void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
@@ -401,20 +406,20 @@ void WTRunControl::SendToAllPlugins(int32_t type)
     const wxString path = m_session.GetRecordingPath();
     const int32_t flags = m_session.GetFlags();
     if (type == WTPROTOCOL_VIEWFILE)
-        m_host.GetOwner().SetDeviceRecordDisplay(path, 4);
+        GetOwner().SetDeviceRecordDisplay(path, 4);
     else if (type == WTPROTOCOL_RECORDFILE)
-        m_host.GetOwner().SetDeviceRecordDisplay(path, (flags & WTCtrlMode::kEventRecording) ? 3
+        GetOwner().SetDeviceRecordDisplay(path, (flags & WTCtrlMode::kEventRecording) ? 3
                                              : (flags & WTCtrlMode::kStepRecording) ? 2
                                                                                 : 1);
     else
-        m_host.GetOwner().SetDeviceRecordDisplay(wxString(), 0);
+        GetOwner().SetDeviceRecordDisplay(wxString(), 0);
     WTMessage message(type);
     if (type == WTPROTOCOL_RECORDFILE || type == WTPROTOCOL_VIEWFILE)
         message.AppendText(static_cast<const char*>(path.fn_str()));
     else if (type == WTPROTOCOL_EXCLUSIVEOWNER)
         message.AppendInt32(m_host.GetExclusiveOwnerNumber());
     if (m_session.GetMode() == WTCtrlMode::kConfig && type != WTPROTOCOL_IDLE)
-        m_host.GetOwner().EnableDeviceLinks(false);
+        GetOwner().EnableDeviceLinks(false);
     for (WTPluginConnection* plugin : m_host.GetConnections())
         plugin->Send(message);
 }

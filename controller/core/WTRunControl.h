@@ -9,6 +9,7 @@ namespace ovk {
 
 class WTPluginConnection;
 class WTPluginHost;
+class WTPluginHostOwner;
 class WTPluginHostSession;
 
 // Stopping, starting and closing the plug-ins through the acknowledgement handshake: every
@@ -57,6 +58,8 @@ public:
     WTContinuationCase GetLastCase() const { return m_lastCase; }
 
 private:
+    // The host's window owner (a headless one without a window).
+    WTPluginHostOwner& GetOwner();
     // Each returns false when the continuation ends there, without its closing steps.
     bool FinishRecording();
     bool StartRecording();
