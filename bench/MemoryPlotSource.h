@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 namespace benchplot {
 

@@ -8,12 +8,12 @@
 #include "controller/WTCtrlSampling.h"
 #include "controller/WTCtrlScriptEditor.h"
 #include "controller/WTCtrlSettings.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/DevicePanel.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "ui/panels/DevicePanel.h"
 #include "controller/WTToolBarImages.h"
 #include "controller/core/WTCtrlMode.h"
 #include "ui/WTLogWnd.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 #include "ui/WTOptionsDialog.h"
 
 #include <wx/busyinfo.h>

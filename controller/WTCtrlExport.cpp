@@ -3,9 +3,9 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlRecording.h"
 #include "core/WTRecordFile.h"
-#include "recording/WTExportDialog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "recording/dialogs/WTExportDialog.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -7,10 +7,10 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginScan.h"
 #include "core/WTAppContext.h"
-#include "ui/DevicePanel.h"
+#include "ui/panels/DevicePanel.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/choicdlg.h>
 #include <wx/config.h>
@@ -107,7 +107,7 @@ wxString WTCtrlPluginHost::DescribeState() const
     return state;
 }
 
-// --- WTPluginHostView --------------------------------------------------------------------
+// --- WTPluginHostOwner -------------------------------------------------------------------
 
 void WTCtrlPluginHost::GetScreenSize(int& width, int& height) const
 {
@@ -151,18 +151,22 @@ bool WTCtrlPluginHost::AskDetach(const std::vector<int32_t>& numbers)
 
 void WTCtrlPluginHost::SetDialogPlugin(WTPluginConnection* plugin)
 {
+    m_dialogPlugin = plugin ? plugin->number : 0;
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->SetPlugin(plugin);
 }
 
 void WTCtrlPluginHost::RunValueDialog()
 {
+    m_session.ReportToUser(WTInstrumentOwner::kDebug, wxString::Format("value selection for plugin %d", m_dialogPlugin));
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->Run();
 }
 
 void WTCtrlPluginHost::CancelValueDialogFor(WTPluginConnection& plugin)
 {
+    if (m_dialogPlugin == plugin.number)
+        m_dialogPlugin = 0;
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->ForgetPlugin(plugin);
 }

@@ -10,7 +10,7 @@ namespace ovk {
 
 class WTCtrl;
 
-class WTCtrlPluginHost : public WTPluginHostView
+class WTCtrlPluginHost : public WTPluginHostOwner
 {
 public:
     WTCtrlPluginHost(WTCtrl& frame, WTCtrlSession& session);
@@ -25,7 +25,7 @@ public:
     // Lines for the frame's state report (test hooks).
     wxString DescribeState() const;
 
-    // WTPluginHostView.
+    // WTPluginHostOwner.
     void GetScreenSize(int& width, int& height) const override;
     void SetDeviceRecordDisplay(const wxString& path, int state) override;
     void EnableDeviceLinks(bool enable) override;
@@ -44,6 +44,7 @@ public:
 private:
     WTCtrl& m_frame;
     WTCtrlSession& m_session;
+    int32_t m_dialogPlugin = 0; // the number of the plug-in the value dialog serves, for the log
 };
 
 } // namespace ovk

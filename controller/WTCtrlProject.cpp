@@ -1,12 +1,12 @@
 #include "controller/WTCtrlProject.h"
 
 #include "controller/WTCtrl.h"
-#include "ui/DevicePanel.h"
+#include "ui/panels/DevicePanel.h"
 #include "ui/WTApp.h"
-#include "ui/WTClientArea.h"
+#include "ui/panels/WTClientArea.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/busyinfo.h>
 #include <wx/config.h>

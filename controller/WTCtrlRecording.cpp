@@ -3,13 +3,13 @@
 #include "controller/WTCtrl.h"
 #include "controller/WTCtrlPluginHost.h"
 #include "core/WTRecordFile.h"
-#include "recording/RecordProgrammingDialog.h"
-#include "recording/TriggerEvent.h"
-#include "recording/WTPostRecDlg.h"
-#include "recording/WTRecDlg.h"
+#include "recording/dialogs/RecordProgrammingDialog.h"
+#include "recording/triggers/TriggerEvent.h"
+#include "recording/dialogs/WTPostRecDlg.h"
+#include "recording/dialogs/WTRecDlg.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/button.h>
 #include <wx/config.h>

@@ -5,7 +5,7 @@
 #include "service/KMXConfigCore.h"
 #include "service/gui/ErrorReportDialog.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>

@@ -4,12 +4,12 @@
 #include "controller/WTCtrlRecording.h"
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTInstrumentConnection.h"
-#include "recording/WTFFTPanel.h"
-#include "recording/WTSamplingDialog.h"
-#include "recording/WTValueSelectionPanel.h"
+#include "recording/dialogs/WTFFTPanel.h"
+#include "recording/dialogs/WTSamplingDialog.h"
+#include "recording/dialogs/WTValueSelectionPanel.h"
 #include "ui/WTLog.h"
-#include "ui/WTModal.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>

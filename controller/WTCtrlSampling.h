@@ -5,7 +5,7 @@
 // recording and mode of the frame. WTCtrl owns one; everything runs on the GUI thread.
 
 #include "controller/core/WTSamplingRun.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 
 #include <wx/string.h>
 

@@ -3,10 +3,10 @@
 #include "controller/WTCtrl.h"
 #include "controller/core/WTInstrumentConnection.h"
 #include "core/WTAppContext.h"
-#include "instrument/WTKMXBase.h"
-#include "scripteditor/MyStyledTextCtrl.h"
-#include "scripteditor/ScriptEditorFrame.h"
-#include "ui/WTTestHooks.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "scripteditor/gui/MyStyledTextCtrl.h"
+#include "scripteditor/gui/ScriptEditorFrame.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>

@@ -2,12 +2,12 @@
 
 #include "controller/WTCtrl.h"
 #include "controller/core/WTInstrumentConnection.h"
-#include "instrument/WTKMXBase.h"
-#include "service/KMXInfoDialog.h"
-#include "ui/DevicePanel.h"
-#include "ui/WTClientArea.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/WTModal.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "service/info/KMXInfoDialog.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/WTClientArea.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/busyinfo.h>
 #include <wx/filedlg.h>

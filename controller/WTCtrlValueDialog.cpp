@@ -3,11 +3,11 @@
 #include "controller/WTCtrl.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTRequestList.h"
-#include "ui/WTKMXCommandDialog.h"
-#include "ui/WTKMXCommandSearchBox.h"
-#include "ui/WTRequestParamCtrl.h"
-#include "ui/WTRqListCtrl.h"
-#include "ui/WTTestHooks.h"
+#include "ui/valuedialog/WTKMXCommandDialog.h"
+#include "ui/valuedialog/WTKMXCommandSearchBox.h"
+#include "ui/valuedialog/WTRequestParamCtrl.h"
+#include "ui/valuedialog/WTRqListCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -5,7 +5,7 @@
 // session's request list, value catalogue, mode and value requests. The plug-in host reaches
 // it through its view (WTCtrlPluginHost's SetDialogPlugin, RunValueDialog, CancelValueDialogFor).
 
-#include "ui/WTValueDialogOwner.h"
+#include "ui/valuedialog/WTValueDialogOwner.h"
 
 namespace ovk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 #include "instrument/OVKEventPoster.h"
 
 #include <atomic>

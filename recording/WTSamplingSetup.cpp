@@ -1,6 +1,6 @@
 #include "recording/WTSamplingSetup.h"
 
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <wx/intl.h>
 

@@ -1,7 +1,7 @@
 #include "scripteditor/ScriptTransfer.h"
 
-#include "instrument/KMXDevice.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "scripteditor/ScriptText.h"
 
 namespace ovk {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/DeviceData.h"
-#include "instrument/KMXCommandDatabase.h"
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 #include "instrument/OVKThread.h"
 
 #include <wx/string.h>

@@ -1,7 +1,7 @@
 #include "service/KMXConfigWorkers.h"
 
 #include "core/KMXModeSet.h"
-#include "instrument/KMXConfigValueList.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
 #include "service/KMXConfigCore.h"
 
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
 #include "service/KMXReportThread.h"
 
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 #include "service/KMXReportWalk.h"
 #include "service/PDFReport.h"
 

@@ -1,6 +1,6 @@
 #include "service/KMXReportWalk.h"
 
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 #include "service/PDFReport.h"
 
 #include <wx/fileconf.h>

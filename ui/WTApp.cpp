@@ -1,12 +1,12 @@
 #include "ui/WTApp.h"
 
 #include "ui/WTEmbeddedImages.h"
-#include "ui/WTLanguage.h"
+#include "appbase/WTLanguage.h"
 #include "ui/WTLog.h"
 #include "ui/WTMainWindow.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 #include "ui/WTStartFrame.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>

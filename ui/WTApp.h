@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WTAppContext.h"
-#include "ui/WTStartupArgs.h"
+#include "appbase/WTStartupArgs.h"
 
 #include <wx/app.h>
 

@@ -3,7 +3,7 @@
 #include "ui/WTBubbleArea.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTMainWindow.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 #include "ui/WTMsgBubble.h"
 
 #include <wx/app.h>

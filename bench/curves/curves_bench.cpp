@@ -18,7 +18,7 @@
 #include "plugin/framework/WTPlugFifoSrc.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTValueList.h"
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
 #include "tests/support/WTScriptedController.h"
 
 #include <benchmark/benchmark.h>

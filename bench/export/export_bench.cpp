@@ -13,8 +13,8 @@
 // kernel's write of the same bytes the bare writer writes.
 #include "core/WTRecordFile.h"
 #include "bench/BenchRatio.h"
-#include "recording/WTExportBase.h"
-#include "recording/WTExportProgress.h"
+#include "recording/export/WTExportBase.h"
+#include "recording/export/WTExportProgress.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>

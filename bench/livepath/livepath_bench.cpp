@@ -34,8 +34,8 @@
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTRequestList.h"
 #include "core/wxSHM.h"
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 

@@ -9,10 +9,10 @@
 // copied in bulk; the byte steps remain only for the bytes around a cut. What remains for
 // 1-value cycles is the per-block work itself (the digit count, the length digits, one item
 // and the terminator: some 20 bytes of structure for 4 bytes of data).
-#include "instrument/KMXBlockParser.h"
+#include "instrument/io/KMXBlockParser.h"
 #include "bench/BenchRatio.h"
-#include "instrument/KMXDevice.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
 

@@ -38,8 +38,8 @@
 #include "plugin/curves/wxPlotSource.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTValueList.h"
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 #include "tests/support/WTScriptedController.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "controller/core/WTCtrlSession.h"
 #include "controller/core/WTPluginConnection.h"
 #include "core/WTMessage.h"
-#include "instrument/KMXMeasuringValue.h"
+#include "instrument/catalogue/KMXMeasuringValue.h"
 
 wxDEFINE_EVENT(WTEVT_FETCH_ENDED, ovk::WTEvent);
 

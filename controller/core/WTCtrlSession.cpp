@@ -5,7 +5,7 @@
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "instrument/OVKEvent.h"
 
 #include <wx/datetime.h>
@@ -368,17 +368,6 @@ bool WTCtrlSession::SaveRecording()
     return m_recordFile && m_recordFile->Save();
 }
 
-bool WTCtrlSession::ShowRecordingSummary()
-{
-    return m_pluginView && m_pluginView->ShowRecordingSummary();
-}
-
-void WTCtrlSession::OpenRecording(const wxString& path)
-{
-    if (m_pluginView)
-        m_pluginView->OpenRecording(path);
-}
-
 void WTCtrlSession::ResetAssembler()
 {
     GetAssembler().Reset(GetRequestList().GetBlocks());
@@ -430,29 +419,6 @@ std::vector<WTRequest> WTCtrlSession::FindUnavailableRequests()
     return out;
 }
 
-void WTCtrlSession::SetDialogPlugin(WTPluginConnection* plugin)
-{
-    m_dialogPlugin = plugin;
-    if (m_pluginView)
-        m_pluginView->SetDialogPlugin(plugin);
-}
-
-void WTCtrlSession::RunValueDialog()
-{
-    ReportToUser(kDebug,
-                 wxString::Format("value selection for plugin %d", m_dialogPlugin ? m_dialogPlugin->number : 0));
-    if (m_pluginView)
-        m_pluginView->RunValueDialog();
-}
-
-void WTCtrlSession::CancelValueDialogFor(WTPluginConnection& plugin)
-{
-    if (m_dialogPlugin == &plugin)
-        m_dialogPlugin = nullptr;
-    if (m_pluginView)
-        m_pluginView->CancelValueDialogFor(plugin);
-}
-
 void WTCtrlSession::AddProjectPlugin(const std::string& program, const std::string& config)
 {
     m_projects.GetFlow().AddProjectPlugin(program, config);
@@ -478,36 +444,6 @@ void WTCtrlSession::Log(WTHostLog level, const wxString& text)
     case WTHostLog::ErrorBox: ReportToUser(kErrorBox, text); break;
     case WTHostLog::Debug: ReportToUser(kDebug, text); break;
     }
-}
-
-void WTCtrlSession::GetScreenSize(int& width, int& height) const
-{
-    width = 0;
-    height = 0;
-    if (m_pluginView)
-        m_pluginView->GetScreenSize(width, height);
-}
-
-void WTCtrlSession::SetDeviceRecordDisplay(const wxString& path, int state)
-{
-    if (m_pluginView)
-        m_pluginView->SetDeviceRecordDisplay(path, state);
-}
-
-void WTCtrlSession::EnableDeviceLinks(bool enable)
-{
-    if (m_pluginView)
-        m_pluginView->EnableDeviceLinks(enable);
-}
-
-bool WTCtrlSession::AskYesNo(const wxString& caption, const wxString& text)
-{
-    return m_pluginView && m_pluginView->AskYesNo(caption, text);
-}
-
-bool WTCtrlSession::AskDetach(const std::vector<int32_t>& numbers)
-{
-    return m_pluginView && m_pluginView->AskDetach(numbers);
 }
 
 // --- WTValueRequestOwner -----------------------------------------------------------------

@@ -9,9 +9,9 @@
 // The parts hold each other or the session by reference: a plug-in's added value goes from
 // the dispatcher through the session's value requests to the request list and the run, and a
 // cycle from the acquisition thread through the data path to the shared memory, without a
-// window in between. What needs a window goes to the views (WTCtrlSessionView for the frame,
-// WTPluginHostView for the plug-in host's boxes and dialogs); without views (headless tests)
-// the session works the same and shows nothing. wxBase only; GUI thread unless said otherwise.
+// window in between. What needs a window goes to the views (WTCtrlSessionView for the frame;
+// the plug-in host asks its WTPluginHostOwner, the recording control its WTRecordingOwner,
+// directly); without views (headless tests) the session works the same and shows nothing. wxBase only; GUI thread unless said otherwise.
 
 #include "controller/core/WTCtrlDataPath.h"
 #include "controller/core/WTCtrlMode.h"
@@ -24,8 +24,8 @@
 #include "core/KMXModeSet.h"
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
-#include "instrument/KMXValueCatalogue.h"
-#include "recording/RecordingTriggerList.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
+#include "recording/triggers/RecordingTriggerList.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
 
@@ -64,29 +64,10 @@ public:
     virtual bool UsePcClock() const { return false; }
 };
 
-// The plug-in host's window work: boxes, the value selection dialog, the device panel's
-// recording line and the end of the close phase (which may end the program). Its log lines go
-// to the session's view.
-class WTPluginHostView
-{
-public:
-    virtual ~WTPluginHostView() = default;
-    virtual void GetScreenSize(int& width, int& height) const = 0;
-    virtual void SetDeviceRecordDisplay(const wxString& path, int state) = 0;
-    virtual void EnableDeviceLinks(bool enable) = 0;
-    virtual bool AskYesNo(const wxString& caption, const wxString& text) = 0;
-    virtual bool AskDetach(const std::vector<int32_t>& numbers) = 0;
-    virtual void SetDialogPlugin(WTPluginConnection* plugin) = 0;
-    virtual void RunValueDialog() = 0;
-    virtual void CancelValueDialogFor(WTPluginConnection& plugin) = 0;
-    virtual bool ShowRecordingSummary() = 0;
-    virtual void OpenRecording(const wxString& path) = 0;
-};
-
 class WTCtrlSession : public wxEvtHandler,
                       public WTCtrlModeOwner,
                       public WTInstrumentOwner,
-                      public WTPluginHostOwner,
+                      public WTPluginHostSession,
                       public WTValueRequestOwner
 {
 public:
@@ -97,7 +78,9 @@ public:
     WTCtrlSession(const WTCtrlSession&) = delete;
     WTCtrlSession& operator=(const WTCtrlSession&) = delete;
 
-    void SetPluginView(WTPluginHostView* view) { m_pluginView = view; }
+    // The plug-in host's window work (boxes, the value dialog, the device panel's recording
+    // line) goes to `view`; none when null.
+    void SetPluginView(WTPluginHostOwner* view) { m_host.SetOwner(view); }
 
     // Start-up: the shared-memory block; without it the controller runs restricted (the
     // only mode in which existing records are viewed) and the result is false.
@@ -235,9 +218,7 @@ public:
     wxString GetRecordingPath() const override;
     void StampRecordingDate() override;
     bool SaveRecording() override;
-    bool ShowRecordingSummary() override;
     void CloseRecording() override { ReplaceRecordFile(nullptr); }
-    void OpenRecording(const wxString& path) override;
     void ResetAssembler() override;
     void AttachRecordCounter() override;
     void CatalogueFromRecording() override;
@@ -248,19 +229,11 @@ public:
     void PrepareDevice() override { m_connection.PrepareDevice(); }
     bool QueryMeasuringMode(int& mode) override;
     std::vector<WTRequest> FindUnavailableRequests() override;
-    void SetDialogPlugin(WTPluginConnection* plugin) override;
-    void RunValueDialog() override;
-    void CancelValueDialogFor(WTPluginConnection& plugin) override;
     void AddProjectPlugin(const std::string& program, const std::string& config) override;
     bool FindProjectConfig(int slot, std::string& config) const override;
     void FinishSaveProject() override { m_projects.GetFlow().FinishSaveProject(); }
     void OnAllPluginsClosed() override;
     void Log(WTHostLog level, const wxString& text) override;
-    void GetScreenSize(int& width, int& height) const override;
-    void SetDeviceRecordDisplay(const wxString& path, int state) override;
-    void EnableDeviceLinks(bool enable) override;
-    bool AskYesNo(const wxString& caption, const wxString& text) override;
-    bool AskDetach(const std::vector<int32_t>& numbers) override;
     void OnExclusiveOwnerChanged(WTPluginConnection* plugin) override { m_exclusivePlugin = plugin; }
 
     // WTValueRequestOwner.
@@ -275,7 +248,6 @@ private:
     void OnFetchEnded(WTEvent& event);
 
     WTCtrlSessionView* m_view;
-    WTPluginHostView* m_pluginView = nullptr;
     WTCtrlMode m_mode{this};
     KMXMeasuringMode m_measuringMode;
     wxSHM m_shm{true};
@@ -295,7 +267,6 @@ private:
     WTValueRequests m_values;
     WTSessionRecording m_recording{*this};
     WTSessionProjects m_projects{*this};
-    WTPluginConnection* m_dialogPlugin = nullptr;
 };
 
 } // namespace ovk

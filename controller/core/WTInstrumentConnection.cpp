@@ -1,13 +1,13 @@
 #include "controller/core/WTInstrumentConnection.h"
 
 #include "controller/core/WTCtrlMode.h"
-#include "instrument/KMXDevice.h"
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/KMXValueCatalogue.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/io/KMXDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/config.h>
 #include <wx/intl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/KMXModeSet.h"
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>

@@ -4,7 +4,7 @@
 #include "controller/core/WTMeasuringOwner.h"
 #include "controller/core/WTRequestList.h"
 #include "core/wxSHM.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <ctime>
 

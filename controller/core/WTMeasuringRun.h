@@ -6,7 +6,7 @@
 // and feeds the frame assembler and, in an event recording, the trigger program.
 
 #include "controller/core/WTValueAssembler.h"
-#include "instrument/WTFetch.h"
+#include "instrument/drivers/WTFetch.h"
 
 #include <atomic>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <tinyxml.h>
 #include <wx/intl.h>
@@ -43,25 +43,25 @@ void WTPluginDispatcher::OnConfiguration(WTPluginConnection& plugin, const WTMes
         plugin.resultCode = WTResult::Refused;
         return;
     }
-    WTPluginHostOwner& owner = m_host.GetOwner();
-    owner.AddProjectPlugin(program, config);
+    WTPluginHostSession& session = m_host.GetSession();
+    session.AddProjectPlugin(program, config);
     plugin.configAcknowledged = true;
     plugin.resultCode = WTResult::Done;
     if (m_host.GetRunControl().AllConfigAcked())
-        owner.FinishSaveProject();
+        session.FinishSaveProject();
 }
 
 void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
 {
-    WTPluginHostOwner& owner = m_host.GetOwner();
-    const int r = owner.CheckPermission(WTCtrlMode::kExclusiveRequest, plugin);
+    WTPluginHostSession& session = m_host.GetSession();
+    const int r = session.CheckPermission(WTCtrlMode::kExclusiveRequest, plugin);
     if (r != 0) {
         if (r == 4)
-            owner.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
+            session.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
         plugin.resultCode = r;
         return;
     }
-    if (owner.GetMode() == WTCtrlMode::kExclusive && m_host.HoldsExclusive(plugin))
+    if (session.GetMode() == WTCtrlMode::kExclusive && m_host.HoldsExclusive(plugin))
         m_host.GetRunControl().StopExclusive();
     else
         m_host.GetRunControl().GrantExclusive(plugin);
@@ -86,14 +86,14 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
         }
         requests.push_back(request);
     }
-    WTPluginHostOwner& owner = m_host.GetOwner();
-    const std::vector<int> codes = owner.AddValues(requests, &plugin, flag == 1);
+    WTPluginHostSession& session = m_host.GetSession();
+    const std::vector<int> codes = session.AddValues(requests, &plugin, flag == 1);
     std::vector<size_t> failed;
     for (size_t i = 0; i < codes.size() && i < requests.size(); ++i)
         if (codes[i] != 0)
             failed.push_back(i);
     if (failed.size() == 1) {
-        owner.Log(WTHostLog::Error,
+        session.Log(WTHostLog::Error,
                   wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
                                      "available for the connected KMX."),
                                    HtmlEscape(requests[failed[0]].GetName())));
@@ -106,7 +106,7 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
             names += (k ? ", <i>" : "<i>") + HtmlEscape(requests[failed[k]].GetName()) + "</i>";
         if (failed.size() > kNamed)
             names += ", …";
-        owner.Log(WTHostLog::Error,
+        session.Log(WTHostLog::Error,
                   wxString::Format(_("Error adding %d measuring values (%s). They are not available "
                                      "for the connected KMX."),
                                    int(failed.size()), names));
@@ -115,9 +115,9 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
 
 void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message)
 {
-    WTPluginHostOwner& owner = m_host.GetOwner();
+    WTPluginHostSession& session = m_host.GetSession();
     if (message.GetLength() == 0 ||
-        owner.CheckPermission(WTCtrlMode::kRemoveValues, plugin) != 0)
+        session.CheckPermission(WTCtrlMode::kRemoveValues, plugin) != 0)
         return;
     bool refused = false;
     const size_t length = static_cast<size_t>(message.GetLength());
@@ -127,7 +127,7 @@ void WTPluginDispatcher::OnRemoveValues(WTPluginConnection& plugin, const WTMess
             refused = true;
             continue;
         }
-        owner.RemoveValue(request, &plugin);
+        session.RemoveValue(request, &plugin);
         if (!m_host.IsConnected(&plugin))
             return;
     }
@@ -150,24 +150,24 @@ void WTPluginDispatcher::OnSelectValues(WTPluginConnection& plugin, const WTMess
         plugin.resultCode = WTResult::Refused;
         return;
     }
-    WTPluginHostOwner& owner = m_host.GetOwner();
-    if (owner.CheckPermission(WTCtrlMode::kAddValues, plugin) != 0)
+    WTPluginHostSession& session = m_host.GetSession();
+    if (session.CheckPermission(WTCtrlMode::kAddValues, plugin) != 0)
         return;
     plugin.maxValues = maximum;
-    if (owner.HasCommandList() || owner.GetMode() != WTCtrlMode::kInteractive) {
-        owner.SetDialogPlugin(&plugin);
+    if (session.HasCommandList() || session.GetMode() != WTCtrlMode::kInteractive) {
+        m_host.GetOwner().SetDialogPlugin(&plugin);
         WTPluginHost::ModalScope modal(m_host);
-        owner.RunValueDialog();
+        m_host.GetOwner().RunValueDialog();
         return;
     }
     // The catalogue must first read the instrument's command list, which needs the instrument
     // to itself: stop everything and open the dialog once all plug-ins have stopped.
     m_host.GetRunControl().RestartPlugins();
-    owner.RefreshValueCatalogue();
+    session.RefreshValueCatalogue();
     if (!m_host.IsConnected(&plugin))
         return;
-    owner.SetDialogPlugin(&plugin);
-    owner.SetFlags(WTCtrlMode::kValueDialogPending);
+    m_host.GetOwner().SetDialogPlugin(&plugin);
+    session.SetFlags(WTCtrlMode::kValueDialogPending);
 }
 
 void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& message)
@@ -184,9 +184,9 @@ void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& mes
 
 std::string WTPluginDispatcher::BuildDefaultConfiguration() const
 {
-    const WTPluginHostOwner& owner = m_host.GetOwner();
+    const WTPluginHostSession& session = m_host.GetSession();
     int width = 0, height = 0;
-    owner.GetScreenSize(width, height);
+    m_host.GetOwner().GetScreenSize(width, height);
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "iso8859-1", ""));
     auto* root = new TiXmlElement("config");
@@ -197,7 +197,7 @@ std::string WTPluginDispatcher::BuildDefaultConfiguration() const
     geometry->SetAttribute("w", 640);
     geometry->SetAttribute("h", 480);
     root->LinkEndChild(geometry);
-    for (const WTRequest& request : owner.GetConfigurationRequests()) {
+    for (const WTRequest& request : session.GetConfigurationRequests()) {
         auto* element = new TiXmlElement("request");
         request.WriteXml(element);
         root->LinkEndChild(element);
@@ -217,7 +217,7 @@ void WTPluginDispatcher::OnConfigRequest(WTPluginConnection& plugin, const WTMes
     std::string config;
     if (slot == -1)
         config = BuildDefaultConfiguration();
-    else if (!m_host.GetOwner().FindProjectConfig(slot, config))
+    else if (!m_host.GetSession().FindProjectConfig(slot, config))
         return; // nothing stored for that slot: no answer
     WTMessage answer(WTPROTOCOL_CONFIG);
     answer.AppendText(config);
@@ -226,16 +226,16 @@ void WTPluginDispatcher::OnConfigRequest(WTPluginConnection& plugin, const WTMes
 
 void WTPluginDispatcher::OnCommand(WTPluginConnection& plugin, const WTMessage& message)
 {
-    WTPluginHostOwner& owner = m_host.GetOwner();
-    if (owner.CheckPermission(WTCtrlMode::kInstrumentCommand, plugin) != 0)
+    WTPluginHostSession& session = m_host.GetSession();
+    if (session.CheckPermission(WTCtrlMode::kInstrumentCommand, plugin) != 0)
         return;
     if (message.GetLength() > 0)
-        owner.WriteInstrument(message.GetData(), static_cast<size_t>(message.GetLength()));
+        session.WriteInstrument(message.GetData(), static_cast<size_t>(message.GetLength()));
 }
 
 void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
 {
-    WTPluginHostOwner& owner = m_host.GetOwner();
+    WTPluginHostSession& session = m_host.GetSession();
     if (!plugin.greeted) {
         // Run control never stopped it, so there is no stop to wait for.
         plugin.SendType(WTPROTOCOL_CLOSEACK);
@@ -243,7 +243,7 @@ void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
         return;
     }
     plugin.closeRequested = true;
-    if (owner.GetMode() == WTCtrlMode::kInteractive) {
+    if (session.GetMode() == WTCtrlMode::kInteractive) {
         m_host.GetRunControl().RestartPlugins();
         return;
     }

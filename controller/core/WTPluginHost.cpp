@@ -4,7 +4,7 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -32,8 +32,8 @@ void WTPluginHost::WatchdogDeleter::operator()(WTWatchdog* watchdog) const
     delete watchdog;
 }
 
-WTPluginHost::WTPluginHost(WTPluginHostOwner& owner)
-    : m_owner(owner), m_run(*this), m_dispatcher(*this)
+WTPluginHost::WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner)
+    : m_session(session), m_owner(owner), m_run(*this), m_dispatcher(*this)
 {
 }
 
@@ -47,7 +47,7 @@ WTPluginHost::~WTPluginHost()
 
 bool WTPluginHost::OpenServer(int first, int last)
 {
-    m_server = std::make_unique<WTServer>(m_owner.GetPluginEventTarget());
+    m_server = std::make_unique<WTServer>(m_session.GetPluginEventTarget());
     if (m_server->Open(first, last))
         return true;
     m_server.reset();
@@ -62,7 +62,7 @@ int WTPluginHost::GetPort() const
 bool WTPluginHost::StartWatchdog(const WTWatchdogLimits& limits)
 {
     StopWatchdog();
-    m_watchdog.reset(new WTWatchdog(m_owner.GetPluginEventTarget(), limits));
+    m_watchdog.reset(new WTWatchdog(m_session.GetPluginEventTarget(), limits));
     if (m_watchdog->Run() != wxTHREAD_NO_ERROR) {
         m_watchdog.release(); // a thread that never ran: the toolkit object is simply freed
         return false;
@@ -108,7 +108,7 @@ WTPluginHost::ModalScope::~ModalScope()
     m_host.m_replayPosted = true;
     std::weak_ptr<bool> alive = m_host.m_alive;
     WTPluginHost* host = &m_host;
-    m_host.m_owner.GetPluginEventTarget()->CallAfter([alive, host] {
+    m_host.m_session.GetPluginEventTarget()->CallAfter([alive, host] {
         const auto token = alive.lock();
         if (!token || !*token)
             return;
@@ -125,7 +125,7 @@ void WTPluginHost::OnPluginAccepted(WTEvent& event)
 
 void WTPluginHost::OnPluginRefused(WTEvent& event)
 {
-    m_owner.Log(WTHostLog::Warning, event.GetString());
+    m_session.Log(WTHostLog::Warning, event.GetString());
 }
 
 void WTPluginHost::OnPluginGone(WTEvent& event)
@@ -135,11 +135,11 @@ void WTPluginHost::OnPluginGone(WTEvent& event)
     if (WTPluginConnection* plugin = FindByNumber(number)) {
         // The acquisition thread must not wait a cycle limit for a reader that is gone, even
         // while a box holds the rest of this event back.
-        m_owner.DropPair(plugin->pair);
+        m_session.DropPair(plugin->pair);
         // The value dialog that this plug-in asked for holds every other plug-in's events
         // while it is open: its requester going ends it now, not after the queue it blocks.
         if (m_modalDepth > 0)
-            m_owner.CancelValueDialogFor(*plugin);
+            GetOwner().CancelValueDialogFor(*plugin);
     }
     Deliver([this, number, reason] { HandleGone(number, reason); });
 }
@@ -149,7 +149,7 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     WTPluginConnection* plugin = FindByNumber(number);
     if (!plugin)
         return;
-    m_owner.Log(WTHostLog::Warning,
+    m_session.Log(WTHostLog::Warning,
                 wxString::Format(_("Plugin %s was detached: %s."), HtmlEscape(plugin->name),
                                  HtmlEscape(reason)));
     // Nothing more will come from it: it answers no acknowledgement it owes, so it goes as a
@@ -168,7 +168,7 @@ void WTPluginHost::DetachLate(const std::vector<unsigned>& pairs)
                 late = plugin;
         if (!late)
             continue; // gone already
-        m_owner.Log(WTHostLog::Warning,
+        m_session.Log(WTHostLog::Warning,
                     wxString::Format(_("Plugin %s did not take the measured values within one second and "
                                        "was detached; the other plugins go on."),
                                      HtmlEscape(late->name)));
@@ -197,19 +197,19 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
         return;
     // The ping comes about twice a second; it also collects the plug-ins the acquisition
     // thread stopped waiting for.
-    const std::vector<unsigned> late = m_owner.TakeLatePairs();
+    const std::vector<unsigned> late = m_session.TakeLatePairs();
     if (!late.empty())
         Deliver([this, late] { DetachLate(late); });
     try {
         WTWatchdogUser guard(*m_watchdog, event.GetInt());
         WTWatchdogEntryList* entries = event.GetData();
-        const int32_t flags = m_owner.GetFlags();
+        const int32_t flags = m_session.GetFlags();
         for (int32_t kind : {WTCtrlMode::kStopAckAwaited, WTCtrlMode::kConfigAckAwaited, WTCtrlMode::kClosing}) {
             if (!(flags & kind))
                 continue;
             WTWatchdogEntry entry;
             entry.kind = kind;
-            entry.since = m_owner.GetFlagTime(kind);
+            entry.since = m_session.GetFlagTime(kind);
             for (WTPluginConnection* plugin : m_connections) {
                 if (Owes(*plugin, kind)) {
                     entry.plugins.push_back(plugin);
@@ -238,7 +238,7 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
             // names arrive: only plug-ins that still owe one are asked about.
             std::vector<int32_t> numbers;
             for (const WTWatchdogEntry& entry : entries) {
-                if (!(m_owner.GetFlags() & entry.kind))
+                if (!(m_session.GetFlags() & entry.kind))
                     continue;
                 for (int32_t number : entry.numbers) {
                     const WTPluginConnection* plugin = FindByNumber(number);
@@ -251,11 +251,11 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
             bool detach = false;
             if (!numbers.empty()) {
                 ModalScope modal(*this);
-                detach = m_owner.AskDetach(numbers);
+                detach = GetOwner().AskDetach(numbers);
             }
             if (detach) {
                 for (const WTWatchdogEntry& entry : entries) {
-                    if (!(m_owner.GetFlags() & entry.kind))
+                    if (!(m_session.GetFlags() & entry.kind))
                         continue;
                     for (int32_t number : entry.numbers) {
                         WTPluginConnection* plugin = FindByNumber(number);
@@ -289,14 +289,14 @@ WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
 
     WTMessage hello(WTPROTOCOL_HELLO);
     hello.AppendInt32(plugin->number);
-    hello.AppendInt32(m_owner.IsRestricted() ? 1 : 0);
+    hello.AppendInt32(m_session.IsRestricted() ? 1 : 0);
     plugin->Send(hello);
 
-    if (m_owner.GetMode() == WTCtrlMode::kConfig) {
+    if (m_session.GetMode() == WTCtrlMode::kConfig) {
         m_run.SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTCtrlMode::kInteractive);
+        m_session.SetMode(WTCtrlMode::kInteractive);
     }
-    switch (m_owner.GetMode()) {
+    switch (m_session.GetMode()) {
     case WTCtrlMode::kInteractive: plugin->SendType(WTPROTOCOL_SHAREDMEMORY); break;
     case WTCtrlMode::kExclusive: {
         WTMessage owner(WTPROTOCOL_EXCLUSIVEOWNER);
@@ -306,9 +306,9 @@ WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
     }
     case WTCtrlMode::kRecording:
     case WTCtrlMode::kViewRecord: {
-        WTMessage file(m_owner.GetMode() == WTCtrlMode::kRecording ? WTPROTOCOL_RECORDFILE
+        WTMessage file(m_session.GetMode() == WTCtrlMode::kRecording ? WTPROTOCOL_RECORDFILE
                                                               : WTPROTOCOL_VIEWFILE);
-        file.AppendText(static_cast<const char*>(m_owner.GetRecordingPath().fn_str()));
+        file.AppendText(static_cast<const char*>(m_session.GetRecordingPath().fn_str()));
         plugin->Send(file);
         break;
     }
@@ -316,7 +316,7 @@ WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
         plugin->SendType(WTPROTOCOL_NOSOURCE);
         break;
     }
-    if (!plugin->StartReader(m_owner.GetPluginEventTarget())) {
+    if (!plugin->StartReader(m_session.GetPluginEventTarget())) {
         RemovePlugin(plugin);
         return nullptr;
     }
@@ -329,14 +329,14 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
     if (it == m_connections.end())
         return;
     m_connections.erase(it);
-    m_owner.DropPluginRequests(*plugin);
-    if (m_owner.GetMode() == WTCtrlMode::kExclusive && HoldsExclusive(*plugin)) {
+    m_session.DropPluginRequests(*plugin);
+    if (m_session.GetMode() == WTCtrlMode::kExclusive && HoldsExclusive(*plugin)) {
         m_exclusiveOwner = 0;
         m_run.StopExclusive(); // the acquisition thread has stopped: now it may go
-        m_owner.OnExclusiveOwnerChanged(nullptr);
+        m_session.OnExclusiveOwnerChanged(nullptr);
     }
-    m_owner.CancelValueDialogFor(*plugin);
-    m_owner.DropPair(plugin->pair);
+    GetOwner().CancelValueDialogFor(*plugin);
+    m_session.DropPair(plugin->pair);
     plugin->Disconnect();
     delete plugin;
 }
@@ -362,7 +362,7 @@ WTPluginConnection* WTPluginHost::FindByNumber(int32_t number) const
 void WTPluginHost::SetExclusiveOwner(WTPluginConnection* plugin)
 {
     m_exclusiveOwner = plugin ? plugin->number : 0;
-    m_owner.OnExclusiveOwnerChanged(plugin);
+    m_session.OnExclusiveOwnerChanged(plugin);
 }
 
 bool WTPluginHost::HoldsExclusive(const WTPluginConnection& plugin) const
@@ -417,30 +417,30 @@ bool WTPluginHost::StartFromLink(const wxString& link)
     const WTPluginDescription* description = FindDescription(ProgramOfLink(link));
     if (!description) {
         // Only what the scan found is started, whatever a link names.
-        m_owner.Log(WTHostLog::Warning,
+        m_session.Log(WTHostLog::Warning,
                     wxString::Format(_("The plugin '%s' is not among the plugins found."),
                                      HtmlEscape(ProgramOfLink(link))));
         return false;
     }
-    if (m_owner.GetMode() != WTCtrlMode::kViewRecord) {
-        const int mode = m_owner.GetMeasuringMode();
-        if (!(mode >= 0 && m_owner.IsInstrumentConnected() && description->modes.Contains(mode))) {
-            if (m_owner.IsInstrumentConnected())
-                m_owner.Log(WTHostLog::Error,
+    if (m_session.GetMode() != WTCtrlMode::kViewRecord) {
+        const int mode = m_session.GetMeasuringMode();
+        if (!(mode >= 0 && m_session.IsInstrumentConnected() && description->modes.Contains(mode))) {
+            if (m_session.IsInstrumentConnected())
+                m_session.Log(WTHostLog::Error,
                             wxString::Format(_("The KMX is configured in <i>%s</i> mode, but the "
                                                "plugin requires one of the following modes: "
                                                "<i>%s</i>"),
                                              KMXMeasuringMode(mode).GetName(),
                                              description->modes.GetNames()));
             else
-                m_owner.Log(WTHostLog::Warning,
+                m_session.Log(WTHostLog::Warning,
                             _("You cannot start plugins until you either connected to an KMX or or "
                               "open a recording file."));
             return false;
         }
     }
     if (!StartPlugin(*description)) {
-        m_owner.Log(WTHostLog::Error,
+        m_session.Log(WTHostLog::Error,
                     wxString::Format(_("The plugin program '%s' could not be started."),
                                      HtmlEscape(description->programPath)));
         return false;

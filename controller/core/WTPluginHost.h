@@ -2,6 +2,7 @@
 
 #include "core/WTPluginDescription.h"
 #include "controller/core/WTPluginDispatcher.h"
+#include "controller/core/WTPluginHostOwner.h"
 #include "controller/core/WTPluginLauncher.h"
 #include "controller/core/WTRunControl.h"
 #include "controller/core/WTServer.h"
@@ -17,7 +18,6 @@ namespace ovk {
 
 class WTEvent;
 class WTPluginConnection;
-class WTPluginHostOwner;
 class WTWatchdogEvent;
 
 // The controller's side of the plug-ins: the server, the connection records in the order in
@@ -34,7 +34,8 @@ class WTPluginHost
 public:
     static constexpr int32_t FirstNumber = 1001;
 
-    explicit WTPluginHost(WTPluginHostOwner& owner);
+    // `owner` does the window work (none when null: headless); it may be set later.
+    explicit WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner = nullptr);
     WTPluginHost(const WTPluginHost&) = delete;
     WTPluginHost& operator=(const WTPluginHost&) = delete;
     ~WTPluginHost();
@@ -93,7 +94,11 @@ public:
 
     WTRunControl& GetRunControl() { return m_run; }
     WTPluginDispatcher& GetDispatcher() { return m_dispatcher; }
-    WTPluginHostOwner& GetOwner() { return m_owner; }
+    WTPluginHostSession& GetSession() { return m_session; }
+    const WTPluginHostSession& GetSession() const { return m_session; }
+    void SetOwner(WTPluginHostOwner* owner) { m_owner = owner; }
+    WTPluginHostOwner& GetOwner() { return m_owner ? *m_owner : m_headless; }
+    const WTPluginHostOwner& GetOwner() const { return m_owner ? *m_owner : m_headless; }
 
     // Held around every box or dialog that the plug-in machinery shows.
     class ModalScope
@@ -118,7 +123,9 @@ private:
     // Detaches the plug-ins whose pairs the acquisition thread stopped waiting for.
     void DetachLate(const std::vector<unsigned>& pairs);
 
-    WTPluginHostOwner& m_owner;
+    WTPluginHostSession& m_session;
+    WTPluginHostOwner* m_owner;
+    WTPluginHostOwner m_headless; // shows nothing, answers No
     std::unique_ptr<WTServer> m_server;
     std::vector<WTPluginConnection*> m_connections; // owned, in connection order
     int32_t m_nextNumber = FirstNumber;

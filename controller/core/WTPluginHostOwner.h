@@ -22,12 +22,13 @@ class WTPluginConnection;
 enum class WTHostLog { Error, Warning, Message, ErrorBox, Debug };
 
 // What the plug-in host (server, connections, dispatcher, run control, watchdog, launcher)
-// needs of the controller. The session (WTCtrlSession) implements it from its own parts and
-// hands the window work to its WTPluginHostView; tests implement it with a recording fake.
-class WTPluginHostOwner
+// needs of the controller's state, none of it a window. The session (WTCtrlSession) implements
+// it from its own parts; tests implement it with a recording fake. The window work is asked of
+// WTPluginHostOwner (below) directly.
+class WTPluginHostSession
 {
 public:
-    virtual ~WTPluginHostOwner() = default;
+    virtual ~WTPluginHostSession() = default;
 
     // Where the server, the reader threads and the watchdog post their events; its handlers
     // hand them back to the host on the GUI thread.
@@ -85,10 +86,7 @@ public:
     virtual wxString GetRecordingPath() const = 0;
     virtual void StampRecordingDate() = 0;
     virtual bool SaveRecording() = 0;
-    // The summary dialog after a recording; true when the user chose to view it.
-    virtual bool ShowRecordingSummary() = 0;
     virtual void CloseRecording() = 0;
-    virtual void OpenRecording(const wxString& path) = 0;
     virtual void ResetAssembler() = 0;
     virtual void AttachRecordCounter() = 0;
     // The value catalogue: the recording's requests, the instrument's values, or nothing.
@@ -104,30 +102,51 @@ public:
     virtual std::vector<WTRequest> FindUnavailableRequests() = 0;
     virtual void GoIdle() = 0;
 
-    // The value selection dialog.
-    virtual void SetDialogPlugin(WTPluginConnection* plugin) = 0;
-    virtual void RunValueDialog() = 0;
-    virtual void CancelValueDialogFor(WTPluginConnection& plugin) = 0;
-
     // Projects.
     virtual void AddProjectPlugin(const std::string& program, const std::string& config) = 0;
     virtual bool FindProjectConfig(int slot, std::string& config) const = 0;
     virtual void FinishSaveProject() = 0;
+    // Every plug-in has closed: the pending project, recording or quit action goes on.
     virtual void OnAllPluginsClosed() = 0;
 
-    // Windows and the log.
+    // The log.
     virtual void Log(WTHostLog level, const wxString& text) = 0;
-    virtual void GetScreenSize(int& width, int& height) const = 0;
-    virtual void SetDeviceRecordDisplay(const wxString& path, int state) = 0;
-    virtual void EnableDeviceLinks(bool enable) = 0;
-    // A yes/no box with a warning icon; true on Yes.
-    virtual bool AskYesNo(const wxString& caption, const wxString& text) = 0;
-    // The list of plug-ins that do not respond; true when the user detaches them.
-    virtual bool AskDetach(const std::vector<int32_t>& numbers) = 0;
 
     // The plug-in that holds exclusive access changed (null: none). The acquisition thread
     // sends the raw bytes to it; it is changed only while no run is active.
     virtual void OnExclusiveOwnerChanged(WTPluginConnection* plugin) {}
+};
+
+// The plug-in host's window work: its boxes, the value selection dialog, the device panel's
+// recording line, what follows a recording or the last plug-in's close. The frame's side of
+// the host (controller/WTCtrlPluginHost) implements it; without one (headless) nothing is
+// shown, every question is answered No and the screen has no size.
+class WTPluginHostOwner
+{
+public:
+    virtual ~WTPluginHostOwner() = default;
+
+    virtual void GetScreenSize(int& width, int& height) const
+    {
+        width = 0;
+        height = 0;
+    }
+    virtual void SetDeviceRecordDisplay(const wxString& path, int state) {}
+    virtual void EnableDeviceLinks(bool enable) {}
+    // A yes/no box with a warning icon; true on Yes.
+    virtual bool AskYesNo(const wxString& caption, const wxString& text) { return false; }
+    // The list of plug-ins that do not respond; true when the user detaches them.
+    virtual bool AskDetach(const std::vector<int32_t>& numbers) { return false; }
+
+    // The value selection dialog: the plug-in it serves, shown modally, forgotten.
+    virtual void SetDialogPlugin(WTPluginConnection* plugin) {}
+    virtual void RunValueDialog() {}
+    virtual void CancelValueDialogFor(WTPluginConnection& plugin) {}
+
+    // The summary dialog after a recording; true when the user chose to view it.
+    virtual bool ShowRecordingSummary() { return false; }
+    // Opens the recording for viewing (the frame's command, with the table plug-in).
+    virtual void OpenRecording(const wxString& path) {}
 };
 
 } // namespace ovk

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/WTVersion.h"
-#include "instrument/DeviceData.h"
-#include "instrument/KMXConfigValueList.h"
-#include "recording/RecordingTriggerList.h"
+#include "instrument/io/DeviceData.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
+#include "recording/triggers/RecordingTriggerList.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

@@ -2,8 +2,8 @@
 
 #include "controller/core/WTCtrlMode.h"
 #include "core/WTVersion.h"
-#include "instrument/KMXDevice.h"
-#include "ui/WTHtmlText.h"
+#include "instrument/io/KMXDevice.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/defs.h>
 #include <wx/filename.h>

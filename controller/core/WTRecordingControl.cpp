@@ -5,7 +5,7 @@
 #include "controller/core/WTRequestList.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -14,35 +14,35 @@ namespace ovk {
 
 bool WTRecordingControl::AddTriggerValues(const WTRequest& request)
 {
-    if (m_owner.AddControllerValue(request) != WTRequestList::RESULT_QUERY_FULL)
+    if (m_session.AddControllerValue(request) != WTRequestList::RESULT_QUERY_FULL)
         return true;
-    m_owner.LogError(_("The measuring values needed for the programmed events cannot be added, because the "
+    m_session.LogError(_("The measuring values needed for the programmed events cannot be added, because the "
                        "measuring value queue is full. Please remove some measuring values first."));
-    m_owner.ClearFlags(WTCtrlMode::kEventRecording);
+    m_session.ClearFlags(WTCtrlMode::kEventRecording);
     return false;
 }
 
 bool WTRecordingControl::CheckRecordingValues()
 {
-    if (!(m_owner.GetFlags() & WTCtrlMode::kEventRecording))
+    if (!(m_session.GetFlags() & WTCtrlMode::kEventRecording))
         return true;
-    if (!m_owner.HasDeviceCommands()) {
-        m_owner.LogError(_("You must request some measuring values first for recording."));
+    if (!m_session.HasDeviceCommands()) {
+        m_session.LogError(_("You must request some measuring values first for recording."));
         return false;
     }
-    if (m_owner.ShowProgrammingDialog(m_owner.GetBlockRequests()) != wxID_OK) {
-        m_owner.ClearFlags(WTCtrlMode::kEventRecording);
+    if (GetOwner().ShowProgrammingDialog(m_session.GetBlockRequests()) != wxID_OK) {
+        m_session.ClearFlags(WTCtrlMode::kEventRecording);
         return false;
     }
-    if (m_owner.HasDigitalInputsTriggers()) {
-        const std::vector<int> channels = m_owner.IsKMX2() ? std::vector<int>{-1} : std::vector<int>{1, 2};
+    if (m_session.HasDigitalInputsTriggers()) {
+        const std::vector<int> channels = m_session.IsKMX2() ? std::vector<int>{-1} : std::vector<int>{1, 2};
         for (int channel : channels) {
             WTRequest request;
-            if (m_owner.MakeCatalogueRequest("DIST", channel, request) && !AddTriggerValues(request))
+            if (m_session.MakeCatalogueRequest("DIST", channel, request) && !AddTriggerValues(request))
                 return false;
         }
     }
-    for (const WTRequest& request : m_owner.GetMeasuringValueRequests())
+    for (const WTRequest& request : m_session.GetMeasuringValueRequests())
         if (!AddTriggerValues(request))
             return false;
     return true;
@@ -53,11 +53,11 @@ void WTRecordingControl::StartRecording(int)
     if (!CheckRecordingValues())
         return;
     wxString path, comment;
-    if (!m_owner.ShowRecordingDialog(m_owner.GetBlockRequests(), path, comment))
+    if (!GetOwner().ShowRecordingDialog(m_session.GetBlockRequests(), path, comment))
         return;
-    WTRecordFile* file = m_owner.CreateRecordFile(path);
+    WTRecordFile* file = m_session.CreateRecordFile(path);
     if (file == nullptr) {
-        m_owner.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
+        m_session.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
                                           HtmlEscape(path)));
         return;
     }
@@ -65,15 +65,15 @@ void WTRecordingControl::StartRecording(int)
     if (file->GetHeader()) {
         file->GetHeader()->SetComment(comment);
         if (!file->WriteHeader()) {
-            m_owner.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
+            m_session.LogError(wxString::Format(_("Failed to start record mode. File '%s' could not be used for writing!"),
                                               HtmlEscape(path)));
             return;
         }
     }
-    m_owner.SetFlags(WTCtrlMode::kRecordStartPending | WTCtrlMode::kRestartPending);
-    m_owner.ClearFlags(WTCtrlMode::kPaused);
-    m_owner.StopPlugins();
-    m_owner.CollapsePluginPanel();
+    m_session.SetFlags(WTCtrlMode::kRecordStartPending | WTCtrlMode::kRestartPending);
+    m_session.ClearFlags(WTCtrlMode::kPaused);
+    m_session.StopPlugins();
+    GetOwner().CollapsePluginPanel();
 }
 
 void WTRecordingControl::OpenRecording(const wxString& given)
@@ -83,34 +83,34 @@ void WTRecordingControl::OpenRecording(const wxString& given)
     const wxString path = given.empty() ? ChooseRecording() : given;
     if (path.empty())
         return;
-    m_owner.SetRecordFolder(wxFileName(path).GetPath());
-    WTRecordFile* file = m_owner.OpenRecordFile(path);
+    m_session.SetRecordFolder(wxFileName(path).GetPath());
+    WTRecordFile* file = m_session.OpenRecordFile(path);
     if (file == nullptr) {
-        m_owner.LogError(wxString::Format(
+        m_session.LogError(wxString::Format(
             _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"),
             HtmlEscape(path)));
         return;
     }
-    m_owner.SetMode(WTCtrlMode::kNone);
-    m_owner.SendNoSource();
+    m_session.SetMode(WTCtrlMode::kNone);
+    m_session.SendNoSource();
     if (!file->CheckRowCount() &&
-        m_owner.AskYesNo(_("The recording you have loaded seems to be inconsistent.\nIf this is caused by hardware "
+        GetOwner().AskYesNo(_("The recording you have loaded seems to be inconsistent.\nIf this is caused by hardware "
                            "or software failure, it can probably be corrected.\nShould the recording be recovered?"),
                          _("Inconsistent recording")))
         file->Finish();
     if (file->GetHeader() && IsVersionOlder(file->GetHeader()->GetVersion(), kCurrentRecordingVersion) &&
-        m_owner.AskYesNo(_("The recording has been made with an older version of Wattora and must be updated.\nAfter "
+        GetOwner().AskYesNo(_("The recording has been made with an older version of Wattora and must be updated.\nAfter "
                            "this it cannot be read with older versions.\nShould the recording be updated?"),
                          _("Outdated recording file")))
         file->RepairTimeColumns();
-    m_owner.SetFlags(WTCtrlMode::kViewRecordPending | WTCtrlMode::kRestartPending);
-    m_owner.ClearFlags(WTCtrlMode::kPaused);
-    m_owner.StopPlugins();
+    m_session.SetFlags(WTCtrlMode::kViewRecordPending | WTCtrlMode::kRestartPending);
+    m_session.ClearFlags(WTCtrlMode::kPaused);
+    m_session.StopPlugins();
 }
 
 wxString WTRecordingControl::ChooseRecording()
 {
-    return m_owner.AskRecordingToOpen(m_owner.GetRecordFolder());
+    return GetOwner().AskRecordingToOpen(m_session.GetRecordFolder());
 }
 
 // Trigger events are queued by the acquisition thread; one that arrives after the event
@@ -120,8 +120,8 @@ wxString WTRecordingControl::ChooseRecording()
 // in the middle of the first phase.
 bool WTRecordingControl::IsEventRecordingRunning() const
 {
-    const int32_t flags = m_owner.GetFlags();
-    return m_owner.GetMode() == WTCtrlMode::kRecording && (flags & WTCtrlMode::kEventRecording) &&
+    const int32_t flags = m_session.GetFlags();
+    return m_session.GetMode() == WTCtrlMode::kRecording && (flags & WTCtrlMode::kEventRecording) &&
            !(flags & WTCtrlMode::kPaused);
 }
 
@@ -129,19 +129,19 @@ void WTRecordingControl::OnTriggerStart()
 {
     if (!IsEventRecordingRunning())
         return;
-    m_owner.SetWriteEveryCycle(true);
-    if (WTRecordFile* file = m_owner.GetRecordFile())
-        m_owner.ShowRecordingToFile(file->GetPath());
+    m_session.SetWriteEveryCycle(true);
+    if (WTRecordFile* file = m_session.GetRecordFile())
+        GetOwner().ShowRecordingToFile(file->GetPath());
 }
 
 void WTRecordingControl::OnTriggerStop()
 {
     if (!IsEventRecordingRunning())
         return;
-    m_owner.SetWriteEveryCycle(false);
-    m_owner.SetFlags(WTCtrlMode::kPaused);
-    m_owner.ClearFlags(WTCtrlMode::kStepRecording);
-    m_owner.StopPlugins();
+    m_session.SetWriteEveryCycle(false);
+    m_session.SetFlags(WTCtrlMode::kPaused);
+    m_session.ClearFlags(WTCtrlMode::kStepRecording);
+    m_session.StopPlugins();
 }
 
 bool WTRecordingControl::IsVersionOlder(const wxString& version, const wxString& than)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "controller/core/WTRecordingOwner.h"
+
 #include <wx/string.h>
 
 namespace ovk {
 
-class WTRecordingOwner;
 class WTRequest;
 
 // The controller's side of recording measured values and of viewing recordings: the checks
@@ -18,7 +19,12 @@ public:
     // Recordings made before this version lack the repaired time columns.
     static constexpr const char* kCurrentRecordingVersion = "1.06";
 
-    explicit WTRecordingControl(WTRecordingOwner& owner) : m_owner(owner) {}
+    // `owner` does the window work (none when null: headless); it may be set later.
+    explicit WTRecordingControl(WTRecordingSession& session, WTRecordingOwner* owner = nullptr)
+        : m_session(session), m_owner(owner)
+    {
+    }
+    void SetOwner(WTRecordingOwner* owner) { m_owner = owner; }
 
     // One value the trigger program needs, as the controller's own; false (and the event kind
     // dropped) when the request list is full.
@@ -43,8 +49,11 @@ public:
 
 private:
     bool IsEventRecordingRunning() const;
+    WTRecordingOwner& GetOwner() { return m_owner ? *m_owner : m_headless; }
 
-    WTRecordingOwner& m_owner;
+    WTRecordingSession& m_session;
+    WTRecordingOwner* m_owner;
+    WTRecordingOwner m_headless; // shows nothing, cancels, answers No
 };
 
 } // namespace ovk

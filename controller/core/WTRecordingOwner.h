@@ -2,6 +2,7 @@
 
 #include "core/WTRequest.h"
 
+#include <wx/defs.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -11,13 +12,13 @@ namespace ovk {
 
 class WTRecordFile;
 
-// What the recording control needs of the controller (GUI thread only). The session's
-// WTSessionRecording implements it; the tests implement it with plain members and scripted
-// answers.
-class WTRecordingOwner
+// What the recording control needs of the controller's state, none of it a window (GUI thread
+// only). The session's WTSessionRecording implements it; the tests implement it with plain
+// members. The dialogs and questions are WTRecordingOwner's (below).
+class WTRecordingSession
 {
 public:
-    virtual ~WTRecordingOwner() = default;
+    virtual ~WTRecordingSession() = default;
 
     virtual int GetMode() const = 0;
     virtual void SetMode(int mode) = 0;
@@ -36,12 +37,8 @@ public:
     // The requests of the request list's blocks, in order.
     virtual std::vector<WTRequest> GetBlockRequests() const = 0;
 
-    // The record programming dialog, shown modally: wxID_OK or another id.
-    virtual int ShowProgrammingDialog(const std::vector<WTRequest>& offered) = 0;
     virtual bool HasDigitalInputsTriggers() const = 0;
     virtual std::vector<WTRequest> GetMeasuringValueRequests() const = 0;
-    // "Start recording mode": true with the chosen path and the comment on OK.
-    virtual bool ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment) = 0;
 
     // Makes the recording file at `path` as the current one (null when that failed).
     virtual WTRecordFile* CreateRecordFile(const wxString& path) = 0;
@@ -50,22 +47,40 @@ public:
     // Opens `path` for viewing as the current recording file (null when that failed).
     virtual WTRecordFile* OpenRecordFile(const wxString& path) = 0;
     virtual void StopPlugins() = 0;
-    virtual void CollapsePluginPanel() = 0;
     // Message 23 to every plug-in.
     virtual void SendNoSource() = 0;
 
-    // The file dialog for a recording to view; empty when cancelled.
-    virtual wxString AskRecordingToOpen(const wxString& folder) = 0;
     virtual wxString GetRecordFolder() const = 0;
     virtual void SetRecordFolder(const wxString& folder) = 0;
-    // A yes/no question box; true for Yes.
-    virtual bool AskYesNo(const wxString& text, const wxString& caption) = 0;
 
     // Event recording: the frame assembler writes every cycle from now on, or stops.
     virtual void SetWriteEveryCycle(bool every) = 0;
-    virtual void ShowRecordingToFile(const wxString& path) = 0;
 
     virtual void LogError(const wxString& text) = 0;
+};
+
+// The recording control's window work: the record programming and recording dialogs, the file
+// choice, its questions, the plug-in panel and the line that names the recording file. The
+// frame's side (controller/WTCtrlRecording, through WTRecordingView) implements it; without one
+// (headless) nothing is shown, dialogs are cancelled and questions answered No.
+class WTRecordingOwner
+{
+public:
+    virtual ~WTRecordingOwner() = default;
+
+    // The record programming dialog, shown modally: wxID_OK or another id.
+    virtual int ShowProgrammingDialog(const std::vector<WTRequest>& offered) { return wxID_CANCEL; }
+    // "Start recording mode": true with the chosen path and the comment on OK.
+    virtual bool ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment)
+    {
+        return false;
+    }
+    // The file dialog for a recording to view; empty when cancelled.
+    virtual wxString AskRecordingToOpen(const wxString& folder) { return wxString(); }
+    // A yes/no question box; true for Yes.
+    virtual bool AskYesNo(const wxString& text, const wxString& caption) { return false; }
+    virtual void CollapsePluginPanel() {}
+    virtual void ShowRecordingToFile(const wxString& path) {}
 };
 
 } // namespace ovk

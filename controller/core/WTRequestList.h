@@ -7,7 +7,7 @@
 
 #include "controller/core/WTRequestBlock.h"
 #include "core/wxSHMBase.h"
-#include "instrument/KMXValueEntry.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include <set>
 #include <vector>

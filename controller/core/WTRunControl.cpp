@@ -4,7 +4,7 @@
 #include "controller/core/WTPluginHost.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "core/WTMessage.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <algorithm>
 
@@ -12,67 +12,72 @@
 
 namespace ovk {
 
-WTRunControl::WTRunControl(WTPluginHost& host) : m_host(host), m_owner(host.GetOwner()) {}
+WTRunControl::WTRunControl(WTPluginHost& host) : m_host(host), m_session(host.GetSession()) {}
+
+WTPluginHostOwner& WTRunControl::GetOwner()
+{
+    return m_host.GetOwner();
+}
 
 void WTRunControl::StopPlugins()
 {
-    if (m_owner.IsInstrumentConnected()) {
-        m_owner.WriteInstrument("STOP\n", 5);
-        m_owner.WriteInstrument("RESET\n", 6);
+    if (m_session.IsInstrumentConnected()) {
+        m_session.WriteInstrument("STOP\n", 5);
+        m_session.WriteInstrument("RESET\n", 6);
     }
-    m_owner.StopMeasuring();
+    m_session.StopMeasuring();
     const std::vector<WTPluginConnection*> stopped = SendStopToPlugins();
     // Nobody to wait for (in exclusive mode also when neither the owner nor a plug-in that
     // asked to close is left): a phase with no one to answer would never end.
     if (stopped.empty()) {
-        m_owner.SetFlags(WTCtrlMode::kStopped);
+        m_session.SetFlags(WTCtrlMode::kStopped);
         OnAllPluginsAcked();
         return;
     }
-    m_owner.SetFlags(WTCtrlMode::kStopAckAwaited);
+    m_session.SetFlags(WTCtrlMode::kStopAckAwaited);
     for (WTPluginConnection* plugin : stopped)
         plugin->stopAcknowledged = false;
-    m_owner.SetFlags(WTCtrlMode::kStopped);
+    m_session.SetFlags(WTCtrlMode::kStopped);
 }
 
 void WTRunControl::RestartPlugins()
 {
-    m_owner.SetFlags(WTCtrlMode::kRestartPending);
+    m_session.SetFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 
 void WTRunControl::StartPlugins()
 {
-    const int mode = m_owner.GetMode();
-    if (m_owner.GetFlags() & WTCtrlMode::kRecordStartPending) {
-        m_owner.StampRecordingDate();
-        if (!m_owner.StartMeasuring())
+    const int mode = m_session.GetMode();
+    if (m_session.GetFlags() & WTCtrlMode::kRecordStartPending) {
+        m_session.StampRecordingDate();
+        if (!m_session.StartMeasuring())
             return;
-        m_owner.ClearFlags(WTCtrlMode::kRecordStartPending);
+        m_session.ClearFlags(WTCtrlMode::kRecordStartPending);
     } else if (mode == WTCtrlMode::kViewRecord) {
-        m_owner.ClearFlags(WTCtrlMode::kViewRecordPending);
+        m_session.ClearFlags(WTCtrlMode::kViewRecordPending);
     } else if (mode == WTCtrlMode::kExclusive) {
-        if (!m_owner.StartMeasuring())
+        if (!m_session.StartMeasuring())
             return;
-        m_owner.ClearFlags(WTCtrlMode::kExclusivePending);
+        m_session.ClearFlags(WTCtrlMode::kExclusivePending);
     } else {
-        const bool blocks = m_owner.HasRequestBlocks();
+        const bool blocks = m_session.HasRequestBlocks();
         if (blocks)
             SetUpSharedMemory();
-        if (m_host.HasPlugins() && !(m_owner.GetFlags() & WTCtrlMode::kPaused) && blocks &&
-            !m_owner.StartMeasuring())
+        if (m_host.HasPlugins() && !(m_session.GetFlags() & WTCtrlMode::kPaused) && blocks &&
+            !m_session.StartMeasuring())
             return;
     }
     if (mode == WTCtrlMode::kViewRecord)
         return; // a viewed recording has no start
-    if (!(m_owner.GetFlags() & WTCtrlMode::kPaused))
+    if (!(m_session.GetFlags() & WTCtrlMode::kPaused))
         SendStartToPlugins();
-    m_owner.ClearFlags(WTCtrlMode::kStopped);
+    m_session.ClearFlags(WTCtrlMode::kStopped);
 }
 
 void WTRunControl::OnAllPluginsAcked()
 {
-    m_lastCase = WTSelectContinuation(m_owner.GetMode(), m_owner.GetFlags());
+    m_lastCase = WTSelectContinuation(m_session.GetMode(), m_session.GetFlags());
     bool tail = true;
     switch (m_lastCase) {
     case WTContinuationCase::FinishRecording: tail = FinishRecording(); break;
@@ -86,54 +91,54 @@ void WTRunControl::OnAllPluginsAcked()
     }
     if (!tail)
         return;
-    if (m_owner.HasCommunicationError()) {
-        m_owner.Log(WTHostLog::Error,
+    if (m_session.HasCommunicationError()) {
+        m_session.Log(WTHostLog::Error,
                     _("There was an error during communication with the device. Please check:\n\n"
                       "#1 Is a device present?\n#2 Is the connection fast enough?\n"
                       "#3 Is your PC fast enough to handle the incoming data?\n"
                       "#4 If you are in record mode: Do you have enough diskspace available?\n"
                       "#5 Are you requesting invalid values?\n\n"
                       "You can restart to receive data by clicking on 'Plugins->Start all'"));
-        m_owner.ClearCommunicationError();
-        m_owner.ClearFlags(WTCtrlMode::kRestartPending);
+        m_session.ClearCommunicationError();
+        m_session.ClearFlags(WTCtrlMode::kRestartPending);
     }
-    const int mode = m_owner.GetMode();
+    const int mode = m_session.GetMode();
     if (mode == WTCtrlMode::kConfig)
         return;
     if (!m_host.HasPlugins() && mode == WTCtrlMode::kInteractive) {
-        m_owner.GoIdle();
+        m_session.GoIdle();
         return;
     }
-    if (m_owner.GetFlags() & WTCtrlMode::kRestartPending) {
-        m_owner.ClearFlags(WTCtrlMode::kRestartPending);
+    if (m_session.GetFlags() & WTCtrlMode::kRestartPending) {
+        m_session.ClearFlags(WTCtrlMode::kRestartPending);
         StartPlugins();
     }
 }
 
 bool WTRunControl::FinishRecording()
 {
-    const int mode = m_owner.GetMode();
-    const wxString path = m_owner.GetRecordingPath();
+    const int mode = m_session.GetMode();
+    const wxString path = m_session.GetRecordingPath();
     bool view = false;
-    if (m_owner.SaveRecording()) {
-        m_owner.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), HtmlEscape(path)));
+    if (m_session.SaveRecording()) {
+        m_session.Log(WTHostLog::Message, wxString::Format(_("Your record was saved to '%s'"), HtmlEscape(path)));
         if (mode == WTCtrlMode::kRecording) {
             WTPluginHost::ModalScope modal(m_host);
-            view = m_owner.ShowRecordingSummary();
+            view = GetOwner().ShowRecordingSummary();
         } else {
             view = true;
         }
     } else {
-        m_owner.Log(WTHostLog::Error,
+        m_session.Log(WTHostLog::Error,
                     wxString::Format(_("An error occured while saving the record to '%s'"), HtmlEscape(path)));
     }
-    m_owner.CloseRecording();
+    m_session.CloseRecording();
     if (view) {
-        m_owner.OpenRecording(path);
+        GetOwner().OpenRecording(path);
         return false;
     }
     if (mode == WTCtrlMode::kRecording)
-        m_owner.CatalogueFromInstrument();
+        m_session.CatalogueFromInstrument();
     BackToLiveValues();
     return true;
 }
@@ -142,29 +147,29 @@ void WTRunControl::BackToLiveValues()
 {
     if (m_host.HasPlugins()) {
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTCtrlMode::kInteractive);
+        m_session.SetMode(WTCtrlMode::kInteractive);
     } else {
-        m_owner.GoIdle();
+        m_session.GoIdle();
     }
 }
 
 bool WTRunControl::StartRecording()
 {
-    m_owner.ClearCommunicationError();
-    m_owner.AttachRecordCounter();
+    m_session.ClearCommunicationError();
+    m_session.AttachRecordCounter();
     SendToAllPlugins(WTPROTOCOL_RECORDFILE);
-    m_owner.ResetAssembler();
-    m_owner.SetMode(WTCtrlMode::kRecording);
-    m_owner.CatalogueFromRecording();
+    m_session.ResetAssembler();
+    m_session.SetMode(WTCtrlMode::kRecording);
+    m_session.CatalogueFromRecording();
     return true;
 }
 
 bool WTRunControl::StartViewing()
 {
-    m_owner.ClearCommunicationError();
+    m_session.ClearCommunicationError();
     SendToAllPlugins(WTPROTOCOL_VIEWFILE);
-    m_owner.SetMode(WTCtrlMode::kViewRecord);
-    m_owner.CatalogueFromRecording();
+    m_session.SetMode(WTCtrlMode::kViewRecord);
+    m_session.CatalogueFromRecording();
     // The table plug-in shows the recording by itself.
     const int slot = -1;
     for (const WTPluginDescription& description : m_host.GetDescriptions())
@@ -175,32 +180,32 @@ bool WTRunControl::StartViewing()
 
 bool WTRunControl::LeaveViewing()
 {
-    if (m_owner.IsInstrumentConnected())
-        m_owner.CatalogueFromInstrument();
+    if (m_session.IsInstrumentConnected())
+        m_session.CatalogueFromInstrument();
     else
-        m_owner.ClearCatalogue();
-    if (m_owner.IsRestricted()) {
+        m_session.ClearCatalogue();
+    if (m_session.IsRestricted()) {
         SendToAllPlugins(WTPROTOCOL_NOSOURCE);
-        m_owner.SetMode(WTCtrlMode::kNone);
+        m_session.SetMode(WTCtrlMode::kNone);
     } else if (!m_host.HasPlugins()) {
-        m_owner.GoIdle();
-    } else if (m_owner.GetPreviousMode() == WTCtrlMode::kRecording) {
+        m_session.GoIdle();
+    } else if (m_session.GetPreviousMode() == WTCtrlMode::kRecording) {
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
-        m_owner.SetMode(WTCtrlMode::kInteractive);
+        m_session.SetMode(WTCtrlMode::kInteractive);
     } else {
         CloseAllPlugins();
-        m_owner.GoIdle();
+        m_session.GoIdle();
     }
-    m_owner.CloseRecording();
+    m_session.CloseRecording();
     return true;
 }
 
 bool WTRunControl::LeaveExclusive()
 {
     m_host.SetExclusiveOwner(nullptr);
-    m_owner.PrepareDevice();
+    m_session.PrepareDevice();
     const bool changed = QueryInstrumentMode();
-    m_owner.CatalogueFromInstrument();
+    m_session.CatalogueFromInstrument();
     BackToLiveValues();
     if (changed)
         OfferToRemoveUnavailable();
@@ -209,23 +214,23 @@ bool WTRunControl::LeaveExclusive()
 
 bool WTRunControl::QueryInstrumentMode()
 {
-    const int before = m_owner.GetMeasuringMode();
+    const int before = m_session.GetMeasuringMode();
     int mode = before;
-    if (m_owner.QueryMeasuringMode(mode))
+    if (m_session.QueryMeasuringMode(mode))
         return mode != before;
-    m_owner.Log(WTHostLog::Error, _("Error updating measuring mode"));
+    m_session.Log(WTHostLog::Error, _("Error updating measuring mode"));
     return false;
 }
 
 void WTRunControl::OfferToRemoveUnavailable()
 {
-    const std::vector<WTRequest> invalid = m_owner.FindUnavailableRequests();
+    const std::vector<WTRequest> invalid = m_session.FindUnavailableRequests();
     if (invalid.empty())
         return;
     bool remove = false;
     {
         WTPluginHost::ModalScope modal(m_host);
-        remove = m_owner.AskYesNo(_("Measuring mode changed"),
+        remove = GetOwner().AskYesNo(_("Measuring mode changed"),
                                   _("You have changed the measuring mode, which made some values in "
                                     "the opened plugins invalid.\nDo you want to remove the invalid "
                                     "values?"));
@@ -239,26 +244,26 @@ void WTRunControl::OfferToRemoveUnavailable()
                 if (entry.block && entry.block->request.Overlaps(request) &&
                     std::find(receivers.begin(), receivers.end(), plugin->number) == receivers.end())
                     receivers.push_back(plugin->number);
-        m_owner.RemoveValue(request, nullptr);
+        m_session.RemoveValue(request, nullptr);
         for (int32_t number : receivers)
             if (WTPluginConnection* plugin = m_host.FindByNumber(number))
-                m_owner.RemoveValue(request, plugin);
-        m_owner.Log(WTHostLog::Warning,
+                m_session.RemoveValue(request, plugin);
+        m_session.Log(WTHostLog::Warning,
                     wxString::Format(_("Measuring value <i>%s</i> has been removed."),
                                      HtmlEscape(request.GetName())));
     }
-    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
+    m_session.ClearFlags(WTCtrlMode::kRestartPending);
 }
 
 void WTRunControl::TakeModeChangedOnInstrument()
 {
-    const int mode = m_owner.GetMode();
-    if (!m_owner.IsInstrumentConnected() ||
+    const int mode = m_session.GetMode();
+    if (!m_session.IsInstrumentConnected() ||
         (mode != WTCtrlMode::kInteractive && mode != WTCtrlMode::kConfig))
         return;
     if (!QueryInstrumentMode())
         return;
-    m_owner.CatalogueFromInstrument();
+    m_session.CatalogueFromInstrument();
     // The plug-ins read the new mode's values from the catalogue when told their source again.
     if (m_host.HasPlugins())
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
@@ -268,9 +273,9 @@ void WTRunControl::TakeModeChangedOnInstrument()
 bool WTRunControl::StartExclusive()
 {
     SendToAllPlugins(WTPROTOCOL_EXCLUSIVEOWNER);
-    m_owner.SetMode(WTCtrlMode::kExclusive);
-    m_owner.ClearCommunicationError();
-    m_owner.Log(WTHostLog::Message,
+    m_session.SetMode(WTCtrlMode::kExclusive);
+    m_session.ClearCommunicationError();
+    m_session.Log(WTHostLog::Message,
                 _("Starting exclusive mode. <u>You cannot request new values until the plugin "
                   "requiring exclusive mode exits.</u>"));
     return true;
@@ -278,15 +283,15 @@ bool WTRunControl::StartExclusive()
 
 bool WTRunControl::OpenValueDialog()
 {
-    m_owner.ClearFlags(WTCtrlMode::kValueDialogPending);
+    m_session.ClearFlags(WTCtrlMode::kValueDialogPending);
     WTPluginHost::ModalScope modal(m_host);
-    m_owner.RunValueDialog();
+    GetOwner().RunValueDialog();
     return true;
 }
 
 void WTRunControl::CloseAllPlugins()
 {
-    m_owner.SetFlags(WTCtrlMode::kClosing);
+    m_session.SetFlags(WTCtrlMode::kClosing);
     // A connection that never said who it is would owe an answer it may never give: it is
     // simply dropped, before the stop, so that the stop phase and what follows it see only
     // the plug-ins that will answer.
@@ -308,8 +313,8 @@ void WTRunControl::CloseAllPlugins()
 
 void WTRunControl::AllClosed()
 {
-    m_owner.ClearFlags(WTCtrlMode::kClosing);
-    m_owner.OnAllPluginsClosed();
+    m_session.ClearFlags(WTCtrlMode::kClosing);
+    m_session.OnAllPluginsClosed();
 }
 
 void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
@@ -321,7 +326,7 @@ void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
         plugin.SendType(WTPROTOCOL_CLOSEACK);
         m_host.RemovePlugin(&plugin); // plugin is gone from here on
     }
-    if ((m_owner.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
+    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
 }
 
@@ -332,35 +337,35 @@ void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
     plugin.closeAcknowledged = true;
     plugin.SendType(WTPROTOCOL_CLOSEACK);
     m_host.RemovePlugin(&plugin);
-    if ((m_owner.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
+    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
         AllClosed();
 }
 
 void WTRunControl::CheckPhases()
 {
-    if ((m_owner.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
+    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
-    if ((m_owner.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
+    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
         AllClosed();
-    if ((m_owner.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
-        m_owner.FinishSaveProject();
+    if ((m_session.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
+        m_session.FinishSaveProject();
 }
 
 int WTRunControl::SetUpSharedMemory()
 {
-    const std::vector<WTPluginConnection*> receivers = m_owner.GetRequesters();
-    const int first = m_owner.CreateSemaphores(static_cast<int>(receivers.size()));
+    const std::vector<WTPluginConnection*> receivers = m_session.GetRequesters();
+    const int first = m_session.CreateSemaphores(static_cast<int>(receivers.size()));
     for (size_t i = 0; i < receivers.size(); ++i)
         SetUpPlugin(*receivers[i], first + static_cast<int>(i));
-    const int values = m_owner.GetValueCount();
-    m_owner.InitBlocks(values);
+    const int values = m_session.GetValueCount();
+    m_session.InitBlocks(values);
     return values;
 }
 
 bool WTRunControl::SetUpPlugin(WTPluginConnection& plugin, int pair)
 {
     WTMessage layout(WTPROTOCOL_LAYOUT);
-    for (const auto& [offset, count] : m_owner.GetLayout(plugin)) {
+    for (const auto& [offset, count] : m_session.GetLayout(plugin)) {
         layout.AppendInt32(offset);
         layout.AppendInt32(count);
     }
@@ -374,7 +379,7 @@ bool WTRunControl::SetUpPlugin(WTPluginConnection& plugin, int pair)
 std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
 {
     std::vector<WTPluginConnection*> stopped;
-    const bool exclusive = m_owner.GetMode() == WTCtrlMode::kExclusive;
+    const bool exclusive = m_session.GetMode() == WTCtrlMode::kExclusive;
     for (WTPluginConnection* plugin : m_host.GetConnections()) {
         if (exclusive && !plugin->closeRequested && !m_host.HoldsExclusive(*plugin))
             continue;
@@ -390,7 +395,7 @@ std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
 
 void WTRunControl::SendStartToPlugins()
 {
-    const bool exclusive = m_owner.GetMode() == WTCtrlMode::kExclusive;
+    const bool exclusive = m_session.GetMode() == WTCtrlMode::kExclusive;
     for (WTPluginConnection* plugin : m_host.GetConnections())
         if (!exclusive || m_host.HoldsExclusive(*plugin))
             plugin->SendType(WTPROTOCOL_START);
@@ -398,23 +403,23 @@ void WTRunControl::SendStartToPlugins()
 
 void WTRunControl::SendToAllPlugins(int32_t type)
 {
-    const wxString path = m_owner.GetRecordingPath();
-    const int32_t flags = m_owner.GetFlags();
+    const wxString path = m_session.GetRecordingPath();
+    const int32_t flags = m_session.GetFlags();
     if (type == WTPROTOCOL_VIEWFILE)
-        m_owner.SetDeviceRecordDisplay(path, 4);
+        GetOwner().SetDeviceRecordDisplay(path, 4);
     else if (type == WTPROTOCOL_RECORDFILE)
-        m_owner.SetDeviceRecordDisplay(path, (flags & WTCtrlMode::kEventRecording) ? 3
+        GetOwner().SetDeviceRecordDisplay(path, (flags & WTCtrlMode::kEventRecording) ? 3
                                              : (flags & WTCtrlMode::kStepRecording) ? 2
                                                                                 : 1);
     else
-        m_owner.SetDeviceRecordDisplay(wxString(), 0);
+        GetOwner().SetDeviceRecordDisplay(wxString(), 0);
     WTMessage message(type);
     if (type == WTPROTOCOL_RECORDFILE || type == WTPROTOCOL_VIEWFILE)
         message.AppendText(static_cast<const char*>(path.fn_str()));
     else if (type == WTPROTOCOL_EXCLUSIVEOWNER)
         message.AppendInt32(m_host.GetExclusiveOwnerNumber());
-    if (m_owner.GetMode() == WTCtrlMode::kConfig && type != WTPROTOCOL_IDLE)
-        m_owner.EnableDeviceLinks(false);
+    if (m_session.GetMode() == WTCtrlMode::kConfig && type != WTPROTOCOL_IDLE)
+        GetOwner().EnableDeviceLinks(false);
     for (WTPluginConnection* plugin : m_host.GetConnections())
         plugin->Send(message);
 }
@@ -424,7 +429,7 @@ bool WTRunControl::AllStopAcked()
     for (const WTPluginConnection* plugin : m_host.GetConnections())
         if (plugin->greeted && !plugin->stopAcknowledged)
             return false;
-    m_owner.ClearFlags(WTCtrlMode::kStopAckAwaited);
+    m_session.ClearFlags(WTCtrlMode::kStopAckAwaited);
     return true;
 }
 
@@ -446,48 +451,48 @@ bool WTRunControl::AllConfigAcked() const
 
 void WTRunControl::GrantExclusive(WTPluginConnection& plugin)
 {
-    m_owner.SetFlags(WTCtrlMode::kRestartPending);
+    m_session.SetFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
-    m_owner.ClearFlags(WTCtrlMode::kPaused);
+    m_session.ClearFlags(WTCtrlMode::kPaused);
     m_host.SetExclusiveOwner(&plugin);
-    m_owner.SetFlags(WTCtrlMode::kExclusivePending);
+    m_session.SetFlags(WTCtrlMode::kExclusivePending);
 }
 
 void WTRunControl::StopExclusive()
 {
-    m_owner.SetFlags(WTCtrlMode::kPaused);
-    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
+    m_session.SetFlags(WTCtrlMode::kPaused);
+    m_session.ClearFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 
 bool WTRunControl::OnStartAll()
 {
-    const int32_t flags = m_owner.GetFlags();
+    const int32_t flags = m_session.GetFlags();
     if ((flags & WTCtrlMode::kClosing) || !(flags & WTCtrlMode::kPaused))
         return false;
-    m_owner.Log(WTHostLog::Message,
+    m_session.Log(WTHostLog::Message,
                 _("You are starting the interactive mode. The values will not be saved to disk. "
                   "Please press the record button to record the selected values."));
     // A mode set at the instrument's own keys while paused would otherwise go unnoticed
     // until a reconnect, with the catalogue offering the old mode's values.
     TakeModeChangedOnInstrument();
-    m_owner.ClearFlags(WTCtrlMode::kPaused);
-    if (!(m_owner.GetFlags() & WTCtrlMode::kRestartPending))
+    m_session.ClearFlags(WTCtrlMode::kPaused);
+    if (!(m_session.GetFlags() & WTCtrlMode::kRestartPending))
         StartPlugins();
     return true;
 }
 
 void WTRunControl::OnTriggerStop()
 {
-    m_owner.SetFlags(WTCtrlMode::kPaused);
-    m_owner.ClearFlags(WTCtrlMode::kStepRecording);
+    m_session.SetFlags(WTCtrlMode::kPaused);
+    m_session.ClearFlags(WTCtrlMode::kStepRecording);
     StopPlugins();
 }
 
 void WTRunControl::StopForDisconnect()
 {
-    m_owner.SetFlags(WTCtrlMode::kPaused);
-    m_owner.ClearFlags(WTCtrlMode::kRestartPending);
+    m_session.SetFlags(WTCtrlMode::kPaused);
+    m_session.ClearFlags(WTCtrlMode::kRestartPending);
     StopPlugins();
 }
 

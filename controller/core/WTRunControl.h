@@ -10,6 +10,7 @@ namespace ovk {
 class WTPluginConnection;
 class WTPluginHost;
 class WTPluginHostOwner;
+class WTPluginHostSession;
 
 // Stopping, starting and closing the plug-ins through the acknowledgement handshake: every
 // change of what the plug-ins receive stops them all (15), waits for each answer (17), then
@@ -57,6 +58,8 @@ public:
     WTContinuationCase GetLastCase() const { return m_lastCase; }
 
 private:
+    // The host's window owner (a headless one without a window).
+    WTPluginHostOwner& GetOwner();
     // Each returns false when the continuation ends there, without its closing steps.
     bool FinishRecording();
     bool StartRecording();
@@ -77,7 +80,7 @@ private:
     void BackToLiveValues();
 
     WTPluginHost& m_host;
-    WTPluginHostOwner& m_owner;
+    WTPluginHostSession& m_session;
     WTContinuationCase m_lastCase = WTContinuationCase::None;
 };
 

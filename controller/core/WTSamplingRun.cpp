@@ -3,8 +3,8 @@
 #include "core/WTRecordFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "recording/WTSpectrumAnalyzer.h"
 
 #include <wx/filename.h>

@@ -3,11 +3,11 @@
 #include "controller/core/WTCtrlSession.h"
 #include "controller/core/WTPluginConnection.h"
 #include "core/WTMessage.h"
-#include "instrument/KMXCommandDatabase.h"
-#include "instrument/KMXConfigValueList.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "service/KMXConfigWorkers.h"
-#include "ui/WTHtmlText.h"
+#include "appbase/WTHtmlText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

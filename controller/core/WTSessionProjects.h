@@ -7,7 +7,7 @@
 // the main link. GUI thread only.
 
 #include "controller/core/WTProjectFlow.h"
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "controller/core/WTCtrlSession.h"
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <wx/config.h>
 
@@ -90,7 +90,7 @@ wxString WTSessionRecording::DescribeState() const
     return state;
 }
 
-// --- WTRecordingOwner --------------------------------------------------------------------
+// --- WTRecordingSession ------------------------------------------------------------------
 
 int WTSessionRecording::GetMode() const
 {
@@ -146,11 +146,6 @@ std::vector<WTRequest> WTSessionRecording::GetBlockRequests() const
     return m_session.GetRequestList().GetBlockRequests();
 }
 
-int WTSessionRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered)
-{
-    return m_view ? m_view->ShowProgrammingDialog(offered) : wxID_CANCEL;
-}
-
 bool WTSessionRecording::HasDigitalInputsTriggers() const
 {
     return m_session.GetTriggers().HasDigitalInputsTriggers();
@@ -159,12 +154,6 @@ bool WTSessionRecording::HasDigitalInputsTriggers() const
 std::vector<WTRequest> WTSessionRecording::GetMeasuringValueRequests() const
 {
     return m_session.GetTriggers().GetMeasuringValueRequests();
-}
-
-bool WTSessionRecording::ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path,
-                                             wxString& comment)
-{
-    return m_view && m_view->ShowRecordingDialog(blocks, path, comment);
 }
 
 WTRecordFile* WTSessionRecording::CreateRecordFile(const wxString& path)
@@ -200,20 +189,9 @@ void WTSessionRecording::StopPlugins()
     m_session.GetRun().StopPlugins();
 }
 
-void WTSessionRecording::CollapsePluginPanel()
-{
-    if (m_view)
-        m_view->CollapsePluginPanel();
-}
-
 void WTSessionRecording::SendNoSource()
 {
     m_session.GetRun().SendToAllPlugins(WTPROTOCOL_NOSOURCE);
-}
-
-wxString WTSessionRecording::AskRecordingToOpen(const wxString& folder)
-{
-    return m_view ? m_view->AskRecordingToOpen(folder) : wxString();
 }
 
 wxString WTSessionRecording::GetRecordFolder() const
@@ -227,11 +205,6 @@ void WTSessionRecording::SetRecordFolder(const wxString& folder)
     wxConfigBase::Get()->Flush();
 }
 
-bool WTSessionRecording::AskYesNo(const wxString& text, const wxString& caption)
-{
-    return m_view && m_view->AskYesNo(text, caption);
-}
-
 void WTSessionRecording::SetWriteEveryCycle(bool every)
 {
     // On: WriteLatestFrame(true). Off must not write a step, so it is the flag alone.
@@ -239,12 +212,6 @@ void WTSessionRecording::SetWriteEveryCycle(bool every)
         m_session.GetAssembler().WriteLatestFrame(true);
     else
         m_session.GetAssembler().SetRecordEvery(false);
-}
-
-void WTSessionRecording::ShowRecordingToFile(const wxString& path)
-{
-    if (m_view)
-        m_view->ShowRecordingToFile(path);
 }
 
 void WTSessionRecording::LogError(const wxString& text)

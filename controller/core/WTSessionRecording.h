@@ -1,9 +1,9 @@
 #pragma once
 
 // The session's side of recording: the recording control (WTRecordingControl) works through
-// WTRecordingOwner, and this class answers it from the session (mode, request list, catalogue,
-// trigger program, the current recording file, the frame assembler) and hands what needs a
-// window to its WTRecordingView. It also carries the "Recording" commands. GUI thread only.
+// WTRecordingSession, and this class answers it from the session (mode, request list, catalogue,
+// trigger program, the current recording file, the frame assembler); the control asks the
+// view (WTRecordingView, a WTRecordingOwner) for what needs a window. It also carries the "Recording" commands. GUI thread only.
 
 #include "controller/core/WTRecordingControl.h"
 #include "controller/core/WTRecordingOwner.h"
@@ -14,30 +14,27 @@ namespace ovk {
 
 class WTCtrlSession;
 
-// What recording needs a window for: its dialogs and questions, the plug-in panel and the
-// device panel's recording line.
-class WTRecordingView
+// What recording needs a window for: the recording control's window work (WTRecordingOwner:
+// its dialogs and questions, the plug-in panel, the line naming the file), and a later run.
+class WTRecordingView : public WTRecordingOwner
 {
 public:
-    virtual ~WTRecordingView() = default;
-    virtual int ShowProgrammingDialog(const std::vector<WTRequest>& offered) = 0;
-    virtual bool ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment) = 0;
-    virtual wxString AskRecordingToOpen(const wxString& folder) = 0;
-    virtual bool AskYesNo(const wxString& text, const wxString& caption) = 0;
-    virtual void CollapsePluginPanel() {}
-    virtual void ShowRecordingToFile(const wxString& path) = 0;
     // Runs `work` once the handler now running has returned.
     virtual void RunLater(std::function<void()> work) { work(); }
 };
 
-class WTSessionRecording : public WTRecordingOwner
+class WTSessionRecording : public WTRecordingSession
 {
 public:
     explicit WTSessionRecording(WTCtrlSession& session) : m_session(session), m_control(*this) {}
     WTSessionRecording(const WTSessionRecording&) = delete;
     WTSessionRecording& operator=(const WTSessionRecording&) = delete;
 
-    void SetView(WTRecordingView* view) { m_view = view; }
+    void SetView(WTRecordingView* view)
+    {
+        m_view = view;
+        m_control.SetOwner(view);
+    }
     WTRecordingControl& GetControl() { return m_control; }
 
     // The commands of the "Recording" menu and the tool bar. Each sets the kind's two flags
@@ -61,7 +58,7 @@ public:
     // Lines for the controller's state report (test hooks).
     wxString DescribeState() const;
 
-    // WTRecordingOwner.
+    // WTRecordingSession.
     int GetMode() const override;
     void SetMode(int mode) override;
     int32_t GetFlags() const override;
@@ -72,22 +69,16 @@ public:
     bool MakeCatalogueRequest(const wxString& value, int channel, WTRequest& request) const override;
     int AddControllerValue(const WTRequest& request) override;
     std::vector<WTRequest> GetBlockRequests() const override;
-    int ShowProgrammingDialog(const std::vector<WTRequest>& offered) override;
     bool HasDigitalInputsTriggers() const override;
     std::vector<WTRequest> GetMeasuringValueRequests() const override;
-    bool ShowRecordingDialog(const std::vector<WTRequest>& blocks, wxString& path, wxString& comment) override;
     WTRecordFile* CreateRecordFile(const wxString& path) override;
     WTRecordFile* GetRecordFile() override;
     WTRecordFile* OpenRecordFile(const wxString& path) override;
     void StopPlugins() override;
-    void CollapsePluginPanel() override;
     void SendNoSource() override;
-    wxString AskRecordingToOpen(const wxString& folder) override;
     wxString GetRecordFolder() const override;
     void SetRecordFolder(const wxString& folder) override;
-    bool AskYesNo(const wxString& text, const wxString& caption) override;
     void SetWriteEveryCycle(bool every) override;
-    void ShowRecordingToFile(const wxString& path) override;
     void LogError(const wxString& text) override;
 
 private:

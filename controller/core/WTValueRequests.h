@@ -6,7 +6,7 @@
 // GUI thread only.
 
 #include "core/WTRequest.h"
-#include "instrument/KMXValueEntry.h"
+#include "instrument/catalogue/KMXValueEntry.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "instrument/tests/ScriptedIO.h"
 
 #include <memory>

@@ -5,8 +5,8 @@
 // stay unanswered (a silent instrument), so tests shorten the link limits. A write can be
 // made to fail, as a link whose cable was pulled between two writes does. Safe for a reading
 // thread beside a writing one (the acquisition thread reads while the controller writes).
-#include "instrument/KMXIOBase.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXIOBase.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // A model driver on a simulated instrument of its model over a real pseudo-terminal, in the
 // short command set with binary answers as the controller works; shared by the sampling
 // tests of the capture, the set-up, the run and the dialog.
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "instrument/tests/SimLink.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 
 // Shared by the link tests: a simulator on a real pseudo-terminal, short link time limits,
 // and a tiny catalogue file standing in for dist/kmxcommands.db.
-#include "instrument/KMXDevice.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "tests/support/WTTestDirs.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"

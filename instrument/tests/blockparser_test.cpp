@@ -1,6 +1,6 @@
 #include "SimLink.h"
 
-#include "instrument/KMXBlockParser.h"
+#include "instrument/io/KMXBlockParser.h"
 
 #include <cstring>
 #include <random>

@@ -1,7 +1,7 @@
 // The catalogue reader against small catalogue files: which rows become measured values and
 // settings, the transfer priorities, the setup-header filter, and what it refuses to open.
 #include "catalogue_fixture.h"
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 
 #include <wx/ffile.h>
 

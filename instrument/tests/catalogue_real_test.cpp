@@ -1,7 +1,7 @@
 // The catalogue that the build makes from data/catalogue: every model loads, the models agree
 // with each other and with what the drivers and the settings transfer rely on.
 #include "catalogue_fixture.h"
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 
 #include <wx/filefn.h>
 

@@ -1,7 +1,7 @@
 // Command records, measuring modes and mode sets: the texts they build for the instrument,
 // how they parse catalogue and file texts, and what they refuse to send.
-#include "instrument/KMXConfigValue.h"
-#include "instrument/KMXMeasuringValue.h"
+#include "instrument/catalogue/KMXConfigValue.h"
+#include "instrument/catalogue/KMXMeasuringValue.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -2,7 +2,7 @@
 // the same file: everything the controller may send from a catalogue record is understood.
 #include "catalogue_fixture.h"
 #include "core/WTRequest.h"
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 #include "tools/kmxsim/KMXSimCore.h"
 
 using namespace ovk;

@@ -2,7 +2,7 @@
 // lists a plug-in may choose from, built against a small catalogue file.
 #include "catalogue_fixture.h"
 #include "core/WTRequest.h"
-#include "instrument/KMXValueCatalogue.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
 
 using namespace ovk;
 using namespace catalogue_test;

@@ -1,4 +1,4 @@
-#include "instrument/DataString.h"
+#include "instrument/io/DataString.h"
 
 #include <gtest/gtest.h>
 

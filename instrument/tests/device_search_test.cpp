@@ -1,9 +1,9 @@
 // The device search against simulators on real pseudo-terminals and behind the GPIB stand-in:
 // the right instruments are found at their baud rates, criteria filter, a held port is not
 // touched, and a machine without GPIB is a message, not a failed search.
-#include "instrument/DeviceSearch.h"
-#include "instrument/GPIBLibrary.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/search/DeviceSearch.h"
+#include "instrument/io/GPIBLibrary.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimGpib.h"
 #include "tools/kmxsim/KMXSimPty.h"

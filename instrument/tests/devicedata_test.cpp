@@ -1,4 +1,4 @@
-#include "instrument/DeviceData.h"
+#include "instrument/io/DeviceData.h"
 #include "instrument/TextUtil.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // drivers and the instrument speak the same language. The arithmetic edge cases are the
 // scripted tests' (modeldrivers_test); here every command goes over the wire.
 #include "SimLink.h"
-#include "instrument/WTKMX2.h"
-#include "instrument/WTKMX6.h"
-#include "instrument/KMXValueCatalogue.h"
-#include "instrument/WTKMX8.h"
+#include "instrument/drivers/WTKMX2.h"
+#include "instrument/drivers/WTKMX6.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
+#include "instrument/drivers/WTKMX8.h"
 
 #include <wx/tokenzr.h>
 

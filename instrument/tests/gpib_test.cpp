@@ -1,6 +1,6 @@
-#include "instrument/GPIBLibrary.h"
-#include "instrument/KMXDevice.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/GPIBLibrary.h"
+#include "instrument/io/KMXDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "tools/kmxsim/KMXSimGpib.h"
 
 #include <gtest/gtest.h>

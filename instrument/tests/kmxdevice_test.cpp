@@ -1,6 +1,6 @@
 #include "SimLink.h"
 
-#include "instrument/KMXSerialPort.h"
+#include "instrument/io/KMXSerialPort.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,8 @@
 // reported at once without burning CPU, and the next query sees only its own answer.
 #include "SimLink.h"
 
-#include "instrument/KMXConfigDevice.h"
-#include "instrument/KMXSerialPort.h"
+#include "instrument/drivers/KMXConfigDevice.h"
+#include "instrument/io/KMXSerialPort.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "instrument/WTKMX2.h"
-#include "instrument/WTKMX6.h"
-#include "instrument/WTKMX8.h"
+#include "instrument/drivers/WTKMX2.h"
+#include "instrument/drivers/WTKMX6.h"
+#include "instrument/drivers/WTKMX8.h"
 #include "instrument/tests/DriverFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 #include "plugin/curves/wxPlotInfos.h"
 #include "plugin/curves/wxPlotSource.h"
 #include "plugin/curves/wxPlotWindow.h"
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
 #include "plugin/plotwidgets/wxPlotterContainer.h"
 #include "plugin/plotwidgets/wxPlotterGraphPainter.h"
 #include "plugin/plotwidgets/wxPlotterLabelY.h"
 #include "plugin/plotwidgets/wxPlotterRuler.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <cmath>
 

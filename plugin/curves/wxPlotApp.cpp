@@ -2,8 +2,8 @@
 
 #include "plugin/curves/WTPlotFrame.h"
 #include "plugin/curves/wxPlotWindow.h"
-#include "plugin/framework/WTPluginStart.h"
-#include "ui/WTTestHooks.h"
+#include "plugin/framework/gui/WTPluginStart.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/tokenzr.h>
 

@@ -2,7 +2,7 @@
 
 #include "plugin/curves/WTPlotFrame.h"
 #include "plugin/curves/wxPlotSource.h"
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 
 #include <wx/dcclient.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 #include <functional>
 

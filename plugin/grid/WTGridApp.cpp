@@ -1,8 +1,8 @@
 #include "plugin/grid/WTGridApp.h"
 
-#include "plugin/framework/WTPluginStart.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 #include "plugin/grid/WTGridFrame.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/tokenzr.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 
 namespace ovk {
 

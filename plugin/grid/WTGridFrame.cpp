@@ -1,6 +1,6 @@
 #include "plugin/grid/WTGridFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/grid/WTGridCellRenderer.h"
 #include "plugin/grid/WTGridView.h"
 #include "plugin/grid/wxGridTable.h"

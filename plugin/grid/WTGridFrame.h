@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/framework/WTSharedPluginFrame.h"
+#include "plugin/framework/gui/WTSharedPluginFrame.h"
 
 #include <memory>
 #include <set>

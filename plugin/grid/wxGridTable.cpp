@@ -1,6 +1,6 @@
 #include "plugin/grid/wxGridTable.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
 
 namespace ovk {

@@ -1,9 +1,9 @@
 #include "plugin/orders/WTHarmApp.h"
 
-#include "plugin/framework/WTPluginStart.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 #include "plugin/orders/WTHarmFrame.h"
 #include "plugin/orders/WTHarmPlot.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/tokenzr.h>
 

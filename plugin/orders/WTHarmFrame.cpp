@@ -1,6 +1,6 @@
 #include "plugin/orders/WTHarmFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
 #include "plugin/orders/WTHarmPlot.h"
 #include "plugin/orders/WTHarmSource.h"

@@ -1,6 +1,6 @@
 #include "plugin/plotframe/WTPlotPluginFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/plotwidgets/wxPlotterWindow.h"
 
 #include <charconv>

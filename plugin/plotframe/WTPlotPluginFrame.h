@@ -4,7 +4,7 @@
 // the plot column under the mouse pointer for the value hint, and the helpers of their state
 // descriptions for the test hooks.
 
-#include "plugin/framework/WTSharedPluginFrame.h"
+#include "plugin/framework/gui/WTSharedPluginFrame.h"
 
 #include <string>
 

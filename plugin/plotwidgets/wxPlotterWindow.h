@@ -7,11 +7,11 @@
 #include <wx/region.h>
 #include <wx/window.h>
 
-#include "plugin/plotwidgets/wxPlotterAxis.h"
-#include "plugin/plotwidgets/wxPlotterColumn.h"
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterAxis.h"
+#include "plugin/plotwidgets/model/wxPlotterColumn.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
 #include "plugin/plotwidgets/wxPlotterEvents.h"
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 #include "plugin/plotwidgets/wxPlotterStyle.h"
 
 class wxDC;

@@ -1,9 +1,9 @@
 #include "plugin/readout/WTDisplayApp.h"
 
-#include "plugin/framework/WTPluginStart.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 #include "plugin/readout/WTDisplayFrame.h"
 #include "plugin/readout/WTDisplayRqList.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <functional>
 

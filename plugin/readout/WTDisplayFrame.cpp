@@ -1,9 +1,9 @@
 #include "plugin/readout/WTDisplayFrame.h"
 
-#include "plugin/framework/WTPlugApp.h"
+#include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
 #include "plugin/readout/WTDisplayRqList.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "plugin/readout/WTDisplayRqList.h"
 
-#include "plugin/framework/WTPlugApp.h"
-#include "plugin/framework/WTPluginFrame.h"
+#include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/gui/WTPluginFrame.h"
 #include "plugin/readout/WTDisplayFrame.h"
-#include "ui/WTModal.h"
+#include "appbase/modal/WTModal.h"
 
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>

@@ -1,11 +1,11 @@
 #include "plugin/setup/WTConfigApp.h"
 
 #include "dialogdesc/KMXDHandler.h"
-#include "dialogdesc/wxKMXDialog.h"
-#include "dialogdesc/wxRemoteSetupPanel.h"
-#include "plugin/framework/WTPluginStart.h"
+#include "dialogdesc/dialog/wxKMXDialog.h"
+#include "dialogdesc/dialog/wxRemoteSetupPanel.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 #include "plugin/setup/WTConfigFrame.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/choice.h>
 #include <wx/tokenzr.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/framework/WTPlugApp.h"
-#include "plugin/framework/wxIOProxy.h"
+#include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
 
 #include <memory>
 

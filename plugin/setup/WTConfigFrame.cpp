@@ -1,9 +1,9 @@
 #include "plugin/setup/WTConfigFrame.h"
 
-#include "dialogdesc/wxKMXDialog.h"
-#include "dialogdesc/wxRemoteSetupPanel.h"
-#include "plugin/framework/WTPlugApp.h"
-#include "plugin/framework/wxIOProxy.h"
+#include "dialogdesc/dialog/wxKMXDialog.h"
+#include "dialogdesc/dialog/wxRemoteSetupPanel.h"
+#include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
 
 #include <wx/busyinfo.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/framework/WTPluginFrame.h"
+#include "plugin/framework/gui/WTPluginFrame.h"
 
 class wxRemoteSetupPanel;
 class wxStaticText;

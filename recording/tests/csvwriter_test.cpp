@@ -1,6 +1,6 @@
 // The table writer and its CSV form: line layout, limits per file and the numbered files,
 // the settings attributes, and every way writing can fail.
-#include "recording/WTCSVWriter.h"
+#include "recording/export/WTCSVWriter.h"
 
 #include "TestFiles.h"
 

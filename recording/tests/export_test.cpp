@@ -1,10 +1,10 @@
 // The export engine end to end: recordings of each kind made by the project's writer, run
 // through the engine with settings as the export dialog builds them, the files read back
 // byte for byte.
-#include "recording/WTExportBase.h"
-#include "recording/WTExportContOn.h"
-#include "recording/WTExportProgress.h"
-#include "recording/WTExportWave.h"
+#include "recording/export/WTExportBase.h"
+#include "recording/export/WTExportContOn.h"
+#include "recording/export/WTExportProgress.h"
+#include "recording/export/WTExportWave.h"
 
 #include "RecordFixtures.h"
 #include "TestFiles.h"

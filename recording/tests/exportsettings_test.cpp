@@ -1,10 +1,10 @@
 // The "exportsettings" element as the engine and its writer read it: every attribute present,
 // missing and malformed; the writer chosen by the extension; the element the dialog builds;
 // the refusals, which come before any file is made.
-#include "recording/WTCSVWriter.h"
-#include "recording/WTExportBase.h"
-#include "recording/WTExportProgress.h"
-#include "recording/WTExportSettings.h"
+#include "recording/export/WTCSVWriter.h"
+#include "recording/export/WTExportBase.h"
+#include "recording/export/WTExportProgress.h"
+#include "recording/export/WTExportSettings.h"
 
 #include "RecordFixtures.h"
 #include "TestFiles.h"

@@ -1,7 +1,7 @@
 // The sampling set-up of the dialog's start button, without a window: the arithmetic as a
 // table per model, and the programming of a simulated instrument over a pseudo-terminal.
 #include "instrument/tests/SimDriver.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "recording/WTSamplingSetup.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 // The four trigger kinds: their project elements written and read back, the refusals of the
 // reader, the descriptions of the programmed-trigger list.
-#include "recording/DigitalInputsTrigger.h"
-#include "recording/DurationTrigger.h"
-#include "recording/MeasuringValueTrigger.h"
-#include "recording/TimeTrigger.h"
+#include "recording/triggers/DigitalInputsTrigger.h"
+#include "recording/triggers/DurationTrigger.h"
+#include "recording/triggers/MeasuringValueTrigger.h"
+#include "recording/triggers/TimeTrigger.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

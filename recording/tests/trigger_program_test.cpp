@@ -1,7 +1,7 @@
 // The trigger program: adding and removing, the checks before a recording, the project
 // section, and the evaluation per cycle with the events it queues.
-#include "recording/RecordingTriggerList.h"
-#include "recording/TriggerEvent.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "recording/triggers/TriggerEvent.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

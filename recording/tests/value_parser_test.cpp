@@ -1,5 +1,5 @@
 // The threshold parser of the measured-value trigger page.
-#include "recording/WTValueWithUnit.h"
+#include "recording/triggers/WTValueWithUnit.h"
 
 #include <gtest/gtest.h>
 

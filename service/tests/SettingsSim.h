@@ -3,7 +3,7 @@
 // Shared by the settings tests: a simulated KMX8 on a real pseudo-terminal, a configuration
 // device on it, a small catalogue file with five settings, and a window stand-in that keeps
 // the events a transfer or a worker posts.
-#include "instrument/KMXConfigDevice.h"
+#include "instrument/drivers/KMXConfigDevice.h"
 #include "instrument/OVKEvent.h"
 #include "instrument/tests/SimLink.h"
 

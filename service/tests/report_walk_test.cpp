@@ -1,5 +1,5 @@
-#include "instrument/KMXConfigDevice.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/drivers/KMXConfigDevice.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "service/KMXReportJob.h"
 #include "service/KMXReportWalk.h"
 #include "service/tests/ReportTestUtil.h"

@@ -1,4 +1,4 @@
-#include "instrument/KMXConfigValueList.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
 #include "service/KMXConfigWorkers.h"

@@ -1,4 +1,4 @@
-#include "instrument/KMXConfigValueList.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
 #include "instrument/tests/SimLink.h"
 
 #include <gtest/gtest.h>

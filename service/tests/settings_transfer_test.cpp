@@ -1,4 +1,4 @@
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 #include "service/tests/SettingsSim.h"
 
 #include <gtest/gtest.h>

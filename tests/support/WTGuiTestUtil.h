@@ -4,7 +4,7 @@
 //   ovk::test::PumpUntil([&] { return done; });   // runs the toolkit's events until true
 //   ovk::test::PumpFor(50);                        // runs them for a while
 //
-// Modal boxes: switch the hooks on (ui/WTTestHooks.h, library wtmodal) so that nothing waits
+// Modal boxes: switch the hooks on (appbase/modal/WTTestHooks.h, library wtmodal) so that nothing waits
 // for a person: WTTestHooks::Activate(); WTTestHooks::QueueAnswer(wxYES); ... then check
 // WTTestHooks::TakeRecords(). Commands: WTTestHooks::PostCommand(id, frame).
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // One run of a real plug-in program for a test: its own HOME, hook directory and working
 // directory (the application directory, as when the controller starts it), standard error
-// kept in a file, and the test hooks (ui/WTTestHooks.h) to read the windows back.
+// kept in a file, and the test hooks (appbase/modal/WTTestHooks.h) to read the windows back.
 //
 //   WTPluginProcess p("live");
 //   p.Start("plugin_grid", {"-p", std::to_string(port)});
@@ -29,7 +29,7 @@
 
 namespace ovk::test {
 
-// Talks to a program through its hook directory (ui/WTTestHooks.h): command lines in, report
+// Talks to a program through its hook directory (appbase/modal/WTTestHooks.h): command lines in, report
 // files out. Also for a program a test did not start itself, such as a plug-in the controller
 // launched (it works in "<controller's hook directory>/<program name>").
 class WTHookClient

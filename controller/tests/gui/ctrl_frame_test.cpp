@@ -3,16 +3,16 @@
 // controller leaves idle, and closing the frame while a search and a configuration worker run
 // leaves nothing using the link or the driver.
 #include "controller/WTCtrl.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
 #include "tests/support/WTSimInstrument.h"
-#include "instrument/DeviceSearch.h"
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/search/DeviceSearch.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/drivers/WTKMXBase.h"
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/WTLogWnd.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -6,12 +6,12 @@
 #include "controller/WTCtrlReport.h"
 #include "controller/core/WTCommandRules.h"
 #include "tests/support/WTSimInstrument.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "service/gui/ErrorReportDialog.h"
 #include "service/tests/ReportTestUtil.h"
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/WTLogWnd.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

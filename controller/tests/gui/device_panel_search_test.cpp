@@ -3,16 +3,16 @@
 // shows that instrument as connected and the parent is told once which device was chosen.
 // A row the user picks stops the search and is chosen in its turn.
 #include "tests/support/WTSimInstrument.h"
-#include "instrument/DeviceSearch.h"
-#include "instrument/GPIBLibrary.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/search/DeviceSearch.h"
+#include "instrument/io/GPIBLibrary.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/KMXListBox.h"
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTDeviceEvents.h"
 #include "ui/WTLog.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -9,10 +9,10 @@
 #include "controller/core/WTPluginConnection.h"
 #include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/WTKMXCommandDialog.h"
+#include "ui/valuedialog/WTKMXCommandDialog.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTStatBar.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 

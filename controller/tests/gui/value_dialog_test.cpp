@@ -7,12 +7,12 @@
 #include "controller/core/WTValueRequests.h"
 #include "core/WTMessage.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/WTKMXCommandDialog.h"
-#include "ui/WTKMXCommandSearchBox.h"
-#include "ui/WTRequestParamCtrl.h"
-#include "ui/WTRqListCtrl.h"
-#include "ui/WTTestHooks.h"
-#include "ui/WTValueDialogOwner.h"
+#include "ui/valuedialog/WTKMXCommandDialog.h"
+#include "ui/valuedialog/WTKMXCommandSearchBox.h"
+#include "ui/valuedialog/WTRequestParamCtrl.h"
+#include "ui/valuedialog/WTRqListCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
+#include "ui/valuedialog/WTValueDialogOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "controller/core/WTRequestList.h"
 #include "core/WTRecordFile.h"
 #include "core/wxSHM.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -20,7 +20,7 @@
 
 namespace ovk::test {
 
-class FakeHostOwner : public WTPluginHostOwner
+class FakeHostOwner : public WTPluginHostSession, public WTPluginHostOwner
 {
 public:
     FakeHostOwner();

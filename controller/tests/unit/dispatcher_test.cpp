@@ -29,7 +29,7 @@ WTRequestRecord Record(const char* value, const char* request)
 class DispatcherTest : public ::testing::Test
 {
 protected:
-    DispatcherTest() : host(owner)
+    DispatcherTest() : host(owner, &owner)
     {
         BindHost(owner, host);
         owner.mode = WTCtrlMode::kInteractive;

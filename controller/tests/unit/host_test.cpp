@@ -38,7 +38,7 @@ struct Client
 class HostTest : public ::testing::Test
 {
 protected:
-    HostTest() : host(owner) { BindHost(owner, host); }
+    HostTest() : host(owner, &owner) { BindHost(owner, host); }
     ~HostTest() override { host.DeleteAllPlugins(); }
 
     // A client that connected through the real server, greeted and accepted.
@@ -63,7 +63,7 @@ TEST_F(HostTest, ServerTakesTheFirstFreePortOfItsRange)
     // The port in use is skipped; the next one is taken.
     ASSERT_TRUE(host.OpenServer(port, port + 1) || !host.OpenServer(port, port));
     EXPECT_NE(host.GetPort(), port);
-    WTPluginHost other(owner);
+    WTPluginHost other(owner, &owner);
     EXPECT_FALSE(other.OpenServer(port, port)) << "a range with no free port fails";
 }
 

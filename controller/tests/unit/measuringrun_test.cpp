@@ -4,7 +4,7 @@
 
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTPluginConnection.h"
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 #include "instrument/tests/SimLink.h"
 
 #include <gtest/gtest.h>

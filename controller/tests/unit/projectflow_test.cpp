@@ -6,9 +6,9 @@
 
 #include "controller/core/WTCtrlMode.h"
 #include "controller/core/WTCtrlSession.h"
-#include "instrument/KMXConfigValueList.h"
-#include "recording/RecordingTriggerList.h"
-#include "instrument/KMXLinkLimits.h"
+#include "instrument/catalogue/KMXConfigValueList.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "instrument/tests/SimLink.h"
 #include "tests/support/WTSimInstrument.h"
 #include "tests/support/WTTestDirs.h"

@@ -26,7 +26,7 @@ WTRequest Req(const char* value, int channel, int minlist = -1, int maxlist = -1
     return r;
 }
 
-class FakeFrame : public WTRecordingOwner
+class FakeFrame : public WTRecordingSession, public WTRecordingOwner
 {
 public:
     int GetMode() const override { return mode; }
@@ -138,7 +138,7 @@ protected:
         return path;
     }
     FakeFrame frame;
-    WTRecordingControl control{frame};
+    WTRecordingControl control{frame, &frame};
 };
 
 TEST_F(RecordingControl, ContinuousRecordingAddsNothingAndStartsTheSwitch)
@@ -162,7 +162,7 @@ TEST_F(RecordingControl, EventRecordingAddsTheTriggerValues)
     } cases[] = {{false, {"DIST1", "DIST2", "U1", "UHARM1 (5:5)"}}, {true, {"DIST", "U1", "UHARM1 (5:5)"}}};
     for (const Case& c : cases) {
         FakeFrame f;
-        WTRecordingControl rc(f);
+        WTRecordingControl rc(f, &f);
         f.kmx2 = c.kmx2;
         f.digital = true;
         f.flags = WTCtrlMode::kEventRecording;
@@ -282,7 +282,7 @@ TEST_F(RecordingControl, RecordingCutOffByACrashIsRecovered)
     const wxString other = MakeFile("crash2.wtr", 10, 3);
     FakeFrame f;
     f.yes = false;
-    WTRecordingControl rc(f);
+    WTRecordingControl rc(f, &f);
     rc.OpenRecording(other);
     EXPECT_EQ(f.questions, "Inconsistent recording|");
     WTRecordFile again;
@@ -291,7 +291,7 @@ TEST_F(RecordingControl, RecordingCutOffByACrashIsRecovered)
 
     // A consistent recording asks nothing.
     FakeFrame g;
-    WTRecordingControl rg(g);
+    WTRecordingControl rg(g, &g);
     rg.OpenRecording(MakeFile("fine.wtr", 5, 0));
     EXPECT_EQ(g.questions, "");
 }

@@ -1,6 +1,6 @@
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTRequestList.h"
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 
 #include <gtest/gtest.h>
 

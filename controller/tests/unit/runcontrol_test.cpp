@@ -16,7 +16,7 @@ namespace {
 class RunControlTest : public ::testing::Test
 {
 protected:
-    RunControlTest() : host(owner), run(host.GetRunControl())
+    RunControlTest() : host(owner, &owner), run(host.GetRunControl())
     {
         BindHost(owner, host);
         owner.mode = WTCtrlMode::kInteractive;

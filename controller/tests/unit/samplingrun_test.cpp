@@ -4,8 +4,8 @@
 #include "controller/core/WTSamplingRun.h"
 #include "core/WTRecordFile.h"
 #include "core/WTWaveRecordHeader.h"
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "instrument/tests/SimDriver.h"
 #include "recording/WTSamplingSetup.h"
 

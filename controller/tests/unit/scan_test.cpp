@@ -112,7 +112,7 @@ TEST_F(ScanTest, AnEmptyDirectoryFindsNoPackage)
 class LaunchTest : public ::testing::Test
 {
 protected:
-    LaunchTest() : host(owner)
+    LaunchTest() : host(owner, &owner)
     {
         WTPluginDescription grid;
         grid.name = "Table";

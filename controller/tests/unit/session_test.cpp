@@ -6,9 +6,9 @@
 #include "instrument/tests/SimLink.h"
 #include "tests/support/WTSimInstrument.h"
 #include "core/WTRecordFile.h"
-#include "instrument/KMXLinkLimits.h"
-#include "instrument/KMXValueEntry.h"
-#include "instrument/WTKMXBase.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/catalogue/KMXValueEntry.h"
+#include "instrument/drivers/WTKMXBase.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

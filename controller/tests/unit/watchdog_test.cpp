@@ -18,7 +18,7 @@ std::atomic<time_t> g_clock{1000};
 class WatchdogTest : public ::testing::Test
 {
 protected:
-    WatchdogTest() : host(owner)
+    WatchdogTest() : host(owner, &owner)
     {
         BindHost(owner, host);
         owner.mode = WTCtrlMode::kInteractive;

@@ -3,7 +3,7 @@
 // Shared by the remote setup's window tests: the simulator's page descriptions, widgets found
 // by their element ID, and widget changes raised as the toolkit raises them.
 
-#include "dialogdesc/KMXDEvents.h"
+#include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDHandler.h"
 #include "dialogdesc/KMXDLex.h"
 #include "tests/support/WTGuiTestUtil.h"

@@ -3,9 +3,9 @@
 // the instrument's reason, and a changed menu rebuilds the pages that follow it.
 #include "dialogdesc/KMXDRemoteProtocol.h"
 #include "dialogdesc/tests/gui/RemoteTestUtil.h"
-#include "dialogdesc/wxKMXDialog.h"
-#include "dialogdesc/wxRemoteKmxDialog.h"
-#include "dialogdesc/wxKmxTextCtrl.h"
+#include "dialogdesc/dialog/wxKMXDialog.h"
+#include "dialogdesc/dialog/wxRemoteKmxDialog.h"
+#include "dialogdesc/dialog/wxKmxTextCtrl.h"
 #include "instrument/tests/ScriptedIO.h"
 #include "instrument/tests/SimLink.h"
 

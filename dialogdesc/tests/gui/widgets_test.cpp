@@ -2,8 +2,8 @@
 // each widget's change makes.
 #include "dialogdesc/tests/KMXDTestLog.h"
 #include "dialogdesc/tests/gui/RemoteTestUtil.h"
-#include "dialogdesc/wxKMXDPanel.h"
-#include "dialogdesc/wxKmxTextCtrl.h"
+#include "dialogdesc/dialog/wxKMXDPanel.h"
+#include "dialogdesc/dialog/wxKmxTextCtrl.h"
 
 #include <wx/frame.h>
 #include <wx/notebook.h>

@@ -3,13 +3,13 @@
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
 #include "core/WTWaveRecordHeader.h"
-#include "recording/WTExportBase.h"
-#include "recording/WTExportDialog.h"
-#include "recording/WTExportProgress.h"
-#include "recording/WTHarmExportSelectionDialog.h"
+#include "recording/export/WTExportBase.h"
+#include "recording/dialogs/WTExportDialog.h"
+#include "recording/export/WTExportProgress.h"
+#include "recording/dialogs/WTHarmExportSelectionDialog.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DateTimeCtrl.h"
-#include "ui/WTTestHooks.h"
+#include "ui/datetime/DateTimeCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

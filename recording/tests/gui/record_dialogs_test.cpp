@@ -2,18 +2,18 @@
 // dialogs, driven through their controls under Xvfb; modal boxes answered by the test hooks.
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
-#include "recording/DigitalInputsPanel.h"
-#include "recording/MeasuringValuesPanel.h"
-#include "recording/RecordProgrammingDialog.h"
-#include "recording/RecordingTriggerList.h"
-#include "recording/StartStopPanel.h"
-#include "recording/WTPostRecDlg.h"
-#include "recording/WTRecDlg.h"
+#include "recording/dialogs/DigitalInputsPanel.h"
+#include "recording/dialogs/MeasuringValuesPanel.h"
+#include "recording/dialogs/RecordProgrammingDialog.h"
+#include "recording/triggers/RecordingTriggerList.h"
+#include "recording/dialogs/StartStopPanel.h"
+#include "recording/dialogs/WTPostRecDlg.h"
+#include "recording/dialogs/WTRecDlg.h"
 
 #include <wx/fileconf.h>
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DateTimeCtrl.h"
-#include "ui/WTTestHooks.h"
+#include "ui/datetime/DateTimeCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>

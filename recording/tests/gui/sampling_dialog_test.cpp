@@ -1,14 +1,14 @@
 // The sampling dialog under Xvfb: the value selection's limits, the fundamental-frequency
 // choice, the sampled channels the value types need, and the start button's refusals, each of
 // which keeps the dialog open, against a simulated instrument on a pseudo-terminal.
-#include "instrument/WTKMXBase.h"
-#include "instrument/WTSamplingCapture.h"
+#include "instrument/drivers/WTKMXBase.h"
+#include "instrument/drivers/WTSamplingCapture.h"
 #include "instrument/tests/SimDriver.h"
-#include "recording/WTFFTPanel.h"
-#include "recording/WTSamplingDialog.h"
-#include "recording/WTValueSelectionPanel.h"
+#include "recording/dialogs/WTFFTPanel.h"
+#include "recording/dialogs/WTSamplingDialog.h"
+#include "recording/dialogs/WTValueSelectionPanel.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

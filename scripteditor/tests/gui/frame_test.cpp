@@ -2,12 +2,12 @@
 // printing arithmetic and preview, help, and the transfer with the simulator.
 #include "instrument/tests/SimLink.h"
 #include "scripteditor/EditorSettings.h"
-#include "scripteditor/KmxsedPreferenceDialog.h"
-#include "scripteditor/MyStyledTextCtrl.h"
-#include "scripteditor/ScriptEditorFrame.h"
-#include "scripteditor/wxStyledTextCtrlPrintout.h"
+#include "scripteditor/gui/KmxsedPreferenceDialog.h"
+#include "scripteditor/gui/MyStyledTextCtrl.h"
+#include "scripteditor/gui/ScriptEditorFrame.h"
+#include "scripteditor/gui/wxStyledTextCtrlPrintout.h"
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>

@@ -1,6 +1,6 @@
 // The script tokenizer, the state pane's tokenizer, the command help from the catalogue and
 // the page arithmetic of the printout.
-#include "instrument/KMXCommandDatabase.h"
+#include "instrument/catalogue/KMXCommandDatabase.h"
 #include "scripteditor/ScriptCommandHelp.h"
 #include "scripteditor/ScriptPageLayout.h"
 #include "scripteditor/ScriptTokenizer.h"

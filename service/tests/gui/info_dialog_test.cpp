@@ -1,5 +1,5 @@
-#include "service/KMXInfoDialog.h"
-#include "service/KMXInfoPanel.h"
+#include "service/info/KMXInfoDialog.h"
+#include "service/info/KMXInfoPanel.h"
 #include "service/tests/SettingsSim.h"
 
 #include <gtest/gtest.h>

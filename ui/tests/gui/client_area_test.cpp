@@ -2,19 +2,19 @@
 // texts, links that carry the program back exactly), the expander resizing the frame, the
 // search's status texts and log entries, the firmware warnings, and links of the bubbles.
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/WTClientArea.h"
-#include "ui/WTDeviceEvents.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/WTClientArea.h"
+#include "ui/panels/WTDeviceEvents.h"
 #include "ui/WTEmbeddedImages.h"
-#include "ui/WTExpander.h"
-#include "ui/WTHtmlWindow.h"
+#include "ui/panels/WTExpander.h"
+#include "ui/panels/WTHtmlWindow.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTMainWindow.h"
 #include "ui/WTMsgBubble.h"
-#include "ui/WTPluginPanel.h"
-#include "ui/WTTestHooks.h"
+#include "ui/panels/WTPluginPanel.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <functional>
 #include <map>

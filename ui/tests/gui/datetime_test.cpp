@@ -1,9 +1,9 @@
 // The date and time controls: typing and stepping the time field, the bounds, and the events
 // the compound control sends its parent.
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DateTimeCtrl.h"
-#include "ui/TimeCtrl.h"
-#include "ui/TimeTextCtrl.h"
+#include "ui/datetime/DateTimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 
 #include <gtest/gtest.h>
 #include <wx/datectrl.h>

@@ -1,6 +1,6 @@
 // The found-device list: row texts per interface type, the pictures by model, escaping of what
 // the instrument said, and the list's rows.
-#include "ui/KMXListBox.h"
+#include "ui/panels/KMXListBox.h"
 #include "tests/support/WTGuiTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // search links, escaping of everything the instrument or a file name brings; and what the
 // panel does with each link.
 #include "tests/support/WTGuiTestUtil.h"
-#include "ui/DevicePanel.h"
-#include "ui/KMXHtmlWindow.h"
-#include "ui/KMXListBox.h"
-#include "ui/WTDeviceEvents.h"
-#include "ui/WTHtmlWindow.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTDeviceEvents.h"
+#include "ui/panels/WTHtmlWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

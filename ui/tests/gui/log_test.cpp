@@ -6,7 +6,7 @@
 #include "ui/WTLogWnd.h"
 #include "ui/WTMsgBubble.h"
 #include "ui/WTStartFrame.h"
-#include "ui/WTTestHooks.h"
+#include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>

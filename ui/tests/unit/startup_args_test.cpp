@@ -1,6 +1,6 @@
-#include "ui/WTHtmlText.h"
-#include "ui/WTLanguage.h"
-#include "ui/WTStartupArgs.h"
+#include "appbase/WTHtmlText.h"
+#include "appbase/WTLanguage.h"
+#include "appbase/WTStartupArgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/intl.h>

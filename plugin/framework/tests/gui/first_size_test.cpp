@@ -1,6 +1,6 @@
 // The size a plug-in window opens with before a project gives it one: what the plug-in asked
 // for but never a sliver, and never larger than the screen can show.
-#include "plugin/framework/WTPluginStart.h"
+#include "plugin/framework/gui/WTPluginStart.h"
 
 #include <gtest/gtest.h>
 

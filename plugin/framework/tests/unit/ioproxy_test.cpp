@@ -1,7 +1,7 @@
 // The instrument proxy: exclusive access asked for and given back through the controller,
 // command bytes out as device commands, the instrument's raw bytes in as they come.
 #include "core/WTMessage.h"
-#include "plugin/framework/wxIOProxy.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
 
 #include <gtest/gtest.h>
 

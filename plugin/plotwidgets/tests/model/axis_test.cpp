@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/plotwidgets/wxPlotterAxis.h"
+#include "plugin/plotwidgets/model/wxPlotterAxis.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/plotwidgets/wxPlotterCondenser.h"
-#include "plugin/plotwidgets/wxPlotterSource.h"
+#include "plugin/plotwidgets/model/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 namespace {
 

@@ -1,0 +1,55 @@
+#include "appbase/modal/WTModal.h"
+
+#include "appbase/modal/WTTestHooks.h"
+
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace ovk {
+
+int WTMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
+{
+    if (WTTestHooks::IsActive())
+        return WTTestHooks::AnswerMessageBox(message, caption, style);
+    return wxMessageBox(message, caption, style, parent);
+}
+
+int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths)
+{
+    paths.clear();
+    if (WTTestHooks::IsActive())
+        return WTTestHooks::AnswerFileDialog(dialog.GetMessage(), dialog.GetWindowStyle(), paths);
+    const int result = dialog.ShowModal();
+    if (result == wxID_OK) {
+        if (dialog.HasFlag(wxFD_MULTIPLE))
+            dialog.GetPaths(paths);
+        else
+            paths.push_back(dialog.GetPath());
+    }
+    return result;
+}
+
+wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxString& defaultDir,
+                        const wxString& defaultFile, const wxString& wildcard, long style)
+{
+    wxArrayString paths;
+    if (WTTestHooks::IsActive()) {
+        if (WTTestHooks::AnswerFileDialog(message, style, paths) == wxID_OK && !paths.empty())
+            return paths[0];
+        return wxString();
+    }
+    wxFileDialog dialog(parent, message, defaultDir, defaultFile, wildcard, style);
+    if (WTShowFileDialog(dialog, paths) == wxID_OK && !paths.empty())
+        return paths[0];
+    return wxString();
+}
+
+int WTShowModal(wxDialog& dialog)
+{
+    if (WTTestHooks::IsActive())
+        return WTTestHooks::AnswerDialog(dialog);
+    return dialog.ShowModal();
+}
+
+} // namespace ovk

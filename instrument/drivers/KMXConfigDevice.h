@@ -1,0 +1,92 @@
+#pragma once
+
+#include "instrument/catalogue/KMXConfigValueList.h"
+#include "instrument/io/KMXDevice.h"
+
+#include <wx/arrstr.h>
+
+#include <functional>
+#include <vector>
+
+class wxEvtHandler;
+
+namespace ovk {
+
+// Return codes of ReadSetupHeader.
+enum KMXSetupHeaderResult
+{
+    KMX_SHEAD_OK = 0,
+    KMX_SHEAD_NO_HEADER = -1, // not open, or the answer does not start a block
+    KMX_SHEAD_BAD_LENGTH = -2,
+    KMX_SHEAD_READ_ERROR = -3, // includes a block that stops arriving
+    KMX_SHEAD_NO_LINE_END = -4
+};
+
+// An instrument connection that also knows what the instrument is made of (options,
+// channels, wiring, its command list) and carries the settings a transfer moves. Every model
+// driver is one, so projects can transfer settings over the main connection.
+class KMXConfigDevice : public KMXDevice
+{
+public:
+    // A setup header longer than this is refused as a bad length: the instrument's command
+    // list is a few kilobytes, and the length field must not decide how much we allocate.
+    static constexpr long kMaxSetupHeaderBytes = 1L << 20;
+
+    KMXConfigDevice() = default;
+    explicit KMXConfigDevice(const DeviceData& description);
+    ~KMXConfigDevice() override;
+
+    KMXConfigValueList& GetConfigValues() { return m_values; }
+    const KMXConfigValueList& GetConfigValues() const { return m_values; }
+    void SetConfigValues(const KMXConfigValueArray& values) { m_values.SetValues(values); }
+
+    // Whether option bit 0..31 exists on the model of the connection data.
+    bool ModelHasOption(int option) const;
+    // Pairs of (label + ": ", "yes"/"no" or a count) for the fitted options; empty when the
+    // instrument does not answer.
+    wxArrayString GetOptions();
+    // The instrument's command list, one entry per line of its setup header.
+    int ReadSetupHeader(wxArrayString& commands);
+
+    // Transfer results.
+    enum TransferResult
+    {
+        kTransferDone = 0,
+        kTransferNotOpen = -1,
+        kTransferStopped = -2
+    };
+    // Asked once per value; true ends the transfer before the next value.
+    using StopCheck = std::function<bool()>;
+    // Reads every value of the list from the instrument (text answers, "FRMT 0", are the
+    // caller's business), posting progress and one message per failed value to target. A
+    // value that could not be read is taken out of the list and named in GetFailedSettings.
+    int DownloadConfig(wxEvtHandler* target, const StopCheck& stop);
+    // Sends every writable value back in list order, each with a completion query followed
+    // by a look at the error list. The instrument's identity and clock are never sent. Each
+    // value that was not taken (refused, not safe to send, no completion) is posted and named
+    // in GetFailedSettings.
+    int UploadConfig(wxEvtHandler* target, const StopCheck& stop);
+    const wxArrayString& GetFailedSettings() const { return m_failedSettings; }
+
+    // Channel and wiring layout. Channel numbers are the instrument's: 1..8 physical,
+    // 9..14 calculated, 15..18 the sums of the wiring groups.
+    int GetWiringGroupCount();
+    std::vector<int> GetChannels();
+    int GetChannelCount();
+    std::vector<int> GetGroupChannels();
+    std::vector<int> GetPowerChannels();
+    std::vector<int> GetCalculatedChannels();
+
+protected:
+    wxString WiringQuery(int group) const;
+    wxString WiringQuery() const;
+
+private:
+    static int WiringWeight(long wiring);
+
+    KMXConfigValueList m_values;
+    wxArrayString m_optionNames;
+    wxArrayString m_failedSettings;
+};
+
+} // namespace ovk

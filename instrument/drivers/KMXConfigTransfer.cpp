@@ -1,0 +1,155 @@
+#include "instrument/drivers/KMXConfigDevice.h"
+
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/OVKEventPoster.h"
+
+#include <wx/intl.h>
+
+#include <cmath>
+
+namespace ovk {
+
+namespace {
+
+// The percentage of value i of n, as the progress dialog shows it: 100 (i + 1) / (n + 1).
+float Share(size_t i, size_t n)
+{
+    return 100.0f * static_cast<float>(i + 1) / static_cast<float>(n + 1);
+}
+
+int RoundHalfUp(float x)
+{
+    return static_cast<int>(std::floor(x + 0.5f));
+}
+
+wxString TransferError(const wxString& name, const wxString& answer)
+{
+    return _("An error occurred while transferring data") + "\n" +
+           wxString::Format(_("The command %s has caused the following error:"), name) + "\n" + answer;
+}
+
+// The error list's first entry is its code; "0" (0,"No error") means the list was empty.
+bool NoErrors(const wxString& errors)
+{
+    wxString trimmed = errors;
+    trimmed.Trim(false).Trim(true);
+    return trimmed.StartsWith("0");
+}
+
+// A command mnemonic as the instrument's own list has them; anything else in a name taken
+// from a file or a project would become part of the command text.
+bool IsCommandName(const wxString& name)
+{
+    size_t at = name.StartsWith("*") ? 1 : 0;
+    if (at == name.length())
+        return false;
+    for (; at < name.length(); ++at) {
+        const wxUniChar c = name[at];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
+{
+    m_failedSettings.Clear();
+    if (!IsOpen())
+        return kTransferNotOpen;
+    OVKEventPoster poster(target, false);
+    SetLanguage(1);
+    KMXConfigValueArray& values = m_values.GetValues();
+    const size_t n = values.GetCount();
+    std::vector<bool> failed(n, false);
+    for (size_t i = 0; i < values.GetCount(); ++i) {
+        if (stop && stop())
+            return kTransferStopped;
+        const float x = Share(i, n);
+        const wxString text =
+            i + 1 == n ? _("Download finished, saving to file...")
+                       : _("The configuration settings of your KMX device are being downloaded...\n") +
+                             wxString::Format("%d", RoundHalfUp(x + 0.5f)) + "% " + _("finished");
+        poster.PostProgress(RoundHalfUp(x), text, 0, 0);
+
+        KMXConfigValue& value = values[i];
+        wxString answer;
+        if (Query(value.BuildQuery(), answer) != 0) {
+            // The answer now holds the instrument's error list: it is no setting and must
+            // never be sent back as one.
+            poster.PostMessage(-1, TransferError(value.GetName(), answer), 0, 0);
+            failed[i] = true;
+            continue;
+        }
+        value.SetValue(answer);
+    }
+    for (size_t i = n; i-- > 0;) {
+        if (failed[i]) {
+            m_failedSettings.Insert(values[i].GetName(), 0);
+            values.RemoveAt(i);
+        }
+    }
+    GoToLocal();
+    return kTransferDone;
+}
+
+int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
+{
+    m_failedSettings.Clear();
+    if (!IsOpen())
+        return kTransferNotOpen;
+    OVKEventPoster poster(target, false);
+    SetLanguage(1);
+    const KMXConfigValueArray& values = m_values.GetValues();
+    const size_t n = values.GetCount();
+    for (size_t i = 0; i < values.GetCount(); ++i) {
+        if (stop && stop())
+            return kTransferStopped;
+        const int p = RoundHalfUp(Share(i, n));
+        const wxString text = i + 1 == n ? _("Upload finished")
+                                         : _("The configuration settings of your KMX device are being uploaded...\n") +
+                                               wxString::Format("%d", p) + "% " + _("finished");
+        poster.PostProgress(p, text, 0, 0);
+
+        const KMXConfigValue& value = values[i];
+        // Setting the clock back to the time the settings were taken would falsify every
+        // recording made afterwards; the identity cannot be set at all.
+        if (value.IsReadOnly() || KMXConfigValueList::IsIdentityOrClock(value.GetName()))
+            continue;
+        wxString why;
+        const wxString command = IsCommandName(value.GetName()) ? value.BuildSetCommand(&why) : wxString();
+        if (command.empty()) {
+            wxString report = _("The following command is not compatible with your firmware and is therefore ignored") +
+                              ": " + value.GetName();
+            if (!why.empty())
+                report += "\n" + why;
+            poster.PostMessage(-1, report, 0, 0);
+            m_failedSettings.Add(value.GetName());
+            continue;
+        }
+        FlushInput();
+        Write(command + ";*opc?");
+        wxString answer, errors;
+        if (ReadAnswer(answer, KMXLinkLimits::Get().opcMs) <= 0) {
+            ReadErrorQueue(errors);
+            ClearStatus();
+            poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
+            m_failedSettings.Add(value.GetName());
+            continue;
+        }
+        // The completion answer comes for a refused value too; only the error list tells.
+        ReadErrorQueue(errors);
+        if (!NoErrors(errors)) {
+            poster.PostMessage(
+                -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),
+                                     value.GetValue(), errors),
+                0, 0);
+            m_failedSettings.Add(value.GetName());
+        }
+    }
+    GoToLocal();
+    return kTransferDone;
+}
+
+} // namespace ovk

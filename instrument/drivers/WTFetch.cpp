@@ -1,0 +1,146 @@
+#include "instrument/drivers/WTFetch.h"
+
+#include "instrument/io/KMXIOBase.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace ovk {
+
+namespace {
+
+std::atomic<int> g_idlePauseMs{WTFetch::kIdlePauseMs};
+std::atomic<int> g_silenceLimitMs{WTFetch::kSilenceLimitMs};
+
+} // namespace
+
+WTFetch::WTFetch(WTFetchOwner& owner, KMXIOBase* io, bool raw)
+    : m_owner(owner), m_io(io), m_raw(raw)
+{
+}
+
+WTFetch::~WTFetch()
+{
+    Stop();
+}
+
+void WTFetch::SetLimits(int idlePauseMs, int silenceLimitMs)
+{
+    g_idlePauseMs = idlePauseMs > 0 ? idlePauseMs : kIdlePauseMs;
+    g_silenceLimitMs = silenceLimitMs > 0 ? silenceLimitMs : kSilenceLimitMs;
+}
+
+int WTFetch::GetIdlePauseMs()
+{
+    return g_idlePauseMs;
+}
+
+int WTFetch::GetSilenceLimitMs()
+{
+    return g_silenceLimitMs;
+}
+
+int WTFetch::Entry()
+{
+    if (m_raw)
+        RawLoop();
+    else
+        BlockLoop();
+    return 0;
+}
+
+void WTFetch::Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_idlePauseMs.load()));
+}
+
+// After a read that brought nothing: wait for the link's next bytes, at most the idle pause. A
+// fixed pause would leave every cycle that arrives during it waiting in the line (with a fast
+// instrument many of them, which the reader then hands on back to back, each waiting for the
+// plug-ins to take the one before). A link that says it has bytes and then gives none, or that
+// cannot wait at all, gets the plain pause, so an idle link is never polled at full speed.
+void WTFetch::Idle()
+{
+    if (m_wokenByLink || !m_io) {
+        m_wokenByLink = false;
+        Pause();
+        return;
+    }
+    const int rc = m_io->WaitForBytes(g_idlePauseMs.load());
+    if (rc > 0)
+        m_wokenByLink = true;
+    else if (rc < 0)
+        Pause();
+}
+
+void WTFetch::BlockLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    if (TestDestroy())
+        return;
+    if (!m_io) {
+        m_owner.PostFetchEnded(END_READ_ERROR, "no link");
+        return;
+    }
+    Clock::time_point lastData = Clock::now();
+    for (;;) {
+        const int n = m_io->Read(m_buffer, kReadSize);
+        if (n < 0) {
+            m_owner.PostFetchEnded(END_READ_ERROR, m_io->GetLastError().utf8_string());
+            return;
+        }
+        if (n > 0) {
+            m_wokenByLink = false;
+            lastData = Clock::now();
+            const size_t first =
+                m_parser.Parse(reinterpret_cast<const unsigned char*>(m_buffer), static_cast<size_t>(n));
+            if (m_parser.IsError()) {
+                const std::string text = m_parser.GetErrorText();
+                m_parser.Reset();
+                m_owner.PostFetchEnded(END_STREAM_ERROR, text);
+                return;
+            }
+            const size_t count = m_parser.GetItemCount();
+            if (first < count) {
+                const uint32_t* items = m_parser.GetItems();
+                m_items.fetch_add(count - first, std::memory_order_relaxed);
+                if (!m_owner.ProcessValues(items + first, items + count))
+                    return;
+            }
+            // A read short of the buffer took all that was there: the next bytes are waited
+            // for (the wait ends at once when some came meanwhile) rather than read for nothing.
+            if (static_cast<size_t>(n) < kReadSize)
+                Idle();
+        } else {
+            if (Clock::now() - lastData >= std::chrono::milliseconds(g_silenceLimitMs.load())) {
+                m_owner.PostFetchEnded(END_SILENT, std::string());
+                return;
+            }
+            Idle();
+        }
+        // Checked after every read, also while data keeps coming, so a stop never waits for
+        // the instrument to fall silent.
+        if (TestDestroy())
+            return;
+    }
+}
+
+void WTFetch::RawLoop()
+{
+    while (!TestDestroy()) {
+        const int n = m_io ? m_io->Read(m_buffer, kReadSize) : -1;
+        if (n > 0) {
+            m_wokenByLink = false;
+            m_owner.SendRawToExclusivePlugin(m_buffer, static_cast<size_t>(n));
+        } else if (n < 0) {
+            // A vanished instrument is reported at once, not polled at full speed.
+            m_owner.PostFetchEnded(END_READ_ERROR, m_io ? m_io->GetLastError().utf8_string() : "no link");
+            return;
+        } else {
+            Idle();
+        }
+    }
+}
+
+} // namespace ovk

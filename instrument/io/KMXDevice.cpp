@@ -1,0 +1,427 @@
+#include "instrument/io/KMXDevice.h"
+
+#include "core/WTXmlValue.h"
+
+#include "instrument/io/KMXGPIB.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXSerialPort.h"
+#include "instrument/io/wxGPIBBuffered.h"
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ovk {
+
+namespace {
+
+bool ParseLength(const char* digits, size_t n, size_t& value)
+{
+    value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+        value = value * 10 + static_cast<size_t>(digits[i] - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+KMXDevice::KMXDevice() = default;
+
+KMXDevice::KMXDevice(const DeviceData& description) : m_device(description) {}
+
+KMXDevice::~KMXDevice()
+{
+    if (m_device.GetInterfaceType() != KMX_IF_EXTERNAL)
+        Close();
+}
+
+void KMXDevice::SetExternalIO(KMXIOBase* io)
+{
+    if (m_device.GetInterfaceType() == KMX_IF_EXTERNAL || !m_ownedIO) {
+        m_ownedIO.reset();
+        m_io = io;
+        m_open = io && io->IsOpen() && m_device.GetInterfaceType() == KMX_IF_EXTERNAL;
+    }
+}
+
+wxString KMXDevice::GetLastError() const
+{
+    if (m_lastError.empty() && m_open && m_io)
+        return m_io->GetLastError();
+    return m_lastError;
+}
+
+int KMXDevice::SetDeviceData(const DeviceData& description)
+{
+    m_device = description;
+    return 0;
+}
+
+int KMXDevice::Open()
+{
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    int type = m_device.GetInterfaceType();
+    m_lastError.clear();
+    if (type == KMX_IF_NONE)
+        return -5;
+    if (type == KMX_IF_EXTERNAL) {
+        if (!m_io || !m_io->IsOpen())
+            return -1;
+        m_open = true;
+        if (m_device.IsValid())
+            return 0;
+        wxString answer;
+        if (Query("*IDN?", answer) != 0)
+            return -1;
+        DeviceData d(answer, wxString(), -1, KMX_IF_EXTERNAL);
+        m_device = d;
+        return 0;
+    }
+    Close();
+    if (type == KMX_IF_SERIAL) {
+        auto port = std::make_unique<KMXSerialPort>();
+        if (port->Open(m_device.GetPort()) != 0) {
+            m_lastError = port->GetLastError();
+            return -1;
+        }
+        m_ownedIO = std::move(port);
+        m_io = m_ownedIO.get();
+        m_open = true;
+        if (static_cast<KMXSerialPort*>(m_io)->SetBaudRate(m_device.GetBaudRate()) != 0) {
+            m_lastError = m_io->GetLastError();
+            Close();
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(limits.serialSettleMs));
+    } else if (type == KMX_IF_GPIB || type == KMX_IF_GPIB_BUFFERED) {
+        std::unique_ptr<KMXGPIB> gpib;
+        if (type == KMX_IF_GPIB)
+            gpib = std::make_unique<KMXGPIB>();
+        else
+            gpib = std::make_unique<wxGPIBBuffered>();
+        if (gpib->Open(m_device.GetPort(), static_cast<int>(m_device.GetPrimaryAddress()), 0,
+                       KMXGPIB::kTimeout100ms, true, 0) != 0) {
+            m_lastError = gpib->GetLastError();
+            return -1;
+        }
+        m_ownedIO = std::move(gpib);
+        m_io = m_ownedIO.get();
+        m_open = true;
+    } else {
+        return -1;
+    }
+    ClearStatus();
+    return 0;
+}
+
+int KMXDevice::Close()
+{
+    if (m_device.GetInterfaceType() == KMX_IF_EXTERNAL)
+        return 1;
+    m_cachedList.Clear();
+    m_cachedInt = -1;
+    int rc = 0;
+    if (m_open && m_io)
+        rc = m_io->Close();
+    m_ownedIO.reset();
+    m_io = nullptr;
+    m_open = false;
+    return rc;
+}
+
+wxString KMXDevice::GetDescription() const
+{
+    switch (m_device.GetInterfaceType()) {
+    case KMX_IF_SERIAL:
+        return wxString::Format(_("%s, Serial %s at %s with %li baud"), m_device.GetModel(),
+                                m_device.GetSerialNumber(), m_device.GetPort(), m_device.GetBaudRate());
+    case KMX_IF_GPIB:
+    case KMX_IF_GPIB_BUFFERED:
+        return wxString::Format(_("%s, Serial %s at GPIB interface %s with primary address %li"),
+                                m_device.GetModel(), m_device.GetSerialNumber(), m_device.GetPort(),
+                                m_device.GetPrimaryAddress());
+    default:
+        return m_device.ToString();
+    }
+}
+
+int KMXDevice::FlushInput()
+{
+    if (!m_open || !m_io)
+        return -1;
+    // Bounded in time: an instrument in continuous output never falls silent.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KMXLinkLimits::Get().flushMs);
+    char buffer[4096];
+    while (m_io->Read(buffer, sizeof buffer) > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    return 0;
+}
+
+int KMXDevice::WriteBytes(const std::string& bytes)
+{
+    return m_io->Writev(bytes.data(), bytes.size(), KMXLinkLimits::Get().writeMs);
+}
+
+int KMXDevice::Write(const wxString& command)
+{
+    if (!m_open || !m_io)
+        return -1;
+    FlushInput();
+    std::string bytes = ToLatin1(command);
+    if (bytes.empty() || bytes.back() != '\n')
+        bytes.push_back('\n');
+    return WriteBytes(bytes);
+}
+
+int KMXDevice::SendCommand(const wxString& command)
+{
+    if (!m_open || !m_io)
+        return -1;
+    int rc = Write(command);
+    FlushInput();
+    return rc;
+}
+
+int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
+{
+    std::string bytes;
+    int rc = m_io->ReadUntilEOS(bytes, "\n", timeoutMs, '"');
+    error = rc < 0;
+    answer = FromLatin1(bytes);
+    return static_cast<int>(bytes.size());
+}
+
+int KMXDevice::ReadAnswer(wxString& answer, int timeoutMs)
+{
+    answer.clear();
+    if (!m_open || !m_io)
+        return -1;
+    bool error = false;
+    int n = ReadText(answer, timeoutMs, error);
+    if (n <= 0) {
+        answer.clear();
+        return -1;
+    }
+    FlushInput();
+    return n;
+}
+
+int KMXDevice::ReadLine(wxString& answer)
+{
+    answer.clear();
+    if (!m_open || !m_io)
+        return -1;
+    bool error = false;
+    int n = ReadText(answer, KMXLinkLimits::Get().answerMs, error);
+    if (n > 0)
+        return n;
+    return error ? -1 : -2;
+}
+
+int KMXDevice::Query(const wxString& command, wxString& answer)
+{
+    if (!m_open || !m_io)
+        return -1;
+    Write(command);
+    if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)
+        return 0;
+    ReadErrorQueue(answer);
+    return -1;
+}
+
+int KMXDevice::SendWithOpc(const wxString& command, wxString& errors)
+{
+    if (!m_open || !m_io)
+        return -1;
+    FlushInput();
+    // A command that already ends in a line feed still gets its completion query: sent
+    // unchanged it would leave nothing to wait for, and silence would pass for failure.
+    wxString text = command;
+    while (text.EndsWith("\n"))
+        text.RemoveLast();
+    text += ";*opc?\n";
+    Write(text);
+    wxString answer;
+    if (ReadAnswer(answer, KMXLinkLimits::Get().opcMs) > 0) {
+        ClearStatus();
+        return 0;
+    }
+    ReadErrorQueue(errors);
+    ClearStatus();
+    return -1;
+}
+
+int KMXDevice::ReadErrorQueue(wxString& errors)
+{
+    errors.clear();
+    if (!m_open || !m_io)
+        return -1;
+    int w = Write(m_language == 1 ? "ERRALL?" : ":syst:err:all?");
+    int r = ReadAnswer(errors, KMXLinkLimits::Get().answerMs);
+    if (m_open) {
+        Write("*CLS");
+        FlushInput();
+    }
+    return (w > 0 && r > 0) ? 0 : -1;
+}
+
+int KMXDevice::ClearStatus()
+{
+    if (!m_open || !m_io)
+        return -1;
+    Write("*CLS");
+    FlushInput();
+    return 0;
+}
+
+int KMXDevice::SetLanguage(int mode)
+{
+    if (!m_open || !m_io)
+        return -1;
+    int rc = 0;
+    if (mode == 1)
+        rc = SendCommand(":SYST:LANG OVK");
+    m_language = mode;
+    Write("*CLS");
+    FlushInput();
+    return rc;
+}
+
+void KMXDevice::GoToLocal()
+{
+    SendCommand("GTL");
+}
+
+int KMXDevice::Identify()
+{
+    wxString answer;
+    if (Query("*IDN?", answer) != 0)
+        return -1;
+    return m_device.ParseIdn(answer);
+}
+
+wxString KMXDevice::GetModel()
+{
+    if (!m_device.IsValid() && Identify() != 0)
+        return "invalid";
+    return m_device.GetModel();
+}
+
+wxString KMXDevice::GetSerialNumber()
+{
+    if (!m_device.IsValid() && m_open)
+        Identify();
+    return m_device.GetSerialNumber();
+}
+
+wxString KMXDevice::GetDate()
+{
+    wxString answer;
+    Query(m_language == 1 ? "DATE?" : ":SYST:DATE?", answer);
+    wxDateTime dt;
+    wxString::const_iterator end;
+    if (!answer.empty() && dt.ParseDate(answer, &end))
+        return dt.Format("%x");
+    return answer; // an answer that does not parse is shown as the instrument gave it
+}
+
+wxString KMXDevice::GetTime()
+{
+    wxString answer;
+    Query(m_language == 1 ? "TIME?" : ":SYST:TIME?", answer);
+    wxString text = answer;
+    text.Replace(",", ":");
+    wxDateTime dt;
+    wxString::const_iterator end;
+    if (!text.empty() && dt.ParseTime(text, &end))
+        return dt.Format("%X");
+    return text;
+}
+
+int KMXDevice::ReadBlockByte(char& c, int timeoutMs)
+{
+    return m_io->Readv(&c, 1, timeoutMs) == 1 ? 1 : 0;
+}
+
+size_t KMXDevice::ReadBlockBytes(char* buffer, size_t length, int timeoutMs)
+{
+    // Each byte may take the whole limit after the one before, as with single-byte reads: a
+    // long block over a slow line is not cut off while it keeps coming. What is already
+    // there is taken in one read.
+    size_t got = 0;
+    while (got < length) {
+        if (!ReadBlockByte(buffer[got], timeoutMs))
+            break;
+        ++got;
+        int n = m_io->Read(buffer + got, length - got);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+void KMXDevice::DiscardAnswer(uint64_t announced)
+{
+    if (!m_open || !m_io)
+        return;
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    m_io->Discard(announced, limits.blockReadMs, limits.settleMs);
+}
+
+int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
+{
+    if (!m_open || !m_io)
+        return KMX_BLOCK_TIMEOUT;
+    // A malformed or refused answer is still arriving: left on the line, the rest of it
+    // would become the answer to the next query.
+    auto refuse = [this](int code, uint64_t announced = 0) {
+        DiscardAnswer(announced);
+        return code;
+    };
+    const int limit = KMXLinkLimits::Get().blockReadMs;
+    size_t total = 0;
+    for (;;) {
+        char c = 0;
+        if (!ReadBlockByte(c, limit))
+            return KMX_BLOCK_TIMEOUT;
+        if (expected != 0 && total == expected)
+            return c == '\n' ? static_cast<int>(total) : refuse(KMX_BLOCK_NO_LINE_END);
+        if (expected == 0 && c == '\n')
+            return static_cast<int>(total);
+        if (c != '#')
+            return refuse(KMX_BLOCK_NO_HASH);
+        char d = 0;
+        if (!ReadBlockByte(d, limit))
+            return KMX_BLOCK_TIMEOUT;
+        if (d < '1' || d > '9')
+            return refuse(KMX_BLOCK_BAD_DIGIT);
+        size_t n = static_cast<size_t>(d - '0');
+        char digits[9];
+        if (ReadBlockBytes(digits, n, limit) != n)
+            return KMX_BLOCK_TIMEOUT;
+        size_t length = 0;
+        if (!ParseLength(digits, n, length))
+            return refuse(KMX_BLOCK_BAD_LENGTH);
+        // The length comes from the instrument: check it against what the caller expects
+        // before anything is allocated for it.
+        size_t room = expected != 0 ? expected - total : kMaxBlockBytes - total;
+        if (length > room)
+            return refuse(KMX_BLOCK_TOO_LONG, length);
+        size_t at = bytes.size();
+        bytes.resize(at + length);
+        if (ReadBlockBytes(reinterpret_cast<char*>(bytes.data() + at), length, limit) != length) {
+            bytes.resize(at);
+            return refuse(KMX_BLOCK_SHORT);
+        }
+        total += length;
+    }
+}
+
+} // namespace ovk

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "instrument/io/DeviceData.h"
+#include "instrument/io/KMXIOBase.h"
+
+#include <wx/arrstr.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ovk {
+
+// Block read results beyond the plain counts. A time-out and a short block are failures of
+// their own, never a success with fewer bytes.
+enum KMXBlockResult
+{
+    KMX_BLOCK_TIMEOUT = -1,
+    KMX_BLOCK_NO_HASH = -2,
+    KMX_BLOCK_BAD_DIGIT = -3,
+    KMX_BLOCK_BAD_LENGTH = -4,
+    KMX_BLOCK_NO_LINE_END = -5,
+    KMX_BLOCK_TOO_LONG = -6, // more data than the caller expects or can hold
+    KMX_BLOCK_SHORT = -7     // the block's data stopped before its length
+};
+
+// The one connection to an instrument. Every operation returns an int status (0 or a count
+// on success, negative on failure) and never throws.
+class KMXDevice
+{
+public:
+    // Largest block answer taken when the caller gives no expected count.
+    static constexpr size_t kMaxBlockBytes = 16u << 20;
+
+    KMXDevice();
+    explicit KMXDevice(const DeviceData& description);
+    KMXDevice(const KMXDevice&) = delete;
+    KMXDevice& operator=(const KMXDevice&) = delete;
+    virtual ~KMXDevice();
+
+    int Open();
+    int Close();
+    bool IsOpen() const { return m_open; }
+    KMXIOBase* GetIO() const { return m_open ? m_io : nullptr; }
+    // The I/O object for interface type 3 (not owned; the caller keeps it alive and open).
+    void SetExternalIO(KMXIOBase* io);
+    int SetDeviceData(const DeviceData& description);
+    const DeviceData& GetDeviceData() const { return m_device; }
+    wxString GetDescription() const;
+    // Why the last Open failed (permission, port in use, no GPIB library), or, on an open
+    // connection, the interface's last failure (a line that hung up), for the user.
+    wxString GetLastError() const;
+
+    int FlushInput();
+    int Write(const wxString& command);
+    int SendCommand(const wxString& command);
+    int ReadAnswer(wxString& answer, int timeoutMs);
+    int ReadLine(wxString& answer);
+    int Query(const wxString& command, wxString& answer);
+    int SendWithOpc(const wxString& command, wxString& errors);
+    int ReadErrorQueue(wxString& errors);
+    int ClearStatus();
+    int SetLanguage(int mode);
+    int GetLanguage() const { return m_language; }
+    void GoToLocal();
+    wxString GetModel();
+    wxString GetSerialNumber();
+    wxString GetSerial() { return GetSerialNumber(); }
+    wxString GetFirmware() const { return m_device.GetFirmware(); }
+    wxString GetDate();
+    wxString GetTime();
+    int ReadBlock(std::vector<unsigned char>& bytes, size_t expected);
+
+protected:
+    // Drops the rest of an answer that was refused: its announced data bytes, then whatever
+    // follows until the line is quiet (limits of the block read and the settle time).
+    void DiscardAnswer(uint64_t announced);
+
+    // Filled and read by the configuration device.
+    wxArrayString m_cachedList;
+    int m_cachedInt = -1;
+
+private:
+    int Identify();
+    int WriteBytes(const std::string& bytes);
+    int ReadText(wxString& answer, int timeoutMs, bool& error);
+    int ReadBlockByte(char& c, int timeoutMs);
+    size_t ReadBlockBytes(char* buffer, size_t length, int timeoutMs);
+
+    bool m_open = false;
+    int m_language = 0;
+    KMXIOBase* m_io = nullptr;
+    std::unique_ptr<KMXIOBase> m_ownedIO;
+    DeviceData m_device;
+    wxString m_lastError;
+};
+
+} // namespace ovk

@@ -1,0 +1,801 @@
+#include "plugin/framework/gui/WTPlugApp.h"
+
+#include "plugin/framework/WTPlugConfig.h"
+#include "plugin/framework/WTPlugEvents.h"
+#include "plugin/framework/WTPlugFifoSrc.h"
+#include "plugin/framework/WTPlugFifoThread.h"
+#include "plugin/framework/WTPlugLimits.h"
+#include "plugin/framework/WTPlugPayload.h"
+#include "plugin/framework/WTPlugRecSrc.h"
+#include "plugin/framework/WTPlugRecThread.h"
+#include "appbase/WTLanguage.h"
+#include "appbase/modal/WTModal.h"
+#include "appbase/modal/WTTestHooks.h"
+
+#include <clocale>
+
+#include <tinyxml.h>
+#include <wx/config.h>
+#include <wx/ffile.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/sysopt.h>
+#include <wx/utils.h>
+
+namespace ovk {
+
+namespace {
+
+const char* const kLanguageKey = "/misc/language";
+
+// Paths travel as the bytes of the file name; names that are not UTF-8 are taken as Latin-1.
+wxString PathFromBytes(const std::string& bytes)
+{
+    wxString path = wxString::FromUTF8(bytes.c_str());
+    if (path.empty() && !bytes.empty())
+        path = wxString(bytes.c_str(), wxConvISO8859_1);
+    return path;
+}
+
+std::string Latin1(const wxString& text)
+{
+    const wxCharBuffer b = text.mb_str(wxConvISO8859_1);
+    return b.data() ? std::string(b.data()) : std::string();
+}
+
+} // namespace
+
+WTPlugApp::WTPlugApp() = default;
+
+void WTPlugApp::UseOwnHookDirectory()
+{
+    // A plug-in the controller starts inherits the controller's hook directory; it takes a
+    // folder of its own there, named after the program, so that the two never read each
+    // other's commands.
+    wxString dir;
+    if (!wxGetEnv(WTTestHooks::kEnvironmentVariable, &dir) || dir.empty() || argc < 1)
+        return;
+    const wxString own = dir + "/" + wxFileName(argv[0]).GetFullName();
+    if (!wxFileName::DirExists(own))
+        wxFileName::Mkdir(own, 0700, wxPATH_MKDIR_FULL);
+    wxSetEnv(WTTestHooks::kEnvironmentVariable, own);
+}
+
+WTPlugApp::~WTPlugApp()
+{
+    StopReader();
+    delete m_locale;
+}
+
+bool WTPlugApp::Init(const wxString& name)
+{
+    UseOwnHookDirectory();
+    WTTestHooks::ActivateFromEnvironment();
+    WTPlugLimits::LoadFromEnvironment();
+    // A plug-in has no log window: protocol faults and toolkit notes go to standard error
+    // instead of a box nobody asked for.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    m_closeReason = kNotClosing;
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i].ToStdString());
+    m_args = std::make_unique<WTPlugArgs>(std::move(args));
+
+    if (!Connect(m_args->GetPort()))
+        return false;
+
+    wxImage::AddHandler(new wxPNGHandler);
+    wxSystemOptions::SetOption("msw.remap", 0);
+
+    auto* config = new wxFileConfig("Wattora", wxEmptyString, wxEmptyString, wxEmptyString,
+                                    wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    config->SetExpandEnvVars(false);
+    delete wxConfigBase::Set(config);
+    long stored = kStoredLanguageEnglish;
+    if (!config->Read(kLanguageKey, &stored)) {
+        stored = kStoredLanguageEnglish;
+        config->Write(kLanguageKey, stored);
+        config->Flush();
+    }
+
+    m_locale = new wxLocale;
+    const int language = StoredLanguageToWx(int(stored));
+    if (language != wxLANGUAGE_UNKNOWN) {
+        wxLogNull quiet;
+        m_locale->Init(language, wxLOCALE_LOAD_DEFAULT);
+        m_locale->AddCatalogLookupPathPrefix(".");
+        // The programs lie in "plugins" below the application directory, which holds the
+        // catalogue; the controller starts them there, a person may start them anywhere.
+        const wxString dir = GetExecutableDir();
+        if (!dir.empty())
+            m_locale->AddCatalogLookupPathPrefix(dir + "/..");
+        m_locale->AddCatalog("wattora_de");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+
+    m_name = wxGetTranslation(name);
+    if (WTTestHooks::IsActive()) {
+        // "loadconfig <file>": the document in the file arrives as the controller's
+        // configuration would, so an end-to-end test can give a started plug-in its values.
+        WTTestHooks::AddCommand("loadconfig", [this](const wxString& path) {
+            wxFFile file(path, "rb");
+            wxString text;
+            if (!file.IsOpened() || !file.ReadAll(&text, wxConvISO8859_1))
+                return;
+            WTMessage m(WTPROTOCOL_CONFIG);
+            m.AppendText(Latin1(text));
+            Dispatch(m);
+        });
+    }
+    WTTestHooks::StartCommandPolling();
+    return true;
+}
+
+bool WTPlugApp::Connect(int port)
+{
+    m_link = std::make_unique<WTPlugLink>();
+    if (!m_link->Connect(port)) {
+        m_link.reset();
+        // No locale yet: the box is always in English.
+        WTMessageBox("Cannot connect to Wattora. Please make sure that your firewall is not "
+                     "blocking Wattora",
+                     "Error", wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_link->SetHandler([this](WTPlugLink::Notice n) { OnLink(n); });
+    m_link->SetNotify(true);
+    return true;
+}
+
+int WTPlugApp::OnExit()
+{
+    if (!m_closing)
+        Shutdown();
+    Raise(wtEVT_PLUGIN_CLOSE);
+    WTTestHooks::StopCommandPolling();
+    m_link.reset();
+    StopReader();
+    DeleteSource();
+    delete m_locale;
+    m_locale = nullptr;
+    return wxApp::OnExit();
+}
+
+// --- link events ---
+
+void WTPlugApp::OnLink(WTPlugLink::Notice notice)
+{
+    if (!m_link || m_waiting)
+        return;
+    DispatchQueue();
+    if (m_busy && notice == WTPlugLink::Notice::Input) {
+        // A nested loop (a box inside a handler): the running loop reads again. The
+        // descriptor stays readable, so the notifications pause until then.
+        m_again = true;
+        m_link->SetNotify(false);
+        return;
+    }
+    const bool outer = m_busy;
+    m_busy = true;
+    do {
+        m_again = false;
+        if (!m_link)
+            break;
+        if (notice == WTPlugLink::Notice::Input && m_link->Peek() <= 0)
+            break;
+        HandleLink(notice);
+    } while (m_again);
+    m_busy = outer;
+    if (m_link && !m_closing && !m_waiting && !outer)
+        m_link->SetNotify(true);
+}
+
+void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
+{
+    if (notice == WTPlugLink::Notice::Input) {
+        WTMessage m;
+        if (m_link->Receive(m))
+            Dispatch(m);
+        return;
+    }
+    const bool was = m_closing;
+    m_closing = true;
+    if (!was) {
+        Shutdown();
+        m_closeReason = kLinkLost;
+        Raise(wtEVT_PLUGIN_CLOSE);
+    }
+    LeaveMainLoop();
+}
+
+void WTPlugApp::DispatchQueue()
+{
+    if (m_dispatchingQueue)
+        return;
+    m_dispatchingQueue = true;
+    while (!m_queue.empty()) {
+        WTMessage m = std::move(m_queue.front());
+        m_queue.pop_front();
+        Dispatch(m);
+    }
+    m_dispatchingQueue = false;
+}
+
+WTMessage WTPlugApp::WaitForMessage(int32_t type, int timeoutMs)
+{
+    WTMessage result;
+    if (!m_link)
+        return result;
+    wxStopWatch watch;
+    m_waiting = true;
+    m_link->SetNotify(false);
+    int queued = 0;
+    for (;;) {
+        if (timeoutMs > 0 && watch.Time() >= timeoutMs)
+            break;
+        const int peek = m_link->Peek();
+        if (peek < 0)
+            break;
+        if (peek == 0) {
+            wxMilliSleep(WTPlugLimits::kWaitPollMs);
+            continue;
+        }
+        WTMessage m;
+        if (m_link->Receive(m)) {
+            if (m.GetType() == type) {
+                result = std::move(m);
+                break;
+            }
+            m_queue.push_back(std::move(m));
+            ++queued;
+        } else if (!m_link->IsConnected()) {
+            break;
+        }
+    }
+    if (queued > 0)
+        DispatchQueue();
+    if (m_link && !m_closing)
+        m_link->SetNotify(true);
+    m_waiting = false;
+    return result;
+}
+
+void WTPlugApp::CloseHandshake()
+{
+    if (m_closing || m_pluginId == -1 || !m_link)
+        return;
+    m_closing = true;
+    m_waiting = true;
+    m_link->SetNotify(false);
+    if (m_closeReason == kControllerAsked)
+        m_link->SendType(WTPROTOCOL_CLOSEACK);
+    else if (m_closeReason == kPluginCloses)
+        m_link->SendType(WTPROTOCOL_CLOSE);
+    // The controller answers once it has stopped this plug-in; the overall limit only ends a
+    // plug-in whose controller no longer answers at all.
+    const int limit = WTPlugLimits::CloseHandshakeMs();
+    wxStopWatch watch;
+    for (;;) {
+        const long left = limit - watch.Time();
+        if (left <= 0) {
+            wxLogWarning("The controller did not acknowledge the close within %d ms.", limit);
+            break;
+        }
+        const int peek = m_link->Peek();
+        if (peek < 0)
+            break;
+        if (peek == 0) {
+            wxMilliSleep(int(std::min<long>(left, WTPlugLimits::kCloseRetryMs)));
+            continue;
+        }
+        WTMessage m;
+        if (m_link->Receive(m)) {
+            Dispatch(m);
+            if (m.GetType() == WTPROTOCOL_CLOSEACK)
+                break;
+        } else if (!m_link->IsConnected()) {
+            break;
+        }
+    }
+    m_waiting = false;
+}
+
+void WTPlugApp::Shutdown()
+{
+    if (m_closeReason == kNotClosing)
+        m_closeReason = kPluginCloses;
+    CloseHandshake();
+    StopReader();
+    m_shm.ClosePair();
+}
+
+void WTPlugApp::LeaveMainLoop()
+{
+    ExitMainLoop();
+}
+
+// --- sending ---
+
+void WTPlugApp::SendSimple(int32_t type)
+{
+    if (m_link)
+        m_link->SendType(type);
+}
+
+size_t WTPlugApp::AppendRecords(WTMessage& m, const std::vector<WTRequest>& list)
+{
+    // A text cut to its field would name another value at the controller, or half a command:
+    // such a request is not sent at all, and the user is told which one.
+    size_t sent = 0;
+    wxString refused;
+    for (const WTRequest& r : list) {
+        WTRequestRecord record{};
+        wxString why;
+        if (!r.ToRecordChecked(record, &why)) {
+            refused += wxString::Format("\n%s: %s", r.GetValue(), why);
+            continue;
+        }
+        m.AppendBytes(&record, sizeof record);
+        ++sent;
+    }
+    if (!refused.empty()) {
+        wxLogWarning("Requests not sent:%s", refused);
+        WTMessageBox(_("These values cannot be sent to Wattora:") + refused, _("Error"), wxOK | wxICON_ERROR);
+    }
+    return sent;
+}
+
+void WTPlugApp::SendRequestList(const std::vector<WTRequest>& list, bool flag)
+{
+    if (list.empty() || !m_link)
+        return;
+    WTMessage m(WTPROTOCOL_ADDVALUES);
+    m.AppendInt32(flag ? 1 : 0);
+    if (AppendRecords(m, list) > 0)
+        m_link->Send(m);
+}
+
+void WTPlugApp::SendRemoveRequests(const std::vector<WTRequest>& list)
+{
+    if (!m_link)
+        return;
+    WTMessage m(WTPROTOCOL_REMOVEVALUES);
+    // An empty list is sent as it is; one whose every request was refused is not.
+    if (AppendRecords(m, list) > 0 || list.empty())
+        m_link->Send(m);
+}
+
+void WTPlugApp::RemoveRequest(const WTRequest& request)
+{
+    SendRemoveRequests({request});
+}
+
+int WTPlugApp::IndexOfRequest(const WTRequest& request) const
+{
+    return m_values.IndexOfRequest(request);
+}
+
+void WTPlugApp::OpenValueSelection()
+{
+    if (!m_link)
+        return;
+    WTMessage m(WTPROTOCOL_SELECTVALUES);
+    m.AppendInt32(m_maxValues);
+    m_link->Send(m);
+}
+
+void WTPlugApp::SendDeviceCommand(const wxString& text)
+{
+    if (!m_link)
+        return;
+    WTMessage m(WTPROTOCOL_COMMAND);
+    m.AppendText(Latin1(text));
+    m_link->Send(m);
+}
+
+void WTPlugApp::SendPluginNumber(int n)
+{
+    if (!m_link)
+        return;
+    WTMessage m(WTPROTOCOL_CONFIGREQUEST);
+    m.AppendInt32(n);
+    m_link->Send(m);
+}
+
+void WTPlugApp::RequestExclusiveMode()
+{
+    if (m_sourceMode != kExclusive)
+        SendSimple(WTPROTOCOL_EXCLUSIVE);
+}
+
+void WTPlugApp::ReleaseExclusiveMode()
+{
+    if (m_sourceMode == kExclusive && m_granted)
+        SendSimple(WTPROTOCOL_EXCLUSIVE);
+}
+
+int WTPlugApp::QueryStatus()
+{
+    SendSimple(WTPROTOCOL_STATUS);
+    const WTMessage answer = WaitForMessage(WTPROTOCOL_STATUS, WTPlugLimits::StatusWaitMs());
+    int32_t code = 2;
+    if (answer.GetType() != WTPROTOCOL_STATUS || !answer.ReadInt32(0, code))
+        return 2;
+    return code;
+}
+
+// --- sources ---
+
+bool WTPlugApp::AttachSharedMemory()
+{
+    if (m_shm.IsMapped())
+        return true;
+    if (m_shm.Open())
+        return true;
+    wxString text = _("Failed to connect to shared memory!");
+    if (m_shm.IsForeignOwner())
+        text += "\n\n" + wxString::Format(_("\"%s\" belongs to another user on this computer."),
+                                          wxString::FromUTF8(m_shm.GetForeignName()));
+    WTMessageBox(text, _("Memory error"), wxOK | wxICON_ERROR);
+    return false;
+}
+
+void WTPlugApp::DeleteSource()
+{
+    StopReader();
+    m_source.reset();
+}
+
+void WTPlugApp::UseNoSource()
+{
+    DeleteSource();
+    m_sourceMode = kNoSource;
+}
+
+void WTPlugApp::UseOtherSource()
+{
+    DeleteSource();
+    m_sourceMode = kIdle;
+}
+
+void WTPlugApp::UseSharedMemory()
+{
+    DeleteSource();
+    m_source = std::make_unique<WTPlugFifoSrc>(m_values);
+    m_sourceMode = kSharedMemory;
+}
+
+void WTPlugApp::UseExclusiveMode(int owner)
+{
+    DeleteSource();
+    m_sourceMode = kExclusive;
+    m_granted = owner == m_pluginId;
+}
+
+bool WTPlugApp::OpenLiveRecording(const wxString& path)
+{
+    DeleteSource();
+    auto source = std::make_unique<WTPlugRecSrc>(m_values);
+    if (!source->Open(path)) {
+        m_sourceMode = kNoSource;
+        WTMessageBox(_("Error connecting to the recording file!"), _("Error"),
+                     wxOK | wxICON_WARNING);
+        return false;
+    }
+    m_source = std::move(source);
+    m_sourceMode = kLiveRecording;
+    return true;
+}
+
+bool WTPlugApp::OpenRecording(const wxString& path)
+{
+    if (!OpenLiveRecording(path))
+        return false;
+    m_sourceMode = kRecording;
+    return true;
+}
+
+void WTPlugApp::StartReader()
+{
+    StopReader();
+    if (m_sourceMode == kSharedMemory) {
+        auto* fifo = static_cast<WTPlugFifoSrc*>(m_source.get());
+        if (!fifo || m_layout.empty() || !WTPlugFifoThread::CanRun(m_shm)) {
+            wxLogWarning("No live values: the shared memory is not mapped or the semaphore pair "
+                         "is not open.");
+            return;
+        }
+        m_thread = std::make_unique<WTPlugFifoThread>(m_shm, *fifo, m_layout);
+    } else if (m_sourceMode == kLiveRecording) {
+        auto* rec = static_cast<WTPlugRecSrc*>(m_source.get());
+        if (!rec || !WTPlugRecThread::CanRun(m_shm)) {
+            wxLogWarning("The growing recording is not followed: the shared memory is not "
+                         "mapped.");
+            return;
+        }
+        m_thread = std::make_unique<WTPlugRecThread>(m_shm, *rec);
+    } else {
+        return;
+    }
+    if (m_thread->Create() != wxTHREAD_NO_ERROR || m_thread->Run() != wxTHREAD_NO_ERROR) {
+        wxLogWarning("The reader thread could not be started.");
+        m_thread.reset();
+    }
+}
+
+void WTPlugApp::StopReader()
+{
+    if (!m_thread)
+        return;
+    m_thread->Stop();
+    m_thread.reset();
+}
+
+void WTPlugApp::ResetSource()
+{
+    if (m_sourceMode == kSharedMemory && m_source)
+        static_cast<WTPlugFifoSrc*>(m_source.get())->Clear();
+    else if ((m_sourceMode == kLiveRecording || m_sourceMode == kRecording) && m_source)
+        static_cast<WTPlugRecSrc*>(m_source.get())->MapColumns();
+}
+
+wxString WTPlugApp::GetCellText(int record, int index)
+{
+    if (!m_source || index < 0 || index >= m_source->GetValueCount(record))
+        return wxString();
+    return m_source->GetValueText(record, index);
+}
+
+wxString WTPlugApp::GetExecutablePath() const
+{
+    return m_args ? wxString::FromUTF8(m_args->GetExecutablePath().c_str()) : wxString();
+}
+
+wxString WTPlugApp::GetExecutableDir() const
+{
+    return m_args ? wxString::FromUTF8(m_args->GetExecutableDir().c_str()) : wxString();
+}
+
+// --- dispatch ---
+
+void WTPlugApp::Raise(wxEventType type)
+{
+    WTEvent event(type);
+    ProcessEvent(event);
+}
+
+void WTPlugApp::Refuse(int32_t type, const std::string& why)
+{
+    wxLogWarning("Refused controller message %d: %s.", int(type), why.c_str());
+}
+
+void WTPlugApp::Dispatch(const WTMessage& m)
+{
+    switch (m.GetType()) {
+    case WTPROTOCOL_CONFIG:
+        OnConfig(m);
+        break;
+    case WTPROTOCOL_LAYOUT:
+        OnLayout(m);
+        break;
+    case WTPROTOCOL_RECORDFILE:
+        OnRecordFile(m);
+        break;
+    case WTPROTOCOL_SHAREDMEMORY:
+        UseSharedMemory();
+        m_shm.AttachBlocks();
+        Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+        break;
+    case WTPROTOCOL_EXCLUSIVEOWNER: {
+        int32_t owner = 0;
+        std::string why;
+        if (!WTPlugPayload::ReadInt(m, owner, why))
+            return Refuse(m.GetType(), why);
+        UseExclusiveMode(owner);
+        Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+        break;
+    }
+    case WTPROTOCOL_VALUESADDED:
+        OnValuesAdded(m);
+        break;
+    case WTPROTOCOL_VALUESCHANGED:
+        OnValuesChanged(m);
+        break;
+    case WTPROTOCOL_HELLO:
+        OnHello(m);
+        break;
+    case WTPROTOCOL_CONFIGREQUEST:
+        OnConfigRequest();
+        break;
+    case WTPROTOCOL_STOP:
+        OnStop();
+        break;
+    case WTPROTOCOL_START:
+        OnStart();
+        break;
+    case WTPROTOCOL_CLOSE:
+        m_closeReason = kControllerAsked;
+        Raise(wtEVT_PLUGIN_CLOSE);
+        LeaveMainLoop();
+        break;
+    case WTPROTOCOL_SEMAPHORE:
+        OnSemaphore(m);
+        break;
+    case WTPROTOCOL_VIEWFILE: {
+        std::string path, why;
+        if (!WTPlugPayload::ReadText(m, path, why))
+            return Refuse(m.GetType(), why);
+        if (OpenRecording(PathFromBytes(path)))
+            Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+        break;
+    }
+    case WTPROTOCOL_NOSOURCE:
+        UseNoSource();
+        Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+        break;
+    case WTPROTOCOL_IDLE:
+        UseOtherSource();
+        Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+        break;
+    default:
+        // 2 (raw instrument bytes) belongs to the instrument proxy; 6 is read by the status
+        // wait only; the others do not come from a controller.
+        break;
+    }
+}
+
+void WTPlugApp::OnConfig(const WTMessage& m)
+{
+    std::string text, why;
+    if (!WTPlugPayload::ReadText(m, text, why))
+        return Refuse(m.GetType(), why);
+    TiXmlDocument doc;
+    if (!WTPlugConfig::Parse(doc, text))
+        return Refuse(m.GetType(), "the configuration does not parse");
+    WTLoadSaveEvent event(wtEVT_PLUGIN_LOAD_CONFIG);
+    event.SetDocument(&doc);
+    ProcessEvent(event);
+}
+
+void WTPlugApp::OnLayout(const WTMessage& m)
+{
+    std::vector<wxSHMRange> ranges;
+    std::string why;
+    const int32_t size = m_shm.IsMapped() ? m_shm.GetSize() : wxSHM::kBlockSize;
+    if (!WTPlugPayload::ReadLayout(m, size, ranges, why))
+        return Refuse(m.GetType(), why);
+    uint64_t total = m_totalValues;
+    for (const wxSHMRange& r : ranges)
+        total += uint64_t(r.count);
+    if (total > uint64_t(WTPlugPayload::kMaxValues))
+        return Refuse(m.GetType(), "the layouts hold more values than a plug-in takes");
+    m_layout.insert(m_layout.end(), ranges.begin(), ranges.end());
+    m_totalValues = uint32_t(total);
+    if (m_totalValues > 0 && !m_shm.IsMapped() && !AttachSharedMemory())
+        LeaveMainLoop();
+}
+
+void WTPlugApp::OnRecordFile(const WTMessage& m)
+{
+    std::string path, why;
+    if (!WTPlugPayload::ReadText(m, path, why))
+        return Refuse(m.GetType(), why);
+    if (!m_shm.IsMapped())
+        m_shm.Open();
+    if (!OpenLiveRecording(PathFromBytes(path)))
+        return;
+    // Without a mapped block there is no row count to follow; the recording then shows the
+    // rows its header names.
+    m_shm.AttachRecordCounter();
+    Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
+}
+
+void WTPlugApp::OnValuesAdded(const WTMessage& m)
+{
+    int32_t flag = 0;
+    std::vector<WTRequest> added, list;
+    std::string why;
+    if (!WTPlugPayload::ReadValuesAdded(m, flag, added, list, why))
+        return Refuse(m.GetType(), why);
+    m_values.SetRequests(list);
+    ResetSource();
+    WTRqListChangeEvent event(wtEVT_PLUGIN_VALUES_ADDED);
+    event.SetRequests(list);
+    event.SetChanged(added);
+    event.SetFlag(flag == 1);
+    ProcessEvent(event);
+}
+
+void WTPlugApp::OnValuesChanged(const WTMessage& m)
+{
+    std::vector<WTRequest> pairs, list;
+    std::string why;
+    if (!WTPlugPayload::ReadValuesChanged(m, pairs, list, why))
+        return Refuse(m.GetType(), why);
+    m_values.SetRequests(list);
+    ResetSource();
+    WTRqListChangeEvent event(wtEVT_PLUGIN_VALUES_CHANGED);
+    event.SetRequests(list);
+    event.SetChanged(pairs);
+    ProcessEvent(event);
+}
+
+void WTPlugApp::OnHello(const WTMessage& m)
+{
+    int32_t number = -1;
+    std::string why;
+    if (!WTPlugPayload::ReadHello(m, number, why))
+        return Refuse(m.GetType(), why);
+    m_pluginId = number;
+    if (m_link) {
+        WTMessage answer(WTPROTOCOL_HELLO);
+        answer.AppendText(Latin1(m_name));
+        m_link->Send(answer);
+    }
+    Raise(wtEVT_PLUGIN_CONNECTED);
+    if (m_args)
+        for (int slot : m_args->GetSlots())
+            SendPluginNumber(slot);
+}
+
+void WTPlugApp::OnConfigRequest()
+{
+    TiXmlDocument doc;
+    WTLoadSaveEvent event(wtEVT_PLUGIN_SAVE_CONFIG);
+    event.SetDocument(&doc);
+    ProcessEvent(event);
+    if (!m_link)
+        return;
+    WTMessage answer(WTPROTOCOL_CONFIG);
+    answer.AppendText(m_args ? m_args->GetExecutablePath() : std::string());
+    answer.AppendText(WTPlugConfig::Print(doc));
+    m_link->Send(answer);
+}
+
+void WTPlugApp::OnStop()
+{
+    if (m_sourceMode != kExclusive) {
+        StopReader();
+        if (m_sourceMode == kSharedMemory) {
+            m_shm.ClosePair();
+            m_totalValues = 0;
+            m_pair = 0;
+            m_layout.clear();
+        }
+    }
+    Raise(wtEVT_PLUGIN_STOP);
+    SendSimple(WTPROTOCOL_STOPACK);
+    m_running = false;
+}
+
+void WTPlugApp::OnStart()
+{
+    if (m_sourceMode != kExclusive && !(m_sourceMode == kSharedMemory && m_totalValues == 0))
+        StartReader();
+    Raise(wtEVT_PLUGIN_START);
+    m_running = true;
+}
+
+void WTPlugApp::OnSemaphore(const WTMessage& m)
+{
+    int32_t pair = 0;
+    std::string why;
+    if (!WTPlugPayload::ReadInt(m, pair, why))
+        return Refuse(m.GetType(), why);
+    if (pair < 0)
+        return Refuse(m.GetType(), "a negative semaphore number");
+    // A reader still waiting on the old pair would wait on closed semaphores: a controller
+    // sends a new pair only after a stop, so this only guards against one that does not.
+    StopReader();
+    m_pair = pair;
+    if (!m_shm.OpenPair(unsigned(pair)))
+        wxLogWarning("The semaphore pair %d cannot be opened: %s", int(pair),
+                     m_shm.GetLastError().c_str());
+}
+
+} // namespace ovk

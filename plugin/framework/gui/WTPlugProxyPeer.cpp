@@ -1,0 +1,45 @@
+// The instrument proxy's way to the controller: the running plug-in application.
+#include "core/WTMessage.h"
+#include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/proxy/wxIOProxy.h"
+
+#include <algorithm>
+
+namespace ovk {
+
+namespace {
+
+class AppProxyPeer : public WTProxyPeer
+{
+public:
+    bool HoldsExclusive() const override
+    {
+        const WTPlugApp& app = WTPlugApp::Get();
+        return app.GetSourceMode() == WTPlugApp::kExclusive && app.IsGranted();
+    }
+    void RequestExclusiveMode() override { WTPlugApp::Get().RequestExclusiveMode(); }
+    void ReleaseExclusiveMode() override { WTPlugApp::Get().ReleaseExclusiveMode(); }
+    int QueryStatus() override { return WTPlugApp::Get().QueryStatus(); }
+    void SendDeviceCommand(const std::string& bytes) override
+    {
+        WTPlugApp::Get().SendDeviceCommand(wxString(bytes.data(), wxConvISO8859_1, bytes.size()));
+    }
+    bool WaitForRaw(int timeoutMs, std::string& bytes) override
+    {
+        const WTMessage m = WTPlugApp::Get().WaitForMessage(WTPROTOCOL_EXCLUSIVE, std::max(timeoutMs, 1));
+        if (m.GetType() != WTPROTOCOL_EXCLUSIVE)
+            return false;
+        bytes.assign(reinterpret_cast<const char*>(m.GetData()), static_cast<size_t>(m.GetLength()));
+        return true;
+    }
+};
+
+} // namespace
+
+WTProxyPeer& wxIOProxy::AppPeer()
+{
+    static AppProxyPeer peer;
+    return peer;
+}
+
+} // namespace ovk

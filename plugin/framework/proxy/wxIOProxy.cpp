@@ -1,0 +1,80 @@
+#include "plugin/framework/proxy/wxIOProxy.h"
+
+
+#include <algorithm>
+#include <cstring>
+
+namespace ovk {
+
+wxIOProxy::~wxIOProxy()
+{
+    if (IsOpen())
+        CloseDevice();
+    m_buffer.clear();
+}
+
+int wxIOProxy::OpenDevice()
+{
+    m_buffer.clear();
+    DropPending();
+    m_peer.RequestExclusiveMode();
+    if (m_peer.QueryStatus() != 0)
+        return -1;
+    m_peer.SendDeviceCommand("FRMT 0\n");
+    return 0;
+}
+
+int wxIOProxy::CloseDevice()
+{
+    m_buffer.clear();
+    DropPending();
+    if (!IsOpen())
+        return -1;
+    m_peer.ReleaseExclusiveMode();
+    return m_peer.QueryStatus() != 0 ? -1 : 0;
+}
+
+bool wxIOProxy::Take(int timeoutMs)
+{
+    std::string bytes;
+    if (!m_peer.WaitForRaw(timeoutMs, bytes))
+        return false;
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return !bytes.empty();
+}
+
+int wxIOProxy::RawRead(char* buffer, size_t length)
+{
+    if (!IsOpen())
+        return -1;
+    if (m_buffer.size() < length)
+        Take(1);
+    const size_t k = std::min(m_buffer.size(), length);
+    if (k == 0)
+        return 0;
+    std::copy_n(m_buffer.begin(), k, buffer);
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(k));
+    return static_cast<int>(k);
+}
+
+int wxIOProxy::RawWrite(const char* buffer, size_t length, int)
+{
+    if (!IsOpen())
+        return -1;
+    // The controller writes the command text up to its NUL: a NUL inside would cut it.
+    if (std::memchr(buffer, '\0', length) != nullptr)
+        return -1;
+    m_peer.SendDeviceCommand(std::string(buffer, length));
+    return static_cast<int>(length);
+}
+
+int wxIOProxy::WaitReadable(int timeoutMs)
+{
+    if (!IsOpen())
+        return -1;
+    if (!m_buffer.empty())
+        return 1;
+    return Take(timeoutMs) ? 1 : 0;
+}
+
+} // namespace ovk

@@ -1,0 +1,108 @@
+#include "recording/dialogs/WTRecDlg.h"
+
+#include "appbase/modal/WTModal.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/config.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/intl.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace ovk {
+
+namespace {
+constexpr const char* kRecordFolderKey = "/paths/recorddir";
+}
+
+WTRecDlg::WTRecDlg(wxWindow* controller, const std::vector<WTRequest>& requests)
+    : wxDialog(controller, wxID_ANY, _("Start recording mode")), m_controller(controller)
+{
+    CreateControls();
+    FillValues(requests);
+}
+
+void WTRecDlg::CreateControls()
+{
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto* heading = new wxStaticText(this, wxID_ANY, _("Start recording mode"));
+    heading->SetFont(wxFont(12, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    box->Add(heading, 0, wxALL, 5);
+    m_values = new wxListCtrl(this, 1001, wxDefaultPosition, wxSize(160, 120), wxLC_REPORT, wxDefaultValidator,
+                              "values");
+    m_values->AppendColumn(_("Value name"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
+    m_values->AppendColumn(_("Number of values"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
+    box->Add(m_values, 0, wxALL | wxEXPAND, 5);
+    box->Add(new wxStaticText(this, wxID_ANY, _("Comment")), 0, wxALL, 5);
+    m_comment = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(300, 150), wxTE_MULTILINE,
+                               wxDefaultValidator, "comment");
+    box->Add(m_comment, 1, wxALL | wxEXPAND, 5);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_OK, _("Ok"));
+    buttons->Add(ok, 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, _("Cancel")), 0, wxALL, 5);
+    box->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
+    SetSizerAndFit(box);
+
+    ok->Bind(wxEVT_BUTTON, &WTRecDlg::OnOk, this);
+    // A multi-line GTK text control has no length limit of its own.
+    m_comment->Bind(wxEVT_TEXT, &WTRecDlg::OnCommentText, this);
+}
+
+void WTRecDlg::FillValues(const std::vector<WTRequest>& requests)
+{
+    for (const WTRequest& r : requests) {
+        const long line = m_values->InsertItem(m_values->GetItemCount(), r.GetName());
+        m_values->SetItem(line, 1, wxString::Format("%u", static_cast<unsigned>(r.GetValueCount())));
+    }
+    // The heading's width, or the longest name's where that is wider.
+    if (!requests.empty())
+        m_values->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
+}
+
+wxString WTRecDlg::GetComment() const
+{
+    return m_comment->GetValue();
+}
+
+void WTRecDlg::OnCommentText(wxCommandEvent&)
+{
+    const wxString text = m_comment->GetValue();
+    if (text.length() > kMaxComment) {
+        m_comment->ChangeValue(text.Left(kMaxComment));
+        m_comment->SetInsertionPointEnd();
+    }
+}
+
+void WTRecDlg::OnOk(wxCommandEvent&)
+{
+    // Recordings go where the last one went (or was opened from); the first one to the user's
+    // documents, never into the program's own folder.
+    wxConfigBase* config = wxConfigBase::Get(false);
+    wxString folder = config ? config->Read(kRecordFolderKey, wxString()) : wxString();
+    if (folder.empty() || !wxDirExists(folder))
+        folder = wxStandardPaths::Get().GetDocumentsDir();
+    wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"), folder, wxString(),
+                                   _("KMX recording") + " (*.wtr)|*.wtr", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (path.empty()) {
+        m_fileName.clear();
+        return;
+    }
+    // The default extension: a name typed without one becomes a ".wtr" file.
+    if (wxFileName(path).GetExt().empty())
+        path += ".wtr";
+    m_fileName = path;
+    if (config)
+        config->Write(kRecordFolderKey, wxFileName(path).GetPath());
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
+}
+
+} // namespace ovk

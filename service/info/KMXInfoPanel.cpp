@@ -1,0 +1,107 @@
+#include "service/info/KMXInfoPanel.h"
+
+#include "instrument/drivers/KMXConfigDevice.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "appbase/WTHtmlText.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+namespace ovk {
+
+namespace {
+
+wxString Row(const wxString& label, const wxString& value)
+{
+    return "<tr><td><strong>" + label + ":</strong></td><td><strong>" + HtmlEscape(value) + "</strong></td></tr>";
+}
+
+} // namespace
+
+KMXInfoPanel::KMXInfoPanel(const DeviceData& device, const wxString& archive, wxWindow* parent, wxWindowID id,
+                           const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+    : wxPanel(parent, id, pos, size, style, name), m_device(device), m_archive(archive)
+{
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_html = new KMXHtmlWindow(archive, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO,
+                               "htmlWindow");
+    box->Add(m_html, 1, wxEXPAND);
+    SetSizer(box);
+    BuildPage();
+    box->SetSizeHints(this);
+}
+
+std::vector<wxString> KMXInfoPanel::SplitAnswer(const wxString& answer)
+{
+    std::vector<wxString> parts;
+    for (wxString part : wxSplit(answer, ';', '\0')) {
+        if (part.empty())
+            continue;
+        part.Replace("\"", "");
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& archive,
+                                     const std::vector<int>& channels, const wxString& currentClamps,
+                                     const wxString& voltageClamps)
+{
+    wxString identity = "<table><tr><font size=+1><td><strong>" + _("Device") + ":</strong></td><td><strong>" +
+                        HtmlEscape(device.GetModel()) + "</strong></td></font></tr>";
+    identity += Row(_("SerialNo"), device.GetSerialNumber());
+    identity += Row(_("Firmware"), device.GetFirmware());
+    identity += Row(_("Interface"), device.GetPort());
+    if (device.GetInterfaceType() == KMX_IF_SERIAL)
+        identity += Row(_("Baudrate"), wxString::Format("%ld", device.GetBaudRate()));
+    else if (device.GetInterfaceType() == 1 || device.GetInterfaceType() == 2)
+        identity += Row(_("Primary Address"), wxString::Format("%ld", device.GetPrimaryAddress()));
+    identity += "<font></table>";
+
+    wxString page = "<h5>" + _("Device information") + "</h5>";
+    page += "<table><tr><td valign=center><img src=\"" +
+            HtmlEscape("file:" + archive + "#zip:" + device.GetModel().Lower() + ".png") +
+            "\"></td><td valign=top>" + identity + "</td></tr></table>";
+
+    page += "<h5>" + _("Clamps") + "</h5><table><tr><td nowrap><strong>" + _("Channels") +
+            "</strong></td><td nowrap><strong>" + _("Current Clamps") + "</strong></td><td nowrap><strong>" +
+            _("Voltage Clamps") + "</strong></td></tr>";
+    const std::vector<wxString> current = SplitAnswer(currentClamps);
+    const std::vector<wxString> voltage = SplitAnswer(voltageClamps);
+    // One row per channel at most: parts beyond the channel list belong to no channel.
+    for (size_t i = 0; i < current.size() && i < voltage.size() && i < channels.size(); ++i) {
+        page += "<tr><td>" + _("Channel") + wxString::Format(" %d", channels[i]) + "</td><td>" +
+                HtmlEscape(current[i]) + "</td><td>" + HtmlEscape(voltage[i]) + "</td></tr>";
+    }
+    page += "</table>";
+    return page;
+}
+
+void KMXInfoPanel::BuildPage()
+{
+    KMXConfigDevice link(m_device);
+    wxString current, voltage;
+    std::vector<int> channels;
+    if (link.Open() == 0) {
+        link.SetLanguage(1);
+        link.SendCommand("frmt 0");
+        channels = link.GetPowerChannels();
+        wxString currentQuery, voltageQuery;
+        for (int channel : channels) {
+            currentQuery += wxString::Format("%sidni%d?", currentQuery.empty() ? "" : ";", channel);
+            voltageQuery += wxString::Format("%sidnu%d?", voltageQuery.empty() ? "" : ";", channel);
+        }
+        // A failed query leaves the error list in the answer: no clamps are shown for it.
+        if (!channels.empty()) {
+            if (link.Query(currentQuery, current) != 0)
+                current.clear();
+            if (link.Query(voltageQuery, voltage) != 0)
+                voltage.clear();
+        }
+        link.Close();
+    }
+    m_page = BuildPageText(m_device, m_archive, channels, current, voltage);
+    m_html->SetPage(m_page);
+}
+
+} // namespace ovk

@@ -1,0 +1,93 @@
+#include "ui/datetime/TimeCtrl.h"
+
+#include "ui/datetime/TimeTextCtrl.h"
+
+#include <wx/dateevt.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+
+namespace ovk {
+
+TimeCtrl::TimeCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& value, const wxDateTime& lower,
+                   const wxDateTime& upper, const wxPoint& pos, const wxSize& size, long style,
+                   const wxValidator& validator, const wxString& name, int kind)
+    : wxPanel(parent, id, pos, size, style, name), m_value(value), m_lower(lower), m_upper(upper), m_kind(kind)
+{
+    SetValidator(validator);
+    if (!m_value.IsValid())
+        m_value = wxDateTime::Now();
+    Clamp();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_text = new TimeTextCtrl(this, wxID_ANY, m_value, kind, wxDefaultPosition, wxDefaultSize,
+                              wxTE_NOHIDESEL, wxDefaultValidator, "timetextctrl");
+    row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
+    m_spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition,
+                              wxSize(wxDefaultCoord, m_text->GetBestSize().GetHeight()),
+                              wxSP_VERTICAL | wxSP_ARROW_KEYS, "timespinbutton");
+    // The button's own count is of no interest; a wide range keeps it from stopping.
+    m_spin->SetRange(-1000000, 1000000);
+    m_spin->SetValue(0);
+    row->Add(m_spin, 0, wxALIGN_CENTER_VERTICAL);
+    SetSizerAndFit(row);
+
+    // The text control hands its events straight to this panel.
+    Bind(wxEVT_DATE_CHANGED, &TimeCtrl::OnTimeText, this, m_text->GetId());
+    m_spin->Bind(wxEVT_SPIN_UP, &TimeCtrl::OnSpinUp, this);
+    m_spin->Bind(wxEVT_SPIN_DOWN, &TimeCtrl::OnSpinDown, this);
+}
+
+void TimeCtrl::Clamp()
+{
+    if (m_lower.IsValid() && m_value.IsEarlierThan(m_lower))
+        m_value = m_lower;
+    if (m_upper.IsValid() && m_value.IsLaterThan(m_upper))
+        m_value = m_upper;
+}
+
+void TimeCtrl::SetValue(const wxDateTime& value, bool notify)
+{
+    if (!value.IsValid())
+        return;
+    m_value = value;
+    Clamp();
+    m_text->SetTime(m_value, false);
+    if (notify) {
+        wxDateEvent event(this, m_value, wxEVT_DATE_CHANGED);
+        if (wxWindow* parent = GetParent())
+            parent->GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+void TimeCtrl::SetRange(const wxDateTime& lower, const wxDateTime& upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+    Clamp();
+}
+
+void TimeCtrl::OnTimeText(wxDateEvent& event)
+{
+    // The text control's own event ends here; this control's event replaces it.
+    SetValue(event.GetDate(), true);
+}
+
+void TimeCtrl::Step(bool up)
+{
+    const long p = m_text->GetInsertionPoint();
+    const wxTimeSpan step = TimeTextCtrl::GetFieldStep(p);
+    SetValue(up ? m_value + step : m_value - step, true);
+    m_text->SelectField(p);
+    m_spin->SetValue(0);
+}
+
+void TimeCtrl::OnSpinUp(wxSpinEvent&)
+{
+    Step(true);
+}
+
+void TimeCtrl::OnSpinDown(wxSpinEvent&)
+{
+    Step(false);
+}
+
+} // namespace ovk
