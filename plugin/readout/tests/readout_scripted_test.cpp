@@ -132,6 +132,9 @@ TEST_F(ReadoutTest, LiveValuesPauseAndContinue)
     EXPECT_EQ(N(r, "pausetool"), 1) << "the tool follows the menu";
     Publish(1, {100.0, 4.0, 5.0, 6.0});
     Publish(2, {101.0, 7.0, 8.0, 9.0});
+    // Both records in the store first: what continuing shows is then the newest, whatever the
+    // reader thread's pace.
+    p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 3; });
     // The stop redraws from the newest record: paused, the lines keep their values.
     Stop();
     r = Display();
