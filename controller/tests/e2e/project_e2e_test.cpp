@@ -107,7 +107,8 @@ wxString Boxes(ProgramRun& run)
 // A hook the program writes in answer to a command, fresh.
 wxString AskHook(ProgramRun& run, const wxString& command, const wxString& name)
 {
-    wxRemoveFile(run.hooks + "/" + name);
+    if (wxFileExists(run.hooks + "/" + name))
+        wxRemoveFile(run.hooks + "/" + name);
     run.Command(command);
     wxStopWatch watch;
     while (!run.HasHook(name) && watch.Time() < kWaitLimitMs)
@@ -292,6 +293,37 @@ TEST(ProjectE2E, GermanSavePromptCancelKeepsTheProgram)
     EXPECT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_CLOSE));
     plugin.Send(ovk::WTPROTOCOL_CLOSEACK);
     EXPECT_EQ(run.WaitExit(), 0);
+}
+
+// A plug-in that goes away while the save waits for its configuration does not hold the save:
+// the project is written without it, nothing stays pending and the program still quits.
+TEST(ProjectE2E, APluginGoneDuringTheSaveDoesNotHoldIt)
+{
+    ProgramRun run("project-gone");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    ovk::test::WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(wxAtoi(run.Hook("port"))));
+    ASSERT_TRUE(plugin.Greet("Table"));
+    run.StateWhen([](auto& s) { return s["plugins"].Contains("Table #1001"); });
+
+    const wxString path = run.cwd + "/gone.wtp";
+    run.Answer("file:" + path);
+    run.Command("1003");
+    // The save stops the plug-ins first, then asks each for its configuration.
+    if (plugin.WaitFor(ovk::WTPROTOCOL_STOP))
+        plugin.Send(ovk::WTPROTOCOL_STOPACK);
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_CONFIGREQUEST));
+    plugin.Close();
+
+    ASSERT_TRUE(wxFileExists(WaitForFile(path))) << Boxes(run);
+    auto state = run.StateWhen([](auto& s) { return (wxAtoi(s["flags"]) & 0x4) == 0 && s["plugins"].empty(); });
+    EXPECT_EQ(wxAtoi(state["flags"]) & 0x4, 0) << run.Hook("state");
+    EXPECT_EQ(state["projectpending"], "");
+    EXPECT_TRUE(PluginConfigs(path).empty()) << Member(path, "project.xml");
+    EXPECT_TRUE(Member(path, "project.xml").Contains("<project name=\"gone\"")) << Member(path, "project.xml");
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }
 
 } // namespace
