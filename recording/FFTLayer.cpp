@@ -25,7 +25,9 @@ std::array<fftwf_plan, kMaxOrder + 1> g_plans{};
 // at the optimisation level the project builds with; the products are the same. The pass is
 // the one cost the layer adds to FFTW's, so it also comes in a 256-bit version that the
 // loader picks where the processor has it (FFTW picks its own kernels the same way).
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not under the thread sanitizer: the loader runs the version picker before the sanitizer's
+// runtime is up, and the program dies before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define WT_SCALE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WT_SCALE_CLONES
