@@ -23,11 +23,12 @@ public:
     // How long one wait for the next frame's first byte lasts before the stop flag is looked
     // at again.
     static constexpr int PollMs = 50;
-    // How long a new connection may take to send its name (message 13): as long as the
-    // slowest step of one frame may take. A connection that has not named itself by then is
-    // closed, so idle or trickling peers do not pile up.
-    static constexpr int NameLimitMs =
-        1000 * std::max({WTReadFirstByteSeconds, WTReadRestSeconds, WTWriteSeconds});
+    // How long a new connection may take to send its name (message 13). A connection that
+    // has not named itself by then is closed, so idle or trickling peers do not pile up. A
+    // real plug-in names itself only once its window is built: four of them started at once
+    // on a busy two-core machine took longer than one frame's slowest step (5 s), and a
+    // plug-in the user started was dropped; so the limit is well above what a start takes.
+    static constexpr int NameLimitMs = 30000;
     // Tests shorten the limit, also for connections already waiting; 0 goes back to
     // NameLimitMs.
     static void SetNameLimitMsForTest(int ms);
