@@ -156,7 +156,8 @@ void WTHarmFrame::UpdateRange()
     else
         source->maxHold = old;
     // Each data tick comes here: bars that stay put are not drawn again.
-    plot->RedrawIfChanged();
+    if (plot->RedrawIfChanged())
+        ++tickDraws;
 }
 
 void WTHarmFrame::Zoom(int direction)
@@ -242,6 +243,7 @@ wxString WTHarmFrame::Describe() const
     auto line = [&](const wxString& key, const wxString& value) { out << key << "\t" << value << "\n"; };
     line("count", wxString::Format("%u", source->count));
     line("drawn", wxString::Format("%lu", plot->drawCount));
+    line("tickdrawn", wxString::Format("%lu", tickDraws));
     line("filemode", source->fileMode ? "1" : "0");
     line("maxhold", Exact(source->maxHold));
     line("lastrecord", wxString::Format("%u", source->lastRecord));

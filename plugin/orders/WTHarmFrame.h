@@ -60,6 +60,9 @@ private:
     WTHarmSource* source = nullptr;
     wxStaticText* xCaption = nullptr;
     wxWindow* yCaption = nullptr;
+    // Pictures the data ticks asked for. Tests tell these from the draws of the window's own
+    // layout, which a loaded machine can deliver late.
+    unsigned long tickDraws = 0;
 };
 
 } // namespace ovk

@@ -362,24 +362,22 @@ TEST_F(OrdersTest, ConfigurationKeepsTheRequestAndIgnoresForeignElements)
 }
 
 // Each data tick draws the chart only when the bars change: a new record with the same
-// magnitudes leaves it alone, other magnitudes and a zoom draw it.
+// magnitudes leaves it alone, other magnitudes and a zoom draw it. The window's own layout
+// draws as well, and on a loaded machine its last size can come at any time, so the ticks'
+// share is counted apart.
 TEST_F(OrdersTest, TicksDrawTheBarsOnlyWhenTheyChange)
 {
     Live();
     auto r = Cycle(0, {230.0, 20.0, 5.0, 1.0});
     ASSERT_EQ(N(r, "count"), 4) << p->Stderr();
-    // The window's first layout draws as well: from a settled picture on, only ticks draw.
-    long drawn = -1;
-    p->AskUntil("harm", "", [&](const Report& r) {
-        const long now = N(r, "drawn");
-        return std::exchange(drawn, now) == now;
-    });
+    const long ticked = N(r, "tickdrawn");
     for (int cycle = 1; cycle <= 3; ++cycle) {
         r = Cycle(cycle, {230.0, 20.0, 5.0, 1.0});
-        EXPECT_EQ(N(r, "drawn"), drawn) << "the same bars, cycle " << cycle;
+        EXPECT_EQ(N(r, "tickdrawn"), ticked) << "the same bars, cycle " << cycle;
     }
+    const long before = N(r, "drawn");
     r = Cycle(4, {230.0, 2.0, 5.0, 1.0});
-    EXPECT_GT(N(r, "drawn"), drawn) << "harmonic 1 fell a decade";
+    EXPECT_GT(N(r, "drawn"), before) << "harmonic 1 fell a decade";
     const long after = N(r, "drawn");
     p->Command("check 6006 0"); // zoom in
     EXPECT_GT(N(Harm(), "drawn"), after);
