@@ -19,15 +19,20 @@
 // columns, and the scroll bar, the hint and the information strip are set only when they
 // change.
 //
-// Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz, some
-// 60 % is still drawing: cairo rasterising the antialiased line (a noisy series makes every
-// pixel column tens of pixels tall; one stroke instead of one per segment made no
-// measurable difference for it), the x ruler whose labels move every tick, and the copy of
-// the picture to the screen. With nothing changing, what remains is the framework's reader
-// thread waking for every cycle at 1 kHz (some 40 % of the samples, in the live store's
-// wait for the next cycle), the hint asking the display for the pointer every tick (an X
-// round trip), idle-event processing and, under test only, the hooks' command poll (some
-// 9 %).
+// Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz with the
+// scale fitted to the values in view, the scale changes every tick (the newest value is
+// nearly always a new extreme of the view), so the whole picture is drawn anew: a picture
+// kept and shifted left would never apply here. Of that, cairo building one polygon per dot
+// of the dotted help lines was some 15 %, the paint device contexts looking up the theme's
+// default font and colours some 5 % and measuring the same longest y label again some 4 %;
+// the help lines are now copied from a strip drawn once per pen and length, the defaults
+// kept and the label's width remembered. What is left is mostly cairo rasterising the
+// antialiased line (some 30 %), the copy to the screen (some 8 %), the framework's reader
+// thread (some 10 %) and the main loop's idle processing. With nothing changing, what
+// remains is the framework's reader thread waking for every cycle at 1 kHz (some 40 % of the
+// samples, in the live store's wait for the next cycle), the hint asking the display for the
+// pointer every tick (an X round trip), idle-event processing and, under test only, the
+// hooks' command poll (some 9 %).
 #include "bench/BenchRatio.h"
 #include "tests/support/WTPluginTestSteps.h"
 

@@ -73,6 +73,14 @@ WTPlotFrame::WTPlotFrame()
     sizer->Add(container, 1, wxEXPAND);
     SetSizer(sizer);
     sizer->SetSizeHints(this);
+    // Every refresh of the plot has the toolkit draw the frame and the container behind it,
+    // and the device context made for each asks its window for the font and the colours:
+    // without its own the theme's default attributes are looked up every time, which cost
+    // half as much as the copy of the picture. Keeping the defaults (not setting them, which
+    // would fix them in the toolkit's style) makes it one look-up.
+    m_font = GetFont();
+    m_foregroundColour = GetForegroundColour();
+    m_backgroundColour = GetBackgroundColour();
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
         wxImage::AddHandler(new wxJPEGHandler);

@@ -14,6 +14,11 @@ wxPlotterContainer::wxPlotterContainer(wxWindow* parent)
       deferred(this)
 {
     Bind(wxEVT_TIMER, &wxPlotterContainer::OnDeferred, this, deferred.GetId());
+    // Drawn behind its plots at every refresh: as the plot window, it keeps the theme's
+    // default font and colours rather than looking them up for each paint.
+    m_font = GetFont();
+    m_foregroundColour = GetForegroundColour();
+    m_backgroundColour = GetBackgroundColour();
     gridSizer = new wxFlexGridSizer(2, 0, 0);
     gridSizer->AddGrowableCol(1);
     boxSizer = new wxBoxSizer(wxVERTICAL);

@@ -63,7 +63,7 @@ void wxPlotterRulerX::Draw(wxDC& dc)
             const int at = x + int(c) * stepPixels;
             if ((window->firstIndex + c) % every == 0) {
                 dc.DrawText(wxString::FromUTF8(window->columns[c].lastLabel.c_str()), at, y + 5);
-                dc.DrawLine(at, y, at, 0);
+                window->lineCache.DrawVertical(dc, window->style.pens[wxPlotterStyle::PenHelpLines], at, y, 0);
             } else if (stepPixels >= 4) {
                 dc.DrawLine(at, y, at, y + 3);
             }
@@ -76,7 +76,7 @@ void wxPlotterRulerX::Draw(wxDC& dc)
         if (countdown == 0) {
             const wxPlotterColumn& col = window->columns[c];
             dc.DrawText(wxString::FromUTF8(col.lastLabel.c_str()), x + int(c), y + 5);
-            dc.DrawLine(x + int(c), y, x + int(c), 0);
+            window->lineCache.DrawVertical(dc, window->style.pens[wxPlotterStyle::PenHelpLines], x + int(c), y, 0);
             countdown = every;
         }
         --countdown;
@@ -157,10 +157,16 @@ bool wxPlotterRulerY::Relayout()
         textWidth = 0;
         width = 0;
     } else {
-        int w = 0, h = 0;
-        window->GetTextExtent(wxString::FromUTF8(longest->c_str()), &w, &h, nullptr, nullptr, wxSWISS_FONT);
-        textWidth = w;
-        width = w + 5;
+        // Following with the scale fitted to the values lays the ruler out every tick, mostly
+        // with the same longest label; measuring it is a text layout each time.
+        if (*longest != measuredText) {
+            int w = 0, h = 0;
+            window->GetTextExtent(wxString::FromUTF8(longest->c_str()), &w, &h, nullptr, nullptr, wxSWISS_FONT);
+            measuredText = *longest;
+            measuredWidth = w;
+        }
+        textWidth = measuredWidth;
+        width = measuredWidth + 5;
     }
     return width != before;
 }
@@ -179,19 +185,13 @@ void wxPlotterRulerY::Draw(wxDC& dc)
     // Lines are drawn with the y axis upwards from the zero line, as the label values are
     // pixel values. Texts are placed in plain client coordinates: a mirrored axis would
     // mirror the glyphs on some device contexts.
-    wxPlotterWindow::SetUpwardAxis(dc, zero);
-    dc.SetPen(style.pens[wxPlotterStyle::PenHelpLines]);
     for (auto* l = labels; l; l = l->next) {
         const bool zeroLine = linear && l->y == 0;
-        if (zeroLine)
-            dc.SetPen(style.pens[wxPlotterStyle::PenZeroLine]);
-        else if (!l->major)
-            dc.SetPen(style.pens[wxPlotterStyle::PenThinHelpLines]);
-        dc.DrawLine(width, l->y, window->width, l->y);
-        if (zeroLine || !l->major)
-            dc.SetPen(style.pens[wxPlotterStyle::PenHelpLines]);
+        const wxPen& pen = style.pens[zeroLine    ? wxPlotterStyle::PenZeroLine
+                                      : l->major ? wxPlotterStyle::PenHelpLines
+                                                 : wxPlotterStyle::PenThinHelpLines];
+        window->lineCache.DrawUpwardHorizontal(dc, pen, width, window->width, l->y, zero);
     }
-    wxPlotterWindow::ResetAxis(dc);
     if (dirty) {
         const int textHeight = dc.GetCharHeight();
         for (const auto& [label, top] : TextsShown(textHeight))

@@ -80,4 +80,8 @@ public:
 
 private:
     void ClearLabels();
+
+    // The longest label last measured and its width in the ruler font.
+    std::string measuredText;
+    int measuredWidth = 0;
 };

@@ -38,6 +38,12 @@ wxPlotterWindow::wxPlotterWindow(wxWindow* parent, wxWindowID id, const wxPoint&
     : wxWindow(parent, id, pos, size, windowStyle, "panel"), style(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // The paint handler's device context asks the window for its font and colours; without
+    // its own the toolkit looks up the theme's default attributes for every paint. Kept, not
+    // set: setting them would fix them in the toolkit's style.
+    m_font = GetFont();
+    m_foregroundColour = GetForegroundColour();
+    m_backgroundColour = GetBackgroundColour();
     const wxSize client = GetClientSize();
     bitmap = new wxBitmap(std::max(1, client.x), std::max(1, client.y));
     rubberBand = new wxPlotterRubberBand(this);

@@ -11,6 +11,7 @@
 #include "plugin/plotwidgets/model/wxPlotterColumn.h"
 #include "plugin/plotwidgets/model/wxPlotterCondenser.h"
 #include "plugin/plotwidgets/wxPlotterEvents.h"
+#include "plugin/plotwidgets/wxPlotterLineCache.h"
 #include "plugin/plotwidgets/model/wxPlotterSource.h"
 #include "plugin/plotwidgets/wxPlotterStyle.h"
 
@@ -152,6 +153,8 @@ public:
     std::uint64_t pictureDrawn = 0;
     // Pictures drawn into the bitmap so far (the plug-ins report it to their tests).
     unsigned long drawCount = 0;
+    // The rulers' dotted help lines.
+    wxPlotterLineCache lineCache;
 
 private:
     void OnEraseBackground(wxEraseEvent&) {}
