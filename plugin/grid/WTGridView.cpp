@@ -72,6 +72,15 @@ bool WTGridView::PlainLabel(const wxString& text) const
            text.Find('\n') == wxNOT_FOUND;
 }
 
+void WTGridView::DrawLabelText(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign)
+{
+    // The colours and font as the grid's header renderers set them.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(GetLabelTextColour());
+    dc.SetFont(GetLabelFont());
+    m_labelText.Draw(dc, text, rect, hAlign, vAlign);
+}
+
 void WTGridView::DrawRowLabel(wxDC& dc, int row)
 {
     const wxString text = GetRowLabelValue(row);
@@ -85,10 +94,7 @@ void WTGridView::DrawRowLabel(wxDC& dc, int row)
     GetTable()->GetAttrProvider()->GetRowHeaderRenderer(row).DrawBorder(*this, dc, rect);
     int hAlign = wxALIGN_CENTRE, vAlign = wxALIGN_CENTRE;
     GetRowLabelAlignment(&hAlign, &vAlign);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.SetTextForeground(GetLabelTextColour());
-    dc.SetFont(GetLabelFont());
-    m_labelText.Draw(dc, text, rect, hAlign, vAlign);
+    DrawLabelText(dc, text, rect, hAlign, vAlign);
 }
 
 void WTGridView::DrawColLabel(wxDC& dc, int col)
@@ -104,10 +110,7 @@ void WTGridView::DrawColLabel(wxDC& dc, int col)
     GetTable()->GetAttrProvider()->GetColumnHeaderRenderer(col).DrawBorder(*this, dc, rect);
     int hAlign = wxALIGN_CENTRE, vAlign = wxALIGN_CENTRE;
     GetColLabelAlignment(&hAlign, &vAlign);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.SetTextForeground(GetLabelTextColour());
-    dc.SetFont(GetLabelFont());
-    m_labelText.Draw(dc, text, rect, hAlign, vAlign);
+    DrawLabelText(dc, text, rect, hAlign, vAlign);
 }
 
 } // namespace ovk

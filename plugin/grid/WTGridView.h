@@ -40,6 +40,7 @@ private:
     // What the label's text drawing may take over: one line, the stock look (an enabled grid,
     // nothing frozen, the table's own header renderers).
     bool PlainLabel(const wxString& text) const;
+    void DrawLabelText(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign);
 
     WTGridText m_labelText;
     long m_cellPaints = 0;

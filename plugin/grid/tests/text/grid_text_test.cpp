@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include <functional>
+#include <string>
 
 using namespace ovk;
 
@@ -119,30 +120,19 @@ TEST_F(GridTextTest, LabelsLookAsTheGridDrawsThem)
 {
     ASSERT_TRUE(m_grid->GetTable()->GetAttrProvider()) << "else the grid's own drawing is compared with itself";
     m_grid->SetColSize(1, 120);
-    for (int r = 0; r < 4; ++r) {
-        SCOPED_TRACE(r);
-        auto draw = [&](bool mine) {
-            return Picture(wxSize(200, 200), [&](wxDC& dc) {
-                if (mine)
-                    m_grid->DrawRowLabel(dc, r);
-                else
-                    m_grid->wxGrid::DrawRowLabel(dc, r);
+    // Each label drawn by the table's view and by the grid's stock drawing.
+    auto same = [&](const char* what, int n, const wxSize& size, void (wxGrid::*stock)(wxDC&, int)) {
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(std::string(what) + " " + std::to_string(i));
+            const wxImage mine = Picture(size, [&](wxDC& dc) { (m_grid->*stock)(dc, i); });
+            const wxImage theirs = Picture(size, [&](wxDC& dc) {
+                stock == &wxGrid::DrawRowLabel ? m_grid->wxGrid::DrawRowLabel(dc, i) : m_grid->wxGrid::DrawColLabel(dc, i);
             });
-        };
-        EXPECT_EQ(Differing(draw(true), draw(false)), 0);
-    }
-    for (int c = 0; c < 3; ++c) {
-        SCOPED_TRACE(c);
-        auto draw = [&](bool mine) {
-            return Picture(wxSize(600, 60), [&](wxDC& dc) {
-                if (mine)
-                    m_grid->DrawColLabel(dc, c);
-                else
-                    m_grid->wxGrid::DrawColLabel(dc, c);
-            });
-        };
-        EXPECT_EQ(Differing(draw(true), draw(false)), 0);
-    }
+            EXPECT_EQ(Differing(mine, theirs), 0);
+        }
+    };
+    same("row", 4, wxSize(200, 200), &wxGrid::DrawRowLabel);
+    same("column", 3, wxSize(600, 60), &wxGrid::DrawColLabel);
 }
 
 TEST(GridText, TheWidthEstimateIsTheMeasuredWidthForTheTablesTexts)
