@@ -26,8 +26,9 @@
 // GetForegroundColour of a window without its own). After: with nothing on screen changing
 // neither draws; about two thirds of what remains is the live store's reader thread, woken
 // for every cycle (the same in all four plug-ins), and in the table the fitting of the column
-// widths, which formats every new cell. Following at 1 kHz, the table's cost is the grid's
-// paint of the whole moving view on every tick.
+// widths, which formats every new cell. Following at 1 kHz, the table's cost is the paint of
+// the whole moving view on every tick (30 new rows a tick, more than the view holds); each
+// label was laid out three times and each cell twice in it, now once.
 #include "../BenchRatio.h"
 
 #include "tests/support/WTPluginProcess.h"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 namespace ovk {
@@ -170,10 +171,12 @@ bool WTRunControl::StartViewing()
     SendToAllPlugins(WTPROTOCOL_VIEWFILE);
     m_session.SetMode(WTCtrlMode::kViewRecord);
     m_session.CatalogueFromRecording();
-    // The table plug-in shows the recording by itself.
+    // The table plug-in shows the recording by itself. Its program is told by its own name:
+    // the directory it is installed in may contain "grid" too.
     const int slot = -1;
     for (const WTPluginDescription& description : m_host.GetDescriptions())
-        if (description.programPath.Matches("*grid*") && wxFileExists(description.programPath))
+        if (wxFileName(description.programPath).GetFullName().Matches("*grid*") &&
+            wxFileExists(description.programPath))
             m_host.StartPlugin(description, &slot);
     return true;
 }

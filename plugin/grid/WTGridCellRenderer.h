@@ -1,9 +1,7 @@
 #pragma once
 
-#include <string>
-#include <unordered_map>
+#include "plugin/grid/WTGridText.h"
 
-#include <wx/font.h>
 #include <wx/grid.h>
 
 namespace ovk {
@@ -18,18 +16,8 @@ public:
               bool isSelected) override;
     wxGridCellRenderer* Clone() const override { return new WTGridCellRenderer; }
 
-    // The text with every digit as '0': digits are all as wide in the fonts the grid uses,
-    // so texts of one shape are all as wide.
-    static std::string ShapeOf(const wxString& text);
-
 private:
-    // Shapes remembered before the memory starts afresh.
-    static constexpr size_t kShapes = 1024;
-
-    wxSize Extent(wxDC& dc, const wxString& text);
-
-    wxFont m_font;
-    std::unordered_map<std::string, wxSize> m_extents;
+    WTGridText m_text;
 };
 
 } // namespace ovk

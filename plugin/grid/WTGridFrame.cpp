@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include <wx/dcclient.h>
 #include <wx/grid.h>
@@ -34,6 +35,8 @@ WTGridFrame::WTGridFrame()
     m_grid->RegisterDataType(wxGRID_VALUE_STRING, new WTGridCellRenderer, new wxGridCellTextEditor);
     m_grid->SetDefaultRowSize(int(m_grid->GetDefaultRowSize() * 1.3), false);
     m_table = std::make_unique<wxGridTable>();
+    // The grid draws its labels itself only with the table's header renderers at hand.
+    m_table->CanHaveAttributes();
     m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
 }
 
@@ -134,7 +137,8 @@ bool WTGridFrame::Sync(bool reattach)
     if (reattach || cols != m_grid->GetNumberCols() || rows < shown) {
         m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
         m_userSized.clear();
-        m_measured.clear();
+        m_widestEstimate.clear();
+        m_widestLabelEstimate = 0;
         // A value's name with its unit is wider than the default column: the header would be
         // cut off. Columns grow to their label, never below the default width.
         for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
@@ -156,27 +160,31 @@ void WTGridFrame::FitColumns(int first, int end)
 {
     if (end <= first)
         return;
-    wxClientDC dc(m_grid->GetGridWindow());
-    dc.SetFont(m_grid->GetDefaultCellFont());
+    // A device context only for the texts that are measured.
+    std::optional<wxClientDC> dc;
+    auto dcWith = [&](const wxFont& font) -> wxDC& {
+        if (!dc)
+            dc.emplace(m_grid->GetGridWindow());
+        dc->SetFont(font);
+        return *dc;
+    };
     // The cell renderer's own margins on both sides, and a little air.
     constexpr int kPadding = 12;
+    const wxFont cellFont = m_grid->GetDefaultCellFont();
     const int cols = m_grid->GetNumberCols();
-    if (m_measured.size() != size_t(cols))
-        m_measured.assign(size_t(cols), {});
+    if (m_widestEstimate.size() != size_t(cols))
+        m_widestEstimate.assign(size_t(cols), 0);
     auto widen = [&](int row) {
         for (int c = 0; c < cols; ++c) {
             if (m_userSized.count(c))
                 continue;
             const wxString text = m_table->GetValue(row, c);
-            // A text of a shape already measured (the same signs, other digits) is no wider.
-            // Measuring every cell of a thousand new rows a second would cost more than
-            // drawing them.
-            auto& seen = m_measured[size_t(c)];
-            if (!seen.insert(WTGridCellRenderer::ShapeOf(text)).second)
+            const int estimate = m_cellWidths.EstimateWidth(cellFont, text, [&]() -> wxDC& { return dcWith(cellFont); });
+            int& widest = m_widestEstimate[size_t(c)];
+            if (estimate <= widest)
                 continue;
-            if (seen.size() > kMeasuredShapes)
-                seen.clear();
-            const int w = dc.GetTextExtent(text).x + kPadding;
+            widest = estimate;
+            const int w = dcWith(cellFont).GetTextExtent(text).x + kPadding;
             if (w > m_grid->GetColSize(c))
                 m_grid->SetColSize(c, w);
         }
@@ -190,10 +198,15 @@ void WTGridFrame::FitColumns(int first, int end)
         for (int r = end - kMeasuredRows / 2; r < end; ++r)
             widen(r);
     }
-    dc.SetFont(m_grid->GetLabelFont());
-    const int label = dc.GetTextExtent(m_table->GetRowLabelValue(end - 1)).x + kPadding;
-    if (label > m_grid->GetRowLabelSize())
-        m_grid->SetRowLabelSize(label);
+    const wxFont labelFont = m_grid->GetLabelFont();
+    const wxString last = m_table->GetRowLabelValue(end - 1);
+    const int estimate = m_labelWidths.EstimateWidth(labelFont, last, [&]() -> wxDC& { return dcWith(labelFont); });
+    if (estimate > m_widestLabelEstimate) {
+        m_widestLabelEstimate = estimate;
+        const int label = dcWith(labelFont).GetTextExtent(last).x + kPadding;
+        if (label > m_grid->GetRowLabelSize())
+            m_grid->SetRowLabelSize(label);
+    }
 }
 
 void WTGridFrame::ScrollToLast()

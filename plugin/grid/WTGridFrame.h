@@ -1,11 +1,10 @@
 #pragma once
 
 #include "plugin/framework/gui/WTSharedPluginFrame.h"
+#include "plugin/grid/WTGridText.h"
 
 #include <memory>
 #include <set>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <wx/stopwatch.h>
@@ -48,6 +47,9 @@ private:
     void ScrollToLast();
     // Widens the columns to the cells of rows [first, end) (a bounded sample of a long
     // stretch) and the row labels to the last row's; a column the user sized stays as it is.
+    // A text is laid out only when its estimated width exceeds the widest estimate its column
+    // was measured for, so that the thousand new rows a second cost no layout once the
+    // columns have their width.
     void FitColumns(int first, int end);
 
     // Rows measured per call at most: the first and the last of a longer stretch, so that a
@@ -58,15 +60,16 @@ private:
     // WATTORA_GRID_SCROLL_RANGE_MS overrides it.
     static constexpr long kScrollRangeMs = 2000;
     static long ScrollRangeMs();
-    // Shapes of cell texts remembered per column before the memory starts afresh.
-    static constexpr size_t kMeasuredShapes = 256;
 
     WTGridView* m_grid = nullptr;
     std::unique_ptr<wxGridTable> m_table;
     bool m_follow = true;
     std::set<int> m_userSized;
-    // Per column, the shapes of the texts its width was fitted to.
-    std::vector<std::unordered_set<std::string>> m_measured;
+    // Per column, the widest estimate of a text its width was measured for.
+    std::vector<int> m_widestEstimate;
+    int m_widestLabelEstimate = 0;
+    WTGridText m_cellWidths;
+    WTGridText m_labelWidths;
     wxStopWatch m_rangeClock;
     int m_viewX = 0;
     int m_viewY = 0;

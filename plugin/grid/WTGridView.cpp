@@ -66,4 +66,51 @@ void WTGridView::RefreshRows(int first, int end)
     labels->Refresh(false, &beside);
 }
 
+bool WTGridView::PlainLabel(const wxString& text) const
+{
+    return IsEnabled() && !IsFrozen() && GetTable() && GetTable()->GetAttrProvider() &&
+           text.Find('\n') == wxNOT_FOUND;
+}
+
+void WTGridView::DrawLabelText(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign)
+{
+    // The colours and font as the grid's header renderers set them.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(GetLabelTextColour());
+    dc.SetFont(GetLabelFont());
+    m_labelText.Draw(dc, text, rect, hAlign, vAlign);
+}
+
+void WTGridView::DrawRowLabel(wxDC& dc, int row)
+{
+    const wxString text = GetRowLabelValue(row);
+    if (!PlainLabel(text)) {
+        wxGrid::DrawRowLabel(dc, row);
+        return;
+    }
+    if (GetRowHeight(row) <= 0 || m_rowLabelWidth <= 0)
+        return;
+    wxRect rect(0, GetRowTop(row), m_rowLabelWidth, GetRowHeight(row));
+    GetTable()->GetAttrProvider()->GetRowHeaderRenderer(row).DrawBorder(*this, dc, rect);
+    int hAlign = wxALIGN_CENTRE, vAlign = wxALIGN_CENTRE;
+    GetRowLabelAlignment(&hAlign, &vAlign);
+    DrawLabelText(dc, text, rect, hAlign, vAlign);
+}
+
+void WTGridView::DrawColLabel(wxDC& dc, int col)
+{
+    const wxString text = GetColLabelValue(col);
+    if (!PlainLabel(text) || IsUsingNativeHeader() || GetColLabelTextOrientation() != wxHORIZONTAL) {
+        wxGrid::DrawColLabel(dc, col);
+        return;
+    }
+    if (GetColWidth(col) <= 0 || m_colLabelHeight <= 0)
+        return;
+    wxRect rect(GetColLeft(col), 0, GetColWidth(col), m_colLabelHeight);
+    GetTable()->GetAttrProvider()->GetColumnHeaderRenderer(col).DrawBorder(*this, dc, rect);
+    int hAlign = wxALIGN_CENTRE, vAlign = wxALIGN_CENTRE;
+    GetColLabelAlignment(&hAlign, &vAlign);
+    DrawLabelText(dc, text, rect, hAlign, vAlign);
+}
+
 } // namespace ovk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/grid/WTGridText.h"
+
 #include <wx/grid.h>
 
 namespace ovk {
@@ -26,10 +28,21 @@ public:
     // Paints of the cell area so far, for a test to see what was redrawn.
     long GetCellPaints() const { return m_cellPaints; }
 
+    // The labels as the grid draws them, with the text drawn as the cells draw theirs: the
+    // row labels are redrawn with every row that comes in.
+    void DrawRowLabel(wxDC& dc, int row) override;
+    void DrawColLabel(wxDC& dc, int col) override;
+
 private:
     // The part of the cell area that rows [first, end) cover, empty when none is in view.
     wxRect RowsArea(int first, int end) const;
 
+    // What the label's text drawing may take over: one line, the stock look (an enabled grid,
+    // nothing frozen, the table's own header renderers).
+    bool PlainLabel(const wxString& text) const;
+    void DrawLabelText(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign);
+
+    WTGridText m_labelText;
     long m_cellPaints = 0;
     bool m_rangeBehind = false;
 };

@@ -1,0 +1,70 @@
+#include "plugin/grid/WTGridText.h"
+
+#include <wx/dc.h>
+#include <wx/graphics.h>
+
+namespace ovk {
+
+void WTGridText::Use(const wxFont& font)
+{
+    if (m_font.IsOk() && m_font.IsSameAs(font))
+        return;
+    m_font = font;
+    m_extents.clear();
+    m_ascii.fill(-1);
+    m_other.clear();
+}
+
+int WTGridText::MeasureChar(wxDC& dc, wxUniChar ch)
+{
+    return dc.GetTextExtent(wxString(ch)).x;
+}
+
+wxSize WTGridText::Extent(wxDC& dc, const wxString& text)
+{
+    Use(dc.GetFont());
+    // The text with every digit as '0': digits are all as wide in the fonts the grid uses, so
+    // texts of one shape are all as wide.
+    m_shape.clear();
+    for (wxUniChar ch : text)
+        m_shape += ch >= '0' && ch <= '9' ? '0' : ch.IsAscii() ? char(ch) : '?';
+    // Texts outside ASCII share the '?' shape with others of other widths: measured each time.
+    if (m_shape.find('?') != std::string::npos)
+        return dc.GetTextExtent(text);
+    if (auto it = m_extents.find(m_shape); it != m_extents.end())
+        return it->second;
+    if (m_extents.size() >= kShapes)
+        m_extents.clear();
+    const wxSize size = dc.GetTextExtent(text);
+    m_extents.emplace(m_shape, size);
+    return size;
+}
+
+void WTGridText::Draw(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign)
+{
+    if (text.empty())
+        return;
+    const wxSize size = Extent(dc, text);
+    // The grid's own text margin.
+    constexpr int kMargin = 1;
+    int x = rect.x + kMargin;
+    if (hAlign & wxALIGN_RIGHT)
+        x = rect.x + rect.width - size.x - kMargin;
+    else if (hAlign & wxALIGN_CENTRE_HORIZONTAL)
+        x = rect.x + (rect.width - size.x) / 2;
+    int y = rect.y + kMargin;
+    if (vAlign & wxALIGN_BOTTOM)
+        y = rect.y + rect.height - size.y - kMargin;
+    else if (vAlign & wxALIGN_CENTRE_VERTICAL)
+        y = rect.y + (rect.height - size.y) / 2;
+    wxDCClipper clip(dc, rect);
+    // With a transparent background the device context hands the text to its graphics
+    // context unchanged and then measures it for its bounding box: skip that second layout.
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT && dc.GetLogicalFunction() == wxCOPY)
+        gc->DrawText(text, x, y);
+    else
+        dc.DrawText(text, x, y);
+}
+
+} // namespace ovk
