@@ -33,7 +33,7 @@ public:
         int width = 0;
         for (wxUniChar ch : text) {
             const wxUint32 code = ch.GetValue();
-            int& known = code < m_ascii.size() ? m_ascii[code] : m_other[code];
+            int& known = code < m_ascii.size() ? m_ascii[code] : m_other.try_emplace(code, -1).first->second;
             if (known < 0)
                 known = MeasureChar(dc(), ch);
             width += known;

@@ -147,8 +147,10 @@ TEST(GridText, TheWidthEstimateIsTheMeasuredWidthForTheTablesTexts)
         ++asked;
         return dc;
     };
-    for (const char* s : {"19:32:13.025", "-1.250000e-03", "230,0478", "0.000", "1E+10"}) {
-        SCOPED_TRACE(s);
+    for (const wxString& s : {wxString("19:32:13.025"), wxString("-1.250000e-03"), wxString("230,0478"),
+                              wxString("0.000"), wxString("1E+10"),
+                              wxString::FromUTF8("230,0 \xC2\xB5V \xC3\xA4\xC3\xA4\xC3\xA4")}) {
+        SCOPED_TRACE(s.utf8_string());
         const int measured = dc.GetTextExtent(s).x;
         const int estimated = text.EstimateWidth(font, s, dcFor);
         EXPECT_GE(estimated, measured);
