@@ -26,8 +26,9 @@
 namespace ovk::test {
 
 // An upper bound for waiting on something that normally takes milliseconds; reaching it is a
-// test failure, not a time-out the test relies on.
-inline constexpr long kPumpLimitMs = 5000;
+// test failure, not a time-out the test relies on, so it is generous: under the sanitizers on
+// a loaded machine a first picture of a window took longer than 5 s.
+inline constexpr long kPumpLimitMs = 60000;
 
 // A dialog's control by its window name; a missing one fails the test.
 template <typename T>

@@ -234,11 +234,18 @@ TEST_F(OrdersTest, ZoomStepsAndFitToTheWidth)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        p->Command("xzoom " + std::to_string(k.from));
-        const auto before = Harm();
-        ASSERT_EQ(N(before, "xzoom"), k.from);
-        p->Command(k.action);
-        const auto after = Harm();
+        // A resize fits every bar, and on a loaded machine the window's last size can arrive
+        // at any time: a step the plot area changed size in is taken again.
+        Report before, after;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            p->Command("xzoom " + std::to_string(k.from));
+            before = Harm();
+            ASSERT_EQ(N(before, "xzoom"), k.from);
+            p->Command(k.action);
+            after = Harm();
+            if (S(after, "plotrect") == S(before, "plotrect"))
+                break;
+        }
         EXPECT_EQ(N(after, "xzoom"), k.xzoom);
         EXPECT_EQ(S(after, "yscale"), S(before, "yscale")) << "the y axis stays";
         EXPECT_EQ(S(after, "visible"), S(before, "visible"));
