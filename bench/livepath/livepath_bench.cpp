@@ -30,121 +30,34 @@
 // cycle instead of two. The posts already follow the cycle's last write and go only to live
 // pairs whose ready count is 0. What remains is the floor that BM_MinimalReader/P shows: a
 // plain C reader that hands the same cycles to P bare readers pays the same P wake-ups.
-#include "controller/core/WTMeasuringOwner.h"
-#include "controller/core/WTMeasuringRun.h"
-#include "controller/core/WTRequestList.h"
-#include "core/wxSHM.h"
-#include "instrument/io/KMXLinkLimits.h"
-#include "instrument/drivers/WTKMXBase.h"
-#include "tools/kmxsim/KMXSimCore.h"
-#include "tools/kmxsim/KMXSimPty.h"
+#include "bench/livepath/LivePathRatios.h"
+#include "bench/livepath/LivePathSupport.h"
 
-#include "bench/BenchRatio.h"
+#include "controller/core/WTMeasuringRun.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-using namespace ovk;
+using namespace livepath;
 
 namespace {
-
-int64_t NowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// CPU time of a thread, read from any thread of the process.
-int64_t CpuNs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-std::string TempDir()
-{
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
-
-void UsePrefix()
-{
-    if (!std::getenv("WATTORA_IPC_PREFIX")) {
-        const std::string p = "live" + std::to_string(getpid()) + "_";
-        setenv("WATTORA_IPC_PREFIX", p.c_str(), 1);
-    }
-}
-
-// A catalogue whose one list value is long enough for a 4096-value cycle.
-std::string MakeCatalogue()
-{
-    const std::string path = TempDir() + "/livepath-" + std::to_string(getpid()) + ".db";
-    unlink(path.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE KMX8 (shortname TEXT, scpiname TEXT, scriptname TEXT, type TEXT, suffix INTEGER,"
-                 " groups INTEGER, list TEXT, modes TEXT, unit TEXT, datatype TEXT, abstract TEXT, abstract_de TEXT,"
-                 " scriptsyntax TEXT, minfirmware REAL);"
-                 "INSERT INTO KMX8 VALUES ('UTRMS', ':MEAS:VOLT:TRMS', 'utrms', 'm', 3, 0, '(0:3999)', '0;1', 'V',"
-                 " 'float', 'voltage', 'Spannung', '', 0);"
-                 "CREATE TABLE KMX8_init (groupid INTEGER, commandlist TEXT);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return path;
-}
-
-struct Shared
-{
-    static constexpr int kMaxReaders = 8;
-    static constexpr int kMaxCycles = 4000;
-    int64_t copied[kMaxReaders][kMaxCycles];
-};
-
-class Owner : public WTMeasuringOwner
-{
-public:
-    int GetMode() const override { return 1; }
-    wxSHM* GetSharedMemory() override { return shm; }
-    WTRecordFile* GetRecordFile() override { return nullptr; }
-    WTKMXBase* GetDriver() override { return driver; }
-    WTRequestList& GetRequestList() override { return list; }
-    bool HasCommunicationError() const override { return false; }
-    void ReadDeviceErrors() override { failed = true; }
-    bool IsEventRecording() const override { return false; }
-    WTCycleTriggers* GetTriggers() override { return nullptr; }
-    void PostFetchEnded(int, const std::string&) override { failed = true; }
-    void SendRawToExclusivePlugin(const char*, size_t) override {}
-
-    wxSHM* shm = nullptr;
-    WTKMXBase* driver = nullptr;
-    WTRequestList list;
-    std::atomic<bool> failed{false};
-};
 
 // The measuring run, with a stamp taken when each read's items arrive. The acquisition
 // thread's CPU clock is read from the benchmark's thread (a clock read per call would be part
@@ -200,26 +113,6 @@ private:
     int64_t m_markCycles = -1;
     double m_cpuPerCycle = 0;
 };
-
-// The controller's two time values, then list values of up to 4000 elements a channel up to
-// `values` numbers a cycle.
-bool AddCycleValues(WTRequestList& list, int values)
-{
-    const KMXModeSet all(static_cast<int>(KMXModeSet::AllModes));
-    WTRequest r;
-    r.Set("DATE_MS", "*TST? 20", all, 6, "", -1, -1, -1);
-    list.AddForController(r);
-    r.Set("TIME_MS", "*TST? 21", all, 7, "", -1, -1, -1);
-    list.AddForController(r);
-    int left = values - 2;
-    for (int channel = 1; left > 0; ++channel) {
-        const int take = std::min(left, 4000);
-        r.Set("UTRMS", "UTRMS", all, 2, "V", channel, 0, take - 1);
-        list.AddForController(r);
-        left -= take;
-    }
-    return list.GetValueCount() == values;
-}
 
 pid_t StartReader(unsigned pair, const std::vector<wxSHMRange>& layout, size_t n, Shared* shared, int index)
 {
@@ -279,31 +172,6 @@ double BareRoundTripNs(int rounds, std::chrono::microseconds pause = std::chrono
     return double(times[times.size() / 2]);
 }
 
-// The simulator on a pseudo-terminal in this process, at 1 ms cycles.
-struct SimLink
-{
-    std::string catalogue = MakeCatalogue();
-    KMXSimCore core;
-    KMXSimPty pty;
-    std::string link;
-    std::string error;
-    bool ok = false;
-
-    explicit SimLink(const char* tag) : core(Options()), pty(core)
-    {
-        core.LoadCatalogue(catalogue);
-        link = TempDir() + "/ttyKMX" + tag + std::to_string(getpid());
-        ok = pty.Open(link, 38400, &error);
-    }
-    ~SimLink() { unlink(catalogue.c_str()); }
-    static KMXSimCore::Options Options()
-    {
-        KMXSimCore::Options o;
-        o.cycleMs = 1;
-        return o;
-    }
-};
-
 // The block laid out for the cycle and `readers` plug-in readers forked on it (before any
 // thread starts); the readers' copy stamps go to `shared`.
 bool StartPluginReaders(Owner& owner, wxSHM& shm, int readers, int values, Shared*& shared,
@@ -319,23 +187,6 @@ bool StartPluginReaders(Owner& owner, wxSHM& shm, int readers, int values, Share
     for (int i = 0; i < readers; ++i)
         pids.push_back(StartReader(unsigned(first + i), layout, size_t(values), shared, i));
     return true;
-}
-
-void StopProcesses(const std::vector<pid_t>& pids)
-{
-    for (pid_t pid : pids) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-std::unique_ptr<WTKMXBase> OpenDriver(const std::string& link)
-{
-    auto driver = WTKMXBase::Create(DeviceData("OVK,KMX8,12345,4.066", link, 38400, KMX_IF_SERIAL));
-    driver->Open();
-    driver->SetLanguage(1);
-    driver->SendCommand("FRMT 1");
-    return driver;
 }
 
 // Runs until `cycles` cycles after the first 10 went through, the CPU counted over those.
@@ -357,7 +208,7 @@ void BM_LivePath(benchmark::State& state)
     UsePrefix();
     const int readers = int(state.range(0));
     const int values = int(state.range(1));
-    const int cycles = values > 100 ? 600 : 3000;
+    const int cycles = LivePathCycles(values);
     for (auto _ : state) {
         // Everything that forks comes before any thread starts.
         Owner owner;
@@ -573,34 +424,6 @@ BENCHMARK(BM_MemorySoak)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 // same reader handing every cycle to P bare readers through process-shared semaphores (wait
 // for each to have consumed, copy the doubles, post each): the floor of P futex wake-ups a
 // cycle. Each reports the CPU time per cycle as its time.
-
-constexpr int kCpuValues = 12;
-constexpr int kCpuCycles = 2000;
-
-struct BareHandOver
-{
-    static constexpr int kMax = 8;
-    sem_t ready[kMax];
-    sem_t consumed[kMax];
-    double values[kCpuValues + 1];
-};
-
-pid_t StartBareReader(BareHandOver* h, int i)
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    double copy[kCpuValues + 1];
-    for (;;) {
-        while (sem_wait(&h->ready[i]) != 0) {
-        }
-        std::memcpy(copy, h->values, sizeof copy);
-        benchmark::DoNotOptimize(copy[1]);
-        sem_post(&h->consumed[i]);
-    }
-}
-
 void BM_CtrlCpu(benchmark::State& state)
 {
     UsePrefix();
@@ -636,131 +459,23 @@ void BM_CtrlCpu(benchmark::State& state)
 }
 BENCHMARK(BM_CtrlCpu)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Counts the items of "#<n><length><data>" blocks, nothing more.
-struct MinimalScanner
-{
-    int state = 0; // 0 '#', 1 digit count, 2 length digits, 3 data
-    long digits = 0, length = 0;
-    long long bytes = 0;
-
-    void Scan(const unsigned char* p, size_t n)
-    {
-        for (size_t k = 0; k < n;) {
-            switch (state) {
-            case 0:
-                if (p[k++] == '#')
-                    state = 1;
-                break;
-            case 1:
-                digits = p[k++] - '0';
-                length = 0;
-                state = digits > 0 ? 2 : 0;
-                break;
-            case 2:
-                length = length * 10 + (p[k++] - '0');
-                if (--digits == 0)
-                    state = length > 0 ? 3 : 0;
-                break;
-            default: {
-                const size_t take = std::min(size_t(length), n - k);
-                bytes += static_cast<long long>(take);
-                length -= long(take);
-                k += take;
-                if (length == 0)
-                    state = 0;
-            }
-            }
-        }
-    }
-};
-
-void BM_MinimalReader(benchmark::State& state)
-{
-    UsePrefix();
-    const int readers = int(state.range(0));
-    for (auto _ : state) {
-        auto* h = static_cast<BareHandOver*>(
-            mmap(nullptr, sizeof(BareHandOver), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-        for (int i = 0; i < readers; ++i) {
-            sem_init(&h->ready[i], 1, 0);
-            sem_init(&h->consumed[i], 1, 1);
-        }
-        std::vector<pid_t> pids;
-        for (int i = 0; i < readers; ++i)
-            pids.push_back(StartBareReader(h, i));
-        Owner owner;
-        AddCycleValues(owner.list, kCpuValues);
-        std::string query = owner.list.BuildQuery().ToStdString();
-        if (query.empty() || query.back() != '\n')
-            query.push_back('\n');
-        SimLink sim("min");
-        if (!sim.ok) {
-            state.SkipWithError(sim.error.c_str());
-            return;
-        }
-        const int fd = open(sim.link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        termios tio{};
-        tcgetattr(fd, &tio);
-        cfmakeraw(&tio);
-        cfsetispeed(&tio, B38400); // the simulator answers only at the speed it was opened with
-        cfsetospeed(&tio, B38400);
-        tcsetattr(fd, TCSANOW, &tio);
-        bool started = fd >= 0;
-        for (const std::string& line : {std::string(":SYST:LANG OVK\n"), std::string("FRMT 1\n"), query, std::string("CONT ON\n")}) {
-            started = started && write(fd, line.data(), line.size()) == ssize_t(line.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!started) {
-            state.SkipWithError("cannot start the stream");
-            return;
-        }
-        MinimalScanner scan;
-        unsigned char buffer[65536];
-        const long long cycleBytes = 4LL * kCpuValues;
-        long long handed = 0;
-        int64_t cpu0 = 0;
-        timespec t{};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (handed < kCpuCycles + 10 && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            poll(&p, 1, 25);
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
-            scan.Scan(buffer, size_t(n));
-            for (; handed < scan.bytes / cycleBytes; ++handed) {
-                for (int i = 0; i < readers; ++i)
-                    while (sem_wait(&h->consumed[i]) != 0) {
-                    }
-                for (int v = 0; v <= kCpuValues; ++v)
-                    h->values[v] = double(handed + v);
-                for (int i = 0; i < readers; ++i)
-                    sem_post(&h->ready[i]);
-                if (handed == 10) {
-                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                    cpu0 = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-                }
-            }
-        }
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        const int64_t cpu = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec - cpu0;
-        static const char stop[] = "CONT OFF\n";
-        benchmark::DoNotOptimize(write(fd, stop, sizeof stop - 1));
-        close(fd);
-        StopProcesses(pids);
-        munmap(h, sizeof(BareHandOver));
-        if (handed < kCpuCycles + 10) {
-            state.SkipWithError("the stream did not deliver cycles");
-            return;
-        }
-        const double perCycle = double(cpu) / double(handed - 11);
-        state.SetIterationTime(perCycle / 1e9);
-        state.counters["cpu_us_per_cycle"] = perCycle / 1000.0;
-    }
-}
-BENCHMARK(BM_MinimalReader)->Arg(0)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 } // namespace
+
+// The ratio lines: the run names of the configurations and their limits.
+#define LIVE(r, v) "BM_LivePath/" #r "/" #v "/iterations:1/real_time"
+#define MINIMAL(r, v) "BM_MinimalPath/" #r "/" #v "/iterations:1/manual_time"
+#define READER(kind) "BM_ReaderCost/" #kind "/iterations:1/manual_time"
+#define CTRL_CPU(r) "BM_CtrlCpu/" #r "/iterations:1/manual_time"
+#define MINIMAL_CPU(r) "BM_MinimalReader/" #r "/iterations:1/manual_time"
+// Latency of one configuration against the bare round trips of its own run and against the
+// minimal reader handing the same stream to as many bare readers.
+#define LATENCY(r, v, what)                                                                        \
+    CounterRule{"hand-over latency, " what ", vs bare round trip", LIVE(r, v), "latency_med_us",  \
+                LIVE(r, v), "bare_rt_med_us", 1.0, 2.0},                                          \
+        CounterRule{"hand-over latency, " what ", vs paced round trip", LIVE(r, v),               \
+                    "latency_med_us", LIVE(r, v), "bare_rt_paced_med_us", 1.0, 2.0},              \
+        CounterRule{"hand-over latency, " what ", vs minimal reader's", LIVE(r, v),               \
+                    "latency_med_us", MINIMAL(r, v), "latency_med_us", 1.0, 2.0}
 
 // The acquisition thread is a toolkit thread: the toolkit's base is initialised first.
 int main(int argc, char** argv)
@@ -768,15 +483,38 @@ int main(int argc, char** argv)
     wxInitializer toolkit;
     if (!toolkit.IsOk())
         return 1;
-    benchratio::RunWithRatios(
+    RunWithRatios(
         &argc, argv,
-        {{"controller CPU a cycle, 12 values, 1 plug-in, vs minimal reader", "BM_CtrlCpu/1/iterations:1/manual_time",
-          "BM_MinimalReader/0/iterations:1/manual_time", false, 0},
-         {"controller CPU a cycle, 12 values, 4 plug-ins, vs minimal reader", "BM_CtrlCpu/4/iterations:1/manual_time",
-          "BM_MinimalReader/0/iterations:1/manual_time", false, 2.0},
-         {"controller CPU, 1 plug-in, vs minimal reader waking 1", "BM_CtrlCpu/1/iterations:1/manual_time", "BM_MinimalReader/1/iterations:1/manual_time",
-          false, 0},
-         {"controller CPU, 4 plug-ins, vs minimal reader waking 4", "BM_CtrlCpu/4/iterations:1/manual_time", "BM_MinimalReader/4/iterations:1/manual_time",
-          false, 2.0}});
+        {{"controller CPU a cycle, 12 values, 1 plug-in, vs minimal reader", CTRL_CPU(1), MINIMAL_CPU(0), false, 0},
+         {"controller CPU a cycle, 12 values, 4 plug-ins, vs minimal reader", CTRL_CPU(4), MINIMAL_CPU(0), false, 2.0},
+         {"controller CPU, 1 plug-in, vs minimal reader waking 1", CTRL_CPU(1), MINIMAL_CPU(1), false, 0},
+         {"controller CPU, 4 plug-ins, vs minimal reader waking 4", CTRL_CPU(4), MINIMAL_CPU(4), false, 2.0},
+         {"plug-in reader CPU a cycle at 1 kHz, framework vs bare", READER(framework), READER(bare), false, 0}},
+        {LATENCY(1, 10, "1 reader, 10 values"),
+         LATENCY(5, 10, "5 readers, 10 values"),
+         LATENCY(1, 4096, "1 reader, 4096 values"),
+         LATENCY(5, 4096, "5 readers, 4096 values"),
+         {"controller CPU a cycle (us), 4096 values, 1 reader, vs goal", LIVE(1, 4096), "ctrl_cpu_us_per_cycle",
+          nullptr, nullptr, 100.0, 1.0},
+         {"controller CPU a cycle (us), 4096 values, 5 readers, vs goal", LIVE(5, 4096), "ctrl_cpu_us_per_cycle",
+          nullptr, nullptr, 100.0, 1.0},
+         {"minimal reader alone (us), 4096 values, vs the controller's goal", MINIMAL(0, 4096), "cpu_us_per_cycle",
+          nullptr, nullptr, 100.0, 1.0},
+         {"controller CPU, 4096 values, 1 reader, vs minimal reader alone", LIVE(1, 4096), "ctrl_cpu_us_per_cycle",
+          MINIMAL(0, 4096), "cpu_us_per_cycle", 1.0, 0},
+         {"controller CPU, 4096 values, 1 reader, vs minimal reader waking 1", LIVE(1, 4096), "ctrl_cpu_us_per_cycle",
+          MINIMAL(1, 4096), "cpu_us_per_cycle", 1.0, 0},
+         {"controller CPU, 4096 values, 5 readers, vs minimal reader waking 5", LIVE(5, 4096),
+          "ctrl_cpu_us_per_cycle", MINIMAL(5, 4096), "cpu_us_per_cycle", 1.0, 0},
+         {"controller CPU, 10 values, 1 reader, vs minimal reader waking 1", LIVE(1, 10), "ctrl_cpu_us_per_cycle",
+          MINIMAL(1, 10), "cpu_us_per_cycle", 1.0, 0},
+         {"controller CPU, 10 values, 5 readers, vs minimal reader waking 5", LIVE(5, 10), "ctrl_cpu_us_per_cycle",
+          MINIMAL(5, 10), "cpu_us_per_cycle", 1.0, 0},
+         {"bare plug-in reader, % of a core at 1 kHz, vs 0.5 %", READER(bare), "core_pct", nullptr, nullptr, 0.5, 1.0},
+         {"bare plug-in reader, % of a core at 1 kHz, vs 3 %", READER(bare), "core_pct", nullptr, nullptr, 3.0, 1.0},
+         {"framework reader, % of a core at 1 kHz, vs 0.5 %", READER(framework), "core_pct", nullptr, nullptr, 0.5,
+          1.0},
+         {"framework reader, % of a core at 1 kHz, vs 3 %", READER(framework), "core_pct", nullptr, nullptr, 3.0,
+          1.0}});
     return 0;
 }
