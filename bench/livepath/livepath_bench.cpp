@@ -464,7 +464,7 @@ BENCHMARK(BM_CtrlCpu)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benc
 // The ratio lines: the run names of the configurations and their limits.
 #define LIVE(r, v) "BM_LivePath/" #r "/" #v "/iterations:1/real_time"
 #define MINIMAL(r, v) "BM_MinimalPath/" #r "/" #v "/iterations:1/manual_time"
-#define READER(kind) "BM_ReaderCost/" #kind "/iterations:1/manual_time"
+#define READERS "BM_ReaderCost/iterations:1/manual_time"
 #define CTRL_CPU(r) "BM_CtrlCpu/" #r "/iterations:1/manual_time"
 #define MINIMAL_CPU(r) "BM_MinimalReader/" #r "/iterations:1/manual_time"
 // Latency of one configuration against the bare round trips of its own run and against the
@@ -488,8 +488,7 @@ int main(int argc, char** argv)
         {{"controller CPU a cycle, 12 values, 1 plug-in, vs minimal reader", CTRL_CPU(1), MINIMAL_CPU(0), false, 0},
          {"controller CPU a cycle, 12 values, 4 plug-ins, vs minimal reader", CTRL_CPU(4), MINIMAL_CPU(0), false, 2.0},
          {"controller CPU, 1 plug-in, vs minimal reader waking 1", CTRL_CPU(1), MINIMAL_CPU(1), false, 0},
-         {"controller CPU, 4 plug-ins, vs minimal reader waking 4", CTRL_CPU(4), MINIMAL_CPU(4), false, 2.0},
-         {"plug-in reader CPU a cycle at 1 kHz, framework vs bare", READER(framework), READER(bare), false, 0}},
+         {"controller CPU, 4 plug-ins, vs minimal reader waking 4", CTRL_CPU(4), MINIMAL_CPU(4), false, 2.0}},
         {LATENCY(1, 10, "1 reader, 10 values"),
          LATENCY(5, 10, "5 readers, 10 values"),
          LATENCY(1, 4096, "1 reader, 4096 values"),
@@ -510,11 +509,11 @@ int main(int argc, char** argv)
           MINIMAL(1, 10), "cpu_us_per_cycle", 1.0, 0},
          {"controller CPU, 10 values, 5 readers, vs minimal reader waking 5", LIVE(5, 10), "ctrl_cpu_us_per_cycle",
           MINIMAL(5, 10), "cpu_us_per_cycle", 1.0, 0},
-         {"bare plug-in reader, % of a core at 1 kHz, vs 0.5 %", READER(bare), "core_pct", nullptr, nullptr, 0.5, 1.0},
-         {"bare plug-in reader, % of a core at 1 kHz, vs 3 %", READER(bare), "core_pct", nullptr, nullptr, 3.0, 1.0},
-         {"framework reader, % of a core at 1 kHz, vs 0.5 %", READER(framework), "core_pct", nullptr, nullptr, 0.5,
-          1.0},
-         {"framework reader, % of a core at 1 kHz, vs 3 %", READER(framework), "core_pct", nullptr, nullptr, 3.0,
-          1.0}});
+         {"plug-in reader CPU a cycle at 1 kHz, framework vs bare", READERS, "reader_cpu_us", READERS, "bare_cpu_us",
+          1.0, 0},
+         {"bare plug-in reader, % of a core at 1 kHz, vs 0.5 %", READERS, "bare_core_pct", nullptr, nullptr, 0.5, 1.0},
+         {"bare plug-in reader, % of a core at 1 kHz, vs 3 %", READERS, "bare_core_pct", nullptr, nullptr, 3.0, 1.0},
+         {"framework reader, % of a core at 1 kHz, vs 0.5 %", READERS, "reader_core_pct", nullptr, nullptr, 0.5, 1.0},
+         {"framework reader, % of a core at 1 kHz, vs 3 %", READERS, "reader_core_pct", nullptr, nullptr, 3.0, 1.0}});
     return 0;
 }

@@ -4,14 +4,14 @@
 // values a cycle), that alone takes a share of a core below which no plug-in can go with this
 // hand-over.
 //
-// BM_ReaderCost/bare: a plain reader process on the real block and pair (sem_wait, the
-// current word, one memcpy, sem_post). BM_ReaderCost/framework: a process running the
-// framework's reader (WTPlugFifoThread appending to a WTPlugFifoSrc through the reader side
-// of wxSHM), its main thread asleep as a plug-in's is between events. The writer is this
-// thread, paced to absolute 1 ms deadlines, with the controller's calls (TakeConsumed,
-// WriteCycle, SignalReady). The reader process's user + system time (its CPU clock, read from
-// here) is counted over 2000 cycles after the first 100; the run's time is that per cycle,
-// the counter core_pct the share of one core.
+// BM_ReaderCost runs two reader processes on the real block, each on a pair of its own: a bare
+// reader (sem_wait, the current word, one memcpy, sem_post; counters bare_cpu_us a cycle and
+// bare_core_pct) and the framework's reader (WTPlugFifoThread appending to a WTPlugFifoSrc
+// through the reader side of wxSHM, its main thread asleep as a plug-in's is between events;
+// reader_cpu_us, reader_core_pct, and the run's time). The writer is this thread, paced to
+// absolute deadlines, with the controller's calls (TakeConsumed, WriteCycle, SignalReady).
+// Each process's user + system time (its CPU clock, read from here) is counted over 2000
+// cycles after the first 100.
 #include "bench/livepath/LivePathSupport.h"
 
 #include "plugin/framework/WTPlugFifoSrc.h"
@@ -80,12 +80,18 @@ constexpr long kPeriodNs = 1000000;
 
 struct ReaderCost
 {
-    double cpuNsPerCycle = 0;
-    double corePct = 0;
+    double cpuNsPerCycle[2] = {0, 0}; // bare, framework
+    double corePct[2] = {0, 0};
     std::string error;
 };
 
-ReaderCost Measure(bool framework)
+// Both readers run at once, each woken once a millisecond, half a millisecond apart: the
+// cycles go to them in turns, so that the machine's load and clock moves both alike (apart,
+// the same figure moved by a third between runs). The bare reader takes the even cycles,
+// which lie in one of the two cycle blocks, the framework's the odd ones in the other; the
+// writer waits only for the reader whose block it writes, as the controller waits for each
+// reader it hands a cycle to.
+ReaderCost Measure()
 {
     ReaderCost result;
     UsePrefix();
@@ -94,77 +100,86 @@ ReaderCost Measure(bool framework)
         result.error = "cannot create the block";
         return result;
     }
-    const int first = shm.CreateSemaphores(1);
+    const int first = shm.CreateSemaphores(2);
     if (first < 0) {
-        result.error = "cannot create the pair";
+        result.error = "cannot create the pairs";
         return result;
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive the benchmark
-        if (framework)
-            RunFrameworkReader(unsigned(first));
-        RunBareReader(unsigned(first));
-    }
-    clockid_t clock{};
-    if (pid < 0 || clock_getcpuclockid(pid, &clock) != 0) {
+    std::vector<pid_t> pids;
+    clockid_t clocks[2]{};
+    for (int kind = 0; kind < 2; ++kind) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive the benchmark
+            if (kind == 1)
+                RunFrameworkReader(unsigned(first + kind));
+            RunBareReader(unsigned(first + kind));
+        }
         if (pid > 0)
-            StopProcesses({pid});
-        result.error = "cannot start the reader";
-        return result;
+            pids.push_back(pid);
+        if (pid < 0 || clock_getcpuclockid(pid, &clocks[kind]) != 0) {
+            StopProcesses(pids);
+            result.error = "cannot start the readers";
+            return result;
+        }
     }
-    // A reader still starting may take long for the first cycle; later ones are paced.
+    // A reader still starting may take long for its first cycle; later ones are paced.
     shm.SetConsumedTimeout(60000);
     std::vector<double> cycle(kReaderValues, 230.0);
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
-    int64_t cpu0 = 0, wall0 = 0;
+    int64_t cpu0[2] = {0, 0}, wall0 = 0;
     bool ok = true;
-    for (int k = 0; k < kWarmCycles + kCountedCycles && ok; ++k) {
-        next.tv_nsec += kPeriodNs;
+    for (int k = 0; k < 2 * (kWarmCycles + kCountedCycles) && ok; ++k) {
+        next.tv_nsec += kPeriodNs / 2;
         if (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
             ++next.tv_sec;
         }
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
         }
-        if (k == kWarmCycles) {
-            cpu0 = CpuNs(clock);
+        if (k == 2 * kWarmCycles) {
+            cpu0[0] = CpuNs(clocks[0]);
+            cpu0[1] = CpuNs(clocks[1]);
             wall0 = NowNs();
         }
-        // The first cycle's consumed count is the initial one; every later one is the reader's.
-        ok = shm.TakeConsumed(0);
+        const int pair = k % 2;
+        // A pair's first consumed count is the initial one; every later one is its reader's.
+        ok = shm.TakeConsumed(pair);
         cycle[0] = double(k);
         ok = ok && shm.WriteCycle(NowNs(), cycle);
-        shm.SignalReady(0);
+        shm.SignalReady(pair);
     }
-    // The last cycle taken as well.
-    ok = ok && shm.TakeConsumed(0);
-    const int64_t cpu = CpuNs(clock) - cpu0, wall = NowNs() - wall0;
-    StopProcesses({pid});
-    if (!ok) {
-        result.error = "the reader did not take every cycle";
-        return result;
+    // The last cycles taken as well.
+    ok = ok && shm.TakeConsumed(0) && shm.TakeConsumed(1);
+    const int64_t wall = NowNs() - wall0;
+    for (int kind = 0; kind < 2; ++kind) {
+        const int64_t cpu = CpuNs(clocks[kind]) - cpu0[kind];
+        result.cpuNsPerCycle[kind] = double(cpu) / kCountedCycles;
+        result.corePct[kind] = 100.0 * double(cpu) / double(wall);
     }
-    result.cpuNsPerCycle = double(cpu) / kCountedCycles;
-    result.corePct = 100.0 * double(cpu) / double(wall);
+    StopProcesses(pids);
+    if (!ok)
+        result.error = "a reader did not take every cycle";
     return result;
 }
 
-void BM_ReaderCost(benchmark::State& state, bool framework)
+void BM_ReaderCost(benchmark::State& state)
 {
     for (auto _ : state) {
-        const ReaderCost r = Measure(framework);
+        const ReaderCost r = Measure();
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());
             return;
         }
-        state.SetIterationTime(r.cpuNsPerCycle / 1e9);
-        state.counters["cpu_us_per_cycle"] = r.cpuNsPerCycle / 1000.0;
-        state.counters["core_pct"] = r.corePct;
+        // The run's time is the framework reader's CPU per cycle.
+        state.SetIterationTime(r.cpuNsPerCycle[1] / 1e9);
+        state.counters["bare_cpu_us"] = r.cpuNsPerCycle[0] / 1000.0;
+        state.counters["bare_core_pct"] = r.corePct[0];
+        state.counters["reader_cpu_us"] = r.cpuNsPerCycle[1] / 1000.0;
+        state.counters["reader_core_pct"] = r.corePct[1];
     }
 }
-BENCHMARK_CAPTURE(BM_ReaderCost, bare, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ReaderCost, framework, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReaderCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
