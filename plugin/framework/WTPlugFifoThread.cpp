@@ -27,6 +27,7 @@ bool WTPlugFifoThread::CanRun(const wxSHM& shm)
 
 void WTPlugFifoThread::Wake()
 {
+    m_woken.store(true, std::memory_order_release);
     m_shm.WakeReader();
 }
 
@@ -38,7 +39,10 @@ int WTPlugFifoThread::Entry()
     std::vector<double> buffer(total);
     if (!m_shm.WaitReady())
         return 1;
-    while (!TestDestroy()) {
+    for (unsigned cycle = 1;; ++cycle) {
+        if (m_woken.load(std::memory_order_acquire) ||
+            (cycle % kFullStopTestCycles == 0 && TestDestroy()))
+            break;
         int64_t stamp = 0;
         size_t copied = 0;
         if (m_shm.ReadCycle(m_layout, stamp, buffer, &copied)) {

@@ -17,6 +17,13 @@ class wxSHM;
 //
 // A cycle whose current offset or ranges do not lie inside the mapping is skipped (nothing is
 // copied from it) and counted; "_w" is still released so the controller goes on.
+//
+// The thread is stopped through WTPlugThread::Stop, which wakes it (Wake) after asking it to
+// end: between cycles the body tests the flag Wake sets, a load from its own memory. The
+// base's TestDestroy takes a lock in the toolkit's library; woken once a millisecond from a
+// cold cache, that call alone cost about as much as the rest of the cycle's own work, so it is
+// made only every kFullStopTestCycles cycles (a stop requested through the base's Stop alone,
+// without the wake, is seen then).
 class WTPlugFifoThread : public WTPlugThread
 {
 public:
@@ -25,6 +32,8 @@ public:
     ~WTPlugFifoThread() override;
 
     static bool CanRun(const wxSHM& shm);
+
+    static constexpr unsigned kFullStopTestCycles = 1024;
 
     int GetSkipped() const { return m_skipped.load(); }
 
@@ -37,6 +46,7 @@ private:
     WTPlugFifoSrc& m_source;
     const std::vector<wxSHMRange> m_layout;
     std::atomic<int> m_skipped{0};
+    std::atomic<bool> m_woken{false};
 };
 
 } // namespace ovk

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,66 @@ TEST_F(ReaderThreadTest, StopWakesAWaitingReaderWithoutARecord)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     thread.Stop();
     EXPECT_EQ(src.GetCount(), 0);
+}
+
+// The controller's side handing cycles back to back until told to stop.
+class Feeder
+{
+public:
+    explicit Feeder(wxSHM& owner) : m_owner(owner)
+    {
+        m_owner.SetConsumedTimeout(10); // a reader that stopped only slows the loop
+        m_thread = std::thread([this] {
+            std::vector<double> cycle{1, 2};
+            for (int64_t c = 0; !m_done.load(); ++c) {
+                if (m_owner.WaitConsumed(0) && m_owner.WriteCycle(c, cycle))
+                    m_owner.SignalReady(0);
+            }
+        });
+    }
+    ~Feeder()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    wxSHM& m_owner;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+TEST_F(ReaderThreadTest, StopEndsAReaderWhileCyclesKeepComing)
+{
+    ASSERT_TRUE(m_owner.InitBlocks(2));
+    WTValueList values;
+    WTPlugFifoSrc src(values);
+    {
+        WTPlugFifoThread thread(m_reader, src, {{0, 2}});
+        ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+        ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+        Feeder feeder(m_owner);
+        ASSERT_TRUE(WaitFor([&] { return src.GetCount() >= 100; }));
+        thread.Stop();
+        const int kept = src.GetCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(src.GetCount(), kept) << "a record came in after Stop returned";
+    }
+    // The base's own Stop, without the wake, ends the reader too while cycles come.
+    WTPlugFifoThread thread(m_reader, src, {{0, 2}});
+    ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    Feeder feeder(m_owner);
+    const int before = src.GetCount();
+    ASSERT_TRUE(WaitFor([&] { return src.GetCount() > before; }));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        thread.WTThread::Stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return stopped.load(); })) << "the base's Stop never returned";
+    thread.Stop(); // with the wake: lets a stuck stopper return
+    stopper.join();
 }
 
 TEST_F(ReaderThreadTest, ABlockOffsetOutsideTheMappingIsSkippedAndStillReleased)
