@@ -467,13 +467,14 @@ BENCHMARK(BM_CtrlCpu)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benc
 #define READERS "BM_ReaderCost/iterations:1/manual_time"
 #define CTRL_CPU(r) "BM_CtrlCpu/" #r "/iterations:1/manual_time"
 #define MINIMAL_CPU(r) "BM_MinimalReader/" #r "/iterations:1/manual_time"
-// Latency of one configuration against the bare round trips of its own run and against the
-// minimal reader handing the same stream to as many bare readers.
+// Latency of one configuration against its own run's bare round trips, one for each reader
+// (the hand-over wakes the readers one after the other), and against the minimal reader
+// handing the same stream to as many bare readers.
 #define LATENCY(r, v, what)                                                                        \
-    CounterRule{"hand-over latency, " what ", vs bare round trip", LIVE(r, v), "latency_med_us",  \
-                LIVE(r, v), "bare_rt_med_us", 1.0, 2.0},                                          \
-        CounterRule{"hand-over latency, " what ", vs paced round trip", LIVE(r, v),               \
-                    "latency_med_us", LIVE(r, v), "bare_rt_paced_med_us", 1.0, 2.0},              \
+    CounterRule{"hand-over latency, " what ", vs bare round trips", LIVE(r, v), "latency_med_us", \
+                LIVE(r, v), "bare_rt_med_us", double(r), 2.0},                                    \
+        CounterRule{"hand-over latency, " what ", vs paced round trips", LIVE(r, v),              \
+                    "latency_med_us", LIVE(r, v), "bare_rt_paced_med_us", double(r), 2.0},        \
         CounterRule{"hand-over latency, " what ", vs minimal reader's", LIVE(r, v),               \
                     "latency_med_us", MINIMAL(r, v), "latency_med_us", 1.0, 2.0}
 
@@ -499,6 +500,10 @@ int main(int argc, char** argv)
           nullptr, nullptr, 100.0, 1.0},
          {"minimal reader alone (us), 4096 values, vs the controller's goal", MINIMAL(0, 4096), "cpu_us_per_cycle",
           nullptr, nullptr, 100.0, 1.0},
+         {"minimal reader waking 1 (us), 4096 values, vs the controller's goal", MINIMAL(1, 4096),
+          "cpu_us_per_cycle", nullptr, nullptr, 100.0, 1.0},
+         {"minimal reader waking 5 (us), 4096 values, vs the controller's goal", MINIMAL(5, 4096),
+          "cpu_us_per_cycle", nullptr, nullptr, 100.0, 1.0},
          {"controller CPU, 4096 values, 1 reader, vs minimal reader alone", LIVE(1, 4096), "ctrl_cpu_us_per_cycle",
           MINIMAL(0, 4096), "cpu_us_per_cycle", 1.0, 0},
          {"controller CPU, 4096 values, 1 reader, vs minimal reader waking 1", LIVE(1, 4096), "ctrl_cpu_us_per_cycle",
