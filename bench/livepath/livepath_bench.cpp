@@ -12,11 +12,40 @@
 // one copy of the cycle (BM_CopyCycle); BM_MemorySoak the resident size over 100,000 cycles.
 // The simulator runs at its fastest cycle (1 ms).
 //
+// The limits in the same run (minimal_reader.cpp, reader_cost.cpp):
+//   BM_MinimalPath/P/N: each configuration's plain limit, a minimal reader of the same stream
+//     (poll, read, a scanner that only counts items) handing each cycle to P bare readers
+//     through process-shared semaphores in the controller's order; its CPU per cycle and the
+//     same latency. BM_MinimalPath/0/4096 is the pseudo-terminal's own cost for that stream.
+//   BM_ReaderCost: what a plug-in's reader alone costs woken once a millisecond (10 values),
+//     as a share of a core: a bare reader process and the framework's reader
+//     (WTPlugFifoThread + WTPlugFifoSrc through wxSHM) on the real block, in turns.
+// The ratio lines set each figure against them (LivePathRatios.h: counters of a run).
+//
 // Profile (perf record, acquisition thread, 4096 values): some 75 % is the kernel's
 // pseudo-terminal read, 8 % poll, 8 % the semaphore posts. Fixed: the idle pause now ends when
 // the link has bytes (a fixed 25 ms pause let cycles pile up in the line and leave in bursts,
 // each waiting for the readers), a read's items of one block are converted in one loop, and
-// the time zone is read once per run (it was a file lookup per cycle).
+// the time zone is read once per run (it was a file lookup per cycle). The minimal reader alone
+// on the same 4096-value stream costs some 60-70 us a cycle, the controller with one reader
+// 1.2 times that; perf of the minimal reader: some 95 % in the kernel (poll some 30 %, n_tty's
+// read and its work queue some 30 %, the scheduling around the sleeps the rest), its scan 4 %.
+// With 5 readers the minimal reader itself is above 100 us (the five wake-ups a cycle), and the
+// controller costs what it costs (1.0-1.15).
+//
+// Hand-over latency: against round trips of bare semaphores, paced or not, the hand-over also
+// pays the acquisition thread's read of the pseudo-terminal and the readers' wake-up while
+// the simulator and the other readers share the cores. The minimal reader handing the same
+// stream to as many bare readers pays the same: the controller's latency is 1.0-1.5 times its.
+//
+// Reader cost (perf record of both reader processes): most of a cycle is the kernel's futex
+// wait and the scheduling around it, alike for both. The framework reader cost 1.7-1.9 times
+// the bare one; leaving one piece out at a time of a bare reader rebuilt from the framework's
+// pieces showed the base thread's TestDestroy (a wxMutex lock in the toolkit's library, taken
+// from a cold cache once a millisecond) about as costly as all the rest of the reader's own
+// work. The reader thread now tests a flag of its own between cycles and the base's
+// TestDestroy only every 1024 cycles: 1.1-1.4 times the bare reader. What remains is the
+// store's Append (its lock and its newest chunk, touched from a cold cache each cycle).
 //
 // Controller CPU with several plug-ins (BM_CtrlCpu beside BM_MinimalReader, 12 values at
 // 1 kHz; perf record of the acquisition thread with 4 plug-ins): most of the thread's time is
