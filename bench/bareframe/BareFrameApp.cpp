@@ -14,7 +14,8 @@
 //   --hooks <dir>    the test hooks with their command poll of "<dir>/commands" every
 //                    20 ms, as the plug-ins run under test; "mode <name>" switches the
 //                    picture, "screenshot <path>" and "quit" as in every program.
-//   --mode <name> --count <values a cycle> --size <w>,<h> --pos <x>,<y>
+//   --mode <name> --count <values> --first <the first of them in the cycle>
+//   --size <w>,<h> --pos <x>,<y>
 #include "appbase/modal/WTTestHooks.h"
 #include "bench/bareframe/BarePicture.h"
 #include "core/wxSHM.h"
@@ -47,8 +48,9 @@ public:
     Reader(bare::Ring& ring) : m_ring(ring), m_shm(false) {}
     ~Reader() { Stop(); }
 
-    bool Start(unsigned pair)
+    bool Start(unsigned pair, int first)
     {
+        m_first = first;
         if (!m_shm.Open() || !m_shm.OpenPair(pair)) {
             std::fprintf(stderr, "wt_bare_frame: %s\n", m_shm.GetLastError().c_str());
             return false;
@@ -69,7 +71,7 @@ public:
 private:
     void Run()
     {
-        const ovk::wxSHMRange layout[] = {{0, m_ring.Count()}};
+        const ovk::wxSHMRange layout[] = {{m_first, m_ring.Count()}};
         std::vector<double> cycle(size_t(m_ring.Count()));
         if (!m_shm.WaitReady())
             return;
@@ -88,6 +90,7 @@ private:
     ovk::wxSHM m_shm;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    int m_first = 0;
 };
 
 class Picture : public wxWindow
@@ -156,6 +159,7 @@ public:
         line.AddOption("", "size", "<width>,<height>");
         line.AddOption("", "pos", "<x>,<y>");
         line.AddOption("", "reader", "semaphore pair to read cycles through", wxCMD_LINE_VAL_NUMBER);
+        line.AddOption("", "first", "the first value of the cycle it reads", wxCMD_LINE_VAL_NUMBER);
         line.AddOption("", "hooks", "test hooks' directory");
         if (line.Parse() != 0)
             return false;
@@ -165,8 +169,9 @@ public:
             std::fprintf(stderr, "wt_bare_frame: unknown mode '%s'\n", static_cast<const char*>(text.utf8_str()));
             return false;
         }
-        long count = 10, pair = -1;
+        long count = 10, pair = -1, first = 0;
         line.Found("count", &count);
+        line.Found("first", &first);
         wxSize size(400, 480);
         wxPoint pos = wxDefaultPosition;
         if (line.Found("size", &text))
@@ -178,7 +183,7 @@ public:
         m_ring = std::make_unique<bare::Ring>(int(std::clamp(count, 1L, 4096L)));
         if (reading) {
             m_reader = std::make_unique<Reader>(*m_ring);
-            if (!m_reader->Start(unsigned(pair)))
+            if (!m_reader->Start(unsigned(pair), int(std::max(0L, first))))
                 return false;
         }
 

@@ -127,7 +127,7 @@ public:
     struct Options
     {
         std::string mode = "line";
-        int count = 10;
+        int count = 10, first = 0; // the values it reads of each cycle
         int width = 400, height = 480, x = -1, y = -1;
         int pair = -1;      // -1: no reader
         bool hooks = true;  // the test hooks' command poll
@@ -146,7 +146,7 @@ public:
         if (o.x >= 0)
             args.insert(args.end(), {"--pos", std::to_string(o.x) + "," + std::to_string(o.y)});
         if (o.pair >= 0)
-            args.insert(args.end(), {"--reader", std::to_string(o.pair)});
+            args.insert(args.end(), {"--reader", std::to_string(o.pair), "--first", std::to_string(o.first)});
         if (o.hooks)
             args.insert(args.end(), {"--hooks", m_dir});
         const std::string prefix = Prefix();

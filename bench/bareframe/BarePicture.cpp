@@ -216,7 +216,7 @@ void DrawBars(wxDC& dc, const wxSize& size, const Cycles& cycles)
     for (int i = 0; i < n; ++i) {
         const int left = plot.x + int(i * width) + 2, top = y(newest[i]);
         dc.DrawRectangle(left, top, std::max(1, int(width) - 4), plot.GetBottom() - top + 1);
-        if (n <= 10 || i % 5 == 0)
+        if (n <= 10 || i % 2 == 0)
             dc.DrawText(wxString::Format("%d", i), left, plot.GetBottom() + 4);
     }
     dc.SetFont(Larger());
@@ -236,7 +236,7 @@ void DrawText(wxDC& dc, const wxSize& size, const Cycles& cycles)
     for (int i = 0; i < cycles.count; ++i) {
         const wxString name = Name(i);
         dc.DrawText(name + ": " + Number(newest[i]) + name.AfterLast('(').BeforeLast(')'), 5,
-                    kTextLineHeight / 2 - 4 + i * kTextLineHeight);
+                    kTextLineHeight / 2 - 10 + i * kTextLineHeight);
     }
 }
 
