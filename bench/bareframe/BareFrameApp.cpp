@@ -204,6 +204,7 @@ public:
                     picture->SetMode(m);
             });
             ovk::WTTestHooks::StartCommandPolling();
+            ovk::WTTestHooks::Report("started", "1");
         }
         return true;
     }

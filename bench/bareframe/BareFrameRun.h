@@ -135,7 +135,61 @@ public:
 
     ~Frame() { Stop(); }
 
+    // Starts the program and, with the hooks, waits until its window is up. A program that
+    // could not reach the display (several starting at once under Xvfb now and then cannot)
+    // is started again, up to three times.
     bool Start(const std::string& program, const Options& o)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartOnce(program, o) && (!o.hooks || WaitStarted()))
+                return true;
+            Stop();
+        }
+        return false;
+    }
+
+    pid_t Pid() const { return m_pid; }
+
+    // A line for the hooks' command file ("mode idle", "screenshot <path>").
+    void Command(const std::string& line)
+    {
+        std::ofstream(m_dir + "/commands", std::ios::app) << line << "\n";
+    }
+
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+        }
+        if (!m_dir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_dir, ec);
+            m_dir.clear();
+        }
+    }
+
+private:
+    // The hooks' "started" report, or the program's end; a minute at most.
+    bool WaitStarted()
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (std::filesystem::exists(m_dir + "/started"))
+                return true;
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    bool StartOnce(const std::string& program, const Options& o)
     {
         const char* tmp = std::getenv("TMPDIR");
         m_dir = std::string(tmp ? tmp : "/tmp") + "/wt-bare.XXXXXX";
@@ -164,31 +218,6 @@ public:
         return m_pid > 0;
     }
 
-    pid_t Pid() const { return m_pid; }
-
-    // A line for the hooks' command file ("mode idle", "screenshot <path>").
-    void Command(const std::string& line)
-    {
-        std::ofstream(m_dir + "/commands", std::ios::app) << line << "\n";
-    }
-
-    void Stop()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            m_pid = -1;
-        }
-        if (!m_dir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_dir, ec);
-            m_dir.clear();
-        }
-    }
-
-private:
     pid_t m_pid = -1;
     std::string m_dir;
 };

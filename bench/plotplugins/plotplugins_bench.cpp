@@ -33,6 +33,16 @@
 // samples, in the live store's wait for the next cycle), the hint asking the display for the
 // pointer every tick (an X round trip), idle-event processing and, under test only, the
 // hooks' command poll (some 9 %).
+//
+// The floor, measured in the same run (BM_Bare, wt_bare_frame): a frame of the plug-in's size
+// whose 30 ms tick draws the same kind of picture through the same device context, with
+// nothing else than what a plug-in cannot leave out, each part on its own: the frame and its
+// tick alone, plus a reader thread that this process wakes for every cycle at 1 kHz through a
+// semaphore pair of the live-value block, plus the test hooks' 20 ms command poll. The ratio
+// lines "plug-in / bare ..." set each case against the bare frame with the same parts (the
+// plot following against the line, the chart against the bars, the still and empty cases
+// against the frame drawing nothing); "bare ...: CPU / 3 %" shows whether the budget lies
+// above that floor at all.
 #include "bench/BenchRatio.h"
 #include "bench/bareframe/BareFrameRun.h"
 #include "tests/support/WTPluginTestSteps.h"

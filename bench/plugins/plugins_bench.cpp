@@ -29,6 +29,15 @@
 // widths, which formats every new cell. Following at 1 kHz, the table's cost is the paint of
 // the whole moving view on every tick (30 new rows a tick, more than the view holds); each
 // label was laid out three times and each cell twice in it, now once.
+//
+// The floor, measured in the same run: after the plug-ins, four bare frames (wt_bare_frame) in
+// their places and of their size go through the same three phases, each drawing the same kind
+// of picture every 30 ms through the same device context (a line of 1 value a pixel column,
+// 21 bars, 10 lines of text, a view of 12 rows of formatted numbers), with a reader thread
+// that this process wakes for every cycle at 1 kHz and the test hooks' command poll, and
+// nothing else. In "still" the text and the grid draw nothing, in "stopped" none does and no
+// cycle arrives. "Cpu/bare_<phase>/bare_<picture>" is their CPU; the ratio lines
+// "<plug-in> <phase> / bare_<picture>" set each plug-in against the bare frame of its picture.
 #include "../BenchRatio.h"
 #include "../bareframe/BareFrameRun.h"
 
