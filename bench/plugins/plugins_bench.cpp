@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -370,6 +371,18 @@ int main(int argc, char** argv)
     // The shared memory and semaphores of this run's own, beside any other controller.
     if (!std::getenv("WATTORA_IPC_PREFIX"))
         setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid())).c_str(), 1);
+    // Files of its own, the simulator's link among them: a second run at the same time (another
+    // checkout's) would otherwise take over "ttyBenchPlugins" and its controller lose the link.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
+    if (::mkdtemp(dir.data()))
+        setenv("TMPDIR", dir.c_str(), 1);
+    else
+        dir.clear();
+    const std::unique_ptr<std::string, void (*)(std::string*)> removeDir(&dir, [](std::string* d) {
+        if (!d->empty())
+            std::filesystem::remove_all(*d);
+    });
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_plugins: needs a display (run it under xvfb-run)\n");
         return 1;
