@@ -105,11 +105,8 @@ public:
         m_timer.Start(kRefreshMs);
     }
 
-    void SetMode(bare::Mode mode)
-    {
-        m_mode = mode;
-        Refresh(false);
-    }
+    // The picture changes with the next tick; switched to idle, the window keeps the last one.
+    void SetMode(bare::Mode mode) { m_mode = mode; }
 
 private:
     void OnTick(wxTimerEvent&)
@@ -119,6 +116,7 @@ private:
         if (m_mode == bare::Mode::Idle)
             return;
         m_ring.Newest(bare::RowsShown(m_mode, GetClientSize()), m_cycles);
+        m_shown = m_mode;
         Refresh(false);
     }
 
@@ -137,10 +135,11 @@ private:
     void OnPaint(wxPaintEvent&)
     {
         wxAutoBufferedPaintDC dc(this);
-        bare::Draw(dc, m_mode, GetClientSize(), m_cycles);
+        bare::Draw(dc, m_shown, GetClientSize(), m_cycles);
     }
 
     bare::Mode m_mode;
+    bare::Mode m_shown = bare::Mode::Idle; // what the last tick drew
     bare::Ring& m_ring;
     const bool m_madeUp;
     long m_madeUpCount = 0;
