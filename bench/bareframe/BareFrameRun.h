@@ -150,6 +150,15 @@ public:
 
     pid_t Pid() const { return m_pid; }
 
+    // False once the program has ended (without the hooks nothing else tells that it came up).
+    bool Running()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_pid = -1;
+        return m_pid > 0;
+    }
+
     // A line for the hooks' command file ("mode idle", "screenshot <path>").
     void Command(const std::string& line)
     {

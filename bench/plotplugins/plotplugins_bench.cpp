@@ -262,6 +262,10 @@ void BM_Bare(benchmark::State& state, Bare b)
         });
     // As long as the plug-ins' cases settle.
     std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
+    if (!frame.Running()) {
+        state.SkipWithError("wt_bare_frame ended");
+        return;
+    }
     for (auto _ : state) {
         const double before = CpuSeconds(frame.Pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));

@@ -327,6 +327,9 @@ public:
                 f->Command("mode idle");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (size_t i = 0; i < m_frames.size(); ++i)
+            if (!m_frames[i]->Running())
+                std::fprintf(stderr, "bench_plugins: %s ended\n", kBare[i].name);
         const long before = m_writer.Cycles();
         std::vector<double> start;
         for (auto& f : m_frames)
