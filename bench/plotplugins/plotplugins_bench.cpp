@@ -42,7 +42,12 @@
 // lines "plug-in / bare ..." set each case against the bare frame with the same parts (the
 // plot following against the line, the chart against the bars, the still and empty cases
 // against the frame drawing nothing); "bare ...: CPU / 3 %" shows whether the budget lies
-// above that floor at all.
+// above that floor at all. It does not: the bare line alone already spends more than 3 %
+// at the plot's size, and the bare frame drawing nothing more than 0.5 % (bench/README.md has
+// the figures). Its profile (perf record -g, the line alone) is the toolkit's throughout:
+// cairo some 23 %, pango and harfbuzz laying out the labels 14 %, GTK, GDK, GLib and GObject
+// 29 %, the kernel 11 % (the X connection), allocations and copies 11 %, wxWidgets 8 %, its
+// own drawing code 1 %.
 #include "bench/BenchRatio.h"
 #include "bench/bareframe/BareFrameRun.h"
 #include "tests/support/WTPluginTestSteps.h"
