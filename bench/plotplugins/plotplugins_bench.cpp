@@ -33,7 +33,23 @@
 // samples, in the live store's wait for the next cycle), the hint asking the display for the
 // pointer every tick (an X round trip), idle-event processing and, under test only, the
 // hooks' command poll (some 9 %).
+//
+// The floor, measured in the same run (BM_Bare, wt_bare_frame): a frame of the plug-in's size
+// whose 30 ms tick draws the same kind of picture through the same device context, with
+// nothing else than what a plug-in cannot leave out, each part on its own: the frame and its
+// tick alone, plus a reader thread that this process wakes for every cycle at 1 kHz through a
+// semaphore pair of the live-value block, plus the test hooks' 20 ms command poll. The ratio
+// lines "plug-in / bare ..." set each case against the bare frame with the same parts (the
+// plot following against the line, the chart against the bars, the still and empty cases
+// against the frame drawing nothing); "bare ...: CPU / 3 %" shows whether the budget lies
+// above that floor at all. It does not: the bare line alone already spends more than 3 %
+// at the plot's size, and the bare frame drawing nothing more than 0.5 % (bench/README.md has
+// the figures). Its profile (perf record -g, the line alone) is the toolkit's throughout:
+// cairo some 23 %, pango and harfbuzz laying out the labels 14 %, GTK, GDK, GLib and GObject
+// 29 %, the kernel 11 % (the X connection), allocations and copies 11 %, wxWidgets 8 %, its
+// own drawing code 1 %.
 #include "bench/BenchRatio.h"
+#include "bench/bareframe/BareFrameRun.h"
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <benchmark/benchmark.h>
@@ -59,27 +75,7 @@ constexpr double kWindowSeconds = 4.0;
 constexpr int kCycleUs = 1000; // 1 kHz
 constexpr int kHarmonics = 10;
 
-// User + system time of a process, in seconds.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14)
-            utime = std::stoul(f);
-        if (i == 15) {
-            stime = std::stoul(f);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+using bareframe::CpuSeconds;
 
 // One plug-in program with the controller's side of its link. The program's own pid is the
 // newest child of this process.
@@ -160,6 +156,11 @@ double Urms(int i)
     return 230.0 + 10.0 * std::sin(i / 200.0) + std::fmod(i * 0.37, 1.0);
 }
 
+double Harmonic(int i, int h, bool changing)
+{
+    return 230.0 / (h + 1) * (changing ? 0.5 + 0.5 * std::fabs(std::sin(i / 50.0 + h)) : 1.0);
+}
+
 void Report(benchmark::State& state, double cpu)
 {
     state.SetIterationTime(cpu);
@@ -168,11 +169,21 @@ void Report(benchmark::State& state, double cpu)
 
 using Values = std::function<std::vector<double>(int)>;
 
+// With WT_SCREENSHOT_DIR set, each case leaves a picture of its window there, named after it.
+void Screenshot(const std::string& name, const std::function<void(const std::string&)>& take)
+{
+    const char* dir = std::getenv("WT_SCREENSHOT_DIR");
+    if (!dir)
+        return;
+    take(std::string(dir) + "/bench_" + name + ".png");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
 // Starts the program with the request (without values: connected and idle), lets it settle
 // on the first values (they set the scale), turns follow off when asked (the view then stays
 // on the values it shows), then measures one window per iteration.
-void RunCase(benchmark::State& state, const char* program, const WTRequest& request, const Values& values,
-             bool followOff)
+void RunCase(benchmark::State& state, const char* name, const char* program, const WTRequest& request,
+             const Values& values, bool followOff)
 {
     Run run(program);
     if (!run.Begin(values ? std::vector<WTRequest>{request} : std::vector<WTRequest>{})) {
@@ -188,6 +199,7 @@ void RunCase(benchmark::State& state, const char* program, const WTRequest& requ
     }
     for (auto _ : state)
         Report(state, run.Measure(cycle, values));
+    Screenshot(name, [&](const std::string& path) { run.p->Command("screenshot " + path); });
     if (values)
         run.Stop();
     run.End();
@@ -198,7 +210,8 @@ void RunCase(benchmark::State& state, const char* program, const WTRequest& requ
 void BM_Plot(benchmark::State& state, int mode)
 {
     const Values values = [](int i) { return std::vector<double>{Urms(i)}; };
-    RunCase(state, "plugin_curves", WTScriptedController::MakeRequest("Urms", 1), mode == 2 ? nullptr : values,
+    const char* const names[] = {"plot_follow", "plot_old", "plot_novalues"};
+    RunCase(state, names[mode], "plugin_curves", WTScriptedController::MakeRequest("Urms", 1), mode == 2 ? nullptr : values,
             mode == 1);
 }
 
@@ -208,12 +221,71 @@ void BM_Harmonics(benchmark::State& state, int mode)
     const Values values = [mode](int i) {
         std::vector<double> v(kHarmonics);
         for (int h = 0; h < kHarmonics; ++h)
-            v[h] = 230.0 / (h + 1) * (mode == 0 ? 0.5 + 0.5 * std::fabs(std::sin(i / 50.0 + h)) : 1.0);
+            v[h] = Harmonic(i, h, mode == 0);
         return v;
     };
-    RunCase(state, "plugin_orders", WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1),
+    const char* const names[] = {"harmonics_changing", "harmonics_steady", "harmonics_novalues"};
+    RunCase(state, names[mode], "plugin_orders", WTScriptedController::MakeRequest("Uh", 1, 0, kHarmonics - 1),
             mode == 2 ? nullptr : values, false);
 }
+
+// The least a plug-in must do for the same picture (wt_bare_frame), each part on its own: the
+// frame's tick drawing, the reader thread woken every cycle by this process, writing at 1 kHz
+// what the plug-in beside it gets, and the test hooks' command poll.
+struct Bare
+{
+    const char* mode;
+    int width, height;
+    bool reader, hooks, values;
+};
+
+void BM_Bare(benchmark::State& state, Bare b)
+{
+    const bool bars = b.mode == std::string("bars");
+    const int count = bars ? kHarmonics : 1;
+    bareframe::Writer writer;
+    if (!writer.Create(1, count)) {
+        state.SkipWithError("no block for the bare frame");
+        return;
+    }
+    bareframe::Frame frame;
+    bareframe::Frame::Options o;
+    o.mode = b.mode;
+    o.count = count;
+    o.width = b.width;
+    o.height = b.height;
+    o.pair = b.reader ? writer.FirstPair() : -1;
+    o.hooks = b.hooks;
+    if (!frame.Start(WT_BENCH_BARE_FRAME, o)) {
+        state.SkipWithError("wt_bare_frame did not start");
+        return;
+    }
+    if (b.values)
+        writer.Start([bars](int64_t stamp, std::vector<double>& v) {
+            for (size_t k = 0; k < v.size(); ++k)
+                v[k] = bars ? Harmonic(int(stamp), int(k), true) : Urms(int(stamp));
+        });
+    // As long as the plug-ins' cases settle.
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
+    if (!frame.Running()) {
+        state.SkipWithError("wt_bare_frame ended");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = CpuSeconds(frame.Pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(kWindowSeconds));
+        Report(state, CpuSeconds(frame.Pid()) - before);
+    }
+    if (b.hooks)
+        Screenshot(std::string("bare_") + b.mode + (b.reader ? "_reader" : ""),
+                   [&](const std::string& path) { frame.Command("screenshot " + path); });
+    writer.Stop();
+    frame.Stop();
+}
+
+// The plug-ins' window sizes in this benchmark (no size asked: each program's first size).
+constexpr int kPlotWidth = 600, kPlotHeight = 400;
+constexpr int kHarmWidth = 400, kHarmHeight = 250;
 
 // The budgets as times for the ratio lines.
 void BM_Budget(benchmark::State& state)
@@ -230,6 +302,22 @@ BENCHMARK_CAPTURE(BM_Plot, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(be
 BENCHMARK_CAPTURE(BM_Harmonics, Changing, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Harmonics, Steady, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Harmonics, NoValues, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, LineReaderHooks, Bare{"line", kPlotWidth, kPlotHeight, true, true, true})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, LineReader, Bare{"line", kPlotWidth, kPlotHeight, true, false, true})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, Line, Bare{"line", kPlotWidth, kPlotHeight, false, false, false})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, BarsReaderHooks, Bare{"bars", kHarmWidth, kHarmHeight, true, true, true})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, IdleReaderHooks, Bare{"idle", kPlotWidth, kPlotHeight, true, true, true})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, IdleReader, Bare{"idle", kPlotWidth, kPlotHeight, true, false, true})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, IdleHooks, Bare{"idle", kPlotWidth, kPlotHeight, false, true, false})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bare, Idle, Bare{"idle", kPlotWidth, kPlotHeight, false, false, false})
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -259,6 +347,27 @@ int main(int argc, char** argv)
                                    "BM_Budget/iterations:1/manual_time", false, 1.0, idle},
                                   {"harmonics, no values: CPU / 0.5 %", "BM_Harmonics/NoValues/iterations:1/manual_time",
                                    "BM_Budget/iterations:1/manual_time", false, 0, idle},
+                                  // The least the same pictures cost, and the plug-ins against it.
+                                  {"bare line + reader + hooks: CPU / 3 %", "BM_Bare/LineReaderHooks/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0},
+                                  {"bare bars + reader + hooks: CPU / 3 %", "BM_Bare/BarsReaderHooks/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0},
+                                  {"bare idle + reader + hooks: CPU / 0.5 %", "BM_Bare/IdleReaderHooks/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
+                                  {"bare idle + hooks: CPU / 0.5 %", "BM_Bare/IdleHooks/iterations:1/manual_time",
+                                   "BM_Budget/iterations:1/manual_time", false, 0, idle},
+                                  {"plot following / bare line + reader + hooks", "BM_Plot/Follow/iterations:1/manual_time",
+                                   "BM_Bare/LineReaderHooks/iterations:1/manual_time", false, 0},
+                                  {"plot old values / bare idle + reader + hooks", "BM_Plot/OldData/iterations:1/manual_time",
+                                   "BM_Bare/IdleReaderHooks/iterations:1/manual_time", false, 0},
+                                  {"plot no values / bare idle + hooks", "BM_Plot/NoValues/iterations:1/manual_time",
+                                   "BM_Bare/IdleHooks/iterations:1/manual_time", false, 0},
+                                  {"harmonics changing / bare bars + reader + hooks", "BM_Harmonics/Changing/iterations:1/manual_time",
+                                   "BM_Bare/BarsReaderHooks/iterations:1/manual_time", false, 0},
+                                  {"harmonics steady / bare idle + reader + hooks", "BM_Harmonics/Steady/iterations:1/manual_time",
+                                   "BM_Bare/IdleReaderHooks/iterations:1/manual_time", false, 0},
+                                  {"harmonics no values / bare idle + hooks", "BM_Harmonics/NoValues/iterations:1/manual_time",
+                                   "BM_Bare/IdleHooks/iterations:1/manual_time", false, 0},
                               });
     std::filesystem::remove_all(dir);
     return 0;

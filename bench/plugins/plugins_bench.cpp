@@ -29,7 +29,17 @@
 // widths, which formats every new cell. Following at 1 kHz, the table's cost is the paint of
 // the whole moving view on every tick (30 new rows a tick, more than the view holds); each
 // label was laid out three times and each cell twice in it, now once.
+//
+// The floor, measured in the same run: after the plug-ins, four bare frames (wt_bare_frame) in
+// their places and of their size go through the same three phases, each drawing the same kind
+// of picture every 30 ms through the same device context (a line of 1 value a pixel column,
+// 21 bars, 10 lines of text, a view of 12 rows of formatted numbers), with a reader thread
+// that this process wakes for every cycle at 1 kHz and the test hooks' command poll, and
+// nothing else. In "still" the text and the grid draw nothing, in "stopped" none does and no
+// cycle arrives. "Cpu/bare_<phase>/bare_<picture>" is their CPU; the ratio lines
+// "<plug-in> <phase> / bare_<picture>" set each plug-in against the bare frame of its picture.
 #include "../BenchRatio.h"
+#include "../bareframe/BareFrameRun.h"
 
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
@@ -40,10 +50,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -84,23 +96,7 @@ long N(const Report& r, const std::string& key)
     return ovk::test::WTPluginProcess::Number(r, key);
 }
 
-// The process's user + system time in seconds, -1 when it is gone.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string s; fields >> s;)
-        f.push_back(s);
-    // After the name: state (field 3) ... utime (14), stime (15).
-    if (f.size() < 13)
-        return -1;
-    return double(std::stoull(f[11]) + std::stoull(f[12])) / double(sysconf(_SC_CLK_TCK));
-}
+using bareframe::CpuSeconds;
 
 // The child of `parent` running `program` (the name the kernel keeps is cut at 15 bytes).
 pid_t ChildNamed(pid_t parent, const std::string& program)
@@ -262,6 +258,107 @@ private:
     std::vector<pid_t> m_pids;
 };
 
+// The same four pictures drawn by bare frames (wt_bare_frame) in the plug-ins' places, after
+// them: each with a reader that this process wakes every cycle at 1 kHz and the test hooks'
+// poll, so that what the plug-ins spend beyond the least their pictures cost shows.
+struct Bare
+{
+    const char* name;
+    const char* mode;
+    int count;
+    const char* plugin; // the plug-in it stands beside
+};
+
+// A cycle of the bare frames' block: the ten values, then the harmonics 0 to 20.
+constexpr int kTenValues = 10, kHarmonics = 21;
+
+const Bare kBare[] = {
+    {"bare_line", "line", kTenValues, "plugin_curves"},
+    {"bare_bars", "bars", kHarmonics, "plugin_orders"},
+    {"bare_text", "text", kTenValues, "plugin_readout"},
+    {"bare_grid", "grid", kTenValues, "plugin_grid"},
+};
+
+std::string BarePhase(const std::string& phase)
+{
+    return "bare_" + phase;
+}
+
+class BareSession
+{
+public:
+    bool Start()
+    {
+        if (!m_writer.Create(int(std::size(kBare)), kTenValues + kHarmonics))
+            return Fail("no block for the bare frames");
+        for (size_t i = 0; i < std::size(kBare); ++i) {
+            bareframe::Frame::Options o;
+            o.mode = kBare[i].mode;
+            o.count = kBare[i].count;
+            o.first = kBare[i].count == kHarmonics ? kTenValues : 0;
+            o.x = 480 + int(i % 2) * 400;
+            o.y = int(i / 2) * 510;
+            o.pair = m_writer.FirstPair() + int(i);
+            m_frames.push_back(std::make_unique<bareframe::Frame>());
+            if (!m_frames.back()->Start(WT_BENCH_BARE_FRAME, o))
+                return Fail("wt_bare_frame did not start");
+        }
+        // What the simulator sends: a fast swing of each value, the harmonics near the top of the chart.
+        m_writer.Start([](int64_t stamp, std::vector<double>& v) {
+            const double t = 2 * M_PI * double(stamp) / 18.0;
+            for (int k = 0; k < kTenValues; ++k)
+                v[size_t(k)] = (k < 5 ? 41.9 : 65.5) + 0.5 * (k % 5) + 1.9 * std::sin(t + 0.1 * k);
+            for (int h = 0; h < kHarmonics; ++h)
+                v[size_t(kTenValues + h)] = 200.0 + 20.0 * std::sin(t + h);
+        });
+        return true;
+    }
+
+    // The same switches as the plug-ins': in "still" the text and the grid stop drawing, in
+    // "stopped" nothing arrives and nothing is drawn.
+    void Measure(const std::string& phase, double seconds)
+    {
+        if (phase == "still") {
+            m_frames[2]->Command("mode idle");
+            m_frames[3]->Command("mode idle");
+        } else if (phase == "stopped") {
+            m_writer.Stop();
+            for (auto& f : m_frames)
+                f->Command("mode idle");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (size_t i = 0; i < m_frames.size(); ++i)
+            if (!m_frames[i]->Running())
+                std::fprintf(stderr, "bench_plugins: %s ended\n", kBare[i].name);
+        const long before = m_writer.Cycles();
+        std::vector<double> start;
+        for (auto& f : m_frames)
+            start.push_back(CpuSeconds(f->Pid()));
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        Window& w = g_windows[BarePhase(phase)];
+        for (size_t i = 0; i < m_frames.size(); ++i)
+            w.cpu[kBare[i].name] = CpuSeconds(m_frames[i]->Pid()) - start[i];
+        w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        w.cyclesPerSecond = double(m_writer.Cycles() - before) / w.wall;
+        if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+            for (size_t i = 0; i < m_frames.size(); ++i)
+                m_frames[i]->Command("screenshot " + std::string(dir) + "/bench_" + kBare[i].name + "_" + phase + ".png");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+
+    void Stop()
+    {
+        m_writer.Stop();
+        m_frames.clear();
+    }
+
+private:
+    bareframe::Writer m_writer;
+    std::vector<std::unique_ptr<bareframe::Frame>> m_frames;
+};
+
 std::string RunName(const std::string& name)
 {
     return name + "/iterations:1/manual_time";
@@ -277,6 +374,18 @@ int main(int argc, char** argv)
     // The shared memory and semaphores of this run's own, beside any other controller.
     if (!std::getenv("WATTORA_IPC_PREFIX"))
         setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid())).c_str(), 1);
+    // Files of its own, the simulator's link among them: a second run at the same time (another
+    // checkout's) would otherwise take over "ttyBenchPlugins" and its controller lose the link.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
+    if (::mkdtemp(dir.data()))
+        setenv("TMPDIR", dir.c_str(), 1);
+    else
+        dir.clear();
+    const std::unique_ptr<std::string, void (*)(std::string*)> removeDir(&dir, [](std::string* d) {
+        if (!d->empty())
+            std::filesystem::remove_all(*d);
+    });
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_plugins: needs a display (run it under xvfb-run)\n");
         return 1;
@@ -290,12 +399,21 @@ int main(int argc, char** argv)
     for (const char* phase : kPhases)
         session.Measure(phase, seconds);
     session.Quit();
+    BareSession bare;
+    if (!bare.Start())
+        return 1;
+    for (const char* phase : kPhases)
+        bare.Measure(phase, seconds);
+    bare.Stop();
 
     std::deque<std::string> names; // kept in place for the rules' pointers
     std::vector<benchratio::Rule> rules;
-    for (const char* phase : kPhases) {
+    std::vector<std::string> phases(std::begin(kPhases), std::end(kPhases));
+    for (const char* phase : kPhases)
+        phases.push_back(BarePhase(phase));
+    for (const std::string& phase : phases) {
         const Window& w = g_windows[phase];
-        const std::string wall = "Wall/" + std::string(phase);
+        const std::string wall = "Wall/" + phase;
         benchmark::RegisterBenchmark(wall.c_str(), [w](benchmark::State& st) {
             for (auto _ : st)
                 st.SetIterationTime(w.wall);
@@ -304,7 +422,7 @@ int main(int argc, char** argv)
         names.push_back(RunName(wall));
         const size_t wallName = names.size() - 1;
         for (const auto& [program, cpu] : w.cpu) {
-            const std::string name = "Cpu/" + std::string(phase) + "/" + program;
+            const std::string name = "Cpu/" + phase + "/" + program;
             const double t = std::max(cpu, 1e-6);
             benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& st) {
                 for (auto _ : st)
@@ -315,11 +433,23 @@ int main(int argc, char** argv)
             // The goals of the table and the display; the others are shown for information.
             double goal = 0;
             if (program == "plugin_grid" || program == "plugin_readout")
-                goal = std::string(phase) == "live" ? 0.03 : 0.005;
+                goal = phase == "live" ? 0.03 : 0.005;
             rules.push_back({names[names.size() - 2].c_str(), names.back().c_str(), names[wallName].c_str(),
                              false, goal});
         }
     }
+    // Each plug-in against the bare frame of its picture, both as shares of their windows.
+    for (const char* phase : kPhases)
+        for (const Bare& b : kBare) {
+            const Window &p = g_windows[phase], &q = g_windows[BarePhase(phase)];
+            if (p.wall <= 0 || q.wall <= 0)
+                continue;
+            names.push_back(std::string(b.plugin) + " " + phase + " / " + b.name + " (same picture + reader + hook poll)");
+            names.push_back(RunName("Cpu/" + std::string(phase) + "/" + b.plugin));
+            names.push_back(RunName("Cpu/" + BarePhase(phase) + "/" + b.name));
+            rules.push_back({names[names.size() - 3].c_str(), names[names.size() - 2].c_str(), names.back().c_str(), false,
+                             0, p.wall / q.wall});
+        }
     benchratio::RunWithRatios(&argc, argv, rules);
     return 0;
 }
