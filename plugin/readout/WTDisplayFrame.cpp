@@ -22,6 +22,34 @@ WTDisplayFrame::WTDisplayFrame()
     list = new WTDisplayRqList(this);
     list->SetMargins(5, 10);
     list->SetBackgroundColour(*wxWHITE);
+    KeepThemeDefaults();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        KeepThemeDefaults();
+        event.Skip();
+    });
+}
+
+void WTDisplayFrame::DropThemeDefaults()
+{
+    if (!m_hasFont)
+        m_font = wxNullFont;
+    if (!m_hasFgCol)
+        m_foregroundColour = wxNullColour;
+    if (!m_hasBgCol)
+        m_backgroundColour = wxNullColour;
+}
+
+void WTDisplayFrame::KeepThemeDefaults()
+{
+    // Every repaint of the list has the toolkit draw the frame behind it too, and the device
+    // context made for that asks the frame for its font and colours: without its own the
+    // theme's defaults are looked up each time (a style context query, some 8 % of the
+    // display's time while values change). Kept, not set (setting them would fix them in the
+    // toolkit's style), and taken again when the theme changes.
+    DropThemeDefaults();
+    m_font = GetFont();
+    m_foregroundColour = GetForegroundColour();
+    m_backgroundColour = GetBackgroundColour();
 }
 
 wxMenuBar* WTDisplayFrame::MakeMenuBar()
@@ -47,7 +75,11 @@ wxToolBar* WTDisplayFrame::MakeToolBar()
 
 void WTDisplayFrame::SetDisplayBackground(const wxColour& colour)
 {
+    // A colour of its own goes into the toolkit's style with whatever font and colours the
+    // frame holds: not the kept defaults, which would then stay over a change of theme.
+    DropThemeDefaults();
     SetBackgroundColour(colour);
+    KeepThemeDefaults();
     list->SetBackgroundColour(colour);
     Refresh();
     list->RefreshAll();
@@ -109,7 +141,8 @@ void WTDisplayFrame::OnNewData()
 
 void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
 {
-    // The same value, NaN included, leaves its line alone.
+    // The same value, NaN included, leaves its line alone; so does a new value that reads as
+    // the one on screen.
     auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     size_t at = 0;
     auto& entries = list->GetEntries();
@@ -122,7 +155,7 @@ void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
                 changed = true;
             }
         }
-        if (changed)
+        if (changed && list->TextsChanged(n))
             list->RefreshRow(n);
     }
 }
