@@ -42,29 +42,9 @@ WTGridFrame::WTGridFrame()
     // Whatever way rows come into view (scroll bar, keys, a resize), they are measured before
     // the cells are drawn.
     m_grid->SetBeforeCellPaint([this] { FitDeferredInView(); });
+    // The frame is drawn behind the grid at every repaint (some 5 % of the table's time
+    // following at 1 kHz went into looking up the theme for it).
     KeepThemeDefaults();
-    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
-        KeepThemeDefaults();
-        event.Skip();
-    });
-}
-
-void WTGridFrame::KeepThemeDefaults()
-{
-    // Every repaint of the grid has the toolkit draw the frame behind it too, and the device
-    // context made for that asks the frame for its font and colours: without its own the
-    // theme's defaults are looked up each time (a style context query, some 5 % of the
-    // table's time when following). Kept, not set (setting them would fix them in the
-    // toolkit's style), and taken again when the theme changes.
-    if (!m_hasFont)
-        m_font = wxNullFont;
-    if (!m_hasFgCol)
-        m_foregroundColour = wxNullColour;
-    if (!m_hasBgCol)
-        m_backgroundColour = wxNullColour;
-    m_font = GetFont();
-    m_foregroundColour = GetForegroundColour();
-    m_backgroundColour = GetBackgroundColour();
 }
 
 WTGridFrame::~WTGridFrame()

@@ -47,7 +47,6 @@ private:
     // the table was given anew.
     bool Sync(bool reattach);
     void ScrollToLast();
-    void KeepThemeDefaults();
     // Widens the columns to the cells of rows [first, end) (a bounded sample of a long
     // stretch) and the row labels to the last row's; a column the user sized stays as it is.
     // A text is laid out only when its estimated width exceeds the widest estimate its column

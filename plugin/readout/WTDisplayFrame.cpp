@@ -22,34 +22,9 @@ WTDisplayFrame::WTDisplayFrame()
     list = new WTDisplayRqList(this);
     list->SetMargins(5, 10);
     list->SetBackgroundColour(*wxWHITE);
+    // The frame is drawn behind the list at every repaint (some 8 % of the display's time
+    // while values change went into looking up the theme for it).
     KeepThemeDefaults();
-    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
-        KeepThemeDefaults();
-        event.Skip();
-    });
-}
-
-void WTDisplayFrame::DropThemeDefaults()
-{
-    if (!m_hasFont)
-        m_font = wxNullFont;
-    if (!m_hasFgCol)
-        m_foregroundColour = wxNullColour;
-    if (!m_hasBgCol)
-        m_backgroundColour = wxNullColour;
-}
-
-void WTDisplayFrame::KeepThemeDefaults()
-{
-    // Every repaint of the list has the toolkit draw the frame behind it too, and the device
-    // context made for that asks the frame for its font and colours: without its own the
-    // theme's defaults are looked up each time (a style context query, some 8 % of the
-    // display's time while values change). Kept, not set (setting them would fix them in the
-    // toolkit's style), and taken again when the theme changes.
-    DropThemeDefaults();
-    m_font = GetFont();
-    m_foregroundColour = GetForegroundColour();
-    m_backgroundColour = GetBackgroundColour();
 }
 
 wxMenuBar* WTDisplayFrame::MakeMenuBar()
@@ -75,8 +50,6 @@ wxToolBar* WTDisplayFrame::MakeToolBar()
 
 void WTDisplayFrame::SetDisplayBackground(const wxColour& colour)
 {
-    // A colour of its own goes into the toolkit's style with whatever font and colours the
-    // frame holds: not the kept defaults, which would then stay over a change of theme.
     DropThemeDefaults();
     SetBackgroundColour(colour);
     KeepThemeDefaults();

@@ -47,8 +47,6 @@ private:
     // The entries take v's first `columns` values in order (NaN beyond them); the lines that
     // changed are redrawn.
     void SetValues(const std::vector<double>& v, size_t columns);
-    void KeepThemeDefaults();
-    void DropThemeDefaults();
 
     std::vector<TiXmlElement> kept;
     WTDisplayRqList* list = nullptr;

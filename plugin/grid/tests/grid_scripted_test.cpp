@@ -118,6 +118,26 @@ protected:
         ASSERT_TRUE(c.SendValuesAdded(flag, list, list));
     }
 
+    // Live values from shared memory: a time of day and `values`, one block of them;
+    // measuring has started.
+    void StartTimedLive(const std::vector<WTRequest>& values)
+    {
+        WTRequest time;
+        time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
+        std::vector<WTRequest> list = {time};
+        list.insert(list.end(), values.begin(), values.end());
+        Start();
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+        GiveValues(list, 1, false);
+        const int pair = c.CreatePairs(1);
+        ASSERT_GE(pair, 0);
+        ASSERT_TRUE(c.GetShm().InitBlocks(3 + int(values.size())));
+        ASSERT_TRUE(c.SendLayout({{2, 1 + int(values.size())}}));
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    }
+
     void CloseFromController()
     {
         ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
@@ -319,19 +339,7 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
 // comes later wider than those before it widens its column.
 TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
 {
-    WTRequest time;
-    time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
-    const std::vector<WTRequest> list = {time, kThree[0]};
-    Start();
-    Greet(WTPROTOCOL_SHAREDMEMORY);
-    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
-    GiveValues(list, 1, false);
-    const int pair = c.CreatePairs(1);
-    ASSERT_GE(pair, 0);
-    ASSERT_TRUE(c.GetShm().InitBlocks(4));
-    ASSERT_TRUE(c.SendLayout({{2, 2}}));
-    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
-    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    StartTimedLive({kThree[0]});
     auto publish = [&](int from, int to, double value) {
         for (int i = from; i < to; ++i)
             ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
@@ -368,19 +376,7 @@ TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
 // its column fit it once it is brought into view, by the keys or by following again.
 TEST_F(GridTest, ColumnsFitWiderValuesBroughtIntoView)
 {
-    WTRequest time;
-    time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
-    const std::vector<WTRequest> list = {time, kThree[0], kThree[1]};
-    Start();
-    Greet(WTPROTOCOL_SHAREDMEMORY);
-    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
-    GiveValues(list, 1, false);
-    const int pair = c.CreatePairs(1);
-    ASSERT_GE(pair, 0);
-    ASSERT_TRUE(c.GetShm().InitBlocks(5));
-    ASSERT_TRUE(c.SendLayout({{2, 3}}));
-    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
-    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    StartTimedLive({kThree[0], kThree[1]});
     auto publish = [&](int from, int to, double a, double b) {
         for (int i = from; i < to; ++i)
             ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,

@@ -1,6 +1,7 @@
 // The display's line drawing against the device context's own DrawText, pixel for pixel: the
 // values must look exactly as they did when the toolkit drew them.
 #include "plugin/readout/WTDisplayText.h"
+#include "tests/support/WTGuiTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,11 @@ using namespace ovk;
 
 namespace {
 
+using ovk::test::DifferingPixels;
+
 wxImage Picture(const std::function<void(wxDC&)>& draw)
 {
-    wxBitmap bitmap(wxSize(320, 60), 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        draw(dc);
-    }
-    return bitmap.ConvertToImage();
-}
-
-int Differing(const wxImage& a, const wxImage& b)
-{
-    int n = 0;
-    const unsigned char* p = a.GetData();
-    const unsigned char* q = b.GetData();
-    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3)
-        n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    return n;
+    return ovk::test::DrawnPicture(wxSize(320, 60), draw);
 }
 
 TEST(DisplayText, LinesLookAsTheDeviceContextDrawsThem)
@@ -75,9 +61,9 @@ TEST(DisplayText, LinesLookAsTheDeviceContextDrawsThem)
                 });
             };
             const wxImage mine = with(true);
-            EXPECT_EQ(Differing(mine, with(false)), 0);
+            EXPECT_EQ(DifferingPixels(mine, with(false)), 0);
             if (*t) {
-                EXPECT_GT(Differing(mine, Picture([](wxDC&) {})), 0) << "something was drawn";
+                EXPECT_GT(DifferingPixels(mine, Picture([](wxDC&) {})), 0) << "something was drawn";
             }
         }
 }
