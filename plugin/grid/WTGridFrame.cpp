@@ -5,6 +5,7 @@
 #include "plugin/grid/WTGridView.h"
 #include "plugin/grid/wxGridTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -38,6 +39,12 @@ WTGridFrame::WTGridFrame()
     // The grid draws its labels itself only with the table's header renderers at hand.
     m_table->CanHaveAttributes();
     m_grid->SetTable(m_table.get(), false, wxGrid::wxGridSelectCells);
+    // Whatever way rows come into view (scroll bar, keys, a resize), they are measured before
+    // the cells are drawn.
+    m_grid->SetBeforeCellPaint([this] { FitDeferredInView(); });
+    // The frame is drawn behind the grid at every repaint (some 5 % of the table's time
+    // following at 1 kHz went into looking up the theme for it).
+    KeepThemeDefaults();
 }
 
 WTGridFrame::~WTGridFrame()
@@ -92,6 +99,7 @@ void WTGridFrame::OnNewData()
     }
     if (m_follow)
         ScrollToLast();
+    FitDeferredInView();
     if (reshaped)
         m_grid->ForceRefresh();
     else
@@ -139,6 +147,8 @@ bool WTGridFrame::Sync(bool reattach)
         m_userSized.clear();
         m_widestEstimate.clear();
         m_widestLabelEstimate = 0;
+        m_deferredFrom = -1;
+        m_deferredMeasured.clear();
         // A value's name with its unit is wider than the default column: the header would be
         // cut off. Columns grow to their label, never below the default width.
         for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
@@ -151,59 +161,105 @@ bool WTGridFrame::Sync(bool reattach)
     }
     if (rows > shown) {
         m_grid->AppendRowsQuietly(rows - shown);
-        FitColumns(shown, rows);
+        // Rows that come in below the view while the table does not follow them are measured
+        // for the column widths only once they are about to be seen (formatting each of the
+        // thousand new cells a second only to measure it was most of what the table spent
+        // on them); the row labels' width follows the last row at once, as before.
+        if (m_deferredFrom < 0 && !m_follow && !m_grid->RowsInView(shown, rows))
+            m_deferredFrom = shown;
+        if (m_deferredFrom < 0)
+            FitColumns(shown, rows);
+        else
+            m_deferredMeasured.resize(size_t(rows - m_deferredFrom), false);
+        FitRowLabels(rows - 1);
     }
     return false;
+}
+
+void WTGridFrame::FitDeferredInView()
+{
+    if (m_deferredFrom < 0)
+        return;
+    const int rows = m_grid->GetNumberRows();
+    const auto [top, bottom] = m_grid->RowsShown();
+    const int first = std::max(top, m_deferredFrom);
+    const int last = std::min(bottom, rows - 1);
+    std::vector<int> due;
+    for (int r = first; r <= last; ++r) {
+        auto measured = m_deferredMeasured.begin() + (r - m_deferredFrom);
+        if (size_t(r - m_deferredFrom) < m_deferredMeasured.size() && !*measured) {
+            *measured = true;
+            due.push_back(r);
+        }
+    }
+    WidenColumns(due);
 }
 
 void WTGridFrame::FitColumns(int first, int end)
 {
     if (end <= first)
         return;
+    std::vector<int> rows;
+    if (end - first <= kMeasuredRows) {
+        for (int r = first; r < end; ++r)
+            rows.push_back(r);
+    } else {
+        for (int r = first; r < first + kMeasuredRows / 2; ++r)
+            rows.push_back(r);
+        for (int r = end - kMeasuredRows / 2; r < end; ++r)
+            rows.push_back(r);
+    }
+    WidenColumns(rows);
+    FitRowLabels(end - 1);
+}
+
+wxDC& WTGridFrame::MeasuringDc(std::optional<wxClientDC>& dc, const wxFont& font)
+{
     // A device context only for the texts that are measured.
+    if (!dc)
+        dc.emplace(m_grid->GetGridWindow());
+    dc->SetFont(font);
+    return *dc;
+}
+
+void WTGridFrame::WidenColumns(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
     std::optional<wxClientDC> dc;
-    auto dcWith = [&](const wxFont& font) -> wxDC& {
-        if (!dc)
-            dc.emplace(m_grid->GetGridWindow());
-        dc->SetFont(font);
-        return *dc;
-    };
-    // The cell renderer's own margins on both sides, and a little air.
-    constexpr int kPadding = 12;
     const wxFont cellFont = m_grid->GetDefaultCellFont();
     const int cols = m_grid->GetNumberCols();
     if (m_widestEstimate.size() != size_t(cols))
         m_widestEstimate.assign(size_t(cols), 0);
-    auto widen = [&](int row) {
+    for (int row : rows)
         for (int c = 0; c < cols; ++c) {
             if (m_userSized.count(c))
                 continue;
             const wxString text = m_table->GetValue(row, c);
-            const int estimate = m_cellWidths.EstimateWidth(cellFont, text, [&]() -> wxDC& { return dcWith(cellFont); });
+            const int estimate =
+                m_cellWidths.EstimateWidth(cellFont, text, [&]() -> wxDC& { return MeasuringDc(dc, cellFont); });
             int& widest = m_widestEstimate[size_t(c)];
             if (estimate <= widest)
                 continue;
             widest = estimate;
-            const int w = dcWith(cellFont).GetTextExtent(text).x + kPadding;
+            const int w = MeasuringDc(dc, cellFont).GetTextExtent(text).x + kPadding;
             if (w > m_grid->GetColSize(c))
                 m_grid->SetColSize(c, w);
         }
-    };
-    if (end - first <= kMeasuredRows) {
-        for (int r = first; r < end; ++r)
-            widen(r);
-    } else {
-        for (int r = first; r < first + kMeasuredRows / 2; ++r)
-            widen(r);
-        for (int r = end - kMeasuredRows / 2; r < end; ++r)
-            widen(r);
-    }
+}
+
+void WTGridFrame::FitRowLabels(int last)
+{
+    if (last < 0)
+        return;
+    std::optional<wxClientDC> dc;
     const wxFont labelFont = m_grid->GetLabelFont();
-    const wxString last = m_table->GetRowLabelValue(end - 1);
-    const int estimate = m_labelWidths.EstimateWidth(labelFont, last, [&]() -> wxDC& { return dcWith(labelFont); });
+    const wxString text = m_table->GetRowLabelValue(last);
+    const int estimate =
+        m_labelWidths.EstimateWidth(labelFont, text, [&]() -> wxDC& { return MeasuringDc(dc, labelFont); });
     if (estimate > m_widestLabelEstimate) {
         m_widestLabelEstimate = estimate;
-        const int label = dcWith(labelFont).GetTextExtent(last).x + kPadding;
+        const int label = MeasuringDc(dc, labelFont).GetTextExtent(text).x + kPadding;
         if (label > m_grid->GetRowLabelSize())
             m_grid->SetRowLabelSize(label);
     }

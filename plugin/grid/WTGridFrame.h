@@ -4,9 +4,11 @@
 #include "plugin/grid/WTGridText.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include <wx/dcclient.h>
 #include <wx/stopwatch.h>
 
 namespace ovk {
@@ -51,10 +53,19 @@ private:
     // was measured for, so that the thousand new rows a second cost no layout once the
     // columns have their width.
     void FitColumns(int first, int end);
+    // Widens the columns to the cells of the given rows.
+    void WidenColumns(const std::vector<int>& rows);
+    // Widens the row labels to the label of row `last`.
+    void FitRowLabels(int last);
+    // Measures the rows in view that came in unmeasured while the table did not follow.
+    void FitDeferredInView();
+    wxDC& MeasuringDc(std::optional<wxClientDC>& dc, const wxFont& font);
 
     // Rows measured per call at most: the first and the last of a longer stretch, so that a
     // recording of a million rows opens at once and still shows its time column whole.
     static constexpr int kMeasuredRows = 200;
+    // The cell renderer's own margins on both sides, and a little air.
+    static constexpr int kPadding = 12;
     // While rows come in out of view and the table does not follow them, the scroll bar's
     // range catches up at most this often (each time the toolkit repaints every cell);
     // WATTORA_GRID_SCROLL_RANGE_MS overrides it.
@@ -68,6 +79,10 @@ private:
     // Per column, the widest estimate of a text its width was measured for.
     std::vector<int> m_widestEstimate;
     int m_widestLabelEstimate = 0;
+    // The first row not measured when it came in (-1: none), and which rows from there on
+    // were measured since.
+    int m_deferredFrom = -1;
+    std::vector<bool> m_deferredMeasured;
     WTGridText m_cellWidths;
     WTGridText m_labelWidths;
     wxStopWatch m_rangeClock;

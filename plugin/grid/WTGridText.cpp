@@ -1,5 +1,7 @@
 #include "plugin/grid/WTGridText.h"
 
+#include <optional>
+
 #include <wx/dc.h>
 #include <wx/graphics.h>
 
@@ -57,7 +59,13 @@ void WTGridText::Draw(wxDC& dc, const wxString& text, const wxRect& rect, int hA
         y = rect.y + rect.height - size.y - kMargin;
     else if (vAlign & wxALIGN_CENTRE_VERTICAL)
         y = rect.y + (rect.height - size.y) / 2;
-    wxDCClipper clip(dc, rect);
+    // Clipping costs a save, a clip and a restore of the graphics state for every cell. A text
+    // whose box lies inside the cell with the grid's margin to spare on every side draws
+    // nothing outside it, so only a text that does not fit (a label wider than its column, a
+    // column the user made narrow) is clipped.
+    std::optional<wxDCClipper> clip;
+    if (!rect.Contains(wxRect(x - kMargin, y - kMargin, size.x + 2 * kMargin, size.y + 2 * kMargin)))
+        clip.emplace(dc, rect);
     // With a transparent background the device context hands the text to its graphics
     // context unchanged and then measures it for its bounding box: skip that second layout.
     wxGraphicsContext* gc = dc.GetGraphicsContext();

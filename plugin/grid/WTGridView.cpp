@@ -9,6 +9,8 @@ WTGridView::WTGridView(wxWindow* parent)
 {
     GetGridWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
         ++m_cellPaints;
+        if (m_beforeCellPaint)
+            m_beforeCellPaint();
         event.Skip();
     });
 }
@@ -52,6 +54,16 @@ wxRect WTGridView::RowsArea(int first, int end) const
     wxRect rows(0, top, cells.x, bottom - top);
     rows.Intersect(wxRect(cells));
     return rows.IsEmpty() ? wxRect() : rows;
+}
+
+std::pair<int, int> WTGridView::RowsShown() const
+{
+    if (GetNumberRows() <= 0)
+        return {0, -1};
+    int x = 0, top = 0, bottom = 0;
+    CalcGridWindowUnscrolledPosition(0, 0, &x, &top, m_gridWin);
+    CalcGridWindowUnscrolledPosition(0, GetGridWindow()->GetClientSize().y, &x, &bottom, m_gridWin);
+    return {YToRow(top, true), YToRow(bottom, true)};
 }
 
 void WTGridView::RefreshRows(int first, int end)

@@ -2,6 +2,9 @@
 
 #include "plugin/grid/WTGridText.h"
 
+#include <functional>
+#include <utility>
+
 #include <wx/grid.h>
 
 namespace ovk {
@@ -23,8 +26,12 @@ public:
     bool IsScrollRangeBehind() const { return m_rangeBehind; }
     // Whether any of rows [first, end) is in view.
     bool RowsInView(int first, int end) const;
+    // The first and the last row that are at least partly in view.
+    std::pair<int, int> RowsShown() const;
     // Redraws the cells and labels of rows [first, end) as far as they are in view.
     void RefreshRows(int first, int end);
+    // Called at every paint of the cell area before anything is drawn.
+    void SetBeforeCellPaint(std::function<void()> before) { m_beforeCellPaint = std::move(before); }
     // Paints of the cell area so far, for a test to see what was redrawn.
     long GetCellPaints() const { return m_cellPaints; }
 
@@ -43,6 +50,7 @@ private:
     void DrawLabelText(wxDC& dc, const wxString& text, const wxRect& rect, int hAlign, int vAlign);
 
     WTGridText m_labelText;
+    std::function<void()> m_beforeCellPaint;
     long m_cellPaints = 0;
     bool m_rangeBehind = false;
 };

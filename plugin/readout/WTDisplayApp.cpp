@@ -14,6 +14,10 @@ namespace ovk {
 
 bool WTDisplayApp::OnInit()
 {
+    // Nothing in this program updates its menus or tools from update-UI events, yet the
+    // toolkit would send one to every window after each burst of events (the refresh ticks,
+    // the live values): some 4 % of what the program spends while nothing on screen changes.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     m_frame = WTStartPlugin<WTDisplayFrame>(*this, wxTRANSLATE("Display"), 0, wxSize(300, 200));
     if (!m_frame)
         return false;

@@ -34,6 +34,8 @@ public:
     int itemHeight = 0;
     int lineHeight = 0;
     wxString label;
+    // The texts the line showed when it was last drawn (empty before).
+    mutable std::vector<wxString> drawn;
 };
 
 } // namespace ovk

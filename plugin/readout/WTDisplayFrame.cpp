@@ -22,6 +22,9 @@ WTDisplayFrame::WTDisplayFrame()
     list = new WTDisplayRqList(this);
     list->SetMargins(5, 10);
     list->SetBackgroundColour(*wxWHITE);
+    // The frame is drawn behind the list at every repaint (some 8 % of the display's time
+    // while values change went into looking up the theme for it).
+    KeepThemeDefaults();
 }
 
 wxMenuBar* WTDisplayFrame::MakeMenuBar()
@@ -47,7 +50,9 @@ wxToolBar* WTDisplayFrame::MakeToolBar()
 
 void WTDisplayFrame::SetDisplayBackground(const wxColour& colour)
 {
+    DropThemeDefaults();
     SetBackgroundColour(colour);
+    KeepThemeDefaults();
     list->SetBackgroundColour(colour);
     Refresh();
     list->RefreshAll();
@@ -109,7 +114,8 @@ void WTDisplayFrame::OnNewData()
 
 void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
 {
-    // The same value, NaN included, leaves its line alone.
+    // The same value, NaN included, leaves its line alone; so does a new value that reads as
+    // the one on screen.
     auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     size_t at = 0;
     auto& entries = list->GetEntries();
@@ -122,7 +128,7 @@ void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
                 changed = true;
             }
         }
-        if (changed)
+        if (changed && list->TextsChanged(n))
             list->RefreshRow(n);
     }
 }

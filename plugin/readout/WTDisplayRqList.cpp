@@ -3,6 +3,7 @@
 #include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/gui/WTPluginFrame.h"
 #include "plugin/readout/WTDisplayFrame.h"
+#include "plugin/readout/WTDisplayText.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/colordlg.h>
@@ -298,6 +299,17 @@ void WTDisplayRqList::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) con
     dc.DrawRectangle(rect);
 }
 
+bool WTDisplayRqList::TextsChanged(size_t n)
+{
+    if (n >= entries.size())
+        return false;
+    std::vector<wxString> texts = TextsOf(entries[n]);
+    if (texts == entries[n].drawn)
+        return false;
+    entries[n].drawn = std::move(texts);
+    return true;
+}
+
 void WTDisplayRqList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
 {
     if (n >= entries.size())
@@ -306,14 +318,15 @@ void WTDisplayRqList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     dc.SetFont(e.font);
     dc.SetTextForeground(e.colour);
     const std::vector<wxString> texts = const_cast<WTDisplayRqList*>(this)->TextsOf(e);
+    e.drawn = texts;
     if (e.request.GetValueCount() < 2) {
-        dc.DrawText(texts.front(), rect.x, rect.y);
+        WTDrawTextLine(dc, texts.front(), rect.x, rect.y);
         return;
     }
-    dc.DrawText(texts.front(), rect.x, rect.y);
+    WTDrawTextLine(dc, texts.front(), rect.x, rect.y);
     int y = rect.y + e.lineHeight + 5;
     for (size_t i = 1; i < texts.size(); ++i) {
-        dc.DrawText(texts[i], 10, y);
+        WTDrawTextLine(dc, texts[i], 10, y);
         y += e.lineHeight;
     }
 }

@@ -47,6 +47,9 @@ public:
 
     // The texts of an entry as they are drawn, first the label line.
     std::vector<wxString> TextsOf(const WTDisplayEntry& entry);
+    // Whether line n's texts differ from what was last drawn of it (then they are taken as
+    // drawn): a value that changed below the digits shown leaves its line as it is.
+    bool TextsChanged(size_t n);
     void SetAllValues(double v);
 
     std::vector<WTDisplayEntry>& GetEntries() { return entries; }

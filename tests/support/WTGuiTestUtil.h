@@ -105,6 +105,31 @@ inline wxImage CaptureWindow(wxWindow* window, const wxString& name = wxString()
     return bitmap.ConvertToImage();
 }
 
+// What `draw` draws on a white 24-bit bitmap of `size`, through the memory device context a
+// window's paint would have.
+inline wxImage DrawnPicture(const wxSize& size, const std::function<void(wxDC&)>& draw)
+{
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        draw(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// Pixels in which two pictures of the same size differ.
+inline int DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    int n = 0;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3)
+        n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    return n;
+}
+
 // WCAG contrast ratio of two colours (1 = the same, 21 = black on white); 3 is the least
 // that large text and lines need to stand out.
 inline double ContrastRatio(unsigned char r1, unsigned char g1, unsigned char b1, unsigned char r2,

@@ -41,6 +41,31 @@ WTSharedPluginFrame::~WTSharedPluginFrame()
     app->Unbind(wtEVT_PLUGIN_VALUES_CHANGED, &WTSharedPluginFrame::OnChangedEvent, this);
 }
 
+void WTSharedPluginFrame::DropThemeDefaults()
+{
+    if (!m_hasFont)
+        m_font = wxNullFont;
+    if (!m_hasFgCol)
+        m_foregroundColour = wxNullColour;
+    if (!m_hasBgCol)
+        m_backgroundColour = wxNullColour;
+}
+
+void WTSharedPluginFrame::KeepThemeDefaults()
+{
+    DropThemeDefaults();
+    m_font = GetFont();
+    m_foregroundColour = GetForegroundColour();
+    m_backgroundColour = GetBackgroundColour();
+    if (m_keepsThemeDefaults)
+        return;
+    m_keepsThemeDefaults = true;
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        KeepThemeDefaults();
+        event.Skip();
+    });
+}
+
 void WTSharedPluginFrame::OnSourceChanged(WTEvent& event)
 {
     event.Skip();

@@ -36,6 +36,14 @@ public:
 protected:
     void OnMenuEvent(wxCommandEvent& event) override { OnMenu(event); }
     void OnTimer(wxTimerEvent& event);
+    // Keeps the theme's default font and colours in the frame, taken again whenever the
+    // theme changes: each repaint of a window inside has the toolkit draw the frame too, and
+    // the device context made for that asks the frame for them; without its own the theme is
+    // looked up each time. Kept, not set: setting them would fix them in the toolkit's style.
+    void KeepThemeDefaults();
+    // Before the frame is given a colour of its own (which goes into the toolkit's style with
+    // whatever font and colours the frame holds), then KeepThemeDefaults again.
+    void DropThemeDefaults();
 
 private:
     void OnStartStopEvent(WTEvent& event) { OnStartStop(event); }
@@ -49,6 +57,7 @@ private:
     WTAdaptiveTimer m_timer;
     int m_lastCount = 0;
     wxString m_title;
+    bool m_keepsThemeDefaults = false;
 };
 
 } // namespace ovk

@@ -118,6 +118,26 @@ protected:
         ASSERT_TRUE(c.SendValuesAdded(flag, list, list));
     }
 
+    // Live values from shared memory: a time of day and `values`, one block of them;
+    // measuring has started.
+    void StartTimedLive(const std::vector<WTRequest>& values)
+    {
+        WTRequest time;
+        time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
+        std::vector<WTRequest> list = {time};
+        list.insert(list.end(), values.begin(), values.end());
+        Start();
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
+        GiveValues(list, 1, false);
+        const int pair = c.CreatePairs(1);
+        ASSERT_GE(pair, 0);
+        ASSERT_TRUE(c.GetShm().InitBlocks(3 + int(values.size())));
+        ASSERT_TRUE(c.SendLayout({{2, 1 + int(values.size())}}));
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    }
+
     void CloseFromController()
     {
         ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
@@ -319,19 +339,7 @@ TEST_F(GridTest, LiveValuesFillTheTableAndARestartTakesTheNewLayout)
 // comes later wider than those before it widens its column.
 TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
 {
-    WTRequest time;
-    time.Set("TIME_MS", "*TST? 20", KMXModeSet(31), 7, "", -1, -1, -1);
-    const std::vector<WTRequest> list = {time, kThree[0]};
-    Start();
-    Greet(WTPROTOCOL_SHAREDMEMORY);
-    ASSERT_TRUE(c.CreateBlock()) << c.GetShm().GetLastError();
-    GiveValues(list, 1, false);
-    const int pair = c.CreatePairs(1);
-    ASSERT_GE(pair, 0);
-    ASSERT_TRUE(c.GetShm().InitBlocks(4));
-    ASSERT_TRUE(c.SendLayout({{2, 2}}));
-    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
-    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    StartTimedLive({kThree[0]});
     auto publish = [&](int from, int to, double value) {
         for (int i = from; i < to; ++i)
             ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
@@ -358,6 +366,51 @@ TEST_F(GridTest, ColumnsFitTheirWidestCellSoFar)
     EXPECT_EQ(fits(grid), 4);
     EXPECT_GT(std::stol(std::prev(grid.equal_range("fit").second)->second[3]), narrow) << "the wider value widened it";
     SaveScreenshot("grid_fit.png");
+
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
+    CloseFromController();
+}
+
+// Not following, with the view at the top, a wider value that comes in below the view has
+// its column fit it once it is brought into view, by the keys or by following again.
+TEST_F(GridTest, ColumnsFitWiderValuesBroughtIntoView)
+{
+    StartTimedLive({kThree[0], kThree[1]});
+    auto publish = [&](int from, int to, double a, double b) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(c.PublishCycle(WTScriptedController::kFirstStamp + i * 100,
+                                       {1.7e9, 3.6e7, 70333025.0 + i, a, b}));
+    };
+    auto rows = [](long n) { return [n](const auto& r) { return WTPluginProcess::Number(r, "rows") == n; }; };
+    publish(0, 20, 1.0, 1.0);
+    ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(20)), "rows"), 20) << p->Stderr();
+    p->Command("follow 0");
+    p->Command("showrow 0");
+    ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", [](const auto& r) {
+        return WTPluginProcess::Number(r, "follow") == 0 && WTPluginProcess::Number(r, "firstvisible") == 0;
+    }), "follow"), 0);
+    publish(20, 200, 2.0, 2.0);
+    publish(200, 220, -116.6805e-12, 3.0);
+    publish(220, 240, 4.0, 4.0);
+    publish(240, 260, 5.0, -116.6805e-12);
+    auto grid = p->AskUntil("grid", "", rows(260));
+    ASSERT_EQ(WTPluginProcess::Number(grid, "rows"), 260);
+    ASSERT_EQ(WTPluginProcess::Number(grid, "firstvisible"), 0);
+    // Every cell of `row` as wide as its column at most.
+    auto fit = [&](const char* row) {
+        return [row, rows](const WTPluginProcess::Report& r) {
+            int cells = 0;
+            for (auto [it, end] = r.equal_range("fit"); it != end; ++it, ++cells)
+                if (it->second[0] != row || std::stol(it->second[2]) > std::stol(it->second[3]))
+                    return false;
+            return cells == 3 && rows(260)(r);
+        };
+    };
+    p->Command("showrow 210");
+    EXPECT_TRUE(fit("210")(p->AskUntil("grid", "210", fit("210")))) << "row 210, in view, fits";
+    p->Command("follow 1");
+    EXPECT_TRUE(fit("259")(p->AskUntil("grid", "259", fit("259")))) << "the last row, followed, fits";
     ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
     ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
     CloseFromController();

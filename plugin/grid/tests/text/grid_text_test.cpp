@@ -3,6 +3,7 @@
 #include "plugin/grid/WTGridCellRenderer.h"
 #include "plugin/grid/WTGridText.h"
 #include "plugin/grid/WTGridView.h"
+#include "tests/support/WTGuiTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,8 @@ using namespace ovk;
 
 namespace {
 
-wxImage Picture(const wxSize& size, const std::function<void(wxDC&)>& draw)
-{
-    wxBitmap bitmap(size, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        draw(dc);
-    }
-    return bitmap.ConvertToImage();
-}
-
-// Pixels in which the two pictures differ.
-int Differing(const wxImage& a, const wxImage& b)
-{
-    int n = 0;
-    const unsigned char* p = a.GetData();
-    const unsigned char* q = b.GetData();
-    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3)
-        n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-    return n;
-}
+using ovk::test::DifferingPixels;
+using ovk::test::DrawnPicture;
 
 class GridTextTest : public ::testing::Test
 {
@@ -101,16 +82,16 @@ TEST_F(GridTextTest, CellsLookAsTheStockRendererDrawsThem)
                 SCOPED_TRACE(m_grid->GetCellValue(r, c).utf8_string());
                 const wxRect cell(3, 4, m_grid->GetColSize(c), m_grid->GetRowSize(r));
                 auto with = [&](wxGridCellRenderer& renderer) {
-                    return Picture(wxSize(200, 60), [&](wxDC& dc) {
+                    return DrawnPicture(wxSize(200, 60), [&](wxDC& dc) {
                         wxGridCellAttr* attr = m_grid->GetOrCreateCellAttr(r, c);
                         renderer.Draw(*m_grid, *attr, dc, cell, r, c, k.selected);
                         attr->DecRef();
                     });
                 };
                 const wxImage mine = with(ours);
-                EXPECT_EQ(Differing(mine, with(stock)), 0);
+                EXPECT_EQ(DifferingPixels(mine, with(stock)), 0);
                 if (!m_grid->GetCellValue(r, c).empty() || k.selected) {
-                    EXPECT_GT(Differing(mine, Picture(wxSize(200, 60), [](wxDC&) {})), 0) << "something was drawn";
+                    EXPECT_GT(DifferingPixels(mine, DrawnPicture(wxSize(200, 60), [](wxDC&) {})), 0) << "something was drawn";
                 }
             }
     }
@@ -124,11 +105,11 @@ TEST_F(GridTextTest, LabelsLookAsTheGridDrawsThem)
     auto same = [&](const char* what, int n, const wxSize& size, void (wxGrid::*stock)(wxDC&, int)) {
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(std::string(what) + " " + std::to_string(i));
-            const wxImage mine = Picture(size, [&](wxDC& dc) { (m_grid->*stock)(dc, i); });
-            const wxImage theirs = Picture(size, [&](wxDC& dc) {
+            const wxImage mine = DrawnPicture(size, [&](wxDC& dc) { (m_grid->*stock)(dc, i); });
+            const wxImage theirs = DrawnPicture(size, [&](wxDC& dc) {
                 stock == &wxGrid::DrawRowLabel ? m_grid->wxGrid::DrawRowLabel(dc, i) : m_grid->wxGrid::DrawColLabel(dc, i);
             });
-            EXPECT_EQ(Differing(mine, theirs), 0);
+            EXPECT_EQ(DifferingPixels(mine, theirs), 0);
         }
     };
     same("row", 4, wxSize(200, 200), &wxGrid::DrawRowLabel);
