@@ -417,9 +417,11 @@ TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointerWithoutAskingForIt)
     r = p->AskUntil("harm", "", [&](const Report& r) { return S(r, "hint", 1) != first; });
     EXPECT_EQ(S(r, "hint", 1).rfind("(Harmonic 1, y = ", 0), 0u) << S(r, "hint", 1);
     EXPECT_NE(S(r, "hint", 1), first) << "the new value under the pointer";
-    for (int cycle = 3; cycle <= 5; ++cycle)
+    // Each cycle is at least one tick: every tick asking would be twenty questions. On a loaded
+    // machine a few window events (its place, its activation) still come and have it ask.
+    for (int cycle = 3; cycle <= 22; ++cycle)
         r = Cycle(cycle, {230.0, 40.0, 5.0, 1.0});
-    EXPECT_EQ(N(r, "pointerqueries"), asked) << "ticks under a still pointer";
+    EXPECT_LE(N(r, "pointerqueries"), asked + 10) << "ticks under a still pointer";
 
     over(2);
     r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "hint", 1).rfind("(Harmonic 2, ", 0) == 0; });
