@@ -67,6 +67,7 @@ WTPlotFrame::WTPlotFrame()
     plot->Bind(wxEVT_LEFT_DOWN, &WTPlotFrame::OnPlotClick, this);
     zoomEnabled = false;
     ConnectPan();
+    WatchPointer(*plot);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(infos, 0, wxEXPAND);
@@ -185,7 +186,7 @@ void WTPlotFrame::OnNewData()
     UpdateCount();
     plot->Redraw(wxPlotterWindow::RedrawRead);
     if (!zoomEnabled)
-        UpdateHint();
+        UpdateHint(true);
     if (plot->usedColumns < 4)
         plot->FitYRange();
     // Every tick comes here, new values or not: only a changed picture is drawn.
@@ -442,11 +443,11 @@ void WTPlotFrame::OnContextMenu(wxMouseEvent& event)
     plot->PopupMenu(menu.get(), event.GetPosition());
 }
 
-void WTPlotFrame::UpdateHint()
+void WTPlotFrame::UpdateHint(bool tick)
 {
     WTPlugApp& app = WTPlugApp::Get();
     wxPoint at;
-    const wxPlotterColumn* column = ColumnUnderPointer(*plot, at);
+    const wxPlotterColumn* column = tick ? ColumnUnderPointerOnTick(*plot, at) : ColumnUnderPointer(*plot, at);
     if (!column) {
         plot->hint->Hide();
         return;
@@ -540,6 +541,7 @@ wxString WTPlotFrame::Describe() const
     line("info1", infos->GetFirstLine());
     line("info2", infos->GetSecondLine());
     line("hint", plot->hint->IsShown() ? "1\t" + plot->hint->text : wxString("0"));
+    line("pointerqueries", wxString::Format("%lu", pointerQueries));
     line("focus", wxWindow::FindFocus() == plot ? "1" : "0");
     const wxSize area = container->GetPlotAreaSize();
     line("area", wxString::Format("%d\t%d", area.x, area.y));

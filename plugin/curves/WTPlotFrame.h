@@ -54,7 +54,8 @@ public:
 
     // -1 zooms in, +1 out, keeping the value and the index under the plot's centre.
     void Zoom(int direction);
-    void UpdateHint();
+    // On a refresh tick (`tick`) the display is not asked while the pointer is known off the plot.
+    void UpdateHint(bool tick = false);
     // Saves the plot area as an image file the user names; false when nothing was saved.
     bool SaveImage();
 

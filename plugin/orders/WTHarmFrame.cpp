@@ -74,6 +74,7 @@ WTHarmFrame::WTHarmFrame()
     plot->Bind(wxEVT_MOUSEWHEEL, &WTHarmFrame::OnMouseWheel, this);
     plot->Bind(wxEVT_LEFT_DOWN, &WTHarmFrame::OnPlotClick, this);
     Bind(wxEVT_MOUSEWHEEL, &WTHarmFrame::OnMouseWheel, this);
+    WatchPointer(*plot);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(container, 1, wxEXPAND);
@@ -142,7 +143,7 @@ void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
 
 void WTHarmFrame::OnNewData()
 {
-    UpdateHint();
+    UpdateHint(true);
     UpdateRange();
 }
 
@@ -180,7 +181,7 @@ void WTHarmFrame::OnPlotClick(wxMouseEvent& event)
 
 void WTHarmFrame::OnTimer(wxTimerEvent&)
 {
-    UpdateHint();
+    UpdateHint(true);
 }
 
 void WTHarmFrame::OnMenu(wxCommandEvent& event)
@@ -209,11 +210,11 @@ void WTHarmFrame::OnMenu(wxCommandEvent& event)
     UpdateHint();
 }
 
-void WTHarmFrame::UpdateHint()
+void WTHarmFrame::UpdateHint(bool tick)
 {
     WTPlugApp& app = WTPlugApp::Get();
     wxPoint at;
-    const wxPlotterColumn* column = ColumnUnderPointer(*plot, at);
+    const wxPlotterColumn* column = tick ? ColumnUnderPointerOnTick(*plot, at) : ColumnUnderPointer(*plot, at);
     if (!column) {
         plot->hint->Hide();
         return;
@@ -270,6 +271,7 @@ wxString WTHarmFrame::Describe() const
     const wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(kCmdLogScale) : nullptr;
     line("logmenu", item && item->IsChecked() ? "1" : "0");
     line("hint", plot->hint->IsShown() ? "1\t" + plot->hint->text : wxString("0"));
+    line("pointerqueries", wxString::Format("%lu", pointerQueries));
     line("title", GetTitle());
     line("enabled", IsEnabled() ? "1" : "0");
     return out;

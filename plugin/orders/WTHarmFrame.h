@@ -42,7 +42,8 @@ public:
     // A negative direction zooms in, any other value out.
     void Zoom(int direction);
     void UpdateRange();
-    void UpdateHint();
+    // On a refresh tick (`tick`) the display is not asked while the pointer is known off the plot.
+    void UpdateHint(bool tick = false);
 
     WTHarmPlot* GetPlot() const { return plot; }
     WTHarmSource* GetSource() const { return source; }

@@ -193,6 +193,7 @@ void wxPlotterWindow::UpdateRulers(unsigned int flags)
 
 void wxPlotterWindow::ReallocColumns()
 {
+    lastRead.valid = false;
     max = min = 0.0;
     maxPixel = minPixel = 0;
     columns.clear();

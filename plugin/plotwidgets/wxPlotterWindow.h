@@ -142,6 +142,8 @@ public:
 
     // Keeps block extremes of append-only sources between reads.
     wxPlotterCondenser condenser;
+    // Reads that condensed the series into the columns (the plug-ins report it to their tests).
+    unsigned long condenseCount = 0;
 
     // The background and y ruler as last drawn, copied under the graph until their key changes.
     wxBitmap* baseBitmap = nullptr;
@@ -157,6 +159,26 @@ public:
     wxPlotterLineCache lineCache;
 
 private:
+    // What the columns were last condensed from. A refresh tick reads again; while the view
+    // shows old values and new ones arrive beyond it, an append-only source's values in view
+    // are the ones read last, so are the columns, and condensing the view again (a pass over
+    // every column) is left out.
+    struct ReadFrom
+    {
+        std::uint64_t serial = 0;
+        std::uint32_t revision = 0;
+        std::uint64_t first = 0;
+        unsigned int n = 0;
+        unsigned int k = 0;
+        std::size_t columns = 0;
+        wxPlotterYAxis axis;
+        // All n columns were read full.
+        bool valid = false;
+    };
+    // True when a read of `n` columns of `k` values from `first` would give the columns read last.
+    bool SameRead(std::uint64_t first, unsigned int n, unsigned int k) const;
+    ReadFrom lastRead;
+
     void OnEraseBackground(wxEraseEvent&) {}
     // The y and the x ruler's parts of the picture (with the ruler font, brush and text colour).
     void DrawRulers(wxDC& dc, bool y, bool x);

@@ -22,13 +22,22 @@ void wxPlotterWindow::ReadData(unsigned int flags)
 
     const int previousMax = maxPixel;
     const int previousMin = minPixel;
-    usedColumns = 0;
-    if (source && n > 0 && columns.size() >= n)
-        usedColumns = condenser.Fill(*source, firstIndex, n, k, columns.data());
-
     const wxPlotterYAxis axis = Axis();
+    // Otherwise the columns, their pixels and the extremes are those of the last read.
+    const bool condense = !SameRead(firstIndex, n, k);
+    if (condense) {
+        usedColumns = 0;
+        lastRead.valid = false;
+        if (source && n > 0 && columns.size() >= n) {
+            usedColumns = condenser.Fill(*source, firstIndex, n, k, columns.data());
+            ++condenseCount;
+            const bool full = usedColumns == n && firstIndex + std::uint64_t(n) * k <= source->count;
+            lastRead = {source->serial, source->revision, firstIndex, n, k, columns.size(), axis, full};
+        }
+    }
+
     bool first = true;
-    for (unsigned int c = 0; c < usedColumns; ++c) {
+    for (unsigned int c = 0; condense && c < usedColumns; ++c) {
         wxPlotterColumn& col = columns[c];
         if (col.empty)
             continue;
@@ -60,6 +69,20 @@ void wxPlotterWindow::ReadData(unsigned int flags)
             SendPlotEvent(event);
         }
     }
+}
+
+bool wxPlotterWindow::SameRead(std::uint64_t first, unsigned int n, unsigned int k) const
+{
+    const ReadFrom& r = lastRead;
+    if (!r.valid || !source || !source->IsAppendOnly() || source->serial != r.serial ||
+        source->revision != r.revision || first != r.first || n != r.n || k != r.k || columns.size() != r.columns)
+        return false;
+    // Every column was full then (`valid`) and is now: no value in view came or went since.
+    if (first + std::uint64_t(n) * k > source->count)
+        return false;
+    const wxPlotterYAxis a = Axis();
+    return a.mode == r.axis.mode && a.logBase == r.axis.logBase && a.transform == r.axis.transform &&
+           a.scale == r.axis.scale && a.zeroPixel == r.axis.zeroPixel;
 }
 
 void wxPlotterWindow::ApplyYScale(double scale)

@@ -391,3 +391,41 @@ TEST_F(OrdersTest, TicksDrawTheBarsOnlyWhenTheyChange)
     Stop();
     CloseFromController();
 }
+
+// The hint follows the value under a still pointer from tick to tick without asking the display
+// where the pointer is; moving the pointer moves the hint to the bar under it.
+TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointerWithoutAskingForIt)
+{
+    Live();
+    auto r = Cycle(0, {230.0, 20.0, 5.0, 1.0});
+    ASSERT_LT(N(r, "xzoom"), -1) << p->Stderr();
+    const long bar = -N(r, "xzoom");
+    const long y = N(r, "plotrect", 1) + N(r, "plotrect", 3) - 5;
+    auto over = [&](long index) {
+        p->Command("pointer " + std::to_string(N(r, "plotrect", 0) + bar * index + bar / 2) + " " + std::to_string(y));
+    };
+    over(1);
+    r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "hint") == 1; });
+    ASSERT_EQ(N(r, "hint"), 1);
+    const std::string first = S(r, "hint", 1);
+    EXPECT_EQ(first.rfind("(Harmonic 1, y = ", 0), 0u) << first;
+
+    // Settled: the next ticks take the pointer's place as found.
+    r = Cycle(1, {230.0, 20.0, 5.0, 1.0});
+    const long asked = N(r, "pointerqueries");
+    r = Cycle(2, {230.0, 40.0, 5.0, 1.0});
+    r = p->AskUntil("harm", "", [&](const Report& r) { return S(r, "hint", 1) != first; });
+    EXPECT_EQ(S(r, "hint", 1).rfind("(Harmonic 1, y = ", 0), 0u) << S(r, "hint", 1);
+    EXPECT_NE(S(r, "hint", 1), first) << "the new value under the pointer";
+    // Each cycle is at least one tick: every tick asking would be twenty questions. On a loaded
+    // machine a few window events (its place, its activation) still come and have it ask.
+    for (int cycle = 3; cycle <= 22; ++cycle)
+        r = Cycle(cycle, {230.0, 40.0, 5.0, 1.0});
+    EXPECT_LE(N(r, "pointerqueries"), asked + 10) << "ticks under a still pointer";
+
+    over(2);
+    r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "hint", 1).rfind("(Harmonic 2, ", 0) == 0; });
+    EXPECT_EQ(S(r, "hint", 1).rfind("(Harmonic 2, ", 0), 0u) << S(r, "hint", 1);
+    Stop();
+    CloseFromController();
+}

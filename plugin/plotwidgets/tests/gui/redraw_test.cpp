@@ -173,3 +173,70 @@ TEST_F(PlotRedraw, TicksDrawOnlyAChangedPictureAndDrawItWhole)
     Resize(260, 130);
     EXPECT_TRUE(SameImage(Picture(), FromScratch()));
 }
+
+// A tick reads again; it condenses the view only when its values can differ from the last
+// read: a value falling into the view does, new values beyond a full view do not.
+TEST_F(PlotRedraw, ATickCondensesOnlyWhenTheValuesInViewCanHaveChanged)
+{
+    Resize(240, 120);
+    new wxPlotterRulerY(plot);
+    new wxPlotterRulerX(plot);
+    std::vector<double> v(2000);
+    for (int i = 0; i < 2000; ++i)
+        v[i] = 230 + std::sin(i * 0.05) * 5 + (i % 7) * 0.1;
+    TestSource live(std::vector<double>(v.begin(), v.begin() + 100), true);
+    plot->source = &live;
+    auto grow = [&](unsigned to) {
+        live.values.assign(v.begin(), v.begin() + to);
+        live.count = to;
+    };
+    plot->Redraw(wxPlotterWindow::RedrawAll);
+    const unsigned width = plot->allocatedColumns;
+    ASSERT_GT(width, 100u);
+    ASSERT_EQ(plot->usedColumns, 100u) << "the view is not full";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool condenses;
+    };
+    const std::vector<Step> steps = {
+        {"a value falling into the view", [&] { grow(101); }, true},
+        {"the view filled", [&] { grow(width + 10); }, true},
+        {"values beyond the full view", [&] { grow(width + 60); }, false},
+        {"no new values", [] {}, false},
+        {"zoomed in on y", [&] { plot->ZoomY(1.33f); }, true},
+        {"the source's values changed", [&] { live.Changed(); }, true},
+        {"scrolled", [&] { plot->firstIndex = 5; }, true},
+        {"following", [&] { plot->SetFlags(wxPlotterWindow::OptionFollow); }, true},
+        {"following, no new values", [] {}, false},
+        {"following, the next values", [&] { grow(width + 90); }, true},
+        {"x zoom", [&] { plot->ClearFlags(wxPlotterWindow::OptionFollow); plot->xZoom = 2; }, true},
+        {"zoomed out, values beyond the view", [&] { grow(2000); }, true},
+        {"zoomed out, no new values", [] {}, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        const unsigned long before = plot->condenseCount;
+        plot->Redraw(wxPlotterWindow::RedrawRead);
+        EXPECT_EQ(plot->condenseCount != before, s.condenses);
+        plot->RedrawIfChanged();
+        const std::vector<wxPlotterColumn> kept(plot->columns.begin(), plot->columns.begin() + plot->usedColumns);
+        const wxImage drawn = Picture();
+        // The same view read afresh.
+        live.Changed();
+        plot->Redraw(wxPlotterWindow::RedrawRead);
+        ASSERT_EQ(plot->usedColumns, kept.size());
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            EXPECT_EQ(plot->columns[c].empty, kept[c].empty) << c;
+            EXPECT_EQ(plot->columns[c].min, kept[c].min) << c;
+            EXPECT_EQ(plot->columns[c].max, kept[c].max) << c;
+            EXPECT_EQ(plot->columns[c].maxPixel, kept[c].maxPixel) << c;
+            EXPECT_EQ(plot->columns[c].lastLabel, kept[c].lastLabel) << c;
+        }
+        EXPECT_TRUE(SameImage(drawn, FromScratch())) << "the picture is the one a full read and redraw give";
+    }
+    plot->source = &src;
+}
