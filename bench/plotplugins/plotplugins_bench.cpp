@@ -30,9 +30,11 @@
 // antialiased line (some 30 %), the copy to the screen (some 8 %), the framework's reader
 // thread (some 10 %) and the main loop's idle processing. With nothing changing, what
 // remains is the framework's reader thread waking for every cycle at 1 kHz (some 40 % of the
-// samples, in the live store's wait for the next cycle), the hint asking the display for the
-// pointer every tick (an X round trip), idle-event processing and, under test only, the
-// hooks' command poll (some 9 %).
+// samples, in the live store's wait for the next cycle), idle-event processing and, under
+// test only, the hooks' command poll (some 9 %). The hint asked the display for the pointer
+// every tick (three X round trips) and the plot condensed an unchanged view again; a tick now
+// takes the pointer's last place until an event can have moved it, and keeps the columns of a
+// view whose values did not change.
 //
 // The floor, measured in the same run (BM_Bare, wt_bare_frame): a frame of the plug-in's size
 // whose 30 ms tick draws the same kind of picture through the same device context, with
