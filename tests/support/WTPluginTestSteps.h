@@ -84,19 +84,28 @@ protected:
     void Start(std::vector<std::string> args = {})
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        p = std::make_unique<WTPluginProcess>(m_program + "-" + name + "-" + std::to_string(++m_runs));
-        for (const auto& [k, v] : m_env)
-            p->SetEnv(k, v);
-        if (!m_answers.empty()) {
-            // The program works in a folder of its own below the hooks.
-            const std::string own = p->Hooks() + "/" + m_program;
-            std::filesystem::create_directories(own);
-            std::ofstream(own + "/answers") << m_answers;
-        }
         args.push_back("-p");
         args.push_back(std::to_string(c.GetPort()));
-        p->Start(m_program, args);
-        ASSERT_TRUE(c.Accept()) << p->Stderr();
+        // Every test program shares one display; under load it now and then refuses a new
+        // client, and the toolkit ends the program before it connects. Such a start is tried
+        // again; any other failure to connect is the test's.
+        for (int attempt = 1;; ++attempt) {
+            p = std::make_unique<WTPluginProcess>(m_program + "-" + name + "-" + std::to_string(++m_runs));
+            for (const auto& [k, v] : m_env)
+                p->SetEnv(k, v);
+            if (!m_answers.empty()) {
+                // The program works in a folder of its own below the hooks.
+                const std::string own = p->Hooks() + "/" + m_program;
+                std::filesystem::create_directories(own);
+                std::ofstream(own + "/answers") << m_answers;
+            }
+            p->Start(m_program, args);
+            if (c.Accept())
+                return;
+            if (attempt < 3 && p->Stderr().find("Unable to initialize GTK+") != std::string::npos)
+                continue;
+            FAIL() << "the plug-in did not connect: " << p->Stderr();
+        }
     }
 
     void Greet(int32_t sourceType, const std::string& path = "")

@@ -399,13 +399,29 @@ TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointer)
     Live();
     auto r = Cycle(0, {230.0, 20.0, 5.0, 1.0});
     ASSERT_LT(N(r, "xzoom"), -1) << p->Stderr();
-    const long bar = -N(r, "xzoom");
-    const long y = N(r, "plotrect", 1) + N(r, "plotrect", 3) - 5;
-    auto over = [&](long index) {
-        p->Command("pointer " + std::to_string(N(r, "plotrect", 0) + bar * index + bar / 2) + " " + std::to_string(y));
+    // Points at bar `index` and waits for the hint to name it. The bars' place is read again
+    // for every try: a late resize of the window refits them, and a pointer placed by the
+    // old place then lies over another bar.
+    auto point = [&](long index) {
+        const std::string want = "(Harmonic " + std::to_string(index) + ", ";
+        Report seen;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const Report now = p->Ask("harm", "");
+            const long bar = -N(now, "xzoom");
+            const long x = N(now, "plotrect", 0) + bar * index + bar / 2;
+            const long y = N(now, "plotrect", 1) + N(now, "plotrect", 3) - 5;
+            p->Command("pointer " + std::to_string(x) + " " + std::to_string(y));
+            seen = p->AskUntil("harm", "", [&](const Report& r) {
+                return (N(r, "hint") == 1 && S(r, "hint", 1).rfind(want, 0) == 0) ||
+                       N(r, "xzoom") != N(now, "xzoom") || N(r, "plotrect", 0) != N(now, "plotrect", 0) ||
+                       N(r, "plotrect", 2) != N(now, "plotrect", 2);
+            });
+            if (N(seen, "hint") == 1 && S(seen, "hint", 1).rfind(want, 0) == 0)
+                break;
+        }
+        return seen;
     };
-    over(1);
-    r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "hint") == 1; });
+    r = point(1);
     ASSERT_EQ(N(r, "hint"), 1);
     const std::string first = S(r, "hint", 1);
     EXPECT_EQ(first.rfind("(Harmonic 1, y = ", 0), 0u) << first;
@@ -420,8 +436,7 @@ TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointer)
     // test programs on the same display move it across this window at any time, each crossing
     // rightly making the next tick ask. The plot benchmark shows the questions gone.
 
-    over(2);
-    r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "hint", 1).rfind("(Harmonic 2, ", 0) == 0; });
+    r = point(2);
     EXPECT_EQ(S(r, "hint", 1).rfind("(Harmonic 2, ", 0), 0u) << S(r, "hint", 1);
     Stop();
     CloseFromController();
