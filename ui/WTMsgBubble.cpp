@@ -1,5 +1,6 @@
 #include "ui/WTMsgBubble.h"
 
+#include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
@@ -8,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace ovk {
 
@@ -26,6 +28,76 @@ std::function<wxPoint()> g_pointerSource;
 wxString HexColour(const wxColour& colour)
 {
     return wxString::Format("#%02x%02x%02x", colour.Red(), colour.Green(), colour.Blue());
+}
+
+bool IsBreakAfter(wxUniChar c)
+{
+    return c == '/' || c == '\\' || c == '.' || c == '_' || c == '-' || c == ':' || c == ',' ||
+           c == ';';
+}
+
+// One shown character of a word: its markup (a character or a whole entity) and what it shows.
+struct WordUnit
+{
+    wxString markup;
+    wxString shown;
+};
+
+wxString ShownEntity(const wxString& entity)
+{
+    if (entity == "&amp;")
+        return "&";
+    if (entity == "&lt;")
+        return "<";
+    if (entity == "&gt;")
+        return ">";
+    if (entity == "&quot;")
+        return "\"";
+    return "M"; // another entity: about as wide as a wide letter
+}
+
+// Walks the markup and hands each word (the shown characters between white space and tags)
+// to `word`, everything else (white space, tags) to `other`, in order.
+void SplitWords(const wxString& markup,
+                const std::function<void(const std::vector<WordUnit>&)>& word,
+                const std::function<void(const wxString&)>& other)
+{
+    std::vector<WordUnit> units;
+    auto flush = [&] {
+        if (!units.empty())
+            word(units);
+        units.clear();
+    };
+    const size_t n = markup.length();
+    size_t i = 0;
+    while (i < n) {
+        const wxUniChar c = markup[i];
+        if (c == '<') {
+            flush();
+            const size_t end = markup.find('>', i);
+            const size_t stop = end == wxString::npos ? n : end + 1;
+            other(markup.Mid(i, stop - i));
+            i = stop;
+        } else if (wxIsspace(c)) {
+            flush();
+            other(wxString(c));
+            ++i;
+        } else if (c == '&') {
+            const size_t end = markup.find(';', i);
+            if (end != wxString::npos && end - i <= 10) {
+                const wxString entity = markup.Mid(i, end + 1 - i);
+                units.push_back({entity, ShownEntity(entity)});
+                i = end + 1;
+            } else {
+                units.push_back({wxString(c), wxString(c)});
+                ++i;
+            }
+        } else {
+            units.push_back({wxString(c), wxString(c)});
+            ++i;
+        }
+    }
+    flush();
 }
 
 } // namespace
@@ -65,6 +137,81 @@ wxString WTMsgBubble::BuildPage(const wxString& icon, const wxString& text, cons
     return "<html><body bgcolor=\"" + HexColour(face) + "\" text=\"" + HexColour(ink) +
            "\" link=\"" + HexColour(LinkColourFor(face)) + "\"><table><tr><td><img src=\"" + icon +
            "\"></td><td>" + text + "</td></tr></table></body></html>";
+}
+
+int WTMsgBubble::WidestWord(const wxString& markup,
+                            const std::function<int(const wxString&)>& measure)
+{
+    int widest = 0;
+    SplitWords(
+        markup,
+        [&](const std::vector<WordUnit>& units) {
+            wxString shown;
+            for (const WordUnit& unit : units)
+                shown += unit.shown;
+            widest = std::max(widest, measure(shown));
+        },
+        [](const wxString&) {});
+    return widest;
+}
+
+wxString WTMsgBubble::BreakLongWords(const wxString& markup, int maxWidth,
+                                     const std::function<int(const wxString&)>& measure)
+{
+    wxString out;
+    SplitWords(
+        markup,
+        [&](const std::vector<WordUnit>& units) {
+            size_t begin = 0;
+            while (begin < units.size()) {
+                // The longest run from `begin` that fits, and the last separator inside it.
+                wxString shown;
+                size_t end = begin;
+                size_t afterSeparator = 0;
+                while (end < units.size()) {
+                    if (end > begin && measure(shown + units[end].shown) > maxWidth)
+                        break;
+                    shown += units[end].shown;
+                    ++end;
+                    if (units[end - 1].shown.length() == 1 && IsBreakAfter(units[end - 1].shown[0]))
+                        afterSeparator = end;
+                }
+                if (end < units.size() && afterSeparator > begin)
+                    end = afterSeparator;
+                for (size_t k = begin; k < end; ++k)
+                    out += units[k].markup;
+                if (end < units.size())
+                    out += "<br>";
+                begin = end;
+            }
+        },
+        [&](const wxString& other) { out += other; });
+    return out;
+}
+
+void WTMsgBubble::FitLongWords(const wxString& icon, const wxColour& face, const wxColour& ink)
+{
+    // A word wider than the text column (a port's or a file's path) widens the page past the
+    // view, and then the end of that word and of every line is cut off. The page is laid out
+    // again with such words broken; the column is as wide as the widest word then, so the
+    // overflow says how much narrower the pieces must be. The view's own text measurement
+    // may differ from this one by a pixel or two: a few rounds settle it.
+    wxClientDC dc(m_html);
+    dc.SetFont(m_html->GetFont());
+    const auto measure = [&dc](const wxString& text) { return dc.GetTextExtent(text).x; };
+    wxString text = m_text;
+    for (int round = 0; round < 4; ++round) {
+        const wxHtmlContainerCell* cell = m_html->GetInternalRepresentation();
+        const int view = m_html->GetClientSize().x;
+        if (cell == nullptr || cell->GetWidth() <= view)
+            return;
+        const int budget = WidestWord(text, measure) - (cell->GetWidth() - view) - 2;
+        if (budget < 10)
+            return;
+        text = BreakLongWords(text, budget, measure);
+        m_page = BuildPage(icon, text, face, ink);
+        m_html->SetPage(m_page);
+    }
 }
 
 wxColour WTMsgBubble::LinkColourFor(const wxColour& face)
@@ -109,6 +256,7 @@ WTMsgBubble::WTMsgBubble(wxWindow* clientArea, int level, const wxString& text)
     SetSize(position.x, position.y, kWidth, 0);
     m_page = BuildPage(IconForLevel(level), m_text, face, ink);
     m_html->SetPage(m_page);
+    FitLongWords(IconForLevel(level), face, ink);
     if (const wxHtmlContainerCell* cell = m_html->GetInternalRepresentation()) {
         m_fullHeight = std::clamp(cell->GetHeight() + kTextMargin + frame, static_cast<int>(kFullHeight),
                                   static_cast<int>(kMaxHeight));

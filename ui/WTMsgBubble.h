@@ -67,6 +67,14 @@ public:
     // The page for a text, colours written as "#rrggbb".
     static wxString BuildPage(const wxString& icon, const wxString& text, const wxColour& face,
                               const wxColour& ink);
+    // The markup with a line break ("<br>") put into every word whose text `measure` finds wider
+    // than `maxWidth`: after the last separator ('/', '\\', '.', '_', '-', ':', ',', ';') that
+    // fits, else before the first character that does not. Tags and entities are kept whole.
+    static wxString BreakLongWords(const wxString& markup, int maxWidth,
+                                   const std::function<int(const wxString&)>& measure);
+    // The width `measure` gives the widest word of the markup's text.
+    static int WidestWord(const wxString& markup,
+                          const std::function<int(const wxString&)>& measure);
 
     // Test overrides: the real tick interval (0 = kTickMs) and where the pointer is (null =
     // the real pointer). They apply to bubbles created afterwards / to every tick.
@@ -82,6 +90,7 @@ private:
     void OnLinkClicked(wxHtmlLinkEvent& event);
     void OnClick(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
+    void FitLongWords(const wxString& icon, const wxColour& face, const wxColour& ink);
 
     wxTimer* m_timer = nullptr;
     wxString m_text;

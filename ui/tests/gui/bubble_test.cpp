@@ -283,3 +283,61 @@ TEST_F(BubbleTest, InASmallAreaNoRowReachesAboveItsTop)
     EXPECT_EQ(bubbles[0]->GetBottomLeft().y, bottom);
     EXPECT_EQ(bubbles[1]->GetBottomLeft().y, bottom - WTMsgBubble::kFullHeight - WTBubbleArea::kRowGap);
 }
+
+// A word wider than the text column (a link's path, a file name) is broken where it fits,
+// preferably after a separator, instead of widening the page past the view, which cut off the
+// end of that word and of every other line. Words that fit, markup and entities stay as they
+// were.
+TEST_F(BubbleTest, AWordWiderThanTheViewIsBrokenInsteadOfCutOff)
+{
+    const wxString path = "/tmp/wattora-run.z2ZOO0/a-rather-long-directory-name/ttyKMXSIM";
+    const struct
+    {
+        wxString text;
+        wxString kept; // must stay on the page as written
+    } cases[] = {
+        {"Found device: OVK, KMX8, 12345, 4.066 0 " + path + ", 38400", "Found device: OVK,"},
+        {"For the detected device <b>OVK, KMX8</b> at " + path + " we recommend &amp; more",
+         "<b>OVK, KMX8</b>"},
+        {"Nospacesatallinthisverylongwordthatgoesonandonpastanybubblewidthwhatsoeverreally", ""},
+        {"short words only, nothing to break", "short words only, nothing to break"},
+    };
+    for (const auto& c : cases) {
+        WTMsgBubble* bubble = Add(1, c.text);
+        const wxHtmlContainerCell* page = bubble->GetHtmlView()->GetInternalRepresentation();
+        ASSERT_NE(page, nullptr);
+        EXPECT_LE(page->GetWidth(), bubble->GetHtmlView()->GetClientSize().x) << c.text;
+        wxString shown = bubble->GetPage();
+        shown.Replace("<br>", "");
+        EXPECT_NE(shown.Find(c.text), wxNOT_FOUND)
+            << "the text changed beyond its breaks: " << shown;
+        if (!c.kept.empty()) {
+            EXPECT_NE(bubble->GetPage().Find(c.kept), wxNOT_FOUND) << bubble->GetPage();
+        }
+        EXPECT_EQ(bubble->GetText(), c.text);
+        bubble->CloseBubble();
+    }
+}
+
+TEST(BubbleBreakLongWords, BreaksAfterTheLastSeparatorThatFitsAndKeepsMarkupWhole)
+{
+    // Ten pixels a shown character: a budget of 60 holds six.
+    const auto measure = [](const wxString& text) { return static_cast<int>(text.length()) * 10; };
+    const struct
+    {
+        const char* markup;
+        const char* broken;
+    } cases[] = {
+        {"see /a/bb/ccc/dddd now", "see /a/bb/<br>ccc/<br>dddd now"},
+        {"abcdefghijklm", "abcdef<br>ghijkl<br>m"},
+        {"a&amp;bcdefghi", "a&amp;bcde<br>fghi"},
+        {"<b>abcdefgh</b> <a href=\"help://x/y/z\">ok</a>",
+         "<b>abcdef<br>gh</b> <a href=\"help://x/y/z\">ok</a>"},
+        {"fits: sixsix", "fits: sixsix"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WTMsgBubble::BreakLongWords(c.markup, 60, measure), wxString(c.broken))
+            << c.markup;
+    EXPECT_EQ(WTMsgBubble::WidestWord("a <b>abcd</b> ab&amp;", measure), 40);
+}
