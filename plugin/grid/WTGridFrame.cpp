@@ -186,9 +186,9 @@ void WTGridFrame::FitDeferredInView()
     const int last = std::min(bottom, rows - 1);
     std::vector<int> due;
     for (int r = first; r <= last; ++r) {
-        auto measured = m_deferredMeasured.begin() + (r - m_deferredFrom);
-        if (size_t(r - m_deferredFrom) < m_deferredMeasured.size() && !*measured) {
-            *measured = true;
+        const size_t at = size_t(r - m_deferredFrom);
+        if (at < m_deferredMeasured.size() && !m_deferredMeasured[at]) {
+            m_deferredMeasured[at] = true;
             due.push_back(r);
         }
     }

@@ -1,9 +1,9 @@
 #include "plugin/grid/WTGridText.h"
+#include "plugin/framework/gui/WTTextLine.h"
 
 #include <optional>
 
 #include <wx/dc.h>
-#include <wx/graphics.h>
 
 namespace ovk {
 
@@ -66,13 +66,7 @@ void WTGridText::Draw(wxDC& dc, const wxString& text, const wxRect& rect, int hA
     std::optional<wxDCClipper> clip;
     if (!rect.Contains(wxRect(x - kMargin, y - kMargin, size.x + 2 * kMargin, size.y + 2 * kMargin)))
         clip.emplace(dc, rect);
-    // With a transparent background the device context hands the text to its graphics
-    // context unchanged and then measures it for its bounding box: skip that second layout.
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    if (gc && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT && dc.GetLogicalFunction() == wxCOPY)
-        gc->DrawText(text, x, y);
-    else
-        dc.DrawText(text, x, y);
+    WTDrawTextLine(dc, text, x, y);
 }
 
 } // namespace ovk

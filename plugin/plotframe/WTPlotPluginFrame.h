@@ -53,12 +53,13 @@ protected:
     static void DescribeArea(wxString& out, const wxPlotterWindow& plot);
 
 private:
-    // Asking the display for the pointer is three round trips to the X server through the
-    // toolkit, which was most of a refresh tick's own work with nothing changing on screen;
-    // the pointer does not move against the plot without an event saying so.
     // The column under `mouse` (client coordinates of `plot`), as ColumnUnderPointer.
     static wxPlotterColumn* ColumnAt(wxPlotterWindow& plot, const wxPoint& mouse, wxPoint& at);
 
+    // Asking the display for the pointer is three round trips to the X server through the
+    // toolkit, which was most of a refresh tick's own work with nothing changing on screen;
+    // the pointer does not move against the plot without an event saying so, so its place
+    // over the watched plot is kept until then.
     bool m_pointerKnown = false;
     wxPoint m_pointer;
     wxPlotterWindow* m_watched = nullptr;

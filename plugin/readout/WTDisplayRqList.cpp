@@ -2,8 +2,8 @@
 
 #include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/gui/WTPluginFrame.h"
+#include "plugin/framework/gui/WTTextLine.h"
 #include "plugin/readout/WTDisplayFrame.h"
-#include "plugin/readout/WTDisplayText.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/colordlg.h>

@@ -1,6 +1,6 @@
 // The display's line drawing against the device context's own DrawText, pixel for pixel: the
 // values must look exactly as they did when the toolkit drew them.
-#include "plugin/readout/WTDisplayText.h"
+#include "plugin/framework/gui/WTTextLine.h"
 #include "tests/support/WTGuiTestUtil.h"
 
 #include <gtest/gtest.h>

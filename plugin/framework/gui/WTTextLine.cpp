@@ -1,4 +1,4 @@
-#include "plugin/readout/WTDisplayText.h"
+#include "plugin/framework/gui/WTTextLine.h"
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
