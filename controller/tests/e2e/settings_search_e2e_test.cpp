@@ -56,8 +56,7 @@ TEST(SettingsSearchE2E, SavingFindsTheInstrumentAtItsNewPort)
     const wxString state = StateHolding(run, "log=2 Configuration saved.");
     ASSERT_TRUE(state.Contains("log=2 Configuration saved.")) << state;
     EXPECT_TRUE(state.Contains("Searching for KMX devices...")) << state;
-    EXPECT_TRUE(state.Contains("One device found")) << state;
-    EXPECT_TRUE(state.Contains("Connected to")) << state;
+    EXPECT_TRUE(state.Contains("Connected to KMX8, Serial 12345 at " + wxString::FromUTF8(after.link))) << state;
     EXPECT_FALSE(state.Contains("Could not start action")) << state;
     EXPECT_TRUE(wxFileName::FileExists(file));
     EXPECT_NE(after.core->GetReceived().find("AVER?"), std::string::npos) << "the settings came from the moved instrument";
