@@ -423,7 +423,10 @@ int WTInstrumentConnection::StartOnConfigLink(int action)
             m_owner.ReportToUser(WTInstrumentOwner::kWarning, _("Action has been aborted"));
         else
             m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
-        EndConfigAction();
+        // Abort connects the only instrument a search found when the configuration link is
+        // closed; that connect has the link until its end gives it back.
+        if (m_actions.GetRunningAction() == 0)
+            EndConfigAction();
     }
     return result;
 }
