@@ -12,6 +12,7 @@
 #include "dialogdesc/dialog/wxRemoteKmxDialog.h"
 #include "instrument/io/KMXLinkLimits.h"
 #include "instrument/drivers/WTKMXBase.h"
+#include "instrument/search/DeviceSearch.h"
 #include "recording/dialogs/RecordProgrammingDialog.h"
 #include "ui/panels/DevicePanel.h"
 #include "ui/panels/WTClientArea.h"
@@ -67,6 +68,7 @@ wxBEGIN_EVENT_TABLE(WTCtrl, wxFrame)
     EVT_OVK(OVKEVT_PROGRESS, WTCtrl::OnActionProgress)
     EVT_OVK(OVKEVT_THREAD_END, WTCtrl::OnActionEnd)
     EVT_OVK(OVKEVT_MESSAGE, WTCtrl::OnActionMessage)
+    EVT_OVK(OVKEVT_DEVICE_FOUND, WTCtrl::OnActionDeviceFound)
     EVT_WT(WTEVT_REMOTE_SETUP, WTCtrl::OnRemoteSetup)
     EVT_WT(WTEVT_RECONNECT, WTCtrl::OnReconnect)
     EVT_COMMAND(wxID_ANY, WTEVT_HTML_LINK_CLICKED, WTCtrl::OnLinkClicked)
@@ -295,9 +297,16 @@ void WTCtrl::Disconnect()
 
 void WTCtrl::StartConfigAction(int action, const wxString& title)
 {
-    if (!m_session->StartConfigAction(action) || m_actionProgress)
+    m_actionTitle = title;
+    if (m_session->StartConfigAction(action))
+        ShowActionProgress();
+}
+
+void WTCtrl::ShowActionProgress()
+{
+    if (m_actionProgress)
         return;
-    m_actionProgress = new wxProgressDialog(title, wxString(' ', 100), 100, this,
+    m_actionProgress = new wxProgressDialog(m_actionTitle, wxString(' ', 100), 100, this,
                                             wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
 }
 
@@ -377,24 +386,49 @@ void WTCtrl::OnDeviceChosen(OVKEvent& event)
 
 void WTCtrl::OnActionProgress(OVKEvent& event)
 {
-    if (m_actionProgress && !m_actionProgress->Update(std::clamp(event.GetCode(), 0, 100), event.GetMessage()))
+    if (!m_actionProgress)
+        return;
+    int value = event.GetCode();
+    wxString text = event.GetMessage();
+    // The configuration core's search counts steps and keeps the text; it stays short of the
+    // end until it has ended.
+    if (value >= DeviceSearch::kProgressSteps)
+        value = std::min(99, m_actionProgress->GetValue() + value - DeviceSearch::kProgressSteps);
+    if (text == DeviceSearch::kKeepText)
+        text.clear();
+    if (!m_actionProgress->Update(std::clamp(value, 0, 100), text))
         m_session->AbortConfigAction();
 }
 
 void WTCtrl::OnActionEnd(OVKEvent& event)
 {
+    // One interface of the configuration core's search done: the search goes on.
+    if (event.GetTag() > 0)
+        return;
     if (m_actionProgress) {
         m_actionProgress->Update(100, event.GetMessage());
         delete m_actionProgress;
         m_actionProgress = nullptr;
     }
-    m_session->EndConfigAction(event);
+    // The window goes before the next step starts: that step may ask for a file first.
+    if (m_session->EndConfigAction(event))
+        ShowActionProgress();
 }
 
 void WTCtrl::OnActionMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
     WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), event.GetMessage());
+    // What the action is doing now ("Searching for KMX devices...", "Connecting...") is the
+    // progress window's text; the action controller posts it without a thread's id, a
+    // thread's own notes (the search's "GPIB is not available") carry theirs.
+    if (code == 2 && event.GetThreadId() == 0 && m_actionProgress)
+        m_actionProgress->Update(m_actionProgress->GetValue(), event.GetMessage());
+}
+
+void WTCtrl::OnActionDeviceFound(OVKEvent& event)
+{
+    m_session->ConfigDeviceFound(event);
 }
 
 void WTCtrl::OnRemoteSetup(WTEvent&)

@@ -130,6 +130,8 @@ private:
     void OnActionProgress(OVKEvent& event);
     void OnActionEnd(OVKEvent& event);
     void OnActionMessage(OVKEvent& event);
+    void OnActionDeviceFound(OVKEvent& event);
+    void ShowActionProgress();
     void OnRemoteSetup(WTEvent& event);
     void OnReconnect(WTEvent& event);
     void OnLinkClicked(wxCommandEvent& event);
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<WTCtrlSession> m_session;
     wxTimer* m_clockTimer = nullptr;
     wxProgressDialog* m_actionProgress = nullptr;
+    // The title of the configuration action's progress window, for each of its steps.
+    wxString m_actionTitle;
     RecordProgrammingDialog* m_recordDialog = nullptr;
     WTLogWnd* m_logWindow = nullptr;
     WTClientArea* m_clientArea = nullptr;

@@ -14,7 +14,8 @@ KMXConfigActionCtrl::KMXConfigActionCtrl() = default;
 
 KMXConfigActionCtrl::~KMXConfigActionCtrl()
 {
-    Abort();
+    // Not Abort: going away must not start a connect.
+    StopRunning();
     m_worker.reset();
 }
 
@@ -31,7 +32,8 @@ void KMXConfigActionCtrl::SetWorker(int action, WorkerFactory factory)
 
 bool KMXConfigActionCtrl::IsIdle() const
 {
-    return !m_worker || !m_worker->IsRunning();
+    const bool searching = m_core != nullptr && m_core->GetSearch().IsRunning();
+    return (!m_worker || !m_worker->IsRunning()) && !searching;
 }
 
 void KMXConfigActionCtrl::PostStatus(int code, const wxString& text)
@@ -74,6 +76,29 @@ int KMXConfigActionCtrl::Launch(int action, std::unique_ptr<Thread> worker, cons
     m_action = action;
     m_queued = 0;
     return kStarted;
+}
+
+int KMXConfigActionCtrl::StartSearch()
+{
+    // The search opens every port itself, the one of the core's link among them.
+    m_core->CloseLink();
+    DeviceSearch& search = m_core->GetSearch();
+    search.SetEventTarget(m_target, false);
+    m_core->SetSelected(-1);
+    m_core->GetFoundDevices().Empty();
+    // Told before the search runs: its own messages (and its end) must come after this one.
+    PostStatus(2, _("Searching for KMX devices..."));
+    if (search.Start(wxString(), wxString(), wxString(), wxString(), wxString(), wxString()) != 0)
+        return Refuse();
+    m_action = 1;
+    m_queued = 0;
+    return kStarted;
+}
+
+void KMXConfigActionCtrl::OnDeviceFound(const OVKEvent& event)
+{
+    if (m_core != nullptr && m_action == 1 && !m_worker)
+        m_core->GetFoundDevices().Add(event.GetDeviceData());
 }
 
 int KMXConfigActionCtrl::StartConnect()
@@ -147,7 +172,8 @@ int KMXConfigActionCtrl::StartAction(int action)
 {
     if (action == 0)
         return kNoAction;
-    if (!IsIdle() || (m_worker && m_action != 0)) {
+    // An action whose end event has not been handled yet still runs.
+    if (!IsIdle() || m_action != 0) {
         m_queued = action;
         return kQueued;
     }
@@ -157,6 +183,7 @@ int KMXConfigActionCtrl::StartAction(int action)
     if (factory != m_factories.end())
         return Launch(action, factory->second(*m_core, m_target), wxString());
     switch (action) {
+    case 1: return StartSearch();
     case 2: return StartConnect();
     case 3: return StartDownload();
     case 4: return StartUpload();
@@ -164,33 +191,65 @@ int KMXConfigActionCtrl::StartAction(int action)
     }
 }
 
-int KMXConfigActionCtrl::Abort()
+bool KMXConfigActionCtrl::StopRunning()
 {
+    if (m_action == 1 && !m_worker && m_core != nullptr) {
+        // Stopping waits for the probe in progress (at most one step of it) and frees the
+        // search, so that OnThreadEnd finds none to wait for: the search ends as aborted.
+        m_core->GetSearch().Stop();
+        return true;
+    }
     if (m_worker) {
         m_worker->Stop();
+        return true;
+    }
+    return false;
+}
+
+int KMXConfigActionCtrl::Abort()
+{
+    if (StopRunning())
         return 0;
+    if (m_core == nullptr || m_core->IsLinkOpen())
+        return 1;
+    if (m_core->GetFoundDevices().GetCount() == 1) {
+        m_core->SetSelected(0);
+        StartAction(2);
     }
     return 1;
 }
 
 int KMXConfigActionCtrl::OnThreadEnd(OVKEvent& event)
 {
+    // A probe thread's end is one interface of a search done, not the search.
     if (event.GetTag() > 0)
         return event.GetTag();
-    if (m_worker)
+    const bool search = m_action == 1 && !m_worker;
+    bool failed = event.GetCode() < 0;
+    if (search) {
+        // A stopped search is gone already: nothing to wait for is a failure too.
+        if (m_core == nullptr || m_core->GetSearch().Wait() < 0)
+            failed = true;
+    } else if (m_worker) {
         m_worker->Wait();
-    const bool failed = event.GetCode() < 0;
+    }
     if (failed) {
         m_queued = 0;
         if (m_core)
             m_core->SetUploadPath(wxString());
-        // The worker's own reason comes first: "Action aborted." alone would not say why.
-        if (!event.GetMessage().empty())
+        // The worker's own reason comes first: "Action aborted." alone would not say why. A
+        // search fails only by being stopped, which the user asked for.
+        if (!search && !event.GetMessage().empty())
             PostStatus(-1, event.GetMessage());
         PostStatus(0, _("Action aborted."));
+    } else if (search) {
+        // The search's own end text is not for the user: what it found is.
+        PostStatus(100, SearchOutcomeText(static_cast<int>(m_core->GetFoundDevices().GetCount())));
     } else if (m_worker) {
         PostStatus(100, event.GetMessage());
     }
+    m_ended = search ? 1 : m_action;
+    m_endedFailed = failed;
     if (m_action == 4 && m_core)
         m_core->SetUploadPath(wxString());
     m_worker.reset();

@@ -33,11 +33,13 @@ public:
     virtual bool AskYesNo(const wxString& message, const wxString& title) = 0;
 };
 
-// Starts and ends the configuration actions (2 connect to a found instrument, 3 save the
-// instrument's settings to a file, 4 load them from a file, 5 write a problem report). Each
-// action is carried out by a worker thread on the configuration core's link that posts
-// progress, message and end events to the event target; its own status texts go there as
-// message events (2 starting, 100 done, 0 aborted, negative an error).
+// Starts and ends the configuration actions (1 search for instruments, 2 connect to a found
+// instrument, 3 save the instrument's settings to a file, 4 load them from a file, 5 write a
+// problem report). The search is the core's own device search; every other action is carried
+// out by a worker thread on the configuration core's link. Both post progress, message and
+// end events to the event target (the search also its found devices, which the target hands
+// back through OnDeviceFound); the controller's own status texts go there as message events
+// (2 starting, 100 done, 0 aborted, negative an error).
 class KMXConfigActionCtrl
 {
 public:
@@ -66,16 +68,28 @@ public:
 
     // 5 started, 3 for action 0, 4 queued behind a running one, 6 not started.
     int StartAction(int action);
-    // Stops a running worker and waits for it; its end event still comes. 0 when one was
-    // stopped, 1 otherwise.
+    // Stops a running search or worker and waits for it; its end event still comes: 0. With
+    // nothing running and the core's link closed, the only instrument a search found is
+    // selected and connected (action 2): 1, as for nothing to stop.
     int Abort();
+    // No worker thread and no search runs (an ended one whose end event is still on its way
+    // counts as idle, but a request then is still queued behind it).
     bool IsIdle() const;
+    // Stops a running search or worker as Abort does, but never starts a connect (the
+    // controller going away); true when something was stopped.
+    bool StopRunning();
     bool IsRunning() const { return !IsIdle(); }
     int GetRunningAction() const { return m_action; }
     int GetQueuedAction() const { return m_queued; }
     // The worker's end event: posts the outcome, deletes the worker and starts a queued
     // action (its result, else 0).
     int OnThreadEnd(OVKEvent& event);
+    // A device-found event of the running search: the instrument becomes one a connect can
+    // choose. Found events of anything else are not the core's.
+    void OnDeviceFound(const OVKEvent& event);
+    // The last action OnThreadEnd finished and whether it failed (0 before the first).
+    int GetEndedAction() const { return m_ended; }
+    bool EndedInFailure() const { return m_endedFailed; }
 
     void PostStatus(int code, const wxString& text);
 
@@ -87,6 +101,7 @@ public:
 private:
     int Launch(int action, std::unique_ptr<Thread> worker, const wxString& startText);
     int Refuse();
+    int StartSearch();
     int StartConnect();
     int StartDownload();
     int StartUpload();
@@ -99,6 +114,8 @@ private:
     std::unique_ptr<Thread> m_worker;
     int m_action = 0;
     int m_queued = 0;
+    int m_ended = 0;
+    bool m_endedFailed = false;
 };
 
 } // namespace ovk

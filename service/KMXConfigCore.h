@@ -3,6 +3,7 @@
 #include "instrument/io/DeviceData.h"
 #include "instrument/catalogue/KMXCommandDatabase.h"
 #include "instrument/drivers/KMXConfigDevice.h"
+#include "instrument/search/DeviceSearch.h"
 #include "instrument/OVKThread.h"
 
 #include <wx/string.h>
@@ -10,8 +11,9 @@
 namespace ovk {
 
 // The configuration services' own side: an instrument link of its own, used by the
-// configuration workers while the controller's main link is closed, the command catalogue
-// they make the settings list from, and what an action needs between its steps.
+// configuration workers while the controller's main link is closed, a device search of its
+// own that fills the instruments a connect chooses from, the command catalogue the workers
+// make the settings list from, and what an action needs between its steps.
 class KMXConfigCore : public ThreadContext
 {
 public:
@@ -45,8 +47,12 @@ public:
     int GetSelected() const { return m_selected; }
     void SetSelected(int index) { m_selected = index; }
 
+    // The search of action 1; its events go to the action controller's target.
+    DeviceSearch& GetSearch() { return m_search; }
+
 private:
     KMXConfigDevice m_link;
+    DeviceSearch m_search;
     KMXCommandDatabase m_catalogue;
     wxString m_language;
     wxString m_uploadPath;

@@ -170,10 +170,12 @@ bool WTCtrlSession::StartConfigAction(int action)
     return m_connection.StartConfigAction(action) == KMXConfigActionCtrl::kStarted;
 }
 
-void WTCtrlSession::EndConfigAction(OVKEvent& event)
+bool WTCtrlSession::EndConfigAction(OVKEvent& event)
 {
+    if (event.GetTag() > 0)
+        return true;
     m_actionCtrl.OnThreadEnd(event);
-    m_connection.EndConfigAction();
+    return m_connection.ContinueConfigAction();
 }
 
 void WTCtrlSession::DeleteAllPlugins()
@@ -194,7 +196,7 @@ void WTCtrlSession::Shutdown()
     // Nothing may use the link, the driver or a connection once they are gone: every thread
     // that reads or writes them stops first.
     StopFetch();
-    m_actionCtrl.Abort();
+    m_actionCtrl.StopRunning();
     // A configuration action that was cut short still has the instrument on its own link.
     if (m_configCore.IsLinkOpen()) {
         m_configCore.SendCommand("GTL");

@@ -148,9 +148,14 @@ public:
     bool SetDeviceClock(const wxDateTime& when);
     // Starts a configuration action on the configuration core's own link; true when it runs.
     bool StartConfigAction(int action);
-    // The action's worker ended: the main link back.
-    void EndConfigAction(OVKEvent& event);
+    // The end event of an action's worker or of the configuration core's search: true while
+    // the hand-over goes on (the core connects what its search found, then the action held
+    // for it runs), else the main link is back. A probe thread's end (tag above 0) is only a
+    // part of the search: nothing.
+    bool EndConfigAction(OVKEvent& event);
     void AbortConfigAction() { m_actionCtrl.Abort(); }
+    // An instrument the configuration core's search found.
+    void ConfigDeviceFound(const OVKEvent& event) { m_actionCtrl.OnDeviceFound(event); }
     // The plug-ins' bookkeeping leaves the request list, then every plug-in goes without
     // handshake.
     void DeleteAllPlugins();

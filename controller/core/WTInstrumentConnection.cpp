@@ -407,6 +407,13 @@ int WTInstrumentConnection::StartConfigAction(int action)
         m_configCore.SetDevice(driver->GetDeviceData());
         m_configCore.OpenLink();
     }
+    if (!m_configCore.IsLinkOpen() && action > 2)
+        return SearchBeforeAction(action);
+    return StartOnConfigLink(action);
+}
+
+int WTInstrumentConnection::StartOnConfigLink(int action)
+{
     m_configCore.SendCommand("*CLS;FRMT 0");
     m_configCore.ClearStatus();
     const int result = m_actions.StartAction(action);
@@ -416,9 +423,82 @@ int WTInstrumentConnection::StartConfigAction(int action)
             m_owner.ReportToUser(WTInstrumentOwner::kWarning, _("Action has been aborted"));
         else
             m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
-        EndConfigAction();
+        // Abort connects the only instrument a search found when the configuration link is
+        // closed; that connect has the link until its end gives it back.
+        if (m_actions.GetRunningAction() == 0)
+            EndConfigAction();
     }
     return result;
+}
+
+int WTInstrumentConnection::SearchBeforeAction(int action)
+{
+    // The search runs on the configuration core's own poster and target; the serial names
+    // it adds to the machine's are the device panel's (a simulator's link among them).
+    wxConfigBase* config = Config();
+    m_configCore.GetSearch().SetExtraPortsFrom(config ? config->Read(DeviceSearch::kExtraPortsKey, wxString())
+                                                  : wxString());
+    const int result = m_actions.StartAction(1);
+    if (result == KMXConfigActionCtrl::kStarted) {
+        m_heldAction = action;
+        return result;
+    }
+    m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
+    EndConfigAction();
+    return result;
+}
+
+void WTInstrumentConnection::ConnectFoundDevice()
+{
+    // Of several instruments the controller's own is connected; of one, that one (the
+    // connect selects it itself), whichever it is: its settings file names it.
+    const DeviceDataArray& found = m_configCore.GetFoundDevices();
+    if (WTKMXBase* driver = GetCurrentDriver()) {
+        for (size_t i = 0; i < found.GetCount(); ++i) {
+            const int match = CompareDevice(found.Item(i), driver->GetDeviceData());
+            if (match == kSame || match == kOtherFirmware) {
+                m_configCore.SetSelected(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+    m_actions.StartAction(2);
+}
+
+void WTInstrumentConnection::TakeConnectedPort()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    const DeviceData connected = m_configCore.GetLink().GetDeviceData();
+    if (driver == nullptr || CompareDevice(connected, driver->GetDeviceData()) != kSame)
+        return;
+    driver->SetDeviceData(connected);
+    m_owner.ShowDeviceState(connected, true);
+    SaveDeviceParams(connected);
+}
+
+bool WTInstrumentConnection::ContinueConfigAction()
+{
+    // A queued action that the end started works on the configuration link.
+    if (m_actions.GetRunningAction() != 0)
+        return true;
+    const int held = m_heldAction;
+    m_heldAction = 0;
+    if (held != 0 && !m_actions.EndedInFailure()) {
+        if (m_actions.GetEndedAction() == 1) {
+            ConnectFoundDevice();
+            if (m_actions.GetRunningAction() == 2) {
+                m_heldAction = held;
+                return true;
+            }
+        } else if (m_actions.GetEndedAction() == 2) {
+            TakeConnectedPort();
+            // On a refusal the main link is back already.
+            return StartOnConfigLink(held) == KMXConfigActionCtrl::kStarted;
+        }
+        m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
+    }
+    EndConfigAction();
+    return false;
 }
 
 void WTInstrumentConnection::EndConfigAction()

@@ -128,11 +128,20 @@ public:
     bool SetDeviceClock(const wxDateTime& when);
 
     // Hands the instrument to the configuration core and starts the action; the action
-    // controller's result (5 started). When it did not start, the main link is back.
+    // controller's result (5 started). When it did not start, the main link is back. When
+    // the instrument no longer answers at its port (an adapter plugged into another socket),
+    // the core searches for it first (action 1) and connects what it found (action 2); the
+    // action follows the connect.
     int StartConfigAction(int action);
+    // After the action controller has handled an end event: true while the hand-over goes on
+    // (the connect after the search, the held action after the connect, or a queued action),
+    // else the same as EndConfigAction.
+    bool ContinueConfigAction();
     // After the action's worker has ended: the configuration link is closed and the main
     // link reopened in binary answers.
     void EndConfigAction();
+    // The action waiting for the core's search and connect (0: none).
+    int GetHeldConfigAction() const { return m_heldAction; }
     // "Reset the KMX": the instrument's factory state ("*RST", waited for), then the
     // controller's language and binary answers again. False without an instrument.
     bool ResetDevice();
@@ -157,6 +166,14 @@ public:
 private:
     wxConfigBase* Config() const;
     bool Write(const wxString& command);
+    // The action on the open configuration link, "Error: Could not start action" and the
+    // main link back when it does not start.
+    int StartOnConfigLink(int action);
+    int SearchBeforeAction(int action);
+    void ConnectFoundDevice();
+    // The instrument the core connected, when it is the controller's own at another port:
+    // the main link reopens there.
+    void TakeConnectedPort();
 
     WTInstrumentOwner& m_owner;
     WTCtrlMode& m_mode;
@@ -165,6 +182,7 @@ private:
     KMXConfigCore& m_configCore;
     KMXConfigActionCtrl& m_actions;
     wxConfigBase* m_config = nullptr;
+    int m_heldAction = 0;
 };
 
 } // namespace ovk

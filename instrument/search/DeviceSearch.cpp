@@ -79,7 +79,8 @@ QueryInterfaceThread::~QueryInterfaceThread()
 
 void QueryInterfaceThread::PostStep()
 {
-    GetPoster()->PostProgress(1000 + m_criteria->progressStep, "$$nochange$$", GetThreadId(), GetTag());
+    GetPoster()->PostProgress(DeviceSearch::kProgressSteps + m_criteria->progressStep, DeviceSearch::kKeepText,
+                              GetThreadId(), GetTag());
 }
 
 void QueryInterfaceThread::CloseIO()
@@ -150,7 +151,8 @@ int QueryInterfaceThread::Entry(int)
     CheckStop();
 
     for (long value : values) {
-        GetPoster()->PostProgress(1001, "$$nochange$$", GetThreadId(), GetTag());
+        GetPoster()->PostProgress(DeviceSearch::kProgressSteps + 1, DeviceSearch::kKeepText, GetThreadId(),
+                                  GetTag());
         m_interface.SetParameter(value);
         if (serial) {
             auto* device = static_cast<KMXSerialPort*>(m_io.get());
@@ -211,7 +213,8 @@ SearchThread::~SearchThread()
     Stop();
 }
 
-wxString SearchThread::ListInterfaces(const std::vector<wxString>& extraPorts, OVKEventPoster* poster)
+wxString SearchThread::ListInterfaces(const std::vector<wxString>& extraPorts, OVKEventPoster* poster,
+                                      int threadId)
 {
     std::vector<wxString> names;
     wxString error;
@@ -225,7 +228,7 @@ wxString SearchThread::ListInterfaces(const std::vector<wxString>& extraPorts, O
         }
     } else if (poster != nullptr) {
         // No GPIB library is a machine without GPIB, not a failed search.
-        poster->PostMessage(2, _("GPIB is not available"), 0, 0);
+        poster->PostMessage(2, _("GPIB is not available"), threadId, 0);
     }
     for (const wxString& port : KMXSerialPort::ListPorts(extraPorts))
         names.push_back(port);
@@ -287,7 +290,7 @@ void SearchThread::Abort()
 int SearchThread::Entry(int)
 {
     if (m_criteria->interfaces.empty())
-        m_criteria->interfaces = ListInterfaces(m_criteria->extraPorts, GetPoster());
+        m_criteria->interfaces = ListInterfaces(m_criteria->extraPorts, GetPoster(), GetThreadId());
     if (m_criteria->interfaces.empty())
         Exit(0, "No interfaces to search");
 
@@ -332,6 +335,16 @@ int SearchThread::Entry(int)
     Exit(0, "search completed");
 }
 
+wxString SearchOutcomeText(int found)
+{
+    const wxString text = _("Search complete.") + "\n";
+    if (found >= 2)
+        return text + wxString::Format(_("%i devices found"), found);
+    if (found == 1)
+        return text + _("One device found");
+    return text + _("No devices could be found");
+}
+
 // --- the search object ---
 
 DeviceSearch::DeviceSearch() = default;
@@ -339,6 +352,14 @@ DeviceSearch::DeviceSearch() = default;
 DeviceSearch::~DeviceSearch()
 {
     Stop();
+}
+
+void DeviceSearch::SetExtraPortsFrom(const wxString& names)
+{
+    m_extraPorts.clear();
+    for (const wxString& name : SplitString(names, ","))
+        if (!name.empty())
+            m_extraPorts.push_back(name);
 }
 
 int DeviceSearch::SetEventTarget(wxEvtHandler* target, bool silent)

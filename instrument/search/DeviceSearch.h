@@ -90,7 +90,9 @@ public:
     ~SearchThread() override;
 
     // The interface names of the machine: the GPIB boards that open, then the serial ports.
-    static wxString ListInterfaces(const std::vector<wxString>& extraPorts, OVKEventPoster* poster);
+    // A machine without GPIB is a message with the thread id given.
+    static wxString ListInterfaces(const std::vector<wxString>& extraPorts, OVKEventPoster* poster,
+                                   int threadId = 0);
     // The probe values that suit an interface name.
     static wxString ProbeValuesFor(const wxString& interface);
 
@@ -104,6 +106,9 @@ private:
     std::vector<std::unique_ptr<QueryInterfaceThread>> m_probes;
 };
 
+// What a finished search tells the user: that it is complete and how many it found.
+wxString SearchOutcomeText(int found);
+
 // One user's device search (the device panel, the configuration core): runs the search
 // thread and posts every result to the event target.
 class DeviceSearch
@@ -114,8 +119,19 @@ public:
     DeviceSearch(const DeviceSearch&) = delete;
     DeviceSearch& operator=(const DeviceSearch&) = delete;
 
+    // The configuration key whose comma-separated serial names every user of a search
+    // searches beside those the machine lists.
+    static constexpr const char* kExtraPortsKey = "/device/extraports";
+    // The search's progress events count steps: their code is kProgressSteps plus the steps
+    // done since the last one (a share of 100 for every interface done, 1 for every probe
+    // value tried), and their text kKeepText: the progress text stays as it is.
+    static constexpr int kProgressSteps = 1000;
+    static constexpr const char* kKeepText = "$$nochange$$";
+
     int SetEventTarget(wxEvtHandler* target, bool silent);
     void SetExtraPorts(const std::vector<wxString>& ports) { m_extraPorts = ports; }
+    // The same from the key's comma-separated text.
+    void SetExtraPortsFrom(const wxString& names);
     void SetSkipPorts(const std::vector<wxString>& ports) { m_skipPorts = ports; }
 
     // -1 while a search thread object exists (also a finished one nobody waited for).

@@ -60,13 +60,8 @@ void DevicePanel::PrepareSearch()
     m_search.Stop();
     // The controller's own link holds its port: probing it would break the connection.
     m_search.SetSkipPorts(m_heldPorts ? m_heldPorts() : std::vector<wxString>());
-    std::vector<wxString> extra;
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        for (const wxString& name : SplitString(config->Read(kExtraPortsKey, wxString()), ","))
-            if (!name.empty())
-                extra.push_back(name);
-    }
-    m_search.SetExtraPorts(extra);
+    wxConfigBase* config = wxConfigBase::Get(false);
+    m_search.SetExtraPortsFrom(config ? config->Read(kExtraPortsKey, wxString()) : wxString());
 }
 
 int DevicePanel::StartSearch()

@@ -23,7 +23,7 @@ class DevicePanel : public wxPanel
 {
 public:
     // Name of the configuration key with extra serial names to search (comma-separated).
-    static constexpr const char* kExtraPortsKey = "/device/extraports";
+    static constexpr const char* kExtraPortsKey = DeviceSearch::kExtraPortsKey;
     static constexpr int kListHeight = 150;
     static constexpr int kPageHeight = 80;
 

@@ -177,17 +177,10 @@ void WTClientArea::OnSearchEnd(OVKEvent& event)
 void WTClientArea::OnSearchComplete(OVKEvent& event)
 {
     SetStatusText(wxString());
-    wxString text = _("Search complete.") + "\n";
     const int found = event.GetCode();
-    if (found >= 2) {
-        text += wxString::Format(_("%i devices found"), found);
-    } else if (found == 1) {
-        text += _("One device found");
-    } else {
-        text += _("No devices could be found");
+    if (found < 1)
         m_devicePanel->EnableSearch(true);
-    }
-    WTLog::Message(text);
+    WTLog::Message(SearchOutcomeText(found));
 }
 
 void WTClientArea::OnDeviceFound(OVKEvent& event)

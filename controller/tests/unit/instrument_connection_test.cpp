@@ -7,17 +7,22 @@
 #include "instrument/tests/SimLink.h"
 #include "tests/support/WTSimInstrument.h"
 #include "instrument/search/DeviceSearch.h"
+#include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXSerialPort.h"
 #include "instrument/catalogue/KMXValueCatalogue.h"
 #include "instrument/drivers/WTKMXBase.h"
 #include "service/KMXConfigActionCtrl.h"
 #include "service/KMXConfigCore.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -366,6 +371,115 @@ TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
     wxMilliSleep(50);
     EXPECT_EQ(sim.core->GetFormat(), 1);
     EXPECT_TRUE(sim.Received().find("FRMT 1\n") != std::string::npos);
+}
+
+// The controller's window for a settings action: found instruments go back to the action
+// controller, and each end (not a probe's) is handled as the session does.
+struct ActionWindow : wxEvtHandler
+{
+    ActionWindow(KMXConfigActionCtrl& actions, WTInstrumentConnection& connection)
+    {
+        Bind(OVKEVT_DEVICE_FOUND, [&actions](OVKEvent& e) { actions.OnDeviceFound(e); });
+        Bind(OVKEVT_THREAD_END, [this, &actions, &connection](OVKEvent& e) {
+            if (e.GetTag() > 0)
+                return;
+            if (beforeEnd)
+                beforeEnd();
+            actions.OnThreadEnd(e);
+            goesOn.push_back(connection.ContinueConfigAction());
+        });
+    }
+    bool RunEnds(size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (goesOn.size() < count && std::chrono::steady_clock::now() < deadline) {
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
+            wxMilliSleep(2);
+        }
+        return goesOn.size() >= count;
+    }
+    std::vector<bool> goesOn;
+    // Runs while the ended worker still exists.
+    std::function<void()> beforeEnd;
+};
+
+// An instrument whose adapter went into another socket: a settings action finds it with the
+// configuration core's own search, connects it there and runs; the main link then reopens at
+// the new port. A search the user aborts ends the action without an error of its own.
+TEST_F(Connection, ASettingsActionFindsItsInstrumentAtItsNewPort)
+{
+    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    ::setenv(KMXSerialPort::kPortsVariable, "", 1);
+    DeviceSearchTimes t;
+    t.settleMs = 0;
+    t.quietMs = 10;
+    t.writeMs = 300;
+    t.answerMs = 300;
+    t.goLocalMs = 50;
+    t.drainQuietMs = 20;
+    t.pollMs = 5;
+    DeviceSearchTimes::Set(t);
+    auto before = std::make_unique<SimInstrument>("KMX8", "BeforeMove");
+    ASSERT_EQ(connection->ApplyDevice(Described(*before, "OVK,KMX8,12345,4.066")), 0);
+    before.reset();
+    auto moved = std::make_unique<SimInstrument>("KMX8", "AfterMove");
+    SimInstrument other("KMX6", "AfterMoveOther", 38400, "777");
+    config->Write(DeviceSearch::kExtraPortsKey, wxString::FromUTF8(other.link + "," + moved->link));
+
+    ActionWindow window(actions, *connection);
+    actions.SetEventTarget(&window);
+    IdentifyWorker* worker = nullptr;
+    actions.SetWorker(3, [&worker](KMXConfigCore& c, wxEvtHandler* target) {
+        auto w = std::make_unique<IdentifyWorker>(c, target);
+        worker = w.get();
+        return std::unique_ptr<Thread>(std::move(w));
+    });
+    wxString answer;
+    window.beforeEnd = [&] {
+        if (worker != nullptr && actions.GetRunningAction() == 3)
+            answer = worker->answer;
+    };
+    ASSERT_EQ(connection->StartConfigAction(3), KMXConfigActionCtrl::kStarted);
+    EXPECT_EQ(actions.GetRunningAction(), 1) << "the core searches first";
+    EXPECT_EQ(connection->GetHeldConfigAction(), 3);
+    EXPECT_FALSE(GetCurrentDriver()->IsOpen());
+
+    // The search's end starts the connect to the controller's own instrument (of two found),
+    // the connect's end the held action, whose end gives the link back.
+    ASSERT_TRUE(window.RunEnds(3));
+    EXPECT_EQ(window.goesOn, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(core.GetFoundDevices().GetCount(), 2u);
+    EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
+    EXPECT_FALSE(core.IsLinkOpen());
+    EXPECT_TRUE(IsDeviceConnected()) << "the main link is back, at the new port";
+    EXPECT_EQ(GetCurrentDriver()->GetDeviceData().GetPort(), wxString::FromUTF8(moved->link));
+    EXPECT_EQ(owner.shown.GetPort(), wxString::FromUTF8(moved->link));
+    DeviceData last;
+    ASSERT_TRUE(connection->LoadDeviceParams(last));
+    EXPECT_EQ(last.GetPort(), wxString::FromUTF8(moved->link));
+    const std::string received = moved->Received();
+    EXPECT_NE(received.find("*CLS;FRMT 0\n*CLS\n*IDN?\n"), std::string::npos) << received;
+    ASSERT_GE(received.size(), 7u);
+    EXPECT_EQ(received.substr(received.size() - 7), "FRMT 1\n") << received;
+    EXPECT_FALSE(owner.Logged(WTInstrumentOwner::kError, "Could not start action"));
+
+    // Gone again, and nothing answers where it is looked for: the user aborts the search.
+    moved.reset();
+    KMXSimFault silent;
+    silent.kind = KMXSimFault::SILENCE;
+    other.core->SetFault("*IDN?", silent);
+    config->Write(DeviceSearch::kExtraPortsKey, wxString::FromUTF8(other.link));
+    window.goesOn.clear();
+    ASSERT_EQ(connection->StartConfigAction(3), KMXConfigActionCtrl::kStarted);
+    EXPECT_EQ(actions.GetRunningAction(), 1);
+    EXPECT_EQ(actions.Abort(), 0);
+    ASSERT_TRUE(window.RunEnds(1));
+    EXPECT_EQ(window.goesOn, (std::vector<bool>{false}));
+    EXPECT_EQ(connection->GetHeldConfigAction(), 0);
+    EXPECT_EQ(actions.GetRunningAction(), 0);
+    EXPECT_FALSE(owner.Logged(WTInstrumentOwner::kError, "Could not start action")) << "aborted, not failed";
+    ::unsetenv(KMXSerialPort::kPortsVariable);
+    DeviceSearchTimes::Restore();
 }
 
 // An instrument that went on measuring while its cable was out: a project's reconnect asks
