@@ -55,7 +55,7 @@ TEST(ApplicationE2E, TheLauncherOffersFivePluginsByTheirGermanNames)
     run.Start({"-l", "de"});
     ASSERT_TRUE(run.WaitStarted()) << run.Stdout();
     auto state = wttest::State(run);
-    // One link per plug-in in the launcher below the device panel.
+    // The launcher below the device panel links each plug-in (its picture and its name).
     const wxArrayString links = wxSplit(state["launcherlinks"], '\t', '\0');
     std::map<wxString, int> started;
     for (const wxString& link : links)
@@ -68,7 +68,7 @@ TEST(ApplicationE2E, TheLauncherOffersFivePluginsByTheirGermanNames)
         entries += line.StartsWith("launcher=");
     EXPECT_EQ(entries, 5u) << described;
     for (const Plugin& p : kPlugins) {
-        EXPECT_EQ(started[p.program], 1) << p.program << " in " << state["launcherlinks"];
+        EXPECT_GE(started[p.program], 1) << p.program << " in " << state["launcherlinks"];
         EXPECT_TRUE(described.Contains("\nlauncher=" + wxString::FromUTF8(p.german) + "\t")) << p.german;
         EXPECT_TRUE(described.Contains(wxString("description=") + wxString::FromUTF8(p.german) + "\t" + app +
                                        "/plugins/" + p.program + "\n"))

@@ -310,6 +310,7 @@ TEST(SetupE2E, ExclusiveAccessRefusedDuringARecordingIsShown)
     EXPECT_EQ(shown.find("page"), shown.end());
     EXPECT_TRUE(run.Hook("boxes").Contains("Exclusive plugins cannot be started while recording"))
         << run.Hook("boxes");
-    run.Command("1007"); // the recording ends before the controller quits
+    run.Command("1007"); // the recording ends before the controller quits (it refuses while recording)
+    EXPECT_EQ(run.WaitForState("mode", "1")["mode"], "1") << run.Hook("state") << run.Hook("boxes");
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
