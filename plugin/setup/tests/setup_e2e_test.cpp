@@ -192,6 +192,17 @@ TEST(SetupE2E, ASecondStartIsRefusedAloudAndTheOwnerEndsWithAKilledController)
         wxMilliSleep(20);
     EXPECT_EQ(ProcessesOf(program, run.hooks), owner) << "the refused plug-in ended";
 
+    // The controller goes while the plug-in waits for the answer to its poll (which the
+    // instrument gives late), so that the plug-in itself, not its event loop, meets the end
+    // of the link first.
+    ovk::KMXSimFault late;
+    late.kind = ovk::KMXSimFault::DELAY;
+    late.delayMs = 400;
+    bench.core->SetFault("ERRALL?", late);
+    bench.core->ClearTranscript();
+    wxStopWatch polled;
+    while (bench.core->GetReceived().find("*tst? 12;errall?") == std::string::npos && polled.Time() < 20000)
+        wxMilliSleep(2);
     run.Signal(SIGKILL);
     EXPECT_EQ(run.WaitExit(), 128 + SIGKILL);
     wxStopWatch watch;
