@@ -44,6 +44,8 @@ TEST(ApplicationE2E, TheApplicationDirectoryHoldsEveryProgramTheReadmeNames)
         EXPECT_TRUE(IsProgram(app + "/plugins/" + p.program)) << p.program;
         EXPECT_TRUE(wxFileName::FileExists(app + "/plugins/" + p.program + ".rsc")) << p.program << ".rsc";
     }
+    // The tools every plug-in window shows, and the German texts of them all.
+    EXPECT_TRUE(wxFileName::FileExists(app + "/plugins/resources/icons/toolbar/quit.png"));
     EXPECT_TRUE(wxFileName::FileExists(app + "/de/LC_MESSAGES/wattora_de.mo"));
 }
 

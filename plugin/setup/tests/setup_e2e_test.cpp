@@ -229,14 +229,10 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 
     // The table plug-in measures first.
     ASSERT_TRUE(bench.MeasureForTheTable());
-    std::map<wxString, wxString> state;
 
-    run.Command("link kmx://plugins/start?" + setup);
-    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
-    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
-    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
-    auto pages = plugin.AskUntil("setup", "", [](const Report& r) { return ParsedPages(r) == 4; });
+    const auto pages = bench.StartSetup("#1002");
     ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
     EXPECT_EQ(N(pages, "supported"), 1);
     EXPECT_EQ(N(pages, "polling"), 1);
 
