@@ -78,6 +78,16 @@ struct Bench
         return N(grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; }), "count") >= 5;
     }
 
+    // Whether the instrument receives `text` (since its transcript was last cleared) within a
+    // minute.
+    bool Receives(const std::string& text)
+    {
+        wxStopWatch watch;
+        while (core->GetReceived().find(text) == std::string::npos && watch.Time() < 60000)
+            wxMilliSleep(2);
+        return core->GetReceived().find(text) != std::string::npos;
+    }
+
     // plugin_setup started from the launcher as plug-in `number`; its pages' report once all
     // four are parsed (the last report when they never were).
     Report StartSetup(const char* number)
@@ -156,10 +166,7 @@ TEST(SetupE2E, FromAnIdleControllerThePagesComeAndARangeReachesTheInstrument)
     WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
     core->ClearTranscript();
     plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
-    wxStopWatch watch;
-    while (core->GetReceived().find("URNG1 600\n") == std::string::npos && watch.Time() < 60000)
-        wxMilliSleep(20);
-    EXPECT_NE(core->GetReceived().find("URNG1 600\n"), std::string::npos) << core->GetReceived();
+    EXPECT_TRUE(bench.Receives("URNG1 600\n")) << core->GetReceived();
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
 
@@ -200,9 +207,7 @@ TEST(SetupE2E, ASecondStartIsRefusedAloudAndTheOwnerEndsWithAKilledController)
     late.delayMs = 400;
     bench.core->SetFault("ERRALL?", late);
     bench.core->ClearTranscript();
-    wxStopWatch polled;
-    while (bench.core->GetReceived().find("*tst? 12;errall?") == std::string::npos && polled.Time() < 20000)
-        wxMilliSleep(2);
+    EXPECT_TRUE(bench.Receives("*tst? 12;errall?"));
     run.Signal(SIGKILL);
     EXPECT_EQ(run.WaitExit(), 128 + SIGKILL);
     wxStopWatch watch;
@@ -238,16 +243,10 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 
     core->ClearTranscript();
     plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
-    wxStopWatch watch;
-    while (core->GetReceived().find("URNG1 600\n") == std::string::npos && watch.Time() < 60000)
-        wxMilliSleep(20);
-    EXPECT_NE(core->GetReceived().find("URNG1 600\n"), std::string::npos) << core->GetReceived();
+    EXPECT_TRUE(bench.Receives("URNG1 600\n")) << core->GetReceived();
     // The poll keeps going through the controller while the plug-in holds the instrument.
     core->ClearTranscript();
-    watch.Start();
-    while (core->GetReceived().find("*tst? 12;errall?") == std::string::npos && watch.Time() < 60000)
-        wxMilliSleep(20);
-    EXPECT_NE(core->GetReceived().find("*tst? 12;errall?"), std::string::npos);
+    EXPECT_TRUE(bench.Receives("*tst? 12;errall?"));
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         plugin.Command("size 640 460 100 100");
         const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
