@@ -3,6 +3,9 @@
 # starts the program of the same name without the extension, lying beside the package.
 set(WT_PLUGIN_DIR ${WT_APP_DIR}/plugins)
 file(MAKE_DIRECTORY ${WT_PLUGIN_DIR})
+# Every tool picture of every plug-in: a plug-in program built by its name alone finds its tools
+# (the framework's among them) beside it.
+add_custom_target(wt_plugin_icons ALL)
 
 # wt_plugin_program(<name> SOURCES ... [LIBS ...]): a GUI plug-in program in the plug-in
 # directory.
@@ -11,7 +14,7 @@ function(wt_plugin_program name)
     wt_program(${name} GUI SOURCES ${A_SOURCES} LIBS ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WT_PLUGIN_DIR})
     # The plug-ins load the German catalogue of the application directory.
-    add_dependencies(${name} wattora_locale)
+    add_dependencies(${name} wattora_locale wt_plugin_icons)
 endfunction()
 
 # wt_plugin_package(<program> <folder>): zips <folder>/meta.xml and <folder>/pixmap.png into
@@ -46,4 +49,5 @@ function(wt_plugin_icons)
     endforeach()
     string(MD5 tag "${ARGN}")
     add_custom_target(wt_plugin_icons_${tag} ALL DEPENDS ${outs})
+    add_dependencies(wt_plugin_icons wt_plugin_icons_${tag})
 endfunction()

@@ -101,6 +101,10 @@ int32_t WTCtrlMode::Check(int kind, const WTPluginConnection* plugin) const
         case kViewRecord:
             return kRefusedRecording;
         default: // interactive, sampling transfer, config
+            // Granted to another plug-in that waits for the others' stop acknowledgements: a
+            // second grant now would take the instrument from it before it had it.
+            if ((m_flags & kExclusivePending) && m_owner && m_owner->GetExclusivePlugin() && !holdsExclusive)
+                return kRefusedExclusive;
             return ifConnected;
         }
     default:

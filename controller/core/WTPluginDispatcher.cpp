@@ -56,8 +56,10 @@ void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
     WTPluginHostSession& session = m_host.GetSession();
     const int r = session.CheckPermission(WTCtrlMode::kExclusiveRequest, plugin);
     if (r != 0) {
-        if (r == 4)
+        if (r == WTCtrlMode::kRefusedRecording)
             session.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
+        else if (r == WTCtrlMode::kRefusedExclusive)
+            TellExclusiveTaken();
         plugin.resultCode = r;
         return;
     }
@@ -66,6 +68,18 @@ void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
     else
         m_host.GetRunControl().GrantExclusive(plugin);
     plugin.resultCode = WTResult::Done;
+}
+
+void WTPluginDispatcher::TellExclusiveTaken()
+{
+    // The plug-in that asked ends on the owner message without a window the user would see;
+    // without this the click on it in the launcher seems to be lost.
+    const WTPluginConnection* owner = m_host.FindByNumber(m_host.GetExclusiveOwnerNumber());
+    m_host.GetSession().Log(
+        WTHostLog::Warning,
+        wxString::Format(_("The plugin cannot start now: <i>%s</i> uses the KMX exclusively. Close it "
+                           "first, then start the plugin again."),
+                         HtmlEscape(owner ? owner->name : wxString(_("another plugin")))));
 }
 
 void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage& message)

@@ -31,6 +31,8 @@ public:
 private:
     void OnConfiguration(WTPluginConnection& plugin, const WTMessage& message);
     void OnExclusive(WTPluginConnection& plugin);
+    // Tells the user why a plug-in asking for exclusive access cannot have it: another holds it.
+    void TellExclusiveTaken();
     void OnAddValues(WTPluginConnection& plugin, const WTMessage& message);
     void OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message);
     void OnStatus(WTPluginConnection& plugin);

@@ -454,11 +454,15 @@ bool WTRunControl::AllConfigAcked() const
 
 void WTRunControl::GrantExclusive(WTPluginConnection& plugin)
 {
+    // The owner, the pending grant and the end of the pause stand before the stop: with
+    // nobody to wait for (an idle controller, whose only plug-in is the one asking and has
+    // not answered the greeting yet) the stop runs the continuation at once, which must find
+    // the grant there to switch to exclusive mode and start it.
     m_session.SetFlags(WTCtrlMode::kRestartPending);
-    StopPlugins();
     m_session.ClearFlags(WTCtrlMode::kPaused);
     m_host.SetExclusiveOwner(&plugin);
     m_session.SetFlags(WTCtrlMode::kExclusivePending);
+    StopPlugins();
 }
 
 void WTRunControl::StopExclusive()

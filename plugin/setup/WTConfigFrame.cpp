@@ -61,6 +61,16 @@ void WTConfigFrame::OnSourceChanged(WTEvent& event)
     if (m_configuring)
         return; // a repeated grant: the pages stand already
     m_configuring = true;
+    // The grant may come while the program waits for the controller's answer to its request
+    // (an idle controller grants at once): the pages, which wait for the instrument in turn,
+    // are built from the event loop, not inside that wait.
+    CallAfter(&WTConfigFrame::StartPages);
+}
+
+void WTConfigFrame::StartPages()
+{
+    if (IsBeingDeleted() || !m_proxy || !m_proxy->IsOpen())
+        return; // taken away again before the loop came to it: the frame is closing
     {
         wxBusyInfo busy(_("Starting remote configuration..."), this);
         static const char lang[] = ":SYST:LANG OVK\n";

@@ -24,6 +24,9 @@ public:
     wxString Describe() const;
 
 private:
+    // The instrument's language and text format, then its pages and their poll.
+    void StartPages();
+
     wxIOProxy* m_proxy = nullptr;
     wxRemoteSetupPanel* m_setup = nullptr;
     wxStaticText* m_notice = nullptr;

@@ -81,6 +81,26 @@ TEST(CtrlMode, PermissionByModeKindAndFlags)
     }
 }
 
+// A grant that waits for the other plug-ins' stop acknowledgements belongs to its plug-in: a
+// second request meanwhile is refused as if the first were exclusive already.
+TEST(CtrlMode, AGrantOnItsWayIsNotGivenTwice)
+{
+    FakeOwner owner;
+    owner.connected = true;
+    WTCtrlMode mode(&owner);
+    WTPluginConnection first(1001, -1);
+    WTPluginConnection second(1002, -1);
+    for (int m : {WTCtrlMode::kInteractive, WTCtrlMode::kConfig}) {
+        mode.SetMode(m);
+        mode.SetFlagsExactly(WTCtrlMode::kExclusivePending);
+        owner.exclusive = &first;
+        EXPECT_EQ(mode.CheckPermission(WTCtrlMode::kExclusiveRequest, &second), 5) << "mode " << m;
+        EXPECT_EQ(mode.CheckPermission(WTCtrlMode::kExclusiveRequest, &first), 0) << "mode " << m;
+        owner.exclusive = nullptr; // the owner went before the grant came
+        EXPECT_EQ(mode.CheckPermission(WTCtrlMode::kExclusiveRequest, &second), 0) << "mode " << m;
+    }
+}
+
 TEST(CtrlMode, UnknownKindKeepsTheStoredResult)
 {
     FakeOwner owner;

@@ -287,6 +287,44 @@ TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
     EXPECT_TRUE(owner.Logged(WTHostLog::ErrorBox, "Exclusive plugins cannot be started while recording"));
 }
 
+// An idle controller's only plug-in asks for the instrument before it has answered the
+// greeting (the configuration plug-in does so as it starts): nobody is stopped or awaited, and
+// the grant is carried out at once, the mode switched and the owner started.
+TEST_F(DispatcherTest, TheOnlyPluginAskingBeforeItsNameIsGrantedAtOnce)
+{
+    host.DeleteAllPlugins();
+    owner.mode = WTCtrlMode::kConfig;
+    owner.flags = WTCtrlMode::kPaused | WTCtrlMode::kStopped;
+    FakePlugin asking;
+    WTPluginConnection* q = host.AcceptConnection(asking.nearFd);
+    ASSERT_NE(q, nullptr);
+    asking.Take();
+    host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_EXCLUSIVE));
+    EXPECT_EQ(q->resultCode, 0);
+    EXPECT_EQ(owner.mode, WTCtrlMode::kExclusive);
+    EXPECT_EQ(host.GetExclusiveOwnerNumber(), q->number);
+    EXPECT_TRUE(owner.Called("StartMeasuring"));
+    EXPECT_EQ(asking.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_EXCLUSIVEOWNER, WTPROTOCOL_START}));
+    EXPECT_FALSE(owner.flags & (WTCtrlMode::kExclusivePending | WTCtrlMode::kPaused | WTCtrlMode::kRestartPending));
+}
+
+// Refused because another plug-in holds the instrument: the user reads why, with its name.
+TEST_F(DispatcherTest, ExclusiveAccessTakenIsToldWithTheOwnersName)
+{
+    p->name = "Configuration #1001";
+    owner.mode = WTCtrlMode::kExclusive;
+    host.SetExclusiveOwner(p);
+    FakePlugin other;
+    WTPluginConnection* q = AcceptGreeted(host, other);
+    other.Take();
+    owner.permission = [](int kind, WTPluginConnection&) { return kind == WTCtrlMode::kExclusiveRequest ? 5 : 0; };
+    host.GetDispatcher().Handle(*q, WTMessage(WTPROTOCOL_EXCLUSIVE));
+    EXPECT_EQ(q->resultCode, 5);
+    EXPECT_EQ(host.GetExclusiveOwnerNumber(), p->number);
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "<i>Configuration #1001</i> uses the KMX exclusively"));
+    EXPECT_TRUE(other.TakeTypes(false).empty());
+}
+
 TEST_F(DispatcherTest, ClosingWhileRecordingStopsThatPluginAlone)
 {
     FakePlugin other;

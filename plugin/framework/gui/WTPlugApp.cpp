@@ -262,7 +262,25 @@ WTMessage WTPlugApp::WaitForMessage(int32_t type, int timeoutMs)
     if (m_link && !m_closing)
         m_link->SetNotify(true);
     m_waiting = false;
+    if (m_link && !m_link->IsConnected())
+        NoticeLostLink();
     return result;
+}
+
+void WTPlugApp::NoticeLostLink()
+{
+    // A wait that found the controller gone took the end of the stream itself: the descriptor
+    // is no longer watched (a closed link cannot be), so the event loop will never report it.
+    // The plug-in ends as on the loop's own notice, from the loop; a wait still running then
+    // (a box inside a message it dispatched) hands it on again as it ends.
+    if (m_lostNoticed)
+        return;
+    m_lostNoticed = true;
+    CallAfter([this] {
+        m_lostNoticed = false;
+        if (!m_waiting)
+            OnLink(WTPlugLink::Notice::Lost);
+    });
 }
 
 void WTPlugApp::CloseHandshake()

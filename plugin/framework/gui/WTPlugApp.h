@@ -120,6 +120,8 @@ private:
     size_t AppendRecords(WTMessage& m, const std::vector<WTRequest>& list);
     void UseOwnHookDirectory();
     void OnLink(WTPlugLink::Notice notice);
+    // The link's end seen by a synchronous wait, handed to the event loop.
+    void NoticeLostLink();
     void HandleLink(WTPlugLink::Notice notice);
     void DispatchQueue();
     void DeleteSource();
@@ -162,6 +164,7 @@ private:
     std::unique_ptr<WTPlugArgs> m_args;
     bool m_busy = false;
     bool m_again = false;
+    bool m_lostNoticed = false;
 };
 
 } // namespace ovk

@@ -1,10 +1,16 @@
 #include "plugin/framework/proxy/wxIOProxy.h"
 
-
 #include <algorithm>
 #include <cstring>
 
 namespace ovk {
+
+namespace {
+
+// The instrument's answers as text, which the proxy's users read.
+const char kTextFormat[] = "FRMT 0\n";
+
+} // namespace
 
 wxIOProxy::~wxIOProxy()
 {
@@ -17,10 +23,17 @@ int wxIOProxy::OpenDevice()
 {
     m_buffer.clear();
     DropPending();
+    // The grant (the owner message) comes only once the controller has stopped the other
+    // plug-ins, after the status answer: a command sent before it is refused and never reaches
+    // the instrument. The text format is therefore owed until then and goes ahead of the first
+    // command sent through the open proxy, also when the grant arrives while the status is
+    // still awaited.
+    m_formatOwed = true;
     m_peer.RequestExclusiveMode();
-    if (m_peer.QueryStatus() != 0)
+    if (m_peer.QueryStatus() != 0) {
+        m_formatOwed = false;
         return -1;
-    m_peer.SendDeviceCommand("FRMT 0\n");
+    }
     return 0;
 }
 
@@ -28,6 +41,7 @@ int wxIOProxy::CloseDevice()
 {
     m_buffer.clear();
     DropPending();
+    m_formatOwed = false;
     if (!IsOpen())
         return -1;
     m_peer.ReleaseExclusiveMode();
@@ -64,6 +78,10 @@ int wxIOProxy::RawWrite(const char* buffer, size_t length, int)
     // The controller writes the command text up to its NUL: a NUL inside would cut it.
     if (std::memchr(buffer, '\0', length) != nullptr)
         return -1;
+    if (m_formatOwed) {
+        m_formatOwed = false;
+        m_peer.SendDeviceCommand(kTextFormat);
+    }
     m_peer.SendDeviceCommand(std::string(buffer, length));
     return static_cast<int>(length);
 }

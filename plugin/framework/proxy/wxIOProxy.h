@@ -40,7 +40,8 @@ public:
 
     // Asks for exclusive mode and switches the instrument to text answers; 0 when the
     // controller took the request, -1 when it refused (another plug-in holds the instrument,
-    // a recording runs) or did not answer. The grant itself arrives as the owner message.
+    // a recording runs) or did not answer. The grant itself arrives as the owner message; the
+    // format command goes with the first command written after it.
     int OpenDevice();
     // Gives exclusive mode back; -1 when not held or the controller refused.
     int CloseDevice();
@@ -61,6 +62,7 @@ private:
 
     WTProxyPeer& m_peer;
     std::deque<char> m_buffer;
+    bool m_formatOwed = false;
 };
 
 } // namespace ovk

@@ -11,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
+#include <sstream>
 
 using ovk::test::WTHookClient;
 using wttest::Env;
@@ -70,13 +78,148 @@ struct Bench
         return N(grid.AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; }), "count") >= 5;
     }
 
+    // Whether the instrument receives `text` (since its transcript was last cleared) within a
+    // minute.
+    bool Receives(const std::string& text)
+    {
+        wxStopWatch watch;
+        while (core->GetReceived().find(text) == std::string::npos && watch.Time() < 60000)
+            wxMilliSleep(2);
+        return core->GetReceived().find(text) != std::string::npos;
+    }
+
+    // plugin_setup started from the launcher as plug-in `number`; its pages' report once all
+    // four are parsed (the last report when they never were).
+    Report StartSetup(const char* number)
+    {
+        run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_setup");
+        const auto state = run.StateWhen([number](auto& s) { return s["plugins"].Contains(number); });
+        EXPECT_TRUE(state.at("plugins").Contains(number)) << run.Hook("state");
+        WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+        wxStopWatch watch;
+        auto pages = plugin.AskUntil("setup", "", [](const Report& r) { return ParsedPages(r) == 4; });
+        std::cout << "pages shown " << watch.Time() << " ms after the plug-in connected\n";
+        return pages;
+    }
+
     std::unique_ptr<ovk::KMXSimCore> core;
     std::unique_ptr<ovk::KMXSimPty> pty;
     ProgramRun run;
     bool connected = false;
 };
 
+// The processes running `program` that were started under the hook directory `hooks` (the
+// controller's, which the plug-ins it starts inherit).
+std::vector<pid_t> ProcessesOf(const wxString& program, const wxString& hooks)
+{
+    std::vector<pid_t> found;
+    const std::string want = "WATTORA_TEST_HOOKS=" + hooks.utf8_string();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        char exe[4096];
+        const ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0 || std::string(exe, static_cast<size_t>(n)) != program.utf8_string())
+            continue;
+        std::ifstream env(dir + "/environ", std::ios::binary);
+        std::stringstream all;
+        all << env.rdbuf();
+        std::string entry;
+        for (std::istringstream entries(all.str()); std::getline(entries, entry, '\0');)
+            if (entry == want)
+                found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
 } // namespace
+
+// With the controller connected and idle (no plug-in measuring), the plug-in is given the
+// instrument as it asks and shows the pages; the text format goes ahead of its first command,
+// and a range chosen on its page reaches the instrument.
+TEST(SetupE2E, FromAnIdleControllerThePagesComeAndARangeReachesTheInstrument)
+{
+    Bench bench("SetupIdle");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ovk::KMXSimCore* core = bench.core.get();
+    core->ClearTranscript();
+    const auto pages = bench.StartSetup("#1001");
+    ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    EXPECT_EQ(N(pages, "polling"), 1);
+    EXPECT_EQ(run.State()["exclusive"], "1001");
+
+    const std::string got = core->GetReceived();
+    size_t format = got.find("FRMT 0\n");
+    while (format != std::string::npos && format > 0 && got[format - 1] == ';') // "*CLS;FRMT 0" is the frame's own
+        format = got.find("FRMT 0\n", format + 1);
+    const size_t language = got.find(":SYST:LANG OVK\n");
+    ASSERT_NE(language, std::string::npos) << got;
+    EXPECT_LT(format, language) << "the text format before the plug-in's first command:\n" << got;
+
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
+    core->ClearTranscript();
+    plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
+    EXPECT_TRUE(bench.Receives("URNG1 600\n")) << core->GetReceived();
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// While one configuration plug-in holds the instrument, a second one started from the launcher
+// cannot have it: the controller says why and the second one ends. Then the controller is
+// killed: the plug-in that held the instrument notices and ends within a few seconds.
+TEST(SetupE2E, ASecondStartIsRefusedAloudAndTheOwnerEndsWithAKilledController)
+{
+    // Orphaned by the killed controller, the plug-in becomes this process's child, so that its
+    // end can be waited for.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Bench bench("SetupTwice");
+    ASSERT_TRUE(bench.connected);
+    ProgramRun& run = bench.run;
+    ASSERT_EQ(ParsedPages(bench.StartSetup("#1001")), 4) << run.Hook("state");
+    const wxString program = Env("WT_APP_DIR") + "/plugins/plugin_setup";
+    const std::vector<pid_t> owner = ProcessesOf(program, run.hooks);
+    ASSERT_EQ(owner.size(), 1u);
+
+    run.Command("link kmx://plugins/start?" + program);
+    const wxString told = "The plugin cannot start now: <i>Configuration #1001</i> uses the KMX exclusively.";
+    auto state = run.StateWhen([&run, &told](auto& s) {
+        return s["nextplugin"] == "1003" && !s["plugins"].Contains("1002") && run.Hook("state").Contains(told);
+    });
+    EXPECT_TRUE(run.Hook("state").Contains(told)) << run.Hook("state");
+    EXPECT_EQ(state["plugins"], "1001:Configuration #1001;");
+    EXPECT_EQ(state["exclusive"], "1001");
+    wxStopWatch gone;
+    while (ProcessesOf(program, run.hooks).size() > 1 && gone.Time() < 20000)
+        wxMilliSleep(20);
+    EXPECT_EQ(ProcessesOf(program, run.hooks), owner) << "the refused plug-in ended";
+
+    // The controller goes while the plug-in waits for the answer to its poll (which the
+    // instrument gives late), so that the plug-in itself, not its event loop, meets the end
+    // of the link first.
+    ovk::KMXSimFault late;
+    late.kind = ovk::KMXSimFault::DELAY;
+    late.delayMs = 400;
+    bench.core->SetFault("ERRALL?", late);
+    bench.core->ClearTranscript();
+    EXPECT_TRUE(bench.Receives("*tst? 12;errall?"));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.WaitExit(), 128 + SIGKILL);
+    wxStopWatch watch;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(owner[0], &status, WNOHANG)) == 0 && watch.Time() < 20000)
+        wxMilliSleep(20);
+    std::cout << "plugin_setup ended " << watch.Time() << " ms after the controller was killed\n";
+    if (ended == 0)
+        kill(owner[0], SIGKILL);
+    EXPECT_EQ(ended, owner[0]) << "plugin_setup still runs without its controller";
+}
 
 TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 {
@@ -91,29 +234,19 @@ TEST(SetupE2E, ARangeChosenInThePluginWhileMeasuringReachesTheInstrument)
 
     // The table plug-in measures first.
     ASSERT_TRUE(bench.MeasureForTheTable());
-    std::map<wxString, wxString> state;
 
-    run.Command("link kmx://plugins/start?" + setup);
-    state = run.StateWhen([](auto& s) { return s["plugins"].Contains("#1002"); });
-    ASSERT_TRUE(state["plugins"].Contains("#1002")) << run.Hook("state");
-    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
-    auto pages = plugin.AskUntil("setup", "", [](const Report& r) { return ParsedPages(r) == 4; });
+    const auto pages = bench.StartSetup("#1002");
     ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    WTHookClient plugin((run.hooks + "/plugin_setup").utf8_string());
     EXPECT_EQ(N(pages, "supported"), 1);
     EXPECT_EQ(N(pages, "polling"), 1);
 
     core->ClearTranscript();
     plugin.Command("setupchoose 1 112 2"); // Ranges, voltage range 600 V
-    wxStopWatch watch;
-    while (core->GetReceived().find("URNG1 600\n") == std::string::npos && watch.Time() < 60000)
-        wxMilliSleep(20);
-    EXPECT_NE(core->GetReceived().find("URNG1 600\n"), std::string::npos) << core->GetReceived();
+    EXPECT_TRUE(bench.Receives("URNG1 600\n")) << core->GetReceived();
     // The poll keeps going through the controller while the plug-in holds the instrument.
     core->ClearTranscript();
-    watch.Start();
-    while (core->GetReceived().find("*tst? 12;errall?") == std::string::npos && watch.Time() < 60000)
-        wxMilliSleep(20);
-    EXPECT_NE(core->GetReceived().find("*tst? 12;errall?"), std::string::npos);
+    EXPECT_TRUE(bench.Receives("*tst? 12;errall?"));
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         plugin.Command("size 640 460 100 100");
         const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
@@ -183,6 +316,7 @@ TEST(SetupE2E, ExclusiveAccessRefusedDuringARecordingIsShown)
     EXPECT_EQ(shown.find("page"), shown.end());
     EXPECT_TRUE(run.Hook("boxes").Contains("Exclusive plugins cannot be started while recording"))
         << run.Hook("boxes");
-    run.Command("1007"); // the recording ends before the controller quits
+    run.Command("1007"); // the recording ends before the controller quits (it refuses while recording)
+    EXPECT_EQ(run.WaitForState("mode", "1")["mode"], "1") << run.Hook("state") << run.Hook("boxes");
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

@@ -62,8 +62,14 @@ protected:
 TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
 {
     Asked(0);
-    EXPECT_EQ(Command(), "FRMT 0\n");
+    // Nothing goes to the instrument before the grant: the controller would refuse it. The
+    // hook's answer comes from the event loop, after all the start sent, which is therefore
+    // here already when the answer is.
+    p->Ask("setup");
+    while (auto m = c.Receive(50))
+        EXPECT_NE(m->GetType(), WTPROTOCOL_COMMAND) << "a command before the grant";
     ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+    EXPECT_EQ(Command(), "FRMT 0\n");
     EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
     EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
     EXPECT_EQ(Command(), "*tst? 12\n");
@@ -106,10 +112,13 @@ TEST_F(SetupScripted, RefusedItSaysSoAndWaits)
 TEST_F(SetupScripted, TheInstrumentGivenToAnotherPluginClosesIt)
 {
     Asked(0);
-    EXPECT_EQ(Command(), "FRMT 0\n");
     ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1002));
-    // The window goes; the program ends through the close handshake.
-    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE)) << p->Stderr();
+    // The window goes; the program ends through the close handshake, having sent the
+    // instrument nothing.
+    std::vector<WTMessage> before;
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE, WTScriptedController::kWaitMs, &before)) << p->Stderr();
+    for (const WTMessage& m : before)
+        EXPECT_NE(m.GetType(), WTPROTOCOL_COMMAND);
     ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
     EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
 }

@@ -51,10 +51,31 @@ TEST(WTIOProxy, OpenAsksForExclusiveModeAndTextAnswersOnlyWhenTheControllerTakes
     peer.sent.clear();
     peer.status = 0;
     EXPECT_EQ(proxy.OpenDevice(), 0);
-    EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status", "cmd:FRMT 0\n"}));
+    // The controller would refuse a command before its grant: the format waits for it.
+    EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status"}));
     EXPECT_FALSE(proxy.IsOpen()); // until the owner message grants it
     peer.granted = true;
     EXPECT_TRUE(proxy.IsOpen());
+    EXPECT_EQ(proxy.Writev(":SYST:LANG OVK\n", 15, 100), 15);
+    EXPECT_EQ(proxy.Writev("*tst? 12\n", 9, 100), 9);
+    EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status", "cmd:FRMT 0\n", "cmd::SYST:LANG OVK\n",
+                                                   "cmd:*tst? 12\n"}));
+
+    // Refused, or given back before it was used: nothing is owed.
+    for (int status : {0, 5}) {
+        ovk::wxIOProxy other(peer);
+        peer.granted = false;
+        peer.status = status;
+        other.OpenDevice();
+        if (status == 0) {
+            peer.granted = true;
+            EXPECT_EQ(other.CloseDevice(), 0);
+        }
+        peer.granted = true;
+        peer.sent.clear();
+        EXPECT_EQ(other.Writev("*IDN?", 5, 100), 5);
+        EXPECT_EQ(peer.sent, (std::vector<std::string>{"cmd:*IDN?"})) << "status " << status;
+    }
 }
 
 TEST(WTIOProxy, WithoutExclusiveModeNothingMoves)
