@@ -67,7 +67,8 @@ void BM_AddValues(benchmark::State& state)
         wtflood::Setup setup("BenchAddValues");
         setup.Start(Grid());
         ovk::test::WTScriptedPlugin plugin;
-        if (!plugin.Connect(setup.port) || !plugin.Greet("Flood")) {
+        const wxString name = "Flood";
+        if (!plugin.Connect(setup.port) || !plugin.Greet(name.utf8_string())) {
             state.SkipWithError("the flooding plug-in was not greeted");
             break;
         }
@@ -75,6 +76,7 @@ void BM_AddValues(benchmark::State& state)
         state.counters["handled_s"] = wtflood::FloodAddValues(plugin, wtflood::kAddValueMessages);
         state.SetIterationTime(wtflood::Max(trips.Stop()) / 1000.0);
         plugin.Close();
+        setup.WaitGone(name);
         setup.Quit();
     }
 }
@@ -85,13 +87,16 @@ void BM_Log(benchmark::State& state)
         wtflood::Setup setup("BenchLog");
         setup.Start(Grid());
         ovk::test::WTScriptedPlugin plugin;
-        if (!plugin.Connect(setup.port) || !plugin.Greet("Logger")) {
+        const wxString name = "Logger";
+        if (!plugin.Connect(setup.port) || !plugin.Greet(name.utf8_string())) {
             state.SkipWithError("the logging plug-in was not greeted");
             break;
         }
         wtflood::RoundTrips trips(*setup.run);
         state.counters["shown_s"] = wtflood::FloodLog(*setup.run, plugin, wtflood::kLogEntries);
         state.SetIterationTime(wtflood::Max(trips.Stop()) / 1000.0);
+        plugin.Close();
+        setup.WaitGone(name);
         setup.Quit();
     }
 }

@@ -303,6 +303,18 @@ public:
         ASSERT_GE(WTPluginProcess::Number(report, "rows"), before + 20) << "the table stopped measuring";
     }
 
+    // Until the controller has dropped the plug-in of this name, which closed its connection.
+    bool WaitGone(const wxString& name)
+    {
+        wxStopWatch watch;
+        while (wttest::State(*run)["plugins"].Contains(name + " #")) {
+            if (watch.Time() > kFloodLimitMs)
+                return false;
+            wxMilliSleep(20);
+        }
+        return true;
+    }
+
     int Quit() { return run->QuitAndWait(); }
 
     wttest::SimInstrument kmx;

@@ -83,6 +83,7 @@ TEST(FloodsE2E, ConnectionsValuesAndLogEntriesCostABoundedAmountBesideAMeasuring
         seconds = wtflood::FloodAddValues(flood, wtflood::kAddValueMessages);
         trips = sampler.Stop();
         flood.Close();
+        EXPECT_TRUE(setup.WaitGone("Flood"));
     }
     std::printf("floods: %d add-value messages handled in %.2f s; round trip max %ld ms, median %ld ms\n",
                 wtflood::kAddValueMessages, seconds, wtflood::Max(trips), wtflood::Median(trips));
@@ -102,6 +103,7 @@ TEST(FloodsE2E, ConnectionsValuesAndLogEntriesCostABoundedAmountBesideAMeasuring
         seconds = wtflood::FloodLog(run, flood, wtflood::kLogEntries);
         trips = sampler.Stop();
         flood.Close();
+        EXPECT_TRUE(setup.WaitGone("Logger"));
     }
     std::printf("floods: %d log entries shown in %.2f s; round trip max %ld ms, median %ld ms\n",
                 wtflood::kLogEntries, seconds, wtflood::Max(trips), wtflood::Median(trips));
