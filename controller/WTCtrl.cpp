@@ -254,6 +254,11 @@ void WTCtrl::ReportToUser(int level, const wxString& text)
     WTLog::Post(level, text);
 }
 
+void WTCtrl::ReportRepeated(int level, const wxString& text, int times)
+{
+    WTLog::Post(level, text, times);
+}
+
 void WTCtrl::RefreshCommandStates()
 {
     UpdateWindowUI(wxUPDATE_UI_RECURSE);

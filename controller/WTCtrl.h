@@ -78,6 +78,7 @@ public:
     void ShowModeText(const wxString& text) override;
     void ShowDeviceState(const DeviceData& device, bool connected) override;
     void ReportToUser(int level, const wxString& text) override;
+    void ReportRepeated(int level, const wxString& text, int times) override;
     void RefreshCommandStates() override;
     void ShowBusy(const wxString& text) override;
     void ShowIdle(bool connected) override;

@@ -49,6 +49,11 @@ inline constexpr size_t WTRequestRecordSize = 62;
 // caller drops the connection.
 inline constexpr int32_t WTMaxPayloadLength = 16 * 1024 * 1024;
 
+// Connections the controller holds at most while they have not sent their name (message
+// 13); one beyond is closed at once. Far above the plug-ins a person starts at once, far
+// below what a reader thread and a descriptor each would cost in a flood.
+inline constexpr int WTUnnamedConnectionLimit = 32;
+
 // Time limits of the transfer loops, in whole seconds of the calendar clock. A read part
 // gives up when elapsed >= WTReadFirstByteSeconds before its first byte, or elapsed >
 // WTReadRestSeconds after it; a written part when elapsed > WTWriteSeconds. After a

@@ -87,7 +87,9 @@ bool WTLoopbackListener::Listen(int port)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = Loopback(port);
     socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) < 0 || listen(fd, 16) < 0 ||
+    // A short backlog overflows in a burst of connections, and each one dropped waits for its
+    // client's retries (a second, then three, then seven).
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) < 0 || listen(fd, SOMAXCONN) < 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) < 0) {
         ::close(fd);
         return false;

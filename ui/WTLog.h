@@ -5,6 +5,11 @@
 #include <wx/event.h>
 
 #include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include <wx/timer.h>
 
 namespace ovk {
 
@@ -15,10 +20,19 @@ class WTMainWindow;
 wxDECLARE_EVENT(WTEVT_LOG, WTEvent);
 
 // The controller's one place for reporting to the user, callable from any thread. Every call
-// posts an event; on the GUI thread the entry goes to the main frame's log window and, by
-// level, into a message bubble or a modal box, only after the handler that logged has
-// returned, in posting order. The log does not translate: pass texts that have already been
-// through the catalogue.
+// queues its entry and posts an event when none is on its way; on the GUI thread the entries go
+// to the main frame's log window and, by level, into a message bubble or a modal box, only
+// after the handler that logged has returned, in posting order.
+//
+// A flood of entries (a peer that makes the controller log, tens of thousands at once) must
+// not hold the GUI thread: the toolkit hands queued events over in one go, without drawing or
+// answering in between, so the entries are not events of their own. The GUI thread takes them
+// for at most kSliceMs at a time, shows the log window's rows once per slice, and leaves the
+// rest to a timer, so the window draws and answers between slices. An entry equal to one of
+// the latest waiting counts there, and the waiting entries are bounded by the log window's
+// rows (the oldest give way, as they would in the window).
+//
+// The log does not translate: pass texts that have already been through the catalogue.
 class WTLog : public wxEvtHandler
 {
 public:
@@ -52,23 +66,53 @@ public:
     static void SetDebugEnabled(bool enabled);
     static bool IsDebugEnabled();
 
-    // Posts an entry of any level (the functions above use it).
-    static void Post(int level, const wxString& text);
+    // The GUI thread's share of a flood before it draws and answers again.
+    static constexpr int kSliceMs = 20;
+    // Entries waiting for the GUI thread at most: as many as the log window keeps.
+    static constexpr size_t kMaxWaiting = 1000;
+    // A waiting entry equal to one of this many latest counts there.
+    static constexpr size_t kWaitingRepeatWindow = 8;
 
-    // GUI thread: shows one entry.
-    void OnLogEvent(int level, const wxString& text);
+    // Posts an entry of any level (the functions above use it); `times` > 1 stands for that
+    // many equal entries, counted on one row.
+    static void Post(int level, const wxString& text, int times = 1);
+
+    // GUI thread: shows one entry (`times` equal ones).
+    void OnLogEvent(int level, const wxString& text, int times = 1);
+
+    // Entries waiting for the GUI thread.
+    size_t GetWaitingCount();
 
     ~WTLog() override;
 
 private:
+    struct Waiting
+    {
+        int level;
+        wxString text;
+        int times;
+    };
+
     WTLog();
     void OnEvent(WTEvent& event);
+    void OnSliceTimer(wxTimerEvent& event);
+    // Shows waiting entries for at most kSliceMs; a timer takes the rest.
+    void TakeWaiting();
+    void Show(const Waiting& entry, bool& listChanged);
+    // The bubble or box of an entry the log window has (`fresh`: not a repeat of a row).
+    static void ShowEntry(WTMainWindow* main, int level, const wxString& text, bool fresh);
     // The main frame: the application's top window when it is one. Looked up at every entry,
     // not only when the instance was made, so that a log used before the frame existed still
     // reaches it later.
     static WTMainWindow* FindMainWindow();
 
     static std::atomic<bool> s_debugEnabled;
+
+    std::mutex m_lock;             // guards m_waiting and m_eventPosted
+    std::deque<Waiting> m_waiting; // oldest first
+    bool m_eventPosted = false;
+    bool m_taking = false;         // GUI thread: inside TakeWaiting (a box's loop may re-enter)
+    std::unique_ptr<wxTimer> m_slice; // made at its first use, when the application exists
 };
 
 } // namespace ovk

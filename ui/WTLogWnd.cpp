@@ -56,33 +56,57 @@ const wxColour& WTLogWnd::GetTextColour(int level) const
     return m_textColours[level >= 0 && level < kLevelCount ? level : kLevelCount - 1];
 }
 
-bool WTLogWnd::AddEntry(int level, const wxString& text)
+bool WTLogWnd::AddEntry(int level, const wxString& text, int times)
 {
+    const bool fresh = AppendEntry(level, text, times);
+    ShowNewEntries();
+    return fresh;
+}
+
+bool WTLogWnd::AppendEntry(int level, const wxString& text, int times)
+{
+    times = std::max(1, times);
+    m_changedUnshown = true;
     const size_t look = std::min(m_entries.size(), kRepeatWindow);
     for (size_t k = m_entries.size() - look; k < m_entries.size(); ++k) {
         WTLogEntry& entry = m_entries[k];
         if (entry.level != level || entry.message != text)
             continue;
-        ++entry.repeats;
+        entry.repeats += times;
         entry.text = wxString::Format(_("%s (%d times)"), text, entry.repeats);
         entry.stamp = wxDateTime::Now().Format("%H:%M:%S"); // the latest time it came
-        m_list->RefreshAll();
         return false;
     }
-    m_entries.push_back(WTLogEntry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S"), text, 1});
-    size_t firstVisible = m_list->GetVisibleRowsBegin();
+    WTLogEntry entry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S"), text, times};
+    if (times > 1)
+        entry.text = wxString::Format(_("%s (%d times)"), text, times);
+    m_entries.push_back(std::move(entry));
     if (m_entries.size() > kMaxEntries) {
         m_entries.pop_front();
-        firstVisible = firstVisible > 0 ? firstVisible - 1 : 0;
+        ++m_droppedUnshown;
     }
+    return true;
+}
+
+void WTLogWnd::ShowNewEntries()
+{
+    if (!m_changedUnshown)
+        return;
+    m_changedUnshown = false;
+    // The list still counts the rows it had when it was last updated.
+    const size_t firstShown = m_list->GetVisibleRowsBegin();
+    const size_t firstVisible = firstShown > m_droppedUnshown ? firstShown - m_droppedUnshown : 0;
+    m_droppedUnshown = 0;
     const bool showedEnd = m_list->GetVisibleRowsEnd() >= m_list->GetItemCount();
-    m_list->SetItemCount(m_entries.size());
+    if (m_list->GetItemCount() != m_entries.size())
+        m_list->SetItemCount(m_entries.size());
     m_list->RefreshAll();
+    if (m_entries.empty())
+        return;
     if (showedEnd)
         m_list->ScrollToRow(m_entries.size() - 1);
     else
         m_list->ScrollToRow(firstVisible);
-    return true;
 }
 
 void WTLogWnd::OnClear(wxCommandEvent&)
@@ -90,6 +114,8 @@ void WTLogWnd::OnClear(wxCommandEvent&)
     m_list->SetItemCount(0);
     m_list->RefreshAll();
     m_entries.clear();
+    m_droppedUnshown = 0;
+    m_changedUnshown = false;
 }
 
 void WTLogWnd::OnOk(wxCommandEvent&)

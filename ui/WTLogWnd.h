@@ -39,8 +39,15 @@ public:
     explicit WTLogWnd(wxWindow* parent);
     ~WTLogWnd() override;
 
-    // False when the entry repeated a recent row (whose count went up) instead of adding one.
-    bool AddEntry(int level, const wxString& text);
+    // False when the entry repeated a recent row (whose count went up by `times`) instead of
+    // adding one. The list shows it at once.
+    bool AddEntry(int level, const wxString& text, int times = 1);
+    // The same without updating the list: a batch of entries shows them once, through
+    // ShowNewEntries.
+    bool AppendEntry(int level, const wxString& text, int times = 1);
+    // The list takes the entries appended since it was last updated: it keeps its end in view
+    // when it showed it, else the rows it showed.
+    void ShowNewEntries();
 
     std::deque<WTLogEntry>& GetEntries() { return m_entries; }
     const std::deque<WTLogEntry>& GetEntries() const { return m_entries; }
@@ -56,6 +63,8 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
 
     std::deque<WTLogEntry> m_entries;
+    size_t m_droppedUnshown = 0; // oldest rows dropped since the list was last updated
+    bool m_changedUnshown = false;
     wxColour m_rowColours[kLevelCount];
     wxColour m_textColours[kLevelCount];
     WTLogList* m_list = nullptr;

@@ -199,8 +199,22 @@ void RunCase(benchmark::State& state, const char* name, const char* program, con
         run.p->Command("check 6004 0");
         run.Measure(cycle, values);
     }
+    // The plot's own counts of what it drew over the measured window, per second: the plot
+    // window's paints, the hint's, the information strip's, and the scroll bar's settings.
+    const bool plot = std::string(program) == "plugin_curves";
+    WTPluginProcess::Report before;
+    if (plot)
+        before = run.p->Ask("plot");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         Report(state, run.Measure(cycle, values));
+    if (plot) {
+        const WTPluginProcess::Report after = run.p->Ask("plot");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const char* key : {"paints", "hintpaints", "infopaints", "scrollsets"})
+            state.counters[std::string(key) + "_per_s"] =
+                (WTPluginProcess::Number(after, key) - WTPluginProcess::Number(before, key)) / seconds;
+    }
     Screenshot(name, [&](const std::string& path) { run.p->Command("screenshot " + path); });
     if (values)
         run.Stop();

@@ -439,13 +439,23 @@ void WTCtrlSession::OnAllPluginsClosed()
 
 void WTCtrlSession::Log(WTHostLog level, const wxString& text)
 {
+    LogRepeated(level, text, 1);
+}
+
+void WTCtrlSession::LogRepeated(WTHostLog level, const wxString& text, int times)
+{
+    int to = kDebug;
     switch (level) {
-    case WTHostLog::Error: ReportToUser(kError, text); break;
-    case WTHostLog::Warning: ReportToUser(kWarning, text); break;
-    case WTHostLog::Message: ReportToUser(kMessage, text); break;
-    case WTHostLog::ErrorBox: ReportToUser(kErrorBox, text); break;
-    case WTHostLog::Debug: ReportToUser(kDebug, text); break;
+    case WTHostLog::Error: to = kError; break;
+    case WTHostLog::Warning: to = kWarning; break;
+    case WTHostLog::Message: to = kMessage; break;
+    case WTHostLog::ErrorBox: to = kErrorBox; break;
+    case WTHostLog::Debug: to = kDebug; break;
     }
+    if (times == 1)
+        ReportToUser(to, text);
+    else if (m_view)
+        m_view->ReportRepeated(to, text, times);
 }
 
 // --- WTValueRequestOwner -----------------------------------------------------------------

@@ -50,6 +50,12 @@ public:
     virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
     // A log entry (texts already translated; the levels of WTInstrumentOwner::Level).
     virtual void ReportToUser(int level, const wxString& text) = 0;
+    // The same entry `times` times over, counted on one row.
+    virtual void ReportRepeated(int level, const wxString& text, int times)
+    {
+        (void)times;
+        ReportToUser(level, text);
+    }
     // Menus and tool bar at once.
     virtual void RefreshCommandStates() {}
     // A busy window with this text for as long as the work runs; empty text removes it.
@@ -239,6 +245,7 @@ public:
     void FinishSaveProject() override { m_projects.GetFlow().FinishSaveProject(); }
     void OnAllPluginsClosed() override;
     void Log(WTHostLog level, const wxString& text) override;
+    void LogRepeated(WTHostLog level, const wxString& text, int times) override;
     void OnExclusiveOwnerChanged(WTPluginConnection* plugin) override { m_exclusivePlugin = plugin; }
 
     // WTValueRequestOwner.

@@ -6,7 +6,8 @@ namespace ovk {
 
 // Events of the plug-in host's own threads, besides WTEVT_PLUGIN_MESSAGE:
 //  WTEVT_PLUGIN_ACCEPTED  the server accepted a connection of this user; int = descriptor
-//  WTEVT_PLUGIN_REFUSED   the server closed a connection; string = why (for the log)
+//  WTEVT_PLUGIN_REFUSED   the server closed connections; string = why (for the log), int = how
+//                         many were refused since the last line of that kind
 //  WTEVT_PLUGIN_GONE      a reader ended because its connection broke; int = plug-in number,
 //                         string = why
 wxDECLARE_EVENT(WTEVT_PLUGIN_ACCEPTED, WTEvent);

@@ -53,6 +53,8 @@ public:
     // Set on the GUI thread when the plug-in has sent its name; until then run control neither
     // stops nor waits for it, and its reader gives up on it after a while.
     std::atomic<bool> greeted{false};
+    // It holds one of the server's places for connections waiting for their name (GUI thread).
+    bool holdsUnnamedPlace = false;
     WTSocket socket;
     int32_t resultCode = 0;        // of the plug-in's last request, reported by message 6
     int32_t pair = -1;             // its semaphore pair in the current run, -1 without one

@@ -193,7 +193,7 @@ void WTPluginDispatcher::OnName(WTPluginConnection& plugin, const WTMessage& mes
         return;
     }
     plugin.SetName(wxString(name.c_str(), wxConvISO8859_1));
-    plugin.greeted = true;
+    m_host.OnNamed(plugin);
 }
 
 std::string WTPluginDispatcher::BuildDefaultConfiguration() const

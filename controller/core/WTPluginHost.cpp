@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <wx/evtloop.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
 #include <wx/uri.h>
 
 namespace ovk {
@@ -24,7 +26,20 @@ bool Owes(const WTPluginConnection& plugin, int32_t kind)
                                        : !plugin.closeAcknowledged;
 }
 
+// Work that ends this close to the next is taken as handled in the same go of the toolkit.
+constexpr auto kSameGo = std::chrono::milliseconds(2);
+
 } // namespace
+
+class WTPluginHost::ReplayTimer : public wxTimer
+{
+public:
+    explicit ReplayTimer(WTPluginHost& host) : m_host(host) {}
+    void Notify() override { m_host.ReplayQueued(); }
+
+private:
+    WTPluginHost& m_host;
+};
 
 void WTPluginHost::WatchdogDeleter::operator()(WTWatchdog* watchdog) const
 {
@@ -40,6 +55,7 @@ WTPluginHost::WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owne
 WTPluginHost::~WTPluginHost()
 {
     *m_alive = false;
+    m_replayTimer.reset();
     StopWatchdog();
     m_server.reset();
     DeleteAllPlugins();
@@ -79,19 +95,64 @@ void WTPluginHost::StopWatchdog()
 
 void WTPluginHost::Deliver(std::function<void()> work)
 {
-    if (m_modalDepth > 0 || !m_queued.empty()) {
+    if (m_modalDepth > 0 || !m_queued.empty() || SliceSpent()) {
         m_queued.push_back(std::move(work));
+        if (m_modalDepth == 0)
+            ScheduleReplay();
         return;
     }
+    RunTimed(work);
+}
+
+void WTPluginHost::RunTimed(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (start - m_lastWorkEnd > kSameGo)
+        m_sliceSpent = {};
     work();
+    m_lastWorkEnd = std::chrono::steady_clock::now();
+    m_sliceSpent += m_lastWorkEnd - start;
+}
+
+bool WTPluginHost::SliceSpent() const
+{
+    return m_sliceSpent >= std::chrono::milliseconds(kSliceMs) &&
+           std::chrono::steady_clock::now() - m_lastWorkEnd <= kSameGo;
+}
+
+void WTPluginHost::ScheduleReplay()
+{
+    if (m_replayPosted)
+        return;
+    m_replayPosted = true;
+    if (wxEventLoopBase::GetActive()) {
+        if (!m_replayTimer)
+            m_replayTimer = std::make_unique<ReplayTimer>(*this);
+        m_replayTimer->StartOnce(1);
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_session.GetPluginEventTarget()->CallAfter([alive, this] {
+        const auto token = alive.lock();
+        if (token && *token)
+            ReplayQueued();
+    });
 }
 
 void WTPluginHost::ReplayQueued()
 {
+    m_replayPosted = false;
+    // The toolkit has had the thread since the queue was left: a new slice.
+    m_sliceSpent = {};
+    m_lastWorkEnd = std::chrono::steady_clock::now();
     while (m_modalDepth == 0 && !m_queued.empty()) {
+        if (SliceSpent()) {
+            ScheduleReplay();
+            return;
+        }
         std::function<void()> work = std::move(m_queued.front());
         m_queued.pop_front();
-        work();
+        RunTimed(work);
     }
 }
 
@@ -102,30 +163,40 @@ WTPluginHost::ModalScope::ModalScope(WTPluginHost& host) : m_host(host)
 
 WTPluginHost::ModalScope::~ModalScope()
 {
-    if (--m_host.m_modalDepth > 0 || m_host.m_queued.empty() || m_host.m_replayPosted)
-        return;
     // Not from here: the handler that opened the box is still on the stack.
-    m_host.m_replayPosted = true;
-    std::weak_ptr<bool> alive = m_host.m_alive;
-    WTPluginHost* host = &m_host;
-    m_host.m_session.GetPluginEventTarget()->CallAfter([alive, host] {
-        const auto token = alive.lock();
-        if (!token || !*token)
-            return;
-        host->m_replayPosted = false;
-        host->ReplayQueued();
-    });
+    if (--m_host.m_modalDepth == 0 && !m_host.m_queued.empty())
+        m_host.ScheduleReplay();
 }
 
 void WTPluginHost::OnPluginAccepted(WTEvent& event)
 {
     const int fd = event.GetInt();
-    Deliver([this, fd] { AcceptConnection(fd); });
+    Deliver([this, fd] {
+        if (WTPluginConnection* plugin = AcceptConnection(fd))
+            plugin->holdsUnnamedPlace = true;
+        else if (m_server)
+            m_server->ReleaseUnnamed();
+    });
 }
 
 void WTPluginHost::OnPluginRefused(WTEvent& event)
 {
-    m_session.Log(WTHostLog::Warning, event.GetString());
+    m_session.LogRepeated(WTHostLog::Warning, event.GetString(), std::max(1, event.GetInt()));
+}
+
+void WTPluginHost::OnNamed(WTPluginConnection& plugin)
+{
+    plugin.greeted = true;
+    ReleaseUnnamedPlace(plugin);
+}
+
+void WTPluginHost::ReleaseUnnamedPlace(WTPluginConnection& plugin)
+{
+    if (!plugin.holdsUnnamedPlace)
+        return;
+    plugin.holdsUnnamedPlace = false;
+    if (m_server)
+        m_server->ReleaseUnnamed();
 }
 
 void WTPluginHost::OnPluginGone(WTEvent& event)
@@ -149,9 +220,16 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     WTPluginConnection* plugin = FindByNumber(number);
     if (!plugin)
         return;
-    m_session.Log(WTHostLog::Warning,
-                wxString::Format(_("Plugin %s was detached: %s."), HtmlEscape(plugin->name),
-                                 HtmlEscape(reason)));
+    // A connection that never named itself is no plug-in a person knows by its number: one
+    // text for all of them, which the log counts on one row however many a flood leaves.
+    if (plugin->greeted)
+        m_session.Log(WTHostLog::Warning,
+                      wxString::Format(_("Plugin %s was detached: %s."), HtmlEscape(plugin->name),
+                                       HtmlEscape(reason)));
+    else
+        m_session.Log(WTHostLog::Warning,
+                      wxString::Format(_("A plugin connection was closed before it named itself: %s."),
+                                       HtmlEscape(reason)));
     // Nothing more will come from it: it answers no acknowledgement it owes, so it goes as a
     // detached plug-in goes, and the phases it kept open end.
     plugin->closeRequested = true;
@@ -337,6 +415,7 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
     }
     GetOwner().CancelValueDialogFor(*plugin);
     m_session.DropPair(plugin->pair);
+    ReleaseUnnamedPlace(*plugin);
     plugin->Disconnect();
     delete plugin;
 }
@@ -346,6 +425,7 @@ void WTPluginHost::DeleteAllPlugins()
     std::vector<WTPluginConnection*> plugins;
     plugins.swap(m_connections);
     for (WTPluginConnection* plugin : plugins) {
+        ReleaseUnnamedPlace(*plugin);
         plugin->Disconnect();
         delete plugin;
     }

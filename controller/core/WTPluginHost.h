@@ -8,6 +8,7 @@
 #include "controller/core/WTServer.h"
 #include "controller/core/WTWatchdog.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,10 +30,19 @@ class WTWatchdogEvent;
 // deliver further plug-in events into the middle of the acknowledgement machine. Such events
 // are queued instead (see ModalScope) and handled, in their order, after the box has closed
 // and the handler that opened it has returned.
+//
+// The same queue paces a flood: the toolkit hands all queued events over in one go, without
+// drawing or answering in between, so a plug-in sending ten thousand messages would hold the
+// window for as long as their handling takes. Once the plug-in events handled back to back
+// have taken kSliceMs, further ones are queued, and a timer takes the queue up again in
+// slices of kSliceMs after the toolkit has had the thread (without a running event loop, as
+// in headless tests, the queue is taken up as a queued call).
 class WTPluginHost
 {
 public:
     static constexpr int32_t FirstNumber = 1001;
+    // The GUI thread's share of plug-in events before it draws and answers again.
+    static constexpr int kSliceMs = 20;
 
     // `owner` does the window work (none when null: headless); it may be set later.
     explicit WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner = nullptr);
@@ -57,6 +67,8 @@ public:
     WTPluginConnection* AcceptConnection(int fd);
     // Drops one plug-in: its requests, exclusive access, its socket and reader, its record.
     void RemovePlugin(WTPluginConnection* plugin);
+    // The plug-in has named itself: its place among those waiting for a name is free.
+    void OnNamed(WTPluginConnection& plugin);
     // Every plug-in, without any handshake (the controller is going).
     void DeleteAllPlugins();
 
@@ -116,10 +128,16 @@ public:
     size_t GetQueuedCount() const { return m_queued.size(); }
 
 private:
-    // Runs now, or queues behind an open box.
+    // Runs now, or queues behind an open box or a spent slice.
     void Deliver(std::function<void()> work);
     void ReplayQueued();
+    void RunTimed(const std::function<void()>& work);
+    bool SliceSpent() const;
+    // The queue is taken up again once the toolkit has had the thread.
+    void ScheduleReplay();
+    class ReplayTimer;
     void HandleGone(int32_t number, const wxString& reason);
+    void ReleaseUnnamedPlace(WTPluginConnection& plugin);
     // Detaches the plug-ins whose pairs the acquisition thread stopped waiting for.
     void DetachLate(const std::vector<unsigned>& pairs);
 
@@ -135,6 +153,9 @@ private:
     int m_modalDepth = 0;
     bool m_replayPosted = false;
     std::deque<std::function<void()>> m_queued;
+    std::chrono::steady_clock::duration m_sliceSpent{};
+    std::chrono::steady_clock::time_point m_lastWorkEnd{};
+    std::unique_ptr<ReplayTimer> m_replayTimer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<WTPluginDescription> m_descriptions;
     WTProgramStarter m_starter = WTStartProgram;

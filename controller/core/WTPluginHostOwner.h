@@ -111,6 +111,12 @@ public:
 
     // The log.
     virtual void Log(WTHostLog level, const wxString& text) = 0;
+    // The same text `times` times over, counted on one row of the log.
+    virtual void LogRepeated(WTHostLog level, const wxString& text, int times)
+    {
+        (void)times;
+        Log(level, text);
+    }
 
     // The plug-in that holds exclusive access changed (null: none). The acquisition thread
     // sends the raw bytes to it; it is changed only while no run is active.

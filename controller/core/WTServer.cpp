@@ -4,6 +4,7 @@
 #include "controller/core/WTPeerCheck.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,16 +41,21 @@ protected:
             }
             if (fd < 0)
                 continue;
-            const long uid = WTPeerUid(fd);
-            if (uid < 0 || uid != m_server.m_allowedUid) {
-                ::close(fd);
-                Refusals& kind = m_refusals[uid < 0 ? 0 : 1];
-                kind.text = uid < 0 ? wxString(_("A plugin connection was refused: its owner could not be determined."))
-                                    : wxString::Format(_("A plugin connection of another user (uid %ld) was refused."), uid);
-                ++kind.pending;
-                Report(kind);
+            if (m_server.m_unnamed.load() >= m_server.m_unnamedLimit.load()) {
+                Refuse(fd, m_refusals[2],
+                       wxString::Format(_("A plugin connection was refused: %d connections have not sent their "
+                                          "names yet."),
+                                        m_server.m_unnamedLimit.load()));
                 continue;
             }
+            const long uid = WTPeerUid(fd);
+            if (uid < 0 || uid != m_server.m_allowedUid) {
+                Refuse(fd, m_refusals[uid < 0 ? 0 : 1],
+                       uid < 0 ? wxString(_("A plugin connection was refused: its owner could not be determined."))
+                               : wxString::Format(_("A plugin connection of another user (uid %ld) was refused."), uid));
+                continue;
+            }
+            m_server.m_unnamed.fetch_add(1);
             WTEvent event(WTEVT_PLUGIN_ACCEPTED);
             event.SetInt(fd);
             m_server.m_target->AddPendingEvent(event);
@@ -68,9 +74,22 @@ private:
         bool everLogged = false;
     };
 
-    // Posts the latest refusal of a kind with the count of those not logged besides it,
-    // unless a line of that kind went less than the server's interval ago; the flush after an
-    // idle poll posts what a flood left over.
+    // Closes a refused connection with a reset, so that it leaves no closing state behind in
+    // the kernel's table (which the owner check reads), and counts it.
+    void Refuse(int fd, Refusals& kind, const wxString& text)
+    {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+        kind.text = text;
+        ++kind.pending;
+        Report(kind);
+    }
+
+    // Posts the latest refusal of a kind with the number of refusals it stands for, unless a
+    // line of that kind went less than the server's interval ago; the flush after an idle
+    // poll posts what a flood left over. The log counts a repeated text on its row, so a
+    // flood of one kind stays one row.
     void Report(Refusals& kind)
     {
         if (kind.pending == 0)
@@ -79,23 +98,18 @@ private:
         if (kind.everLogged &&
             now - kind.logged < std::chrono::milliseconds(m_server.m_refusalLogMs.load()))
             return;
-        wxString text = kind.text;
-        const int unlogged = kind.pending - 1;
-        if (unlogged > 0)
-            text += wxString::Format(wxPLURAL(" %d more was refused and not logged.",
-                                              " %d more were refused and not logged.", unlogged),
-                                     unlogged);
+        WTEvent event(WTEVT_PLUGIN_REFUSED);
+        event.SetString(kind.text);
+        event.SetInt(kind.pending);
         kind.pending = 0;
         kind.logged = now;
         kind.everLogged = true;
-        WTEvent event(WTEVT_PLUGIN_REFUSED);
-        event.SetString(text);
         m_server.m_target->AddPendingEvent(event);
     }
 
     WTServer& m_server;
     std::atomic<bool> m_end{false};
-    Refusals m_refusals[2]; // owner unknown, another user
+    Refusals m_refusals[3]; // owner unknown, another user, too many waiting for their names
 };
 
 WTServer::WTServer(wxEvtHandler* target)

@@ -500,6 +500,10 @@ wxString WTPlotFrame::Describe() const
     line("autoscale", (plot->options & wxPlotterWindow::OptionAutoScale) ? "1" : "0");
     line("painter", wxString::Format("%d", plot->GetPainterId()));
     line("drawn", wxString::Format("%lu", plot->drawCount));
+    line("paints", wxString::Format("%lu", plot->paintCount));
+    line("hintpaints", wxString::Format("%lu", plot->hint ? plot->hint->paintCount : 0ul));
+    line("infopaints", wxString::Format("%lu", infos ? infos->paintCount : 0ul));
+    line("scrollsets", wxString::Format("%lu", container->scrollBarSets));
     if (plot->GetPainterId() == 1)
         line("gap", wxString::Format("%u", static_cast<wxPlotterGraphBars*>(plot->painter)->gap));
     line("used", wxString::Format("%u", plot->usedColumns));

@@ -54,6 +54,7 @@ void wxPlotInfos::OnTimer(wxTimerEvent&)
 void wxPlotInfos::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    ++paintCount;
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     dc.SetFont(GetFont());

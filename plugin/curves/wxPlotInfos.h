@@ -22,6 +22,8 @@ public:
     wxString GetFirstLine() const;
     wxString GetSecondLine() const;
 
+    unsigned long paintCount = 0; // tests count them
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnTimer(wxTimerEvent& event);

@@ -36,6 +36,7 @@ void wxPlotHint::SetText(const wxString& t)
 void wxPlotHint::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    ++paintCount;
     const wxSize s = GetClientSize();
     dc.SetBackground(wxBrush(wxColour(255, 255, 225)));
     dc.Clear();

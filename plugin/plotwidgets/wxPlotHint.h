@@ -13,6 +13,7 @@ public:
     void SetText(const wxString& text);
 
     wxString text;
+    unsigned long paintCount = 0; // tests count them
 
 private:
     void OnPaint(wxPaintEvent& event);

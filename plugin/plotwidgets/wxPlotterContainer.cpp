@@ -5,6 +5,10 @@
 
 #include <wx/time.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 wxBEGIN_EVENT_TABLE(wxPlotterContainer, wxPanel)
     EVT_SCROLL(wxPlotterContainer::OnScroll)
 wxEND_EVENT_TABLE()
@@ -101,7 +105,9 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
     // A range that only grew (new values beyond the view) waits a little, the view never.
     const bool viewMoved = pos != shown.pos || thumb != shown.thumb;
     const bool grewOnly = range > shown.range && shown.range > 0;
-    if (viewMoved || (range != shown.range && (!grewOnly || now - shown.atMs >= kScrollBarRefreshMs))) {
+    if (!viewMoved && grewOnly && !ThumbMoves(pos, thumb, range)) {
+        // Nothing on the bar would change.
+    } else if (viewMoved || (range != shown.range && (!grewOnly || now - shown.atMs >= kScrollBarRefreshMs))) {
         ApplyScrollBar(pos, thumb, range);
     } else if (range != shown.range) {
         pending = {pos, thumb, range, now};
@@ -121,9 +127,23 @@ void wxPlotterContainer::SyncScrollBar(wxPlotterWindow* window)
     syncing = false;
 }
 
+bool wxPlotterContainer::ThumbMoves(int pos, int thumb, int range) const
+{
+    if (!scrollBar || shown.range <= 0 || range <= 0)
+        return true;
+    const double trough = std::max(1, scrollBar->GetClientSize().x);
+    // The thumb's first and last pixel on the trough, as the bar draws it (within a pixel).
+    auto pixels = [trough](int p, int t, int r) {
+        const double end = std::min<double>(r, double(p) + std::max(0, t));
+        return std::pair<long, long>(std::lround(p * trough / r), std::lround(end * trough / r));
+    };
+    return pixels(pos, thumb, range) != pixels(shown.pos, shown.thumb, shown.range);
+}
+
 void wxPlotterContainer::ApplyScrollBar(int pos, int thumb, int range)
 {
     deferred.Stop();
+    ++scrollBarSets;
     shown = {pos, thumb, range, wxGetUTCTimeMillis().GetValue()};
     scrollBar->SetScrollbar(pos, thumb, range, thumb, true);
 }

@@ -42,11 +42,21 @@ public:
     bool syncing = false;
 
     // While the view stays where it is, a range that grows (live values arriving beyond it)
-    // is set at most this often: each setting repaints the bar, and the thumb barely moves.
-    static constexpr int kScrollBarRefreshMs = 250;
+    // is set at most this often: each setting repaints the bar, and where the thumb stands
+    // within a growing series matters to the eye by the second, not by the tick. Nor is it
+    // set at all while the thumb would stay on the same pixels: over a long series a few
+    // values more a tick move nothing on the bar. (A drag to the end then stops short of the
+    // newest values by what came in since the last setting, or by less than one pixel's
+    // values.)
+    static constexpr int kScrollBarRefreshMs = 1000;
+
+    // How often the scroll bar was set (tests count them).
+    unsigned long scrollBarSets = 0;
 
 private:
     void ApplyScrollBar(int pos, int thumb, int range);
+    // Whether the thumb of this setting lies on other pixels than the one shown.
+    bool ThumbMoves(int pos, int thumb, int range) const;
     void OnDeferred(wxTimerEvent& event);
 
     // The scroll bar as last set, and when; the setting that waits.

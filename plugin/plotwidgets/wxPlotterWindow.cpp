@@ -428,6 +428,7 @@ void wxPlotterWindow::ResetAxis(wxDC& dc)
 void wxPlotterWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    ++paintCount;
     if (bitmap && bitmap->IsOk())
         dc.DrawBitmap(*bitmap, 0, 0);
 }

@@ -155,6 +155,8 @@ public:
     std::uint64_t pictureDrawn = 0;
     // Pictures drawn into the bitmap so far (the plug-ins report it to their tests).
     unsigned long drawCount = 0;
+    // Paint events handled: copies of the bitmap to the screen (tests count them).
+    unsigned long paintCount = 0;
     // The rulers' dotted help lines.
     wxPlotterLineCache lineCache;
 

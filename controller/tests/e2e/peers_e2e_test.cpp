@@ -127,7 +127,9 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
     ASSERT_TRUE(reader->IsOpen());
     ASSERT_GE(reader->WaitCycles(50).size(), 50u);
 
-    constexpr int kIdle = 100, kSilent = 100;
+    // Together with the trickling one below, as many as may wait for their names at once.
+    constexpr int kIdle = (ovk::WTUnnamedConnectionLimit - 1) / 2;
+    constexpr int kSilent = ovk::WTUnnamedConnectionLimit - 1 - kIdle;
     std::vector<std::unique_ptr<WTScriptedPlugin>> idle;
     for (int i = 0; i < kIdle; ++i) {
         idle.push_back(std::make_unique<WTScriptedPlugin>());
@@ -162,6 +164,13 @@ TEST(PeersE2E, NamelessIdleAndTricklingConnectionsHoldUpNeitherCyclesNorARestart
             thread.join();
         }
     } join{trickling, trickler};
+
+    // One more has no place: it is closed at once, without a greeting.
+    {
+        WTScriptedPlugin beyond;
+        ASSERT_TRUE(beyond.Connect(port));
+        EXPECT_TRUE(beyond.WaitClosed(60000));
+    }
 
     const std::vector<Cycle> cycles = reader->WaitCycles(reader->WaitCycles(0).size() + 300);
     ASSERT_GE(cycles.size(), 350u) << "the measuring plug-in's cycles stopped";

@@ -165,6 +165,12 @@ public:
     void Log(WTHostLog level, const wxString& text) override
     {
         logs.push_back({level, text});
+        logTimes.push_back(1);
+    }
+    void LogRepeated(WTHostLog level, const wxString& text, int times) override
+    {
+        logs.push_back({level, text});
+        logTimes.push_back(times);
     }
     void GetScreenSize(int& w, int& h) const override
     {
@@ -217,6 +223,7 @@ public:
     std::vector<WTRequest> added;
     std::vector<std::pair<std::string, std::string>> projectPlugins;
     std::vector<std::pair<WTHostLog, wxString>> logs;
+    std::vector<int> logTimes; // how many equal entries each line of `logs` stands for
     std::vector<std::vector<int32_t>> detachAsked;
 
     wxEvtHandler target;

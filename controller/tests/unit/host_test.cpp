@@ -288,13 +288,66 @@ TEST_F(HostTest, AConnectionThatDoesNotNameItselfWithinTheLimitIsClosedWithAReas
     ASSERT_EQ(host.GetConnections().size(), 1u);
     EXPECT_EQ(host.GetConnections()[0]->number, 1002);
     EXPECT_TRUE(host.GetConnections()[0]->greeted);
-    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "1001"));
+    // One text for every nameless connection, which the log counts on one row.
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "closed before it named itself"));
+    EXPECT_FALSE(owner.Logged(WTHostLog::Warning, "1001"));
     EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "did not send its name"));
     WTMessage m;
     EXPECT_FALSE(WTReceiveMessage(*idle.far, m));
 }
 
-TEST_F(HostTest, AFloodOfRefusedConnectionsCostsOneLinePerIntervalWithTheCountOfTheRest)
+// Only so many connections may wait for their name: one beyond is closed at once, before a
+// greeting, and the refusals of a flood are one line counting them all. A place comes free
+// when a waiting connection names itself or goes.
+TEST_F(HostTest, ConnectionsBeyondTheUnnamedLimitAreRefusedAtOnceOnOneCountedLine)
+{
+    ASSERT_TRUE(host.OpenServer(0, 0));
+    owner.mode = WTCtrlMode::kInteractive;
+    constexpr int kLimit = 3, kFlood = 40;
+    host.GetServer()->SetUnnamedLimit(kLimit);
+    host.GetServer()->SetRefusalLogMs(60000);
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (int i = 0; i < kLimit; ++i) {
+        waiting.push_back(Connect());
+        ASSERT_FALSE(waiting.back()->Take(2).empty()) << "greeted";
+    }
+    EXPECT_EQ(host.GetServer()->GetUnnamedCount(), kLimit);
+    for (int i = 0; i < kFlood; ++i) {
+        WTSocket client;
+        ASSERT_TRUE(client.ConnectLoopback(host.GetPort()));
+        WTMessage m;
+        EXPECT_FALSE(WTReceiveMessage(client, m)) << "closed without a greeting";
+    }
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.Logged(WTHostLog::Warning, "have not sent their names"); }));
+    EXPECT_EQ(host.GetConnections().size(), size_t(kLimit));
+    host.GetServer()->SetRefusalLogMs(1);
+    ASSERT_TRUE(PumpUntil(owner.target, [&] {
+        int times = 0;
+        for (size_t k = 0; k < owner.logs.size(); ++k)
+            if (owner.logs[k].second.Contains("have not sent their names"))
+                times += owner.logTimes[k];
+        return times == kFlood;
+    }));
+    ASSERT_EQ(owner.logs.size(), 2u);
+    EXPECT_EQ(owner.logs[0].second, owner.logs[1].second) << "the same text, counted on one row";
+
+    // Named, and gone before naming: both give their place back.
+    WTMessage hello(WTPROTOCOL_HELLO);
+    hello.AppendText("Table");
+    ASSERT_TRUE(WTSendMessage(waiting[0]->socket, hello));
+    waiting[1]->socket.Close();
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetServer()->GetUnnamedCount() == kLimit - 2; }));
+    std::vector<std::unique_ptr<Client>> more;
+    for (int i = 0; i < 2; ++i) {
+        more.push_back(Connect());
+        EXPECT_FALSE(more.back()->Take(2).empty()) << "greeted";
+    }
+    EXPECT_EQ(host.GetServer()->GetUnnamedCount(), kLimit);
+    host.DeleteAllPlugins();
+    EXPECT_EQ(host.GetServer()->GetUnnamedCount(), 0);
+}
+
+TEST_F(HostTest, AFloodOfRefusedConnectionsCostsOneLinePerIntervalCountingTheRest)
 {
     ASSERT_TRUE(host.OpenServer(0, 0));
     host.GetServer()->SetAllowedUid(static_cast<long>(::geteuid()) + 1);
@@ -313,8 +366,10 @@ TEST_F(HostTest, AFloodOfRefusedConnectionsCostsOneLinePerIntervalWithTheCountOf
     // Once the interval has passed, the rest are counted on one line.
     host.GetServer()->SetRefusalLogMs(1);
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.logs.size() == 2; }));
-    EXPECT_TRUE(owner.logs[1].second.Contains(wxString::Format("%d more were refused", kConnections - 2)))
-        << owner.logs[1].second;
+    // The same text, standing for the rest: the log counts it on the first one's row.
+    EXPECT_EQ(owner.logs[1].second, owner.logs[0].second);
+    EXPECT_EQ(owner.logTimes[0], 1);
+    EXPECT_EQ(owner.logTimes[1], kConnections - 1);
     PumpFor(owner.target, 600);
     EXPECT_EQ(owner.logs.size(), 2u) << "nothing left to report";
     EXPECT_TRUE(host.GetConnections().empty());

@@ -559,3 +559,58 @@ TEST_F(CurvesTest, TicksDrawThePlotOnlyWhenWhatItShowsChanges)
     Stop();
     CloseFromController();
 }
+
+// With follow off and old values in view, values that keep coming draw nothing of the plot: its
+// picture and its hint stay as they are, and its scroll bar, whose thumb stays on its pixels
+// over a long series, is set at most once, when its end crosses onto the next pixel. The strip's count is what changes, and only the strip is drawn again: its
+// repaint with the new count is the event waited for, as the toolkit draws what was
+// invalidated before it in the same go.
+TEST_F(CurvesTest, NothingOfThePlotIsDrawnWhileOnlyValuesBeyondTheViewCome)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    StartLive({kUrms});
+    // Away from the middle of the screen, where the windows of other cases run at the same
+    // time would cover it and have it repainted.
+    p->Command("size 600 400 660 600");
+    int cycle = 0;
+    auto publishUntil = [&](int n) {
+        for (; cycle < n; ++cycle)
+            Publish(cycle, {LiveValue(cycle)});
+        return p->AskUntil("plot", "", [&](const auto& r) { return N(r, "count") == n; });
+    };
+    // Once the values are in (their arrival switches follow on), follow off: the view stays
+    // at the start.
+    ASSERT_EQ(N(publishUntil(10), "count"), 10);
+    p->Command("check 6004 0");
+    ASSERT_EQ(N(p->AskUntil("plot", "", [](const auto& r) { return N(r, "follow") == 0; }), "follow"), 0);
+    constexpr int kSeries = 20000;
+    auto r = publishUntil(kSeries);
+    ASSERT_EQ(N(r, "first"), 0);
+    ASSERT_EQ(N(r, "count"), kSeries) << p->Stderr();
+    // What the strip shows once the count stands: everything before it has been drawn.
+    auto stripShows = [&](long painted) {
+        return p->AskUntil("plot", "", [painted](const auto& r) { return N(r, "infopaints") > painted; });
+    };
+    r = stripShows(N(r, "infopaints"));
+    const long first = N(r, "first");
+    const long drawn = N(r, "drawn"), paints = N(r, "paints"), hints = N(r, "hintpaints");
+    const long sets = N(r, "scrollsets");
+    for (int burst = 1; burst <= 4; ++burst) {
+        r = publishUntil(kSeries + 40 * burst);
+        r = stripShows(N(r, "infopaints"));
+        EXPECT_EQ(N(r, "first"), first);
+        EXPECT_EQ(N(r, "drawn"), drawn) << "burst " << burst;
+        EXPECT_EQ(N(r, "paints"), paints) << "burst " << burst;
+        EXPECT_EQ(N(r, "hintpaints"), hints) << "burst " << burst;
+        // The thumb's end may cross onto the next pixel once over all bursts (a real change).
+        EXPECT_LE(N(r, "scrollsets"), sets + 1) << "burst " << burst;
+    }
+    // A view that moves sets the bar and draws the plot.
+    p->Command("check 6004 1");
+    r = p->AskUntil("plot", "", [&](const auto& r) { return N(r, "paints") > paints && N(r, "scrollsets") > sets; });
+    EXPECT_GT(N(r, "paints"), paints);
+    EXPECT_GT(N(r, "scrollsets"), sets);
+    Stop();
+    CloseFromController();
+}

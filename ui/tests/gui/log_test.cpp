@@ -234,3 +234,40 @@ TEST_F(LogTest, FloodsAreCountedBoundedAndOpenFewBubbles)
     EXPECT_EQ(Bubbles(), WTLog::kMaxBubbles);
     EXPECT_EQ(m_frame->GetLogWindow()->GetList()->GetItemCount(), WTLogWnd::kMaxEntries);
 }
+
+// A flood waits in a bounded queue and reaches the window in order: however many entries come
+// before the GUI thread gets to them, at most kMaxWaiting wait (equal ones counted on one,
+// `times` counting as that many), a box among them is never dropped, and each waits for the
+// box before it.
+TEST_F(LogTest, AFloodWaitsBoundedCountedAndInOrder)
+{
+    WTTestHooks::QueueAnswer(wxOK);
+    const int kDistinct = 20 * int(WTLog::kMaxWaiting);
+    std::thread([kDistinct] {
+        WTLog::WarningBox("before the flood");
+        for (int i = 0; i < kDistinct; ++i) {
+            WTLog::Error(wxString::Format("flood %d", i));
+            WTLog::Error(wxString::Format("flood %d", i)); // counted on the one before
+        }
+        WTLog::Post(WTLog::kWarning, "refused", 1);
+        WTLog::Post(WTLog::kWarning, "refused", 967);
+    }).join();
+    EXPECT_LE(WTLog::Get().GetWaitingCount(), WTLog::kMaxWaiting);
+    const wxString last = wxString::Format("flood %d (2 times)", kDistinct - 1);
+    ASSERT_TRUE(PumpUntil([&] { return !Entries().empty() && Entries().back().message == "refused"; }));
+    EXPECT_EQ(WTLog::Get().GetWaitingCount(), 0u);
+    EXPECT_EQ(Entries().back().text, "refused (968 times)");
+    ASSERT_GE(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[Entries().size() - 2].text, last);
+    const auto boxes = WTTestHooks::TakeRecords();
+    ASSERT_EQ(boxes.size(), 1u) << "the box waited in the flood and was shown";
+    EXPECT_EQ(boxes[0].message, "before the flood");
+    // Rows in posting order after what the queue let through.
+    for (size_t k = 1; k + 1 < Entries().size(); ++k)
+        if (Entries()[k - 1].message.StartsWith("flood ") && Entries()[k].message.StartsWith("flood ")) {
+            long a = 0, b = 0;
+            Entries()[k - 1].message.Mid(6).ToLong(&a);
+            Entries()[k].message.Mid(6).ToLong(&b);
+            ASSERT_LT(a, b) << k;
+        }
+}

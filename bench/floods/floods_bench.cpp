@@ -1,0 +1,143 @@
+// The controller's answer time while it is flooded, beside the real table plug-in measuring
+// the simulator at a 2 ms cycle (run under xvfb-run): a round trip through its GUI thread (a
+// window dump through the test hooks, answered by the GUI thread's command poll) every 50 ms
+// while the flood runs. Each case's time is the longest round trip under its flood; the goal
+// is half a second (BM_Goal), the round trip with nothing flooding (BM_Idle, its median) is
+// shown beside. Floods: 1,000 connections that never name themselves (also their accept
+// rate, as a counter), 10,000 add-value messages of a value the instrument does not have
+// from one plug-in (each a log entry too), 20,000 log entries of different texts at once
+// (refusals of as many values of different names).
+//
+// Before, each connection was accepted behind a listen backlog of 16 with the kernel's TCP
+// table read for each (at 1,000 open connections, some 15 a second, the client's SYN retries
+// waiting), each kept a reader thread and a descriptor, and each log entry, plug-in message
+// and accepted connection was an event of its own: the toolkit hands all queued events over
+// in one go without drawing or answering in between, so the window stood still for as long
+// as the whole flood's handling took (1.5-1.9 s under the connections and values, more than
+// 2 s under the log entries, measured by a harness written apart from this code). Now a
+// connection beyond the 32 waiting for their names is refused at once with a reset (no
+// closing state left in the table), the log entries wait in a bounded queue counted per
+// text and the GUI thread takes them, and the plug-in events, in slices of 20 ms, a timer
+// taking the rest after the toolkit has drawn and answered.
+
+#include "controller/tests/e2e/WTFloodSteps.h"
+
+#include "../BenchRatio.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const wxString Grid()
+{
+    return wttest::Env("WT_APP_DIR") + "/plugins/plugin_grid";
+}
+
+void BM_Idle(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wtflood::Setup setup("BenchIdle");
+        setup.Start(Grid());
+        state.SetIterationTime(wtflood::Median(wtflood::RoundTrips::Sample(*setup.run, 20)) / 1000.0);
+        setup.Quit();
+    }
+}
+
+void BM_Connections(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wtflood::Setup setup("BenchConnections");
+        setup.Start(Grid());
+        wtflood::RoundTrips trips(*setup.run);
+        wtflood::ConnectionFlood flood = wtflood::FloodConnections(setup.port, wtflood::kConnections);
+        const long worst = wtflood::Max(trips.Stop());
+        state.counters["accepted_per_s"] = wtflood::kConnections / flood.seconds;
+        state.counters["greeted"] = flood.greeted;
+        state.counters["threads"] = wtflood::Threads(setup.run->Pid());
+        state.SetIterationTime(worst / 1000.0);
+        flood.sockets.clear();
+        setup.Quit();
+    }
+}
+
+void BM_AddValues(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wtflood::Setup setup("BenchAddValues");
+        setup.Start(Grid());
+        ovk::test::WTScriptedPlugin plugin;
+        const wxString name = "Flood";
+        if (!plugin.Connect(setup.port) || !plugin.Greet(name.utf8_string())) {
+            state.SkipWithError("the flooding plug-in was not greeted");
+            break;
+        }
+        wtflood::RoundTrips trips(*setup.run);
+        state.counters["handled_s"] = wtflood::FloodAddValues(plugin, wtflood::kAddValueMessages);
+        state.SetIterationTime(wtflood::Max(trips.Stop()) / 1000.0);
+        plugin.Close();
+        setup.WaitGone(name);
+        setup.Quit();
+    }
+}
+
+void BM_Log(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wtflood::Setup setup("BenchLog");
+        setup.Start(Grid());
+        ovk::test::WTScriptedPlugin plugin;
+        const wxString name = "Logger";
+        if (!plugin.Connect(setup.port) || !plugin.Greet(name.utf8_string())) {
+            state.SkipWithError("the logging plug-in was not greeted");
+            break;
+        }
+        wtflood::RoundTrips trips(*setup.run);
+        state.counters["shown_s"] = wtflood::FloodLog(*setup.run, plugin, wtflood::kLogEntries);
+        state.SetIterationTime(wtflood::Max(trips.Stop()) / 1000.0);
+        plugin.Close();
+        setup.WaitGone(name);
+        setup.Quit();
+    }
+}
+
+void BM_Goal(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(0.5);
+}
+
+} // namespace
+
+BENCHMARK(BM_Idle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Connections)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddValues)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Log)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Goal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("WT_APP_DIR"))
+        ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
+    // Shared-memory names and files of its own, so that tests running beside it never meet
+    // its controller.
+    if (!std::getenv("WATTORA_IPC_PREFIX"))
+        ::setenv("WATTORA_IPC_PREFIX", ("f" + std::to_string(getpid()) + "_").c_str(), 1);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
+    if (::mkdtemp(dir.data()))
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    const char* goal = "BM_Goal/iterations:1/manual_time";
+    benchratio::RunWithRatios(&argc, argv,
+                              {
+                                  {"1,000 nameless connections: longest round trip / 0.5 s",
+                                   "BM_Connections/iterations:1/manual_time", goal, false, 1.0},
+                                  {"10,000 add-value messages: longest round trip / 0.5 s",
+                                   "BM_AddValues/iterations:1/manual_time", goal, false, 1.0},
+                                  {"20,000 log entries: longest round trip / 0.5 s", "BM_Log/iterations:1/manual_time",
+                                   goal, false, 1.0},
+                                  {"nothing flooding: median round trip / 0.5 s", "BM_Idle/iterations:1/manual_time",
+                                   goal, false, 0},
+                              });
+    return 0;
+}
