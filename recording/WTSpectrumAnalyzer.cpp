@@ -68,6 +68,7 @@ WTSpectrumAnalyzer::WTSpectrumAnalyzer(unsigned sampleCount, WTRecordFile* recor
         return;
     }
     m_df = f0 / static_cast<float>(k + 1);
+    m_fundamentalLine = static_cast<unsigned>(k) + 1;
     m_requests = params->spectrumrequests;
 
     Init(OrderFor(sampleCount));
@@ -305,7 +306,7 @@ void WTSpectrumAnalyzer::NormalizePhases(float reference, std::vector<float>& ph
 {
     for (std::size_t m = 1; m < phases.size(); ++m)
     {
-        float p = phases[m] + 90.0f - static_cast<float>(m) * reference;
+        float p = phases[m] + 90.0f - static_cast<float>(m) * reference / static_cast<float>(m_fundamentalLine);
         if (std::isfinite(p))
         {
             // The same result as subtracting (adding) 360 until the phase lies within
@@ -395,11 +396,11 @@ int WTSpectrumAnalyzer::Compute(const WTHarmRequest& request, std::vector<float>
             return kUnsupported;
         result.resize(m_lines);
         fft::Phases(reinterpret_cast<const float*>(spectrum->data()), 0, n, result.data(), 1);
-        // The first phase series sets the reference once per analyser, so line 1 of that
-        // series becomes 0 and every later series is turned by the same angle.
-        if (!m_hasPhaseReference && m_lines > 1)
+        // The first phase series sets the reference once per analyser, so the fundamental of
+        // that series becomes 0 and every later series is turned by the same angle.
+        if (!m_hasPhaseReference && m_lines > m_fundamentalLine)
         {
-            m_phaseReference = result[1] + 90.0f;
+            m_phaseReference = result[m_fundamentalLine] + 90.0f;
             m_hasPhaseReference = true;
         }
         if (m_hasPhaseReference)

@@ -65,6 +65,8 @@ protected:
     int ComputeReactivePower(int channel);
     int ComputeApparentPower(int channel);
     void BuildFrequencyAxis();
+    // Turns every line by the angle its frequency turns in the time the reference (the
+    // fundamental's phase + 90) stands for: line m by m / (k + 1) times the reference.
     void NormalizePhases(float reference, std::vector<float>& phases) const;
 
 private:
@@ -84,6 +86,10 @@ private:
     float m_rate = 0;
     float m_df = 0;
     unsigned m_lines = 0;
+    // The fundamental's line, the phase reference: line k + 1 with k interharmonics, as the
+    // lines between two harmonics are the interharmonics (line 1 is then one of them, often
+    // empty, and its phase is noise).
+    unsigned m_fundamentalLine = 1;
     bool m_hasPhaseReference = false;
     float m_phaseReference = 0;
     std::vector<float> m_axis;

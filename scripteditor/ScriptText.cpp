@@ -21,8 +21,6 @@ long FindInvalidChar(const wxString& text)
     long position = 0;
     for (auto it = text.begin(); it != text.end(); ++it, ++position) {
         const wxUniChar c = *it;
-        if (c == '\t' || c == ' ' || c == '\n')
-            continue;
         if (c == '\r') {
             auto next = it;
             ++next;
@@ -30,7 +28,7 @@ long FindInvalidChar(const wxString& text)
                 continue;
             return position;
         }
-        if (!c.IsAscii() || !IsTypedCharAllowed(static_cast<int>(c.GetValue())))
+        if (c == '"' || c.GetValue() > 0xFF)
             return position;
     }
     return -1;
@@ -80,15 +78,17 @@ long WireToTextPosition(const wxString& text, long wirePosition)
 {
     long wire = 0;
     long position = 0;
-    for (auto it = text.begin(); it != text.end(); ++it, ++position) {
-        auto next = it;
-        ++next;
-        // The CR of a CR LF never reaches the instrument.
-        if (*it == '\r' && next != text.end() && *next == '\n')
-            continue;
+    for (auto it = text.begin(); it != text.end(); ++it, ++position, ++wire) {
         if (wire == wirePosition)
             return position;
-        ++wire;
+        auto next = it;
+        ++next;
+        // A CR LF is one line feed on the wire: a fault on it stands at the end of its line,
+        // where the CR is; the caret there stays on the line the instrument named.
+        if (*it == '\r' && next != text.end() && *next == '\n') {
+            it = next;
+            ++position;
+        }
     }
     return position;
 }

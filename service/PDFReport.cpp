@@ -59,19 +59,65 @@ void PDFReport::WriteTable(const wxArrayString& cells, int columns, const std::v
 {
     if (columns < 1 || extraWidths.size() != static_cast<size_t>(columns))
         return;
-    std::vector<double> widths(static_cast<size_t>(columns), 0.0);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const size_t column = i % static_cast<size_t>(columns);
-        widths[column] = std::max(widths[column], GetStringWidth(cells[i]) + extraWidths[column]);
+    const size_t perRow = static_cast<size_t>(columns);
+    // Each column as wide as its widest text plus its extra width, for a row laid out in
+    // lines of `perLine` cells (column i of a row goes to column i % perLine of its line).
+    auto widthsFor = [&](size_t perLine) {
+        std::vector<double> widths(perLine, 0.0);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const size_t column = i % perRow;
+            widths[column % perLine] =
+                std::max(widths[column % perLine], GetStringWidth(cells[i]) + extraWidths[column]);
+        }
+        return widths;
+    };
+    auto sum = [](const std::vector<double>& widths) {
+        double total = 0;
+        for (double w : widths)
+            total += w;
+        return total;
+    };
+    // A row wider than the page goes on in a second line below its first, and so on: the
+    // row is halved while it has an even number of cells, down to one label beside its
+    // value. Lines of a row that hold nothing but the padding are left out.
+    const double room = GetPageWidth() - GetRightMargin() - GetX();
+    size_t perLine = perRow;
+    std::vector<double> widths = widthsFor(perLine);
+    while (sum(widths) > room && perLine % 2 == 0 && perLine > 2) {
+        perLine /= 2;
+        widths = widthsFor(perLine);
     }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0 && i % static_cast<size_t>(columns) == 0)
-            Ln(-1);
-        if (styles && i < styles->size())
-            SetFontStyle((*styles)[i]);
-        Cell(widths[i % static_cast<size_t>(columns)], lineHeight, cells[i], 0, 0);
+    bool broken = false; // the position already stands at the start of the next line
+    bool first = true;
+    for (size_t row = 0; row < cells.size(); row += perRow) {
+        for (size_t start = row; start < std::min(row + perRow, cells.size()); start += perLine) {
+            const size_t end = std::min(start + perLine, cells.size());
+            if (start > row && std::all_of(cells.begin() + start, cells.begin() + end,
+                                           [](const wxString& c) { return c.empty(); }))
+                continue;
+            if (!first && !broken)
+                Ln(-1);
+            first = false;
+            broken = false;
+            double used = 0;
+            for (size_t i = start; i < end; ++i) {
+                if (styles && i < styles->size())
+                    SetFontStyle((*styles)[i]);
+                const double w = widths[(i - start)];
+                // Even a line of one label and its value can be wider than the page (a long
+                // answer): the last cell of the line wraps in the room that is left.
+                if (i + 1 == end && used + w > room && room - used > 2 * GetStringWidth("W")) {
+                    MultiCell(room - used, lineHeight, cells[i], 0, "L");
+                    broken = true;
+                    break;
+                }
+                Cell(w, lineHeight, cells[i], 0, 0);
+                used += w;
+            }
+        }
     }
-    Ln(-1);
+    if (!broken)
+        Ln(-1);
 }
 
 void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, double lineHeight)

@@ -77,6 +77,26 @@ PdfDocument::~PdfDocument()
     delete m_impl;
 }
 
+std::string PdfDocument::EncodeLines(const wxString& text)
+{
+    // The line feeds are the text's own paragraphs: they are kept apart from the encoding,
+    // which has no character for them. A CR LF or a lone CR (pasted from elsewhere) is one.
+    wxString lines = text;
+    lines.Replace("\r\n", "\n");
+    lines.Replace("\r", "\n");
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = lines.find('\n', start);
+        out += Encode(lines.substr(start, end == wxString::npos ? wxString::npos : end - start));
+        if (end == wxString::npos)
+            break;
+        out.push_back('\n');
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string PdfDocument::Encode(const wxString& text)
 {
     std::string out;
@@ -295,7 +315,7 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
     if (w <= 0)
         w = m_pageWidth - m_right - m_x;
     const double room = w - 2 * m_cellMargin;
-    const std::string bytes = Encode(text);
+    const std::string bytes = EncodeLines(text);
     const double fontMm = m_fontPt / kPointsPerMm;
 
     // Lines as (text, justified): a line broken inside a paragraph is justified, the last
@@ -307,8 +327,6 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
         if (end == std::string::npos)
             end = bytes.size();
         std::string paragraph = bytes.substr(start, end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r')
-            paragraph.pop_back();
         if (paragraph.empty())
             lines.emplace_back(std::string(), false);
         while (!paragraph.empty()) {
@@ -359,7 +377,7 @@ void PdfDocument::Write(double h, const wxString& text)
     if (m_closed)
         return;
     EnsurePage();
-    const std::string bytes = Encode(text);
+    const std::string bytes = EncodeLines(text);
     const double fontMm = m_fontPt / kPointsPerMm;
     std::string rest = bytes;
     while (!rest.empty()) {

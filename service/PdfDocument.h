@@ -77,6 +77,9 @@ public:
 
     // The CP1252 bytes the text is written as; unrepresentable characters become "?".
     static std::string Encode(const wxString& text);
+    // The same with every line break (LF, CR LF or CR) kept as one line feed, for the texts
+    // that are laid out by lines (MultiCell, Write).
+    static std::string EncodeLines(const wxString& text);
 
 private:
     struct Impl;

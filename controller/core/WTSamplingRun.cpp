@@ -1,5 +1,6 @@
 #include "controller/core/WTSamplingRun.h"
 
+#include "core/WTFileExtension.h"
 #include "core/WTRecordFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
@@ -100,7 +101,8 @@ int WTSamplingRun::Run()
     if (answer.measuringMode == 4 && model != "KMX8")
         m_driver->SendCommand("MODE 4");
 
-    const wxString path = m_owner.AskSamplingFile();
+    // A bare name would be written as a plain recording and read back as measured values.
+    const wxString path = WTWithDefaultExtension(m_owner.AskSamplingFile(), "wts");
     if (path.empty())
         return Fail(wxString(), false);
 

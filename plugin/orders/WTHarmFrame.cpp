@@ -67,8 +67,17 @@ WTHarmFrame::WTHarmFrame()
         bars->gap = 2;
     }
     plot->SetYScaleMode(2);
-    if (plot->rulerY)
+    if (plot->rulerY) {
         plot->rulerY->minorTicks = true;
+        // The axis reads in the number format of the value shown, as the hint does.
+        plot->rulerY->labelText = [](double v) {
+            return WTPlugApp::Get().GetValueList().Format(0, v).utf8_string();
+        };
+        // Help lines as far apart as on the linear axis: the default window spans some eight
+        // decades in less than 200 pixels, and a line for every decade and its minor steps
+        // would hide the bars.
+        plot->rulerY->logGap = static_cast<int>(s.minDeltaY);
+    }
 
     // Mouse events do not climb to the frame on every toolkit: bind them on the plot.
     plot->Bind(wxEVT_MOUSEWHEEL, &WTHarmFrame::OnMouseWheel, this);
@@ -135,6 +144,9 @@ void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
     source->Changed();
     const auto& requests = WTPlugApp::Get().GetRequestList();
     yCaption->SetLabel(requests.empty() ? _("[none]") : requests.front().GetLabel(-1));
+    // The axis labels take the number format of the new first value at once, so that the
+    // bars are fitted to the width the ruler leaves them.
+    plot->UpdateRulers(2);
     container->Layout();
     UpdateRange();
     plot->ZoomToWindow();
@@ -265,6 +277,18 @@ wxString WTHarmFrame::Describe() const
         wxClientDC dc(plot);
         dc.SetFont(*wxSWISS_FONT);  // the rulers' font
         line("xlabelevery", wxString::Format("%u", plot->rulerX->LabelEvery(dc)));
+    }
+    // One line per labelled tick of the y axis: its text, its value and its height in pixels
+    // above the base line; then the number of help lines, labelled or not.
+    if (plot->rulerY) {
+        unsigned lines = 0;
+        for (const wxPlotterRulerLabel* l = plot->rulerY->labels; l; l = l->next) {
+            ++lines;
+            if (!l->text.empty())
+                line("ylabel", wxString::FromUTF8(l->text) + "\t" + Exact(l->value) + "\t" +
+                                   wxString::Format("%d", l->y - plot->ValueToPixel(WTHarmSource::kBase)));
+        }
+        line("ylines", wxString::Format("%u", lines));
     }
     line("ycaption", yCaption->GetLabel());
     line("xcaption", xCaption->GetLabel());

@@ -1,5 +1,6 @@
 #include "plugin/plotwidgets/wxPlotterRuler.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -138,37 +139,63 @@ bool wxPlotterRulerY::Relayout()
     if (window->yMode == 1)
         ticks = wxPlotterLinearTicks(window->Axis(), top, bottom, step);
     else if (window->yMode == 2)
-        ticks = wxPlotterLogTicks(window->Axis(), top, bottom, minorTicks);
+        ticks = wxPlotterLogTicks(window->Axis(), top, bottom, minorTicks, logGap);
     else
         return false;
     wxPlotterRulerLabel** tail = &labels;
-    const std::string* longest = nullptr;
+    std::string texts;
     for (const auto& t : ticks) {
         auto* l = new wxPlotterRulerLabel;
         l->y = t.pixel;
+        l->value = t.value;
         l->text = t.text;
-        l->major = t.major;
+        if (labelText && t.major && !t.text.empty()) {
+            std::string own = labelText(t.value);
+            if (!own.empty())
+                l->text = std::move(own);
+        }
         *tail = l;
         tail = &l->next;
-        if (!longest || t.text.size() > longest->size())
-            longest = &l->text;
+        if (!l->text.empty()) {
+            texts += l->text;
+            texts += '\n';
+        }
     }
-    if (!longest || longest->empty()) {
+    if (texts.empty()) {
         textWidth = 0;
         width = 0;
     } else {
-        // Following with the scale fitted to the values lays the ruler out every tick, mostly
-        // with the same longest label; measuring it is a text layout each time.
-        if (*longest != measuredText) {
-            int w = 0, h = 0;
-            window->GetTextExtent(wxString::FromUTF8(longest->c_str()), &w, &h, nullptr, nullptr, wxSWISS_FONT);
-            measuredText = *longest;
-            measuredWidth = w;
+        // The widest label in pixels, not the one of most characters: in a proportional font
+        // "1,00000E-6" is narrower than "100,000E-6". Following with the scale fitted to the
+        // values lays the ruler out every tick, mostly with the same labels; measuring a text
+        // is a text layout, so each is measured once.
+        if (texts != measuredText) {
+            int widest = 0;
+            for (auto* l = labels; l; l = l->next) {
+                if (!l->text.empty())
+                    widest = std::max(widest, TextWidth(l->text));
+            }
+            measuredText = texts;
+            measuredWidth = widest;
         }
         textWidth = measuredWidth;
         width = measuredWidth + 5;
     }
     return width != before;
+}
+
+int wxPlotterRulerY::TextWidth(const std::string& text)
+{
+    const auto known = textWidths.find(text);
+    if (known != textWidths.end())
+        return known->second;
+    // A scale that keeps moving brings new label texts without end.
+    if (textWidths.size() >= kTextWidthsKept)
+        textWidths.clear();
+    int w = 0, h = 0;
+    window->GetTextExtent(wxString::FromUTF8(text.c_str()), &w, &h, nullptr, nullptr, wxSWISS_FONT);
+    textWidths.emplace(text, w);
+    return w;
 }
 
 void wxPlotterRulerY::Draw(wxDC& dc)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <string>
 
 class wxDC;
 class wxPlotterWindow;
@@ -47,6 +48,7 @@ public:
 struct wxPlotterRulerLabel
 {
     int y = 0;  // pixel value of the tick
+    double value = 0.0;  // the value the tick stands at
     std::string text;
     bool major = true;
     wxPlotterRulerLabel* next = nullptr;
@@ -77,11 +79,22 @@ public:
     bool dirty = false;
     bool minorTicks = true;
     double step = 1.0;
+    // The text of a major label from its tick's value (UTF-8), so that the axis reads in the
+    // program's own number format; unset, or an empty text, keeps the ruler's own form.
+    std::function<std::string(double)> labelText;
+    // The fewest pixels between two help lines of the logarithmic axis; 0: every decade, and
+    // minor ticks 2 pixels apart (see wxPlotterLogTicks).
+    int logGap = 0;
 
 private:
     void ClearLabels();
 
-    // The longest label last measured and its width in the ruler font.
+    // The width of a label text in the ruler font, measured once.
+    int TextWidth(const std::string& text);
+
+    // The label texts last measured (joined) and the widest of them in the ruler font.
     std::string measuredText;
     int measuredWidth = 0;
+    static constexpr size_t kTextWidthsKept = 512;
+    std::unordered_map<std::string, int> textWidths;
 };

@@ -1,9 +1,9 @@
 #include "recording/export/WTExportSettings.h"
 
+#include "core/WTFileExtension.h"
 #include "recording/export/WTExportBase.h"
 
 #include <tinyxml.h>
-#include <wx/filename.h>
 
 #include <climits>
 #include <string>
@@ -166,13 +166,7 @@ std::unique_ptr<TiXmlElement> Build(const WTExportBase& engine, const WTExportCh
 
 wxString WithCsvExtension(const wxString& path)
 {
-    if (path.empty())
-        return path;
-    const wxFileName name(path);
-    if (name.HasExt() && !name.GetExt().empty())
-        return path;
-    // "run." has an empty extension: the dot is kept and the extension follows it.
-    return path.EndsWith(".") ? path + "csv" : path + ".csv";
+    return WTWithDefaultExtension(path, "csv");
 }
 
 std::uint32_t MinimumLinesPerFile(bool writeHeader, bool writeColumnHeaders)

@@ -97,59 +97,71 @@ TEST_F(SpectrumTest, HarmonicAmplitudesAndPhasesLineByLine)
     const float rate = 25000, f0 = 50;
     const std::vector<Harmonic> uh = {{1, 230.0, 20.0}, {3, 11.5, -40.0}, {5, 4.6, 100.0}};
     const std::vector<Harmonic> ih = {{1, 5.0, -10.0}, {3, 1.2, 60.0}, {7, 0.3, 170.0}};
-    auto u = Signal(rate, f0, 1, 1.5, uh);
-    auto i = Signal(rate, f0, 1, -0.2, ih);
-    auto rec = Recording(Params(rate, f0, 40, 0), {{'u', 1, 0, 0}, {'i', 1, 0, 0}}, {u, i});
-    WTSpectrumAnalyzer a(static_cast<unsigned>(rec->GetRowCount()), rec.get());
-    ASSERT_TRUE(a.IsOk()) << a.GetError();
-    ASSERT_EQ(a.GetNumberOfLines(), 41u);
-
-    std::vector<float> ua(41), up(41), ia(41), ip(41), axis(41);
-    ASSERT_EQ(a.Compute({'U', 'A', 1}, ua), 0);
-    ASSERT_EQ(a.Compute({'U', 'P', 1}, up), 0);
-    ASSERT_EQ(a.Compute({'I', 'A', 1}, ia), 0);
-    ASSERT_EQ(a.Compute({'I', 'P', 1}, ip), 0);
-    ASSERT_EQ(a.Compute({'F', 'F', 0}, axis), 0);
-
-    EXPECT_NEAR(ua[0], 1.5 / std::sqrt(2.0), 1e-3);       // the DC line keeps its sign
-    EXPECT_NEAR(ia[0], -0.2 / std::sqrt(2.0), 1e-3);
-    EXPECT_TRUE(std::isnan(up[0]));
-    // The first phase series sets the reference: line 1 of it is 0, line m turns by m x ref.
-    const double ref = 20.0 + 90.0;   // line 1 of the first series (U) plus 90 degrees
-    auto normalised = [&](int m, double raw) { return Wrap(raw + 90.0 - m * ref); };
-    for (int m = 1; m < 41; ++m)
+    // With k interharmonics harmonic h lies at line h (k + 1) and the lines between are the
+    // interharmonics: the phases of the harmonics are the same whatever k is, counted from
+    // the fundamental (line k + 1), never from line 1.
+    for (int inter : {0, 3})
     {
-        double wantU = 0, wantI = 0;
-        for (const Harmonic& h : uh)
-            if (h.order == m)
-                wantU = h.rms;
-        for (const Harmonic& h : ih)
-            if (h.order == m)
-                wantI = h.rms;
-        EXPECT_NEAR(ua[m], wantU, 2e-4 * 230.0) << "U line " << m;
-        EXPECT_NEAR(ia[m], wantI, 2e-4 * 5.0) << "I line " << m;
-        EXPECT_FLOAT_EQ(axis[m], 50.0f * m);
-        for (const Harmonic& h : uh)
+        SCOPED_TRACE(inter);
+        const int step = inter + 1;
+        const unsigned lines = 41u * static_cast<unsigned>(step);
+        auto u = Signal(rate, f0, step, 1.5, uh);
+        auto i = Signal(rate, f0, step, -0.2, ih);
+        auto rec = Recording(Params(rate, f0, 40, inter), {{'u', 1, 0, 0}, {'i', 1, 0, 0}}, {u, i});
+        WTSpectrumAnalyzer a(static_cast<unsigned>(rec->GetRowCount()), rec.get());
+        ASSERT_TRUE(a.IsOk()) << a.GetError();
+        ASSERT_EQ(a.GetNumberOfLines(), lines);
+
+        std::vector<float> ua(lines), up(lines), ia(lines), ip(lines), axis(lines);
+        ASSERT_EQ(a.Compute({'U', 'A', 1}, ua), 0);
+        ASSERT_EQ(a.Compute({'U', 'P', 1}, up), 0);
+        ASSERT_EQ(a.Compute({'I', 'A', 1}, ia), 0);
+        ASSERT_EQ(a.Compute({'I', 'P', 1}, ip), 0);
+        ASSERT_EQ(a.Compute({'F', 'F', 0}, axis), 0);
+
+        EXPECT_NEAR(ua[0], 1.5 / std::sqrt(2.0), 1e-3); // the DC line keeps its sign
+        EXPECT_NEAR(ia[0], -0.2 / std::sqrt(2.0), 1e-3);
+        EXPECT_TRUE(std::isnan(up[0]));
+        // The first phase series sets the reference: its fundamental is 0, harmonic h turns
+        // by h x ref.
+        const double ref = 20.0 + 90.0; // the fundamental of the first series (U) plus 90 degrees
+        auto normalised = [&](int h, double raw) { return Wrap(raw + 90.0 - h * ref); };
+        for (unsigned m = 1; m < lines; ++m)
         {
-            if (h.order == m)
+            const bool harmonic = m % static_cast<unsigned>(step) == 0;
+            const int order = static_cast<int>(m) / step;
+            double wantU = 0, wantI = 0;
+            for (const Harmonic& h : uh)
+                if (harmonic && h.order == order)
+                    wantU = h.rms;
+            for (const Harmonic& h : ih)
+                if (harmonic && h.order == order)
+                    wantI = h.rms;
+            EXPECT_NEAR(ua[m], wantU, 2e-4 * 230.0) << "U line " << m;
+            EXPECT_NEAR(ia[m], wantI, 2e-4 * 5.0) << "I line " << m;
+            EXPECT_NEAR(axis[m], 50.0f / static_cast<float>(step) * static_cast<float>(m), 1e-3);
+            for (const Harmonic& h : uh)
             {
-                EXPECT_NEAR(Wrap(up[m] - normalised(m, h.phaseDeg)), 0.0, 0.05) << "U phase " << m;
+                if (harmonic && h.order == order)
+                {
+                    EXPECT_NEAR(Wrap(up[m] - normalised(h.order, h.phaseDeg)), 0.0, 0.05) << "U phase " << m;
+                }
+            }
+            for (const Harmonic& h : ih)
+            {
+                if (harmonic && h.order == order)
+                {
+                    EXPECT_NEAR(Wrap(ip[m] - normalised(h.order, h.phaseDeg)), 0.0, 0.05) << "I phase " << m;
+                }
             }
         }
-        for (const Harmonic& h : ih)
-        {
-            if (h.order == m)
-            {
-                EXPECT_NEAR(Wrap(ip[m] - normalised(m, h.phaseDeg)), 0.0, 0.05) << "I phase " << m;
-            }
-        }
+        EXPECT_NEAR(up[static_cast<unsigned>(step)], 0.0, 1e-3);
+        // The same signal again gives the same series: the reference is not taken twice.
+        std::vector<float> again(lines);
+        ASSERT_EQ(a.Compute({'U', 'P', 1}, again), 0);
+        for (unsigned m = 1; m < lines; ++m)
+            EXPECT_EQ(again[m], up[m]);
     }
-    EXPECT_NEAR(up[1], 0.0, 1e-3);
-    // The same signal again gives the same series: the reference is not taken twice.
-    std::vector<float> again(41);
-    ASSERT_EQ(a.Compute({'U', 'P', 1}, again), 0);
-    for (int m = 1; m < 41; ++m)
-        EXPECT_EQ(again[m], up[m]);
 }
 
 TEST_F(SpectrumTest, PowersOfAKnownPhaseAngle)

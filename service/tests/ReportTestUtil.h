@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace reporttest {
 
@@ -40,6 +42,32 @@ inline std::string Run(const std::string& tool, const std::string& args, const s
 inline wxString PdfText(const std::string& path, const std::string& args = "-layout")
 {
     return wxString::FromUTF8(Run("pdftotext", args, path));
+}
+
+// One word as pdftotext -bbox finds it: its page (from 1), its box in millimetres.
+struct PdfWord
+{
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    std::string text;
+};
+
+inline std::vector<PdfWord> PdfWords(const std::string& path)
+{
+    std::vector<PdfWord> words;
+    const std::string html = Run("pdftotext", "-bbox", path);
+    const std::regex item(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    int page = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), item), end; it != end; ++it) {
+        if (!(*it)[1].matched) {
+            ++page;
+            continue;
+        }
+        const double mm = 25.4 / 72.0;
+        words.push_back({page, std::stod((*it)[1].str()) * mm, std::stod((*it)[2].str()) * mm,
+                         std::stod((*it)[3].str()) * mm, std::stod((*it)[4].str()) * mm, (*it)[5].str()});
+    }
+    return words;
 }
 
 inline std::string PdfInfo(const std::string& path)

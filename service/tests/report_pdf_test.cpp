@@ -27,10 +27,8 @@ wxArrayString Texts(std::initializer_list<const char*> list)
 std::multimap<std::string, double> WordLeft(const std::string& path)
 {
     std::multimap<std::string, double> words;
-    const std::string html = Run("pdftotext", "-bbox", path);
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
-    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
-        words.emplace((*it)[2].str(), std::stod((*it)[1].str()) * 25.4 / 72.0);
+    for (const PdfWord& w : PdfWords(path))
+        words.emplace(w.text, w.xMin);
     return words;
 }
 
@@ -74,6 +72,7 @@ TEST(PdfText, EncodingKeepsWinAnsiAndMarksWhatItCannotHold)
     EXPECT_EQ(PdfDocument::Encode(wxString::FromUTF8("äöüÄÖÜß€")), "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80");
     EXPECT_EQ(PdfDocument::Encode(wxString::FromUTF8("a✓b\x01")), "a?b?") << "replaced visibly, not dropped";
     EXPECT_EQ(PdfDocument::Encode("tab\there"), "tab here");
+    EXPECT_EQ(PdfDocument::EncodeLines(wxString::FromUTF8("ä\nb\r\nc\rd\n")), "\xE4\nb\nc\nd\n");
 }
 
 TEST(PdfTable, ColumnsTakeTheWidestTextAndRowsBreakAtTheColumnCount)
@@ -102,6 +101,49 @@ TEST(PdfTable, ColumnsTakeTheWidestTextAndRowsBreakAtTheColumnCount)
     EXPECT_NEAR(words.find("c")->second, 10 + w0 + w1 + w2 + 1, 0.3);
     EXPECT_NEAR(words.find("dd")->second, 10 + 1, 0.3) << "the fifth cell starts the second row";
     EXPECT_EQ(words.count("never"), 0u);
+    ::unlink(path.c_str());
+}
+
+TEST(PdfTable, ARowWiderThanThePageGoesOnBelowWithEachLabelBesideItsValue)
+{
+    PDFReport doc;
+    doc.AddPage();
+    doc.SetFont("Times", "", 12);
+    // Four pairs some 250 mm wide, then a row of one pair and its padding; then a table of a
+    // pair whose value alone is wider than the page.
+    wxString longValue;
+    for (int i = 0; i < 40; ++i)
+        longValue += wxString::Format("w%02d ", i);
+    const wxArrayString cells = Texts({"Voltage range of channel: ", "aaa300", "Current range of channel: ", "bbb10",
+                                       "Voltage auto range here: ", "cccoff", "Current auto range here: ", "dddon",
+                                       "Single: ", "eee1", "", "", "", "", "", ""});
+    const double y0 = doc.GetY();
+    doc.WriteTable(cells, 8, {2, 10, 2, 10, 2, 10, 2, 10}, 5);
+    doc.WriteTable(Texts({"Long: ", longValue.utf8_str(), "", "", "", "", "", ""}), 8, {2, 10, 2, 10, 2, 10, 2, 10}, 5);
+    const double y1 = doc.GetY();
+    doc.Close();
+    const std::string path = TempPath("widetable.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+
+    std::map<std::string, PdfWord> at;
+    for (const PdfWord& w : PdfWords(path)) {
+        EXPECT_LE(w.xMax, 200.5) << w.text << " reaches past the right margin";
+        at[w.text] = w;
+    }
+    for (const char* word : {"aaa300", "bbb10", "cccoff", "dddon", "eee1", "w00", "w39"})
+        ASSERT_EQ(at.count(word), 1u) << word;
+    // Two pairs a line: the first pair's line, then the second pair's below it.
+    EXPECT_NEAR(at["aaa300"].yMin, at["bbb10"].yMin, 0.5);
+    EXPECT_NEAR(at["cccoff"].yMin, at["dddon"].yMin, 0.5);
+    EXPECT_NEAR(at["cccoff"].yMin - at["aaa300"].yMin, 5, 0.5);
+    EXPECT_NEAR(at["cccoff"].xMin, at["aaa300"].xMin, 0.3) << "the second line keeps the columns";
+    // The padding of the single pair's row makes no empty line.
+    EXPECT_NEAR(at["eee1"].yMin - at["cccoff"].yMin, 5, 0.5);
+    EXPECT_NEAR(at["w00"].yMin - at["eee1"].yMin, 5, 0.5) << "the next table starts on the line below";
+    // The long value wraps in its column.
+    EXPECT_GT(at["w39"].yMin, at["w00"].yMin + 4);
+    const double textTop = at["aaa300"].yMin - y0; // a word's top below its line's top
+    EXPECT_NEAR(y1 - (at["w39"].yMin - textTop), 5, 0.5) << "the table ends right below the value's last line";
     ::unlink(path.c_str());
 }
 
@@ -134,6 +176,36 @@ TEST(PdfReportFixedPart, ReadsBackInOrderWithSenderUmlautsTitleAndNoEncryption)
     EXPECT_NE(info.find("Author:          OVK KMXConfig"), std::string::npos) << info;
     EXPECT_NE(info.find("Encrypted:       no"), std::string::npos) << info;
     EXPECT_NE(info.find("A4"), std::string::npos) << info;
+    ::unlink(path.c_str());
+}
+
+TEST(PdfReportFixedPart, TheDescriptionKeepsTheParagraphsTypedIntoIt)
+{
+    // As the form's multi-line field gives them: LF, and CR LF or CR from pasted text.
+    PDFReport doc;
+    doc.SetSenderTexts(Sender("Alpha starts here.\nBravo on its own line.\n\nCharlie after an empty line.\r\nDelta\rEcho"));
+    doc.WriteFixedPart(Facts(), 22, 5);
+    doc.Close();
+    const std::string path = TempPath("paragraphs.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+    std::map<std::string, PdfWord> at;
+    for (const PdfWord& w : PdfWords(path)) {
+        EXPECT_EQ(w.text.find('?'), std::string::npos) << w.text;
+        at[w.text] = w;
+    }
+    for (const char* word : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "here.", "line."})
+        ASSERT_EQ(at.count(word), 1u) << word;
+    const double alpha = at["Alpha"].yMin;
+    EXPECT_NEAR(at["Bravo"].yMin - alpha, 5, 0.5);
+    EXPECT_NEAR(at["Charlie"].yMin - alpha, 15, 0.5) << "the empty line stays";
+    EXPECT_NEAR(at["Delta"].yMin - alpha, 20, 0.5);
+    EXPECT_NEAR(at["Echo"].yMin - alpha, 25, 0.5);
+    for (const char* word : {"Bravo", "Charlie", "Delta", "Echo"})
+        EXPECT_NEAR(at[word].xMin, at["Alpha"].xMin, 0.3) << word << " starts its own line";
+    const wxString text = PdfText(path);
+    EXPECT_TRUE(InOrder(text, {"Alpha starts here.\n", "Bravo on its own line.\n", "\n", "Charlie after an empty line.\n",
+                               "Delta\n", "Echo"}))
+        << text.utf8_string();
     ::unlink(path.c_str());
 }
 

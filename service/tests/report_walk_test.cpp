@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 using namespace ovk;
@@ -376,6 +378,56 @@ TEST_F(Walk, TheShippedTemplatesAskOnlyWhatTheInstrumentAnswers)
         EXPECT_TRUE(channel);
         EXPECT_EQ(group, std::string(model) != "KMX2");
         device.reset();
+    }
+}
+
+TEST_F(Walk, EveryShippedTemplateFitsThePageOnEveryModel)
+{
+    const wxString archive = wxString::FromUTF8(std::getenv("WT_APP_DIR")) + "/dist/kmxconfig.rsc";
+    for (const char* model : {"KMX2", "KMX6", "KMX8"}) {
+        for (const char* language : {"en", "de"}) {
+            SCOPED_TRACE(std::string(model) + " " + language);
+            Connect(model);
+            if (std::string(model) != "KMX2")
+                device->SendCommand("WIRE 3 0");
+            const std::string pdf = TempPath(std::string(model) + "-fit.pdf");
+            wxArrayString sender;
+            for (int i = 0; i < 11; ++i)
+                sender.Add(wxString::FromUTF8("Grüne Meßtechnik ") + wxString::Format("%d", i));
+            KMXReportJob job(*device, pdf, sender, language);
+            job.SetTemplateArchive(archive);
+            Events events;
+            ThreadContext context;
+            {
+                KMXReportThread thread(&context, job, &events);
+                ASSERT_EQ(thread.Start(), 0);
+                ASSERT_TRUE(events.WaitEnd());
+            }
+            ASSERT_EQ(events.code, 0) << events.text.utf8_string();
+            job.Finish(events.code, [](const std::vector<std::string>&) { return true; });
+            ASSERT_TRUE(wxFileExists(pdf));
+
+            const std::vector<PdfWord> words = PdfWords(pdf);
+            ASSERT_GT(words.size(), 100u);
+            int sections = 0, autoRanges = 0;
+            for (size_t i = 0; i < words.size(); ++i) {
+                const PdfWord& w = words[i];
+                EXPECT_GE(w.xMin, 10 - 0.5) << w.text;
+                EXPECT_LE(w.xMax, 210 - 10 + 0.5) << "\"" << w.text << "\" on page " << w.page << " past the right margin";
+                EXPECT_LE(w.yMax, 297) << w.text;
+                if (w.text == "Channel" && i + 1 < words.size() && std::regex_match(words[i + 1].text, std::regex("[0-9]{2}")))
+                    ++sections;
+                if (w.text == "auto" && i + 1 < words.size() && words[i + 1].text == "range:")
+                    ++autoRanges;
+            }
+            EXPECT_GE(sections, 1);
+            EXPECT_EQ(autoRanges, 2 * sections) << "both auto range pairs of every channel are printed";
+            // With WT_SCREENSHOT_DIR set, the report stays there for a person to look at.
+            if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
+                wxCopyFile(pdf, std::string(keep) + "/report-" + model + "-" + language + ".pdf");
+            ::unlink(pdf.c_str());
+            device.reset();
+        }
     }
 }
 

@@ -16,9 +16,9 @@ bool IsScriptByte(unsigned char c)
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
         return true;
     switch (c) {
-    case '#': case '$': case '(': case ')': case '*': case '+': case ',': case '-': case '.':
-    case '/': case ':': case ';': case '<': case '=': case '>': case '[': case ']': case '^':
-    case '_': case ' ': case '\n':
+    case '#': case '$': case '%': case '(': case ')': case '*': case '+': case ',': case '-':
+    case '.': case '/': case ':': case ';': case '<': case '=': case '>': case '[': case ']':
+    case '^': case '_': case ' ': case '\n':
         return true;
     default:
         return false;
@@ -45,6 +45,17 @@ long CheckScript(const std::string& s, std::string& message)
             while (i < s.size() && s[i] != '\n')
                 ++i;
             continue;
+        }
+        if (c == '=') {
+            // An assignment or comparison needs its right-hand side on the same line: the
+            // fault stands at the line feed that ends the line too early.
+            size_t next = i + 1;
+            while (next < s.size() && s[next] == ' ')
+                ++next;
+            if (next < s.size() && s[next] == '\n') {
+                message = "Missing value";
+                return static_cast<long>(next);
+            }
         }
         if (c == '(') {
             open.push_back(i);

@@ -68,6 +68,7 @@ protected:
         events.clear();
         flags = -1;
         cancelFile = false;
+        typed.clear();
         measuringMode = 3;
     }
     std::string Wts() const { return dir + "/run.wts"; }
@@ -101,7 +102,7 @@ protected:
     wxString AskSamplingFile() override
     {
         asked = Received().size();
-        return cancelFile ? wxString() : wxString(Wts());
+        return cancelFile ? wxString() : wxString(typed.empty() ? Wts() : typed);
     }
     WTSamplingProgress* GetProgress() override { return &progress; }
     void SetCurrentRecording(WTRecordFile* file) override
@@ -130,6 +131,7 @@ public:
     int measuringMode = 3;
     size_t asked = 0; // lines the instrument had received when the file was asked for
     bool cancelFile = false;
+    std::string typed; // the name the file dialog gives, when not run.wts
 };
 
 double Wrap(double degrees)
@@ -215,6 +217,57 @@ TEST_F(RunOnSim, KnownSinesGiveTheirSamplesAndHarmonicsOnEveryModel)
         EXPECT_NEAR(wth.GetValue(1, 5), power, 0.01 * power) << model;
         EXPECT_NEAR(wth.GetValue(3, 5), 0, 0.01 * power) << model; // no voltage harmonic
     }
+}
+
+TEST_F(RunOnSim, InterharmonicsKeepThePhasesOfTheHarmonics)
+{
+    // With k interharmonics harmonic h lies at line h (k + 1); the phases are counted from the
+    // fundamental there, not from line 1, which is then an interharmonic the wave lacks.
+    Start("KMX8");
+    const int ch = 1, k = 2;
+    Choose({{'I', 'A', ch}, {'I', 'P', ch}, {'U', 'P', ch}});
+    choice.interharmonics = k;
+    WTSamplingRun run(*this);
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(events, std::vector<std::string>());
+    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(current->Save());
+    WTRecordFile wth;
+    ASSERT_TRUE(wth.Open(Wth())) << wth.GetLastError();
+    ASSERT_EQ(wth.GetRowCount(), 21 * (k + 1));
+    const double peak = KMXSimWave::kCurrentPeak;
+    const double theta1 = -KMXSimWave::kPhaseDegrees;
+    EXPECT_NEAR(wth.GetValue(k + 1, 0), peak / std::sqrt(2.0), 0.005 * peak);
+    EXPECT_NEAR(wth.GetValue(k + 1, 1), 0, 0.5) << "the fundamental of the first phase series";
+    EXPECT_NEAR(Wrap(wth.GetValue(k + 1, 2) + theta1), 0, 0.5) << "the voltage leads";
+    EXPECT_NEAR(wth.GetValue(1, 0), 0, 0.005 * peak) << "line 1 is an interharmonic";
+    for (const KMXSimWave::Harmonic& h : KMXSimWave::kHarmonics) {
+        const int line = h.order * (k + 1);
+        if (line >= wth.GetRowCount())
+            continue;
+        const double theta = -KMXSimWave::kPhaseDegrees - h.phaseDegrees;
+        EXPECT_NEAR(wth.GetValue(line, 0), h.ratio * peak / std::sqrt(2.0), 0.005 * peak) << h.order;
+        if (h.ratio > 0.01) {
+            EXPECT_NEAR(Wrap(wth.GetValue(line, 1) - (theta - h.order * theta1)), 0, 0.5) << h.order;
+        }
+    }
+}
+
+TEST_F(RunOnSim, ABareFileNameBecomesASampledWaveformFile)
+{
+    Start("KMX6");
+    Choose({{'F', 'F', 0}, {'I', 'A', 1}});
+    typed = dir + "/bare";
+    WTSamplingRun run(*this);
+    ASSERT_EQ(run.Run(), 0);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetPath(), dir + "/bare.wth");
+    ASSERT_TRUE(current->Save());
+    EXPECT_FALSE(wxFileExists(dir + "/bare"));
+    WTRecordFile wts;
+    ASSERT_TRUE(wts.Open(dir + "/bare.wts")) << wts.GetLastError();
+    EXPECT_EQ(wts.GetType(), WTRecordFile::TypeWaveform);
+    EXPECT_NE(dynamic_cast<const WTWaveRecordHeader*>(wts.GetHeader()), nullptr);
 }
 
 TEST_F(RunOnSim, WaveformsAloneBecomeTheCurrentRecordingWithoutAnalysis)

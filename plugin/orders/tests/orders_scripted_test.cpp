@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -143,6 +144,31 @@ TEST_F(OrdersTest, LiveHarmonicsOnBothAxesWithZeroAndMissingOrders)
     EXPECT_NEAR(double(bars[0].height) / bars[2].height, std::log10(2.3e8) / std::log10(5e6), 0.03);
     EXPECT_GE(D(r, "visible", 0), 230.0 * 0.99) << "the top reaches the held maximum";
     SaveScreenshot("orders_live.png", "harm");
+
+    // The axis labels state their own tick's value, in the plug-in's number format (the
+    // hint's), and the help lines stand at least the linear axis's distance apart, so that
+    // the default window shows the bars: 230 stands above the line of 100, below 1000.
+    std::vector<std::pair<double, long>> labels; // value, height
+    for (auto [it, end] = r.equal_range("ylabel"); it != end; ++it) {
+        ASSERT_GE(it->second.size(), 3u);
+        std::string text = it->second[0];
+        std::replace(text.begin(), text.end(), ',', '.');
+        const double value = std::strtod(it->second[1].c_str(), nullptr);
+        EXPECT_NEAR(std::strtod(text.c_str(), nullptr) / value, 1.0, 1e-4) << it->second[0] << " at " << value;
+        EXPECT_NEAR(std::log10(value), std::round(std::log10(value)), 1e-9) << "a decade: " << value;
+        labels.emplace_back(value, std::strtol(it->second[2].c_str(), nullptr, 10));
+    }
+    ASSERT_GE(labels.size(), 3u);
+    const long plotHeight = N(r, "plotrect", 3);
+    EXPECT_LE(N(r, "ylines"), plotHeight / 25 + 2) << "help lines closer than 25 pixels";
+    for (size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GE(labels[i].second - labels[i - 1].second, 25);
+    auto hundred = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l.first == 100.0; });
+    ASSERT_NE(hundred, labels.end());
+    EXPECT_GT(bars[0].height, hundred->second) << "230 stands above the line labelled 100";
+    const double decade = double(labels[1].second - labels[0].second) /
+                          (std::log10(labels[1].first) - std::log10(labels[0].first));
+    EXPECT_LT(bars[0].height, hundred->second + decade) << "and below where 1000 would stand";
 
     // A burst raises the top; smaller values later leave it there.
     Cycle(1, {300.0, 1.0, 1.0, 1.0});
@@ -299,7 +325,9 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     // The pointer over bar 1: its harmonic number, frequency (as the recording writes it)
     // and magnitude (without the unit, as the plug-in's values are formatted).
     ASSERT_LT(N(r, "xzoom"), -1);
-    const long x = N(r, "plotrect", 0) - N(r, "xzoom") * 3 / 2; // the middle of the second bar
+    // The hint takes the column nearest the pointer, and a widened bar stands right of its
+    // column's place: a pointer in the left half of the bar names it.
+    const long x = N(r, "plotrect", 0) - N(r, "xzoom") * 5 / 4; // in the second bar
     p->Command("pointer " + std::to_string(x) + " 40");
     r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "hint") == 1; });
     ASSERT_EQ(N(r, "hint"), 1);
@@ -408,7 +436,7 @@ TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointer)
         for (int attempt = 0; attempt < 5; ++attempt) {
             const Report now = p->Ask("harm", "");
             const long bar = -N(now, "xzoom");
-            const long x = N(now, "plotrect", 0) + bar * index + bar / 2;
+            const long x = N(now, "plotrect", 0) + bar * index + bar / 4; // the left half, as above
             const long y = N(now, "plotrect", 1) + N(now, "plotrect", 3) - 5;
             p->Command("pointer " + std::to_string(x) + " " + std::to_string(y));
             seen = p->AskUntil("harm", "", [&](const Report& r) {

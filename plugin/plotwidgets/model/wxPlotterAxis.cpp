@@ -19,13 +19,28 @@ std::string FormatGeneral(double v)
     return std::string(buf, res.ptr);
 }
 
+// A decade tick's own value, base^e, as mantissa and decimal exponent ("1.00E2" for 100):
+// the label states the value its line stands at, whatever the base.
 std::string FormatDecade(double base, int e)
 {
+    const double v = std::pow(base, e);
+    if (!(v > 0.0) || !std::isfinite(v))
+        return FormatGeneral(v);
+    int e10 = static_cast<int>(std::floor(std::log10(v)));
+    double m = v / std::pow(10.0, e10);
+    // log10 of an exact power of ten may land a hair below it, and 9.999 rounds up.
+    if (m >= 9.995) {
+        m /= 10.0;
+        ++e10;
+    } else if (m < 0.9995) {
+        m *= 10.0;
+        --e10;
+    }
     char buf[96];
-    auto res = std::to_chars(buf, buf + 64, base, std::chars_format::fixed, 2);
+    auto res = std::to_chars(buf, buf + 64, m, std::chars_format::fixed, 2);
     std::string s(buf, res.ptr);
     s += 'E';
-    s += std::to_string(e);
+    s += std::to_string(e10);
     return s;
 }
 
@@ -144,7 +159,7 @@ std::vector<wxPlotterTick> wxPlotterLinearTicks(const wxPlotterYAxis& axis, doub
 }
 
 std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double top, double bottom,
-                                             bool minorTicks)
+                                             bool minorTicks, int gap)
 {
     std::vector<wxPlotterTick> ticks;
     if (!(bottom > 0.0) || !(axis.logBase > 1.0) || !std::isfinite(axis.logBase) || std::isnan(top))
@@ -153,18 +168,39 @@ std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double 
     if (!std::isfinite(tb))
         return ticks;
     int e = static_cast<int>(std::trunc(std::max(-1e6, std::min(1e6, tb)))) - 1;
-    double v = std::pow(axis.logBase, e);
     if (e >= 300)
         return ticks;
+    // Every n-th decade when one decade is shorter than the gap.
+    int every = 1;
+    if (gap > 0) {
+        const double decade = std::fabs(static_cast<double>(axis.ValueToPixel(std::pow(axis.logBase, 1)) -
+                                                            axis.ValueToPixel(1.0)));
+        static const int kSteps[] = {1, 2, 3, 5, 10, 20, 50, 100};
+        every = kSteps[sizeof kSteps / sizeof kSteps[0] - 1];
+        for (int n : kSteps) {
+            if (decade * n >= gap) {
+                every = n;
+                break;
+            }
+        }
+        // From the ticked decade at or below the bottom.
+        e = static_cast<int>(std::floor(std::max(-1e6, std::min(1e6, tb))));
+        while (((e % every) + every) % every != 0)
+            --e;
+    }
+    const int minorGap = gap > 0 ? gap : 2;
+    double v = std::pow(axis.logBase, e);
     while (e >= -299 && e <= 299 && v <= top) {
         wxPlotterTick t;
         t.value = v;
         t.pixel = axis.ValueToPixel(v);
         t.text = FormatDecade(axis.logBase, e);
         ticks.push_back(std::move(t));
-        v *= axis.logBase;
-        if (minorTicks) {
-            const double d = v / axis.logBase;
+        const double d = v;
+        v = std::pow(axis.logBase, e + every);
+        if (minorTicks && every == 1) {
+            const int next = axis.ValueToPixel(v);
+            int last = ticks.back().pixel;
             // A huge base would give millions of minor ticks per decade; they could not be
             // told apart anyway.
             for (int j = 2; j < 1000; ++j) {
@@ -172,16 +208,17 @@ std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double 
                 if (!(m < v))
                     break;
                 const int p = axis.ValueToPixel(m);
-                if (p >= ticks.back().pixel + 2) {
+                if (p >= last + minorGap && (gap <= 0 || p <= next - minorGap)) {
                     wxPlotterTick minor;
                     minor.value = m;
                     minor.pixel = p;
                     minor.major = false;
                     ticks.push_back(std::move(minor));
+                    last = p;
                 }
             }
         }
-        ++e;
+        e += every;
     }
     return ticks;
 }

@@ -52,9 +52,13 @@ std::vector<wxPlotterTick> wxPlotterLinearTicks(const wxPlotterYAxis& axis, doub
                                                 double step);
 
 // Decade ticks of a logarithmic axis, with minor ticks 2x .. (base-1)x of each labelled
-// decade at least 2 pixels apart; none when bottom is not positive.
+// decade at least 2 pixels apart; none when bottom is not positive. A gap above 0 is the
+// fewest pixels between two help lines: decades closer than that are ticked every n-th
+// (every 2nd, 3rd, 5th, 10th ... decade, the first n that leaves the gap), and a minor tick
+// stands only where it leaves the gap to the ticks below and above it, so that a short axis
+// over many decades shows what it plots rather than lines.
 std::vector<wxPlotterTick> wxPlotterLogTicks(const wxPlotterYAxis& axis, double top, double bottom,
-                                             bool minorTicks);
+                                             bool minorTicks, int gap = 0);
 
 // A constant series has no range of its own to fit: it is shown centred in this fraction of its
 // magnitude above and below it (or +-1 around 0), so that a steady RMS value, a frequency or a

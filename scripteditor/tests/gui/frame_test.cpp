@@ -437,6 +437,49 @@ TEST_F(EditorWithInstrument, RefusedScriptPutsTheCaretOnTheReportedCharacter)
     EXPECT_EQ(core->GetScript(), "# user script\n$p = P(1)\n");
 }
 
+TEST_F(EditorWithInstrument, TheInstrumentsOwnScriptGoesBackAsItCame)
+{
+    // Line 3 holds "Eff.%", which cannot be typed but is the instrument's own.
+    const std::string stored = "# user script\n$p = Ptot.W\n$e = 100 * Eff.%\n";
+    core->SetScript(stored);
+    Command(frame, ScriptEditorFrame::kIdReceive);
+    ASSERT_EQ(frame->GetScriptControl()->GetText(), "#\tuser\tscript\n$p\t=\tPtot.W\n$e\t=\t100\t*\tEff.%\n");
+    core->ClearTranscript();
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "script transfer successful\n");
+    EXPECT_EQ(core->GetReceived(), "FORM \"" + stored + "\"\n*TST? 5;*TST? 4\n");
+    EXPECT_EQ(core->GetScript(), stored);
+}
+
+TEST_F(EditorWithInstrument, AnISO88591FileOpensAndGoesOutAsItsBytes)
+{
+    const wxString path = wxString::FromUTF8(wttest::TempDir()) + "/latin1.scp";
+    WriteFile(path, "# R\xe9glage \xb0" "C\r\n$t\t=\tT(1)\r\n");
+    WTTestHooks::QueueFile(path);
+    Command(frame, ScriptEditorFrame::kIdOpen);
+    EXPECT_EQ(frame->GetFileName(), path) << StateText(frame);
+    EXPECT_EQ(frame->GetScriptControl()->GetText(), wxString::FromUTF8("# R\xc3\xa9glage \xc2\xb0" "C\n$t\t=\tT(1)\n"));
+    core->ClearTranscript();
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "script transfer successful\n");
+    EXPECT_EQ(core->GetReceived(), "FORM \"# R\xe9glage \xb0" "C\n$t = T(1)\n\"\n*TST? 5;*TST? 4\n");
+    // Saved again, the bytes are those of the file.
+    GetEditorSettings().lineEndMode = EditorSettings::kLineEndUnix;
+    Command(frame, ScriptEditorFrame::kIdSave);
+    EXPECT_EQ(ReadFile(path), "# R\xe9glage \xb0" "C\n$t\t=\tT(1)\n");
+    GetEditorSettings() = EditorSettings();
+}
+
+TEST_F(EditorWithInstrument, AFaultOnACrLfLineEndPutsTheCaretAtTheEndOfThatLine)
+{
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    script->SetText("$a\t=\t1\r\n$b\t=\r\n$c\r\n");
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "!Missing value\n");
+    EXPECT_EQ(script->LineFromPosition(script->GetCurrentPos()), 1);
+    EXPECT_EQ(script->GetCurrentPos(), script->GetLineEndPosition(1));
+}
+
 TEST_F(EditorWithInstrument, SilenceIsAFailureAndAQuoteIsNeverSent)
 {
     KMXLinkLimits limits = wttest::ShortLimits();

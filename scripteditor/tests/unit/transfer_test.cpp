@@ -92,17 +92,54 @@ TEST_F(ScriptTransferTest, CharactersThatCouldEndTheQuotedScriptAreNeverSent)
     } cases[] = {
         {"print(1)\"\r\n*RST\r\n", 8},
         {"a\rb\n", 1},
-        {"a;b\n!", 4},
-        {"a\x01", 1},
+        {"a\r", 1},
+        {"\"", 0},
     };
     for (const Case& c : cases) {
         const ScriptTransfer::SendResult r = transfer.Send(c.text);
         EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kInvalidChar) << c.text;
         EXPECT_EQ(r.textPosition, c.position) << c.text;
     }
-    EXPECT_EQ(transfer.Send(wxString::FromUTF8("a\xc3\xa4")).textPosition, 1);
+    // A character beyond ISO-8859-1 would reach the instrument as another byte.
+    EXPECT_EQ(transfer.Send(wxString::FromUTF8("a\xe2\x82\xac")).textPosition, 1);
     EXPECT_EQ(Received(), "") << "a refused script reached the instrument";
     EXPECT_EQ(ScriptText::DescribeInvalidChar("ab\r\nc\"", 5), "Invalid character '\"' at line 2, column 2");
+}
+
+TEST_F(ScriptTransferTest, AReceivedScriptGoesBackAsItCameAndLatin1AsItsBytes)
+{
+    // What the typing filter keeps out is no reason to refuse a script: the instrument's own
+    // script holds units such as "%", and a file may hold ISO-8859-1 letters.
+    const std::string stored = "# Wirkungsgrad\n$p = Ptot.W\n$e = 100 * Eff.% / 1\nif $e > 1\n print(1)\nfi\n";
+    core->SetScript(stored);
+    ScriptTransfer transfer(*device);
+    wxString text;
+    ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceived);
+    Quiet();
+    ScriptTransfer::SendResult r = transfer.Send(text);
+    EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kAccepted) << r.message;
+    EXPECT_EQ(Received(), "FORM \"" + stored + "\"\n*TST? 5;*TST? 4\n");
+    EXPECT_EQ(core->GetScript(), stored);
+
+    Quiet();
+    const wxString latin1 = wxString::FromUTF8("# Messung f\xc3\xbcr Kan\xc3\xa4le \xc3\xa9\xc2\xb0\r\n$a\t=\t1\r\n");
+    r = transfer.Send(latin1);
+    EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kAccepted) << r.message;
+    EXPECT_EQ(Received(), "FORM \"# Messung f\xfcr Kan\xe4le \xe9\xb0\n$a = 1\n\"\n*TST? 5;*TST? 4\n");
+    ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceived);
+    EXPECT_EQ(text, wxString::FromUTF8("#\tMessung\tf\xc3\xbcr\tKan\xc3\xa4le\t\xc3\xa9\xc2\xb0\n$a\t=\t1\n"));
+}
+
+TEST_F(ScriptTransferTest, AFaultOnTheLineFeedOfACrLfStandsAtTheEndOfThatLine)
+{
+    ScriptTransfer transfer(*device);
+    // "=" with nothing after it: the instrument names the line feed of line 2.
+    const wxString text = "$a\t=\t1\r\n$b\t=\r\n$c\r\n";
+    const ScriptTransfer::SendResult r = transfer.Send(text);
+    ASSERT_EQ(r.kind, ScriptTransfer::SendResult::kRefused);
+    EXPECT_EQ(r.message, "Missing value");
+    EXPECT_EQ(r.textPosition, 12) << "the CR that ends line 2, not the start of line 3";
+    EXPECT_EQ(text[12], '\r');
 }
 
 TEST_F(ScriptTransferTest, ClosedConnection)
@@ -120,7 +157,10 @@ TEST(ScriptTextForms, WireAndEditorPositions)
     EXPECT_EQ(ScriptText::ToWire("a\tb\r\nc\n"), "a b\nc\n");
     EXPECT_EQ(ScriptText::FromWire("\"a b\"\"c\""), "a\tbc");
     EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\ncd", 3), 4);
-    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\ncd", 2), 3);
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\ncd", 2), 2) << "the line feed of a CR LF: its CR";
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\n\r\ncd", 3), 4);
+    EXPECT_EQ(ScriptText::WireToTextPosition("ab\r\n", 3), 4);
+    EXPECT_EQ(ScriptText::FindInvalidChar(wxString::FromUTF8("Eff.% !?&'@\\`{|}~\x7f\xc3\xa9\t \r\n")), -1);
     EXPECT_EQ(ScriptText::WireToTextPosition("ab", 9), 2);
     EXPECT_EQ(ScriptText::LeadingInteger("-1;No error"), -1);
     EXPECT_EQ(ScriptText::LeadingInteger("12;x"), 12);

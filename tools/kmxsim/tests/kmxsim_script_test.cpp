@@ -39,8 +39,13 @@ TEST(KMXSimScript, StoresASoundScriptAndReportsTheFirstFault)
     EXPECT_EQ(Answer(core, "FORM \"a\nb\n)\n\"\n*TST? 5;*TST? 4\n"), "4;Unexpected )\n");
     EXPECT_EQ(Answer(core, "FORM \"# (\nif x\n\"\n*TST? 5;*TST? 4\n"), "4;Missing fi\n");
     EXPECT_EQ(Answer(core, "FORM \"a!\"\n*TST? 5;*TST? 4\n"), "1;Invalid character\n");
+    // An "=" whose line ends before its value: the fault is that line's line feed.
+    EXPECT_EQ(Answer(core, "FORM \"$a =  \nb\n\"\n*TST? 5;*TST? 4\n"), "6;Missing value\n");
     EXPECT_EQ(core.GetScript(), "if $a\n x\nfi\n") << "a refused script replaced the stored one";
-    EXPECT_EQ(Answer(core, "ERRALL?\n"), "-102,\"Script error\",-102,\"Script error\",-102,\"Script error\"\n");
+    EXPECT_EQ(Answer(core, "ERRALL?\n"),
+              "-102,\"Script error\",-102,\"Script error\",-102,\"Script error\",-102,\"Script error\"\n");
+    // The unit of a variable is part of the language.
+    EXPECT_EQ(Answer(core, "FORM \"$e = Eff.%\nif $e <= 1\n x\nfi\n\"\n*TST? 5;*TST? 4\n"), "-1;No error\n");
 }
 
 TEST(KMXSimScript, OnlyTheShortCommandSetKnowsTheScript)

@@ -350,7 +350,29 @@ TEST_F(PlotWindow, RulersAndZeroLine)
     plot->zeroPixel = 100;
     plot->UpdateRulers(2);
     ASSERT_NE(nullptr, ry->labels);
-    EXPECT_EQ("10.00E-2", ry->labels->text);
+    EXPECT_EQ("1.00E-2", ry->labels->text);
+    // The program's own label texts; the ruler is as wide as the widest of them in pixels,
+    // also when a narrower one has as many characters and comes first.
+    ry->labelText = [](double v) { return std::string(v < 1 ? "iiiiii" : "WWWWWW"); };
+    plot->UpdateRulers(2);
+    EXPECT_EQ("iiiiii", ry->labels->text);
+    int wide = 0, high = 0;
+    plot->GetTextExtent("WWWWWW", &wide, &high, nullptr, nullptr, wxSWISS_FONT);
+    EXPECT_EQ(wide, ry->textWidth);
+    // Help lines at least a gap apart: at 50 pixels a decade and a gap of 60 every 2nd decade
+    // is ticked, and no minor tick.
+    ry->labelText = nullptr;
+    ry->logGap = 60;
+    plot->UpdateRulers(2);
+    int count = 0;
+    for (auto* l = ry->labels; l; l = l->next, ++count) {
+        EXPECT_TRUE(l->major);
+        if (l->next) {
+            EXPECT_GE(l->next->y - l->y, 60);
+        }
+    }
+    EXPECT_GE(count, 2);
+    ry->logGap = 0;
     plot->yScale = 0.1;  // the visible bottom underflows to 0
     plot->zeroPixel = 0;
     plot->UpdateRulers(2);

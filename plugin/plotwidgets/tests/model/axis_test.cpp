@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -119,11 +120,35 @@ TEST(PlotAxis, DecadeTicksWithMinorTicks)
         EXPECT_GE(t.pixel, lastPixel + (t.major ? 0 : 2));
         lastPixel = t.pixel;
     }
-    const std::vector<std::string> want{"10.00E-2", "10.00E-1", "10.00E0", "10.00E1", "10.00E2"};
+    // Each label states its own tick's value: 0.01 is 1.00E-2, never ten times it.
+    const std::vector<std::string> want{"1.00E-2", "1.00E-1", "1.00E0", "1.00E1", "1.00E2"};
     EXPECT_EQ(want, majors);
     EXPECT_EQ(5u + 5u * 8u, ticks.size());
-    // 1000 in base 10 reads 10.00E3.
-    EXPECT_EQ("10.00E3", wxPlotterLogTicks(axis, 2000, 500, false).back().text);
+    for (const auto& t : ticks) {
+        if (t.major) {
+            EXPECT_DOUBLE_EQ(std::strtod(t.text.c_str(), nullptr), t.value) << t.text;
+        }
+    }
+    EXPECT_EQ("1.00E3", wxPlotterLogTicks(axis, 2000, 500, false).back().text);
+    // Another base: its decades are its powers, written in decimals.
+    wxPlotterYAxis two = Log10Axis(100.0, 0);
+    two.logBase = 2.0;
+    two.transform = nullptr;
+    std::vector<std::string> powers;
+    for (const auto& t : wxPlotterLogTicks(two, 20, 3, false))
+        powers.push_back(t.text);
+    EXPECT_EQ((std::vector<std::string>{"1.00E0", "2.00E0", "4.00E0", "8.00E0", "1.60E1"}), powers);
+    // A gap between help lines: at 100 pixels a decade every decade is ticked, and only the
+    // minor ticks that leave 25 pixels to the ticks below and above (2x, 4x); at 10 pixels a
+    // decade every 3rd decade, without minor ticks.
+    std::vector<double> spaced;
+    for (const auto& t : wxPlotterLogTicks(axis, 500, 0.02, true, 25))
+        spaced.push_back(t.value);
+    EXPECT_EQ((std::vector<double>{0.01, 0.02, 0.04, 0.1, 0.2, 0.4, 1, 2, 4, 10, 20, 40, 100, 200, 400}), spaced);
+    std::vector<std::string> every;
+    for (const auto& t : wxPlotterLogTicks(Log10Axis(10.0, 0), 500, 1e-6, true, 25))
+        every.push_back(t.text);
+    EXPECT_EQ((std::vector<std::string>{"1.00E-6", "1.00E-3", "1.00E0"}), every);
     // Minor ticks closer than 2 pixels are left out.
     const auto tight = wxPlotterLogTicks(Log10Axis(10.0, 0), 500, 0.02, true);
     EXPECT_LT(tight.size(), ticks.size());
