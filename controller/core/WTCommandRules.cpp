@@ -2,6 +2,8 @@
 
 #include "controller/core/WTCtrlMode.h"
 
+#include <wx/intl.h>
+
 namespace ovk {
 
 namespace {
@@ -101,6 +103,28 @@ bool WTCommandRules::IsBuilt(int id)
 bool WTCommandRules::IsKnown(int id)
 {
     return Find(id) != nullptr;
+}
+
+wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
+{
+    if (!IsKnown(id) || RuleAllows(id, state))
+        return wxString();
+    // Each reason is the one change of state that would allow the command; the instrument
+    // first, as closing the plug-ins would not help without one.
+    WTCommandState withInstrument = state;
+    withInstrument.connected = true;
+    withInstrument.restricted = false;
+    WTCommandState idle = state;
+    idle.mode = M::kConfig;
+    WTCommandState idleWithInstrument = withInstrument;
+    idleWithInstrument.mode = M::kConfig;
+    if (!Instrument(state) && (RuleAllows(id, withInstrument) || RuleAllows(id, idleWithInstrument)))
+        return _("No instrument connected");
+    if (state.mode == M::kRecording || Has(state, M::kRecordStartPending))
+        return _("Not while recording");
+    if (state.mode != M::kConfig && RuleAllows(id, idle))
+        return _("Close all plug-ins first");
+    return wxString();
 }
 
 } // namespace ovk

@@ -94,6 +94,9 @@ public:
     // The probe values that suit an interface name.
     static wxString ProbeValuesFor(const wxString& interface);
 
+    // The instruments found, once the thread has ended (read after Wait).
+    const DeviceDataArray& GetFound() const { return m_found; }
+
 protected:
     int Entry(int argument) override;
 
@@ -102,6 +105,7 @@ private:
 
     SearchCriteria* m_criteria;
     std::vector<std::unique_ptr<QueryInterfaceThread>> m_probes;
+    DeviceDataArray m_found;
 };
 
 // One user's device search (the device panel, the configuration core): runs the search
@@ -127,6 +131,10 @@ public:
     int GetThreadId() const { return m_thread ? m_thread->GetThreadId() : 0; }
     // 0, -2 after a stop, -11 when there is no search.
     int Wait();
+    // The instruments the search waited for last found (empty after a stop).
+    const DeviceDataArray& GetLastFound() const { return m_lastFound; }
+    // The thread id of that search (its events carry it).
+    int GetLastThreadId() const { return m_lastThreadId; }
     int Stop();
 
 private:
@@ -135,6 +143,8 @@ private:
     OVKEventPoster m_poster;
     std::vector<wxString> m_extraPorts;
     std::vector<wxString> m_skipPorts;
+    DeviceDataArray m_lastFound;
+    int m_lastThreadId = 0;
 };
 
 } // namespace ovk
