@@ -168,7 +168,7 @@ void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason)
         if (wxMenuItem* item = bar->FindItem(id))
             item->SetHelp(reason);
     if (wxToolBar* tools = m_frame.GetToolBar()) {
-        if (wxToolBarToolBase* tool = tools->FindById(id)) {
+        if (tools->FindById(id) != nullptr) {
             auto tip = m_tips.find(id);
             const wxString plain = tip != m_tips.end() ? tip->second : wxString();
             tools->SetToolShortHelp(id, reason.empty() ? plain : plain + " (" + reason + ")");

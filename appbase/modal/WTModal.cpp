@@ -19,7 +19,8 @@ int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths)
 {
     paths.clear();
     if (WTTestHooks::IsActive())
-        return WTTestHooks::AnswerFileDialog(dialog.GetMessage(), dialog.GetWindowStyle(), paths);
+        return WTTestHooks::AnswerFileDialog(dialog.GetMessage(), dialog.GetWindowStyle(), paths,
+                                             dialog.GetDirectory(), dialog.GetFilename());
     const int result = dialog.ShowModal();
     if (result == wxID_OK) {
         if (dialog.HasFlag(wxFD_MULTIPLE))
