@@ -4,6 +4,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 namespace ovk {
 
@@ -13,7 +14,9 @@ wxString WTStartFolder(const wxString& key)
     const wxString folder = config ? config->Read(key, wxString()) : wxString();
     if (!folder.empty() && wxDirExists(folder))
         return folder;
-    return wxStandardPaths::Get().GetDocumentsDir();
+    // A fresh account may have no documents folder yet: its home then, which always exists.
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    return wxDirExists(documents) ? documents : wxGetHomeDir();
 }
 
 void WTRememberFolder(const wxString& key, const wxString& path)

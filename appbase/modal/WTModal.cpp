@@ -36,7 +36,7 @@ wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxStrin
 {
     wxArrayString paths;
     if (WTTestHooks::IsActive()) {
-        if (WTTestHooks::AnswerFileDialog(message, style, paths) == wxID_OK && !paths.empty())
+        if (WTTestHooks::AnswerFileDialog(message, style, paths, defaultDir, defaultFile) == wxID_OK && !paths.empty())
             return paths[0];
         return wxString();
     }

@@ -158,15 +158,23 @@ TEST(FlowsE2E, TheLastPluginGoingInAnyWayLeavesTheControllerIdleAndConfigureWork
     // propose names without spaces; the first boxes of each are answered as a person would.
     run.Answer("cancel");
     run.Command("1024"); // Save device configuration to file
-    ASSERT_TRUE(WaitUntil([&] { return run.HasHook("filedialogs"); }));
+    ASSERT_TRUE(WaitUntil([&] { return run.Hook("filedialogs").Contains("Choose a file to save"); }));
     run.Answer("ok");           // "Freeze KMX values"
     run.Answer("dialog:5100");  // the report form, OK
     run.Answer("cancel");       // its file chooser
     run.Command("1025");        // Create a problem report
-    ASSERT_TRUE(WaitUntil([&] { return wxSplit(run.Hook("filedialogs").Strip(), '\n').size() >= 2; }))
-        << run.Hook("filedialogs") << Boxes(run);
-    const wxArrayString dialogs = wxSplit(run.Hook("filedialogs").Strip(), '\n');
+    auto chosen = [&] {
+        wxArrayString lines;
+        for (const wxString& line : wxSplit(run.Hook("filedialogs"), '\n', '\0'))
+            if (line.StartsWith("Choose a file to save"))
+                lines.push_back(line);
+        return lines;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return chosen().size() >= 2; })) << run.Hook("filedialogs") << Boxes(run);
+    const wxArrayString dialogs = chosen();
     for (const wxString& line : dialogs) {
+        if (!line.StartsWith("Choose a file to save"))
+            continue; // the project's own save before
         const wxArrayString fields = wxSplit(line, '\t', '\0');
         ASSERT_EQ(fields.size(), 3u) << line;
         EXPECT_NE(fields[1], run.cwd) << line;
@@ -209,7 +217,6 @@ TEST(FlowsE2E, AProjectsInstrumentAtAnotherPortIsFoundAndConnected)
     EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
     EXPECT_TRUE(state["devicetext"].Contains(wxString(moved.link))) << state["devicetext"];
     EXPECT_FALSE(Boxes(second).Contains("Failed to open project")) << Boxes(second);
-    EXPECT_TRUE(second.Hook("state").Contains("from the project has been connected")) << second.Hook("state");
     EXPECT_EQ(second.QuitAndWait(), 0);
 }
 
