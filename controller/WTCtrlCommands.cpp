@@ -164,9 +164,19 @@ void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason)
         return; // the toolkit asks every idle time: only a change is written
     m_reasons[id] = reason;
     // The menu item's help goes to the status bar, the tool's to its tip and the status bar.
-    if (wxMenuBar* bar = m_frame.GetMenuBar())
-        if (wxMenuItem* item = bar->FindItem(id))
+    // The toolkit never highlights a disabled menu item, so its help would never show there:
+    // the reason follows the item's own label as well.
+    if (wxMenuBar* bar = m_frame.GetMenuBar()) {
+        if (wxMenuItem* item = bar->FindItem(id)) {
+            auto label = m_labels.find(id);
+            if (label == m_labels.end())
+                label = m_labels.emplace(id, item->GetItemLabel()).first;
+            const wxString text = label->second.BeforeFirst('\t');
+            const wxString accel = label->second.Contains("\t") ? "\t" + label->second.AfterFirst('\t') : wxString();
+            item->SetItemLabel(reason.empty() ? label->second : text + " (" + reason + ")" + accel);
             item->SetHelp(reason);
+        }
+    }
     if (wxToolBar* tools = m_frame.GetToolBar()) {
         if (tools->FindById(id) != nullptr) {
             auto tip = m_tips.find(id);

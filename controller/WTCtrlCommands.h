@@ -41,6 +41,8 @@ private:
     // The tools' own tips, and the reason each command shows now.
     std::map<int, wxString> m_tips;
     std::map<int, wxString> m_reasons;
+    // The menu items' own labels, before a reason was added to them.
+    std::map<int, wxString> m_labels;
 };
 
 } // namespace ovk

@@ -122,7 +122,11 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
         return _("No instrument connected");
     if (state.mode == M::kRecording || Has(state, M::kRecordStartPending))
         return _("Not while recording");
-    if (state.mode != M::kConfig && RuleAllows(id, idle))
+    // What a pause alone allows (the project commands while measuring) is not a matter of
+    // closing the plug-ins.
+    WTCommandState paused = state;
+    paused.flags |= M::kPaused;
+    if (state.mode != M::kConfig && !RuleAllows(id, paused) && RuleAllows(id, idle))
         return _("Close all plug-ins first");
     return wxString();
 }

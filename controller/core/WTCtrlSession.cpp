@@ -166,11 +166,13 @@ void WTCtrlSession::Disconnect()
 
 void WTCtrlSession::ReleaseDevice()
 {
-    DeviceData last;
-    if (WTKMXBase* driver = GetCurrentDriver())
-        last = driver->GetDeviceData();
-    m_connection.CloseDevice();
-    ShowDeviceState(last, false);
+    // A link found gone while the plug-ins were being stopped is released already: the panel
+    // keeps showing that instrument, not connected.
+    if (WTKMXBase* driver = GetCurrentDriver()) {
+        const DeviceData last = driver->GetDeviceData();
+        m_connection.CloseDevice();
+        ShowDeviceState(last, false);
+    }
     if (m_view)
         m_view->ShowDisconnected();
     RefreshCommandStates();

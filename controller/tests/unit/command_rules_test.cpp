@@ -125,6 +125,7 @@ TEST(CommandRules, ARefusedCommandSaysWhy)
          "No instrument connected"},
         {"allowed: no reason", R::kConfigure, State(true, false, M::kConfig, M::kPaused), ""},
         {"no single change allows it", R::kExportRecording, State(true, false, M::kConfig, M::kPaused), ""},
+        {"a pause alone would allow it", R::kSaveProject, State(true, false, M::kInteractive, 0), ""},
         {"unknown id", 1009, State(true, false, M::kConfig, M::kPaused), ""},
     };
     for (const Case& c : cases)
