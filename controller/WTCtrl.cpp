@@ -171,6 +171,12 @@ void WTCtrl::SetUpStatusBar()
 void WTCtrl::OnTimer(wxTimerEvent&)
 {
     SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
+    // The toolkit sizes a menu as it opens, before that opening asks for the items' states: a
+    // refused item's reason (after its label) is put there ahead, or the first opening after
+    // a change would cut it off. Only changed labels are written.
+    if (!IsShownOnScreen() || GetMenuBar() == nullptr)
+        return;
+    DoMenuUpdates();
 }
 
 void WTCtrl::CreateClientArea()

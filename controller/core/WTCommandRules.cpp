@@ -118,7 +118,10 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
     idle.mode = M::kConfig;
     WTCommandState idleWithInstrument = withInstrument;
     idleWithInstrument.mode = M::kConfig;
-    if (!Instrument(state) && (RuleAllows(id, withInstrument) || RuleAllows(id, idleWithInstrument)))
+    // An instrument is the reason only where idle without one would not do (the search needs
+    // none).
+    if (!Instrument(state) && (RuleAllows(id, withInstrument) ||
+                               (RuleAllows(id, idleWithInstrument) && !RuleAllows(id, idle))))
         return _("No instrument connected");
     if (state.mode == M::kRecording || Has(state, M::kRecordStartPending))
         return _("Not while recording");

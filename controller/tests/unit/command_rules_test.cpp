@@ -123,6 +123,8 @@ TEST(CommandRules, ARefusedCommandSaysWhy)
          "No instrument connected"},
         {"Start all without an instrument", R::kStartAll, State(false, false, M::kInteractive, M::kPaused),
          "No instrument connected"},
+        {"the search needs no instrument", R::kSearch, State(false, false, M::kInteractive, M::kPaused),
+         "Close all plug-ins first"},
         {"allowed: no reason", R::kConfigure, State(true, false, M::kConfig, M::kPaused), ""},
         {"no single change allows it", R::kExportRecording, State(true, false, M::kConfig, M::kPaused), ""},
         {"a pause alone would allow it", R::kSaveProject, State(true, false, M::kInteractive, 0), ""},
