@@ -20,6 +20,8 @@
 #include "appbase/WTHtmlText.h"
 #include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
+#include "ui/WTBubbleArea.h"
+#include "ui/WTMsgBubble.h"
 #include "appbase/modal/WTModal.h"
 #include "ui/panels/WTPluginPanel.h"
 #include "ui/WTStatBar.h"
@@ -171,6 +173,12 @@ void WTCtrl::SetUpStatusBar()
 void WTCtrl::OnTimer(wxTimerEvent&)
 {
     SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
+    // The toolkit sizes a menu as it opens, before that opening asks for the items' states: a
+    // refused item's reason (after its label) is put there ahead, or the first opening after
+    // a change would cut it off. Only changed labels are written.
+    if (!IsShownOnScreen() || GetMenuBar() == nullptr)
+        return;
+    DoMenuUpdates();
 }
 
 void WTCtrl::CreateClientArea()
@@ -502,6 +510,17 @@ wxString WTCtrl::DescribeState() const
         state << "status=" << GetStatusBar()->GetStatusText(kStatusMode) << "\n";
         state << "clock=" << GetStatusBar()->GetStatusText(kStatusClock) << "\n";
     }
+    // Why each refused command says it is refused (its help text), by id.
+    for (int id = WTCommandRules::kNewProject; id <= WTCommandRules::kDevicePanel; ++id)
+        if (!m_commands.GetHelpShown(id).empty())
+            state << "help" << id << "=" << m_commands.GetHelpShown(id) << "\n";
+    if (WTBubbleArea* area = const_cast<WTCtrl*>(this)->GetBubbleArea()) {
+        for (const WTMsgBubble* bubble : area->GetBubbles()) {
+            wxString text = bubble->GetText();
+            text.Replace("\n", "\\n");
+            state << "bubble=" << text << "\n";
+        }
+    }
     if (m_logWindow) {
         for (const WTLogEntry& entry : m_logWindow->GetEntries()) {
             wxString text = entry.text;
@@ -516,7 +535,11 @@ void WTCtrl::RegisterTestCommands()
 {
     if (!WTTestHooks::IsActive())
         return;
-    WTTestHooks::AddCommand("state", [this](const wxString&) { WTTestHooks::Report("state", DescribeState()); });
+    WTTestHooks::AddCommand("state", [this](const wxString&) {
+        // The menus and tools take the current state (and their help texts) first.
+        UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        WTTestHooks::Report("state", DescribeState());
+    });
     WTTestHooks::AddCommand("setclock", [this](const wxString&) {
         if (m_recordDialog)
             m_recordDialog->RequestClockSet();

@@ -127,9 +127,11 @@ bool WTCtrlCommands::CreateToolBar()
     for (const Tool& tool : tools) {
         if (tool.picture == nullptr)
             bar->AddSeparator();
-        else
+        else {
             bar->AddTool(tool.id, tool.label, ToolBarBitmap(tool.picture), ToolBarDisabledBitmap(tool.picture),
                          wxITEM_NORMAL, tool.tip);
+            m_tips[tool.id] = tool.tip;
+        }
     }
     bar->Realize();
     return true;
@@ -149,7 +151,46 @@ WTCommandState WTCtrlCommands::GetState() const
 
 void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 {
-    event.Enable(R::IsEnabled(event.GetId(), GetState()));
+    const int id = event.GetId();
+    const WTCommandState state = GetState();
+    event.Enable(R::IsEnabled(id, state));
+    ShowWhyRefused(id, R::WhyRefused(id, state));
+}
+
+void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason)
+{
+    auto shown = m_reasons.find(id);
+    if (shown != m_reasons.end() && shown->second == reason)
+        return; // the toolkit asks every idle time: only a change is written
+    m_reasons[id] = reason;
+    // The menu item's help goes to the status bar, the tool's to its tip and the status bar.
+    // The toolkit never highlights a disabled menu item, so its help would never show there:
+    // the reason follows the item's own label as well.
+    if (wxMenuBar* bar = m_frame.GetMenuBar()) {
+        if (wxMenuItem* item = bar->FindItem(id)) {
+            auto label = m_labels.find(id);
+            if (label == m_labels.end())
+                label = m_labels.emplace(id, item->GetItemLabel()).first;
+            const wxString text = label->second.BeforeFirst('\t');
+            const wxString accel = label->second.Contains("\t") ? "\t" + label->second.AfterFirst('\t') : wxString();
+            item->SetItemLabel(reason.empty() ? label->second : text + " (" + reason + ")" + accel);
+            item->SetHelp(reason);
+        }
+    }
+    if (wxToolBar* tools = m_frame.GetToolBar()) {
+        if (tools->FindById(id) != nullptr) {
+            auto tip = m_tips.find(id);
+            const wxString plain = tip != m_tips.end() ? tip->second : wxString();
+            tools->SetToolShortHelp(id, reason.empty() ? plain : plain + " (" + reason + ")");
+            tools->SetToolLongHelp(id, reason);
+        }
+    }
+}
+
+wxString WTCtrlCommands::GetHelpShown(int id) const
+{
+    auto shown = m_reasons.find(id);
+    return shown != m_reasons.end() ? shown->second : wxString();
 }
 
 void WTCtrlCommands::PauseAll()

@@ -2,6 +2,10 @@
 
 #include "controller/core/WTCommandRules.h"
 
+#include <wx/string.h>
+
+#include <map>
+
 class wxUpdateUIEvent;
 
 namespace ovk {
@@ -21,6 +25,8 @@ public:
     // What the rules look at, read from the frame.
     WTCommandState GetState() const;
     void OnUpdateUI(wxUpdateUIEvent& event);
+    // The reason a command's menu item and tool show for being disabled (empty when none).
+    wxString GetHelpShown(int id) const;
     // Carries out a command; false for an id it has no action for.
     bool Execute(int id);
     // Pause all (1007): paused, no step recording, the plug-ins stop.
@@ -29,8 +35,14 @@ public:
 private:
     void ResetDevice();
     void WriteToDevice(const char* text);
+    void ShowWhyRefused(int id, const wxString& reason);
 
     WTCtrl& m_frame;
+    // The tools' own tips, and the reason each command shows now.
+    std::map<int, wxString> m_tips;
+    std::map<int, wxString> m_reasons;
+    // The menu items' own labels, before a reason was added to them.
+    std::map<int, wxString> m_labels;
 };
 
 } // namespace ovk

@@ -41,6 +41,10 @@ WTCtrlProject::WTCtrlProject(WTCtrl& frame) : m_frame(frame), m_projects(frame.G
         DevicePanel* panel = m_frame.GetDevicePanel();
         return panel ? panel->GetFoundDevices() : DeviceDataArray();
     });
+    m_projects.SetDeviceSearch([this](const DeviceData& wanted) {
+        DevicePanel* panel = m_frame.GetDevicePanel();
+        return panel ? panel->SearchFor(wanted) : DeviceDataArray();
+    });
     if (auto* app = dynamic_cast<WTApp*>(wxTheApp))
         GetFlow().SetStartedWithProject(app->IsProjectNamed());
     RegisterTestCommands();
@@ -51,6 +55,7 @@ WTCtrlProject::~WTCtrlProject()
     GetFlow().SetView(nullptr);
     m_projects.SetMessageTarget(nullptr);
     m_projects.SetFoundDevicesSource(nullptr);
+    m_projects.SetDeviceSearch(nullptr);
 }
 
 WTProjectFlow& WTCtrlProject::GetFlow()

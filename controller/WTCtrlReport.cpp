@@ -5,6 +5,7 @@
 #include "service/KMXConfigCore.h"
 #include "service/gui/ErrorReportDialog.h"
 #include "ui/WTLog.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/filedlg.h>
@@ -55,7 +56,7 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     }
     m_form.Keep(texts);
 
-    wxFileDialog chooser(nullptr, _("Choose a file to save"), wxString(),
+    wxFileDialog chooser(nullptr, _("Choose a file to save"), WTStartFolder(kReportFolderKey),
                          KMXReportJob::DefaultFileName(device.GetModel(), device.GetSerial(), wxDateTime::Now()),
                          _("PDF Files") + " (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     wxArrayString paths;
@@ -63,6 +64,7 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
         WTMessageBox(_("No file selected!\nSaving aborted."), _("Error"), wxOK);
         return nullptr;
     }
+    WTRememberFolder(kReportFolderKey, paths[0]);
     m_job = std::make_unique<KMXReportJob>(device, paths[0], texts, core.GetLanguage());
     return std::make_unique<KMXReportThread>(&core, *m_job, target);
 }

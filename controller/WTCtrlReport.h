@@ -27,6 +27,9 @@ public:
 
     const KMXReportForm& GetForm() const { return m_form; }
 
+    // Reports are saved where the last one went.
+    static constexpr const char* kReportFolderKey = "/paths/reportdir";
+
 private:
     std::unique_ptr<Thread> Start(KMXConfigCore& core, wxEvtHandler* target);
     void OnEnd(OVKEvent& event);

@@ -7,6 +7,7 @@
 #include "ui/panels/DevicePanel.h"
 #include "ui/panels/WTClientArea.h"
 #include "ui/panels/WTDeviceEvents.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/busyinfo.h>
@@ -67,12 +68,18 @@ void WTCtrlSettings::ShowDeviceInfo()
 
 wxString WTCtrlSettings::ChooseSaveFile(const wxString& message, const wxString& defaultName, const wxString& wildcard)
 {
-    return WTFileSelector(nullptr, message, wxString(), defaultName, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    const wxString path = WTFileSelector(nullptr, message, WTStartFolder(kSettingsFolderKey), defaultName, wildcard,
+                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WTRememberFolder(kSettingsFolderKey, path);
+    return path;
 }
 
 wxString WTCtrlSettings::ChooseLoadFile(const wxString& message, const wxString& defaultFile, const wxString& wildcard)
 {
-    return WTFileSelector(nullptr, message, wxString(), defaultFile, wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    const wxString path = WTFileSelector(nullptr, message, WTStartFolder(kSettingsFolderKey), defaultFile, wildcard,
+                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    WTRememberFolder(kSettingsFolderKey, path);
+    return path;
 }
 
 void WTCtrlSettings::ShowError(const wxString& message, const wxString& title)

@@ -24,6 +24,9 @@ public:
     // dialog has its own connection.
     void ShowDeviceInfo();
 
+    // Settings files are saved and loaded where the last one was.
+    static constexpr const char* kSettingsFolderKey = "/paths/settingsdir";
+
     wxString ChooseSaveFile(const wxString& message, const wxString& defaultName, const wxString& wildcard) override;
     wxString ChooseLoadFile(const wxString& message, const wxString& defaultFile, const wxString& wildcard) override;
     void ShowError(const wxString& message, const wxString& title) override;

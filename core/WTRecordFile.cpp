@@ -484,6 +484,13 @@ bool WTRecordFile::Finish()
         return Fail("the recording is not open");
     const int64_t rows = GetRowsOnDisk();
     m_header->SetRows(int(std::min<int64_t>(rows, INT32_MAX)));
+    // A recording whose start date never reached the disk (written before the date went into
+    // the header at the start) takes the time of its first row, a millisecond stamp.
+    if (m_type == TypeValues && m_header->GetDate() == 0 && rows > 0) {
+        const int64_t first = GetStamp(0);
+        if (first > 0)
+            m_header->SetDate(first / 1000);
+    }
     return RewriteHeaderForReading();
 }
 

@@ -48,11 +48,21 @@ wxString KMXConfigActionCtrl::FileWildcard()
 
 wxString KMXConfigActionCtrl::DefaultFileName(const wxString& model, const wxString& serial, const wxDateTime& when)
 {
-    wxString name = model + "_SN_" + serial + "_" + when.Format("%Y-%m-%d") + "_" + when.Format("%H:%M:%S") + ".kmx";
-    // The model and serial number come from the instrument's identification.
+    return DeviceFileName(model, serial, when, "kmx");
+}
+
+wxString KMXConfigActionCtrl::DeviceFileName(const wxString& model, const wxString& serial, const wxDateTime& when,
+                                             const wxString& extension)
+{
+    wxString name = model + "_SN_" + serial + "_" + when.Format("%Y-%m-%d") + "_" + when.Format("%H:%M:%S") + "." +
+                    extension;
+    // The model and serial number come from the instrument's identification. A space would
+    // have to be quoted wherever the name is typed or passed on.
     for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
         const wxUniChar c = *it;
-        if (c < 0x20 || c == 0x7f || wxString("/\\:*?\"<>|").Find(c) != wxNOT_FOUND)
+        if (c == ' ')
+            *it = '_';
+        else if (c < 0x20 || c == 0x7f || wxString("/\\:*?\"<>|").Find(c) != wxNOT_FOUND)
             *it = '-';
     }
     return name;

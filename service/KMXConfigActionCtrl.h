@@ -96,6 +96,10 @@ public:
     // "<model>_SN_<serial>_<date>_<time>.kmx" with every character a file name cannot hold
     // (":" and "/" among them) replaced by "-".
     static wxString DefaultFileName(const wxString& model, const wxString& serial, const wxDateTime& when);
+    // "<model>_SN_<serial>_<date>_<time>.<extension>", with nothing a file name cannot hold
+    // and no space: the proposed name of every file made for one instrument.
+    static wxString DeviceFileName(const wxString& model, const wxString& serial, const wxDateTime& when,
+                                   const wxString& extension);
     static wxString FileWildcard();
 
 private:

@@ -1,5 +1,7 @@
 #include "service/KMXReportJob.h"
 
+#include "service/KMXConfigActionCtrl.h"
+
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
@@ -64,13 +66,7 @@ std::vector<KMXReportJob::Status> KMXReportJob::Finish(int endCode, const PDFRep
 
 wxString KMXReportJob::DefaultFileName(const wxString& model, const wxString& serial, const wxDateTime& now)
 {
-    wxString name = model + "_SN_" + serial + "_" + now.Format("%c") + ".pdf";
-    for (size_t i = 0; i < name.length(); ++i) {
-        const wxUniChar c = name[i];
-        if (c == ':' || c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
-            name[i] = '-';
-    }
-    return name;
+    return KMXConfigActionCtrl::DeviceFileName(model, serial, now, "pdf");
 }
 
 } // namespace ovk

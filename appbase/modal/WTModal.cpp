@@ -19,7 +19,8 @@ int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths)
 {
     paths.clear();
     if (WTTestHooks::IsActive())
-        return WTTestHooks::AnswerFileDialog(dialog.GetMessage(), dialog.GetWindowStyle(), paths);
+        return WTTestHooks::AnswerFileDialog(dialog.GetMessage(), dialog.GetWindowStyle(), paths,
+                                             dialog.GetDirectory(), dialog.GetFilename());
     const int result = dialog.ShowModal();
     if (result == wxID_OK) {
         if (dialog.HasFlag(wxFD_MULTIPLE))
@@ -35,7 +36,7 @@ wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxStrin
 {
     wxArrayString paths;
     if (WTTestHooks::IsActive()) {
-        if (WTTestHooks::AnswerFileDialog(message, style, paths) == wxID_OK && !paths.empty())
+        if (WTTestHooks::AnswerFileDialog(message, style, paths, defaultDir, defaultFile) == wxID_OK && !paths.empty())
             return paths[0];
         return wxString();
     }

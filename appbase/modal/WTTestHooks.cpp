@@ -408,11 +408,12 @@ int WTTestHooks::AnswerMessageBox(const wxString& message, const wxString& capti
         if (!line.empty())
             answer = BoxAnswerFromLine(line, style);
     }
-    Remember({"message", caption, message, style, answer});
+    Remember({"message", caption, message, style, answer, {}, {}});
     return answer;
 }
 
-int WTTestHooks::AnswerFileDialog(const wxString& message, long style, wxArrayString& paths)
+int WTTestHooks::AnswerFileDialog(const wxString& message, long style, wxArrayString& paths, const wxString& folder,
+                                  const wxString& name)
 {
     HookState& state = State();
     paths.clear();
@@ -425,7 +426,12 @@ int WTTestHooks::AnswerFileDialog(const wxString& message, long style, wxArraySt
             paths = wxSplit(line.Mid(5), '|', '\0');
     }
     const int answer = paths.empty() ? wxID_CANCEL : wxID_OK;
-    Remember({"file", message, wxJoin(paths, '|', '\0'), style, answer});
+    if (!state.directory.empty()) {
+        wxFFile file(InDirectory("filedialogs"), "ab");
+        if (file.IsOpened())
+            file.Write(EscapeField(message) + "\t" + EscapeField(folder) + "\t" + EscapeField(name) + "\n", wxConvUTF8);
+    }
+    Remember({"file", message, wxJoin(paths, '|', '\0'), style, answer, folder, name});
     return answer;
 }
 
@@ -441,7 +447,7 @@ int WTTestHooks::AnswerDialog(wxDialog& dialog)
         if (line.StartsWith("dialog:") && line.Mid(7).ToLong(&id))
             answer = static_cast<int>(id);
     }
-    Remember({"dialog", dialog.GetTitle(), wxString(), dialog.GetWindowStyle(), answer});
+    Remember({"dialog", dialog.GetTitle(), wxString(), dialog.GetWindowStyle(), answer, {}, {}});
     return answer;
 }
 

@@ -36,6 +36,8 @@ public:
         wxString message; // the box's text (empty for the others)
         long style = 0;
         int answer = 0; // what the hook answered
+        wxString folder;  // a file dialog's start folder
+        wxString name;    // a file dialog's proposed file name
     };
 
     static bool IsActive();
@@ -106,7 +108,10 @@ public:
 
     // For WTModal.cpp.
     static int AnswerMessageBox(const wxString& message, const wxString& caption, long style);
-    static int AnswerFileDialog(const wxString& message, long style, wxArrayString& paths);
+    // Also notes where the dialog starts and the name it proposes ("filedialogs" in the
+    // hook folder: message, folder and name, a line each dialog).
+    static int AnswerFileDialog(const wxString& message, long style, wxArrayString& paths,
+                                const wxString& folder = wxString(), const wxString& name = wxString());
     static int AnswerDialog(wxDialog& dialog);
 };
 

@@ -2,6 +2,8 @@
 
 #include "controller/core/WTCtrlMode.h"
 
+#include <wx/intl.h>
+
 namespace ovk {
 
 namespace {
@@ -101,6 +103,35 @@ bool WTCommandRules::IsBuilt(int id)
 bool WTCommandRules::IsKnown(int id)
 {
     return Find(id) != nullptr;
+}
+
+wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
+{
+    if (!IsKnown(id) || RuleAllows(id, state))
+        return wxString();
+    // Each reason is the one change of state that would allow the command; the instrument
+    // first, as closing the plug-ins would not help without one.
+    WTCommandState withInstrument = state;
+    withInstrument.connected = true;
+    withInstrument.restricted = false;
+    WTCommandState idle = state;
+    idle.mode = M::kConfig;
+    WTCommandState idleWithInstrument = withInstrument;
+    idleWithInstrument.mode = M::kConfig;
+    // An instrument is the reason only where idle without one would not do (the search needs
+    // none).
+    if (!Instrument(state) && (RuleAllows(id, withInstrument) ||
+                               (RuleAllows(id, idleWithInstrument) && !RuleAllows(id, idle))))
+        return _("No instrument connected");
+    if (state.mode == M::kRecording || Has(state, M::kRecordStartPending))
+        return _("Not while recording");
+    // What a pause alone allows (the project commands while measuring) is not a matter of
+    // closing the plug-ins.
+    WTCommandState paused = state;
+    paused.flags |= M::kPaused;
+    if (state.mode != M::kConfig && !RuleAllows(id, paused) && RuleAllows(id, idle))
+        return _("Close all plug-ins first");
+    return wxString();
 }
 
 } // namespace ovk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstdint>
 
 namespace ovk {
@@ -66,6 +68,10 @@ public:
     static bool IsEnabled(int id, const WTCommandState& state) { return IsBuilt(id) && RuleAllows(id, state); }
     // Whether the id has a row in the table.
     static bool IsKnown(int id);
+    // Why the rule refuses the command in this state, for its help text (translated): "No
+    // instrument connected", "Not while recording" or "Close all plug-ins first"; empty when
+    // it is allowed or none of these would allow it.
+    static wxString WhyRefused(int id, const WTCommandState& state);
 };
 
 } // namespace ovk

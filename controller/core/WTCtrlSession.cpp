@@ -2,6 +2,7 @@
 
 #include "controller/core/WTHostEvents.h"
 #include "controller/core/WTPluginConnection.h"
+#include "appbase/WTHtmlText.h"
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
@@ -132,7 +133,26 @@ void WTCtrlSession::ReadDeviceErrors()
     m_mode.SetFlags(WTCtrlMode::kPaused);
     // The continuation after the acknowledgements reports the error.
     GetRun().StopPlugins();
-    m_connection.ReadDeviceErrorList();
+    // A link that takes no command any more is gone however the run ended (a silent or broken
+    // stream can be the last the instrument sent before its cable was pulled): it is told as
+    // lost and let go, as a failed read is.
+    if (IsDeviceConnected() && !m_connection.ReadDeviceErrorList()) {
+        TellInstrumentLost();
+        StopFetch();
+        ReleaseDevice();
+    }
+}
+
+void WTCtrlSession::TellInstrumentLost()
+{
+    if (m_lossTold || !IsDeviceConnected())
+        return;
+    m_lossTold = true;
+    // The port and the time make every loss a line of its own: the log folds a repeated
+    // text into the earlier line, and its bubble would not come again.
+    const wxString port = GetCurrentDriver()->GetDeviceData().GetPort();
+    ReportToUser(kError, wxString::Format(_("The connection to the instrument at <i>%s</i> was lost (%s)."),
+                                          HtmlEscape(port), wxDateTime::Now().FormatTime()));
 }
 
 void WTCtrlSession::Disconnect()
@@ -141,11 +161,18 @@ void WTCtrlSession::Disconnect()
     m_mode.ClearFlags(WTCtrlMode::kRestartPending);
     GetRun().StopPlugins();
     StopFetch();
-    DeviceData last;
-    if (WTKMXBase* driver = GetCurrentDriver())
-        last = driver->GetDeviceData();
-    m_connection.CloseDevice();
-    ShowDeviceState(last, false);
+    ReleaseDevice();
+}
+
+void WTCtrlSession::ReleaseDevice()
+{
+    // A link found gone while the plug-ins were being stopped is released already: the panel
+    // keeps showing that instrument, not connected.
+    if (WTKMXBase* driver = GetCurrentDriver()) {
+        const DeviceData last = driver->GetDeviceData();
+        m_connection.CloseDevice();
+        ShowDeviceState(last, false);
+    }
     if (m_view)
         m_view->ShowDisconnected();
     RefreshCommandStates();
@@ -213,10 +240,14 @@ void WTCtrlSession::Shutdown()
 
 void WTCtrlSession::OnFetchEnded(WTEvent& event)
 {
-    ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt()));
+    const bool lost = event.GetInt() == WTFetch::END_READ_ERROR;
+    if (lost)
+        TellInstrumentLost();
+    else
+        ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt()));
     if (!event.GetString().empty())
         ReportToUser(kDebug, event.GetString());
-    if (event.GetInt() == WTFetch::END_READ_ERROR) {
+    if (lost) {
         // The link itself is gone (unplugged, switched off): there is no error list to read,
         // and the instrument is shown as not connected, so that one Reconnect brings it back
         // under the plug-ins and values that stay.
@@ -252,6 +283,8 @@ bool WTCtrlSession::IsInstrumentConnected() const
 
 void WTCtrlSession::ShowDeviceState(const DeviceData& device, bool connected)
 {
+    if (connected)
+        m_lossTold = false; // a new connection, whose loss is told again
     if (m_view)
         m_view->ShowDeviceState(device, connected);
 }
@@ -361,8 +394,16 @@ wxString WTCtrlSession::GetRecordingPath() const
 
 void WTCtrlSession::StampRecordingDate()
 {
-    if (m_recordFile && m_recordFile->GetHeader())
-        m_recordFile->GetHeader()->SetDate(static_cast<int64_t>(wxDateTime::Now().GetTicks()));
+    if (!m_recordFile || !m_recordFile->GetHeader())
+        return;
+    m_recordFile->GetHeader()->SetDate(static_cast<int64_t>(wxDateTime::Now().GetTicks()));
+    // On disk before the first row, as the comment is: a recording whose controller ends
+    // without saving keeps its start date when it is recovered. The rows do not depend on it,
+    // so a failed rewrite is told and the recording goes on (its save writes the header again).
+    if (!m_recordFile->WriteHeader())
+        ReportToUser(kWarning, wxString::Format(_("The start time of the recording could not be written to '%s': %s"),
+                                                HtmlEscape(m_recordFile->GetPath()),
+                                                HtmlEscape(m_recordFile->GetLastError())));
 }
 
 bool WTCtrlSession::SaveRecording()

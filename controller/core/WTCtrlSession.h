@@ -149,6 +149,9 @@ public:
     void ReadDeviceErrors();
     // The user's Disconnect: the run stops and the instrument is released.
     void Disconnect();
+    // The error and the log line of an instrument link that ended on its own, naming its
+    // port; once per connection, however the loss showed.
+    void TellInstrumentLost();
     // The instrument's clock, now or, while measuring, when measuring stops (then with the
     // time of the stop); false when it was not set now.
     bool SetDeviceClock(const wxDateTime& when);
@@ -272,6 +275,10 @@ private:
     bool m_communicationError = false;
     // A clock set asked for while measuring waits for the next stop.
     bool m_clockSetPending = false;
+    // The driver goes and the device panel shows the instrument as not connected.
+    void ReleaseDevice();
+    // The loss of the connected instrument was told (once per connection).
+    bool m_lossTold = false;
     bool m_shutDown = false;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;

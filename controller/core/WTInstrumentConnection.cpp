@@ -255,16 +255,9 @@ int WTInstrumentConnection::ConnectMatchingDevice(const DeviceData& wanted, cons
             result = r;
     }
     bool portTaken = false;
-    for (const DeviceData& candidate : found) {
-        const int c = CompareDevice(candidate, wanted);
-        if (candidate.GetPort() == wanted.GetPort())
-            portTaken = true;
-        DeviceData fresh;
-        if ((c == kSame || c == kOtherFirmware) && IdentifyDevice(candidate, &fresh) >= 0) {
-            ApplyDevice(fresh);
-            return c;
-        }
-    }
+    const int c = ConnectFoundDevice(wanted, found, &portTaken);
+    if (c >= 0)
+        return c;
     if (portTaken)
         return result;
     DeviceData fresh;
@@ -273,6 +266,21 @@ int WTInstrumentConnection::ConnectMatchingDevice(const DeviceData& wanted, cons
         return result;
     ApplyDevice(fresh);
     return r;
+}
+
+int WTInstrumentConnection::ConnectFoundDevice(const DeviceData& wanted, const DeviceDataArray& found, bool* portTaken)
+{
+    for (const DeviceData& candidate : found) {
+        const int c = CompareDevice(candidate, wanted);
+        if (portTaken && candidate.GetPort() == wanted.GetPort())
+            *portTaken = true;
+        DeviceData fresh;
+        if ((c == kSame || c == kOtherFirmware) && IdentifyDevice(candidate, &fresh) >= 0) {
+            ApplyDevice(fresh);
+            return c;
+        }
+    }
+    return kNoMatch;
 }
 
 bool WTInstrumentConnection::SaveDeviceParams(const DeviceData& device)
@@ -323,16 +331,19 @@ bool WTInstrumentConnection::PrepareDevice()
     return Write("FRMT 1");
 }
 
-void WTInstrumentConnection::ReadDeviceErrorList()
+bool WTInstrumentConnection::ReadDeviceErrorList()
 {
     WTKMXBase* driver = GetCurrentDriver();
     if (!IsDeviceConnected())
-        return;
+        return false;
+    bool written = false;
     WithTextAnswers([&] {
         wxString errors;
-        if (Write("ERRALL?"))
+        written = Write("ERRALL?");
+        if (written)
             driver->ReadAnswer(errors, KMXLinkLimits::Get().answerMs);
     });
+    return written;
 }
 
 bool WTInstrumentConnection::UpdateMeasuringMode()

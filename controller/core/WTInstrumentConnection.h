@@ -108,6 +108,10 @@ public:
     // Connects the instrument a project names: the connected one, a found one or the one on
     // the wanted interface, by the comparison result.
     int ConnectMatchingDevice(const DeviceData& wanted, const DeviceDataArray& found);
+    // The first found instrument with the wanted model and serial number that still answers
+    // is connected: 0 or 1 by its firmware, -1 when none. `portTaken` (when given) is set
+    // when a found instrument sits at the wanted port.
+    int ConnectFoundDevice(const DeviceData& wanted, const DeviceDataArray& found, bool* portTaken = nullptr);
 
     bool SaveDeviceParams(const DeviceData& device);
     // The last used device from "/device/params"; false when none is stored.
@@ -116,7 +120,8 @@ public:
     bool PrepareDevice();
     // The link's part of the reaction to a communication error: the error list is read (and
     // so emptied) in text answers.
-    void ReadDeviceErrorList();
+    // False when the link did not take the query (it is gone).
+    bool ReadDeviceErrorList();
     // "MODE?" into the measuring mode; false (and the error logged) on failure.
     bool UpdateMeasuringMode();
     void ReadScriptVariables();

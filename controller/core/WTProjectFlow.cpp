@@ -283,6 +283,13 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
         {
             BusyScope busy(m_view, _("Connecting to KMX..."));
             result = m_owner.ConnectMatchingDevice(wanted);
+            // The saved port did not answer and no instrument found before is the project's:
+            // the same instrument may answer at another port (an adapter in another socket).
+            if (result < 0) {
+                if (m_view)
+                    m_view->ShowBusy(_("Searching for the project's KMX on every port..."));
+                result = m_owner.SearchMatchingDevice(wanted);
+            }
         }
         const wxString description = KMXDevice(wanted).GetDescription();
         const wxString described = HtmlEscape(description);

@@ -45,6 +45,9 @@ public:
     virtual void SaveLastDevice(const DeviceData& device) = 0;
     // The results of WTInstrumentConnection::ConnectMatchingDevice.
     virtual int ConnectMatchingDevice(const DeviceData& wanted) = 0;
+    // After ConnectMatchingDevice found nothing: searches the device panel's ports for the
+    // wanted instrument (model and serial number) and connects it; 0 or 1, -1 when none.
+    virtual int SearchMatchingDevice(const DeviceData& wanted) = 0;
     // Every setting the instrument's firmware lists, read from it into `into` (with its
     // identification, date and time); false when nothing could be read.
     virtual bool DownloadSettings(KMXConfigValueList& into) = 0;

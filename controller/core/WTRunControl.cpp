@@ -103,13 +103,10 @@ void WTRunControl::OnAllPluginsAcked()
         m_session.ClearCommunicationError();
         m_session.ClearFlags(WTCtrlMode::kRestartPending);
     }
-    const int mode = m_session.GetMode();
-    if (mode == WTCtrlMode::kConfig)
+    if (m_session.GetMode() == WTCtrlMode::kConfig)
         return;
-    if (!m_host.HasPlugins() && mode == WTCtrlMode::kInteractive) {
-        m_session.GoIdle();
+    if (IdleWithoutPlugins())
         return;
-    }
     if (m_session.GetFlags() & WTCtrlMode::kRestartPending) {
         m_session.ClearFlags(WTCtrlMode::kRestartPending);
         StartPlugins();
@@ -317,7 +314,18 @@ void WTRunControl::CloseAllPlugins()
 void WTRunControl::AllClosed()
 {
     m_session.ClearFlags(WTCtrlMode::kClosing);
+    // The stop before the close found the plug-ins still connected, so the continuation could
+    // not go idle then; it is done now, before the pending action, which may end the frame.
+    IdleWithoutPlugins();
     m_session.OnAllPluginsClosed();
+}
+
+bool WTRunControl::IdleWithoutPlugins()
+{
+    if (m_host.HasPlugins() || m_session.GetMode() != WTCtrlMode::kInteractive)
+        return false;
+    m_session.GoIdle();
+    return true;
 }
 
 void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
@@ -352,6 +360,14 @@ void WTRunControl::CheckPhases()
         AllClosed();
     if ((m_session.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
         m_session.FinishSaveProject();
+    // The last plug-in went without a handshake (killed, detached) while no phase was open:
+    // nothing else would end interactive mode. Stopping first ends a run nobody reads any
+    // more; its continuation then goes idle.
+    const int32_t phases =
+        WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing | WTCtrlMode::kConfigAckAwaited;
+    if (!m_host.HasPlugins() && m_session.GetMode() == WTCtrlMode::kInteractive &&
+        !(m_session.GetFlags() & phases))
+        StopPlugins();
 }
 
 int WTRunControl::SetUpSharedMemory()

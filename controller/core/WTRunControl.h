@@ -69,6 +69,8 @@ private:
     bool StartExclusive();
     bool OpenValueDialog();
     void AllClosed();
+    // With no plug-in connected, interactive mode ends in idle: true when it went idle.
+    bool IdleWithoutPlugins();
     // Asks the instrument for its measuring mode and stores it: true when it changed; a failed
     // query is logged and counts as unchanged.
     bool QueryInstrumentMode();

@@ -120,6 +120,14 @@ int WTSessionProjects::ConnectMatchingDevice(const DeviceData& wanted)
     return m_session.GetConnection().ConnectMatchingDevice(wanted, m_found ? m_found() : DeviceDataArray());
 }
 
+int WTSessionProjects::SearchMatchingDevice(const DeviceData& wanted)
+{
+    if (!m_search)
+        return -1;
+    StopRunForTransfer();
+    return m_session.GetConnection().ConnectFoundDevice(wanted, m_search(wanted));
+}
+
 void WTSessionProjects::StopRunForTransfer()
 {
     if (!m_session.IsMeasuring())

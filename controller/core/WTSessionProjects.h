@@ -43,6 +43,7 @@ public:
     DeviceData GetConnectedDevice() const override;
     void SaveLastDevice(const DeviceData& device) override;
     int ConnectMatchingDevice(const DeviceData& wanted) override;
+    int SearchMatchingDevice(const DeviceData& wanted) override;
     bool DownloadSettings(KMXConfigValueList& into) override;
     void UploadSettings(const KMXConfigValueList& settings) override;
     void RefreshValueCatalogue() override;
@@ -54,6 +55,9 @@ public:
 
     // The instruments the device panel's last search found (ConnectMatchingDevice tries them).
     void SetFoundDevicesSource(std::function<DeviceDataArray()> source) { m_found = std::move(source); }
+    // The device panel's search for one instrument (model and serial number) over its ports,
+    // waited for: the instruments it found (SearchMatchingDevice connects one).
+    void SetDeviceSearch(std::function<DeviceDataArray(const DeviceData&)> search) { m_search = std::move(search); }
 
 private:
     // The measuring run stops for a transfer (the acquisition thread is the link's only
@@ -64,6 +68,7 @@ private:
     WTProjectFlow m_flow;
     wxEvtHandler* m_target = nullptr;
     std::function<DeviceDataArray()> m_found;
+    std::function<DeviceDataArray(const DeviceData&)> m_search;
 };
 
 } // namespace ovk

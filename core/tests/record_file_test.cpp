@@ -235,6 +235,34 @@ TEST_F(RecordFileTest, ExtensionChoosesTheHeaderCaseSensitively)
     EXPECT_FALSE(wrong.IsOpen());
 }
 
+// A recording that never got its start date on disk (its controller ended first) is dated by
+// its first row when it is recovered; a date that is there stays.
+TEST_F(RecordFileTest, RecoveryDatesARecordingWithoutAStartDateByItsFirstRow)
+{
+    const int64_t firstMs = int64_t(1797000000) * 1000 + 250;
+    for (const int64_t stored : {int64_t(0), int64_t(1796000000)}) {
+        SCOPED_TRACE(stored);
+        const wxString p = Path("killed.wtr");
+        {
+            WTRecordFile f(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(Requests()));
+            ASSERT_TRUE(f.Create(p));
+            f.GetHeader()->SetDate(stored);
+            ASSERT_TRUE(f.WriteHeader());
+            ASSERT_TRUE(f.AppendRow(firstMs, {0, 0, 1, 2, 3}));
+            ASSERT_TRUE(f.AppendRow(firstMs + 50, {0, 0, 1, 2, 3}));
+            ASSERT_TRUE(f.Flush());
+        } // never saved: the header still counts no row
+        WTRecordFile r;
+        ASSERT_TRUE(r.Open(p));
+        EXPECT_FALSE(r.CheckRowCount());
+        ASSERT_TRUE(r.Finish());
+        WTRecordFile again;
+        ASSERT_TRUE(again.Open(p));
+        EXPECT_EQ(again.GetRowCount(), 2);
+        EXPECT_EQ(again.GetHeader()->GetDate(), stored ? stored : firstMs / 1000);
+    }
+}
+
 TEST_F(RecordFileTest, FinishIgnoresAPartialLastRow)
 {
     const wxString p = Path("crash.wtr");

@@ -324,8 +324,10 @@ int SearchThread::Entry(int)
         }
         probe->Wait();
         for (const DeviceData& device : probe->GetFound())
-            if (device.IsValid())
+            if (device.IsValid()) {
                 ++count;
+                m_found.push_back(device);
+            }
         probe.reset();
         if (StopRequested())
             Abort();
@@ -403,6 +405,8 @@ int DeviceSearch::Wait()
     if (!m_thread)
         return -11;
     const int result = m_thread->Wait();
+    m_lastFound = result == 0 ? m_thread->GetFound() : DeviceDataArray();
+    m_lastThreadId = m_thread->GetThreadId();
     m_thread.reset();
     return result;
 }

@@ -96,6 +96,9 @@ public:
     // The probe values that suit an interface name.
     static wxString ProbeValuesFor(const wxString& interface);
 
+    // The instruments found, once the thread has ended (read after Wait).
+    const DeviceDataArray& GetFound() const { return m_found; }
+
 protected:
     int Entry(int argument) override;
 
@@ -104,6 +107,7 @@ private:
 
     SearchCriteria* m_criteria;
     std::vector<std::unique_ptr<QueryInterfaceThread>> m_probes;
+    DeviceDataArray m_found;
 };
 
 // What a finished search tells the user: that it is complete and how many it found.
@@ -143,6 +147,10 @@ public:
     int GetThreadId() const { return m_thread ? m_thread->GetThreadId() : 0; }
     // 0, -2 after a stop, -11 when there is no search.
     int Wait();
+    // The instruments the search waited for last found (empty after a stop).
+    const DeviceDataArray& GetLastFound() const { return m_lastFound; }
+    // The thread id of that search (its events carry it).
+    int GetLastThreadId() const { return m_lastThreadId; }
     int Stop();
 
 private:
@@ -151,6 +159,8 @@ private:
     OVKEventPoster m_poster;
     std::vector<wxString> m_extraPorts;
     std::vector<wxString> m_skipPorts;
+    DeviceDataArray m_lastFound;
+    int m_lastThreadId = 0;
 };
 
 } // namespace ovk

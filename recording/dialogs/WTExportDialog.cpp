@@ -9,6 +9,7 @@
 #include "recording/dialogs/WTHarmExportSelectionDialog.h"
 #include "recording/dialogs/WTPanelDialog.h"
 #include "ui/datetime/DateTimeCtrl.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -158,6 +159,10 @@ void WTExportDialog::CreateControls(const wxSize& size)
     };
     addEnd(_("Export from: "), m_fromTime, start, kFromId, m_startIdx, first, "startidxctrl");
     addEnd(_("Export to: "), m_toTime, end, kToId, m_stopIdx, last, "stopidxctrl");
+    if (m_fromTime && m_toTime) {
+        m_shownFrom = m_fromTime->GetValue();
+        m_shownTo = m_toTime->GetValue();
+    }
     box->Add(range, 0);
 
     auto* nth = new wxBoxSizer(wxHORIZONTAL);
@@ -413,9 +418,7 @@ void WTExportDialog::OnExport(wxCommandEvent&)
         Finish(WTExportBase::kNoRows, text);
         return;
     }
-    wxConfigBase* config = wxConfigBase::Get();
-    const wxString dir = config ? config->Read(kExportDirKey, wxString()) : wxString();
-    wxFileDialog files(this, _("Choose a file to save"), dir, wxString(), _("CSV files") + "(*.csv)|*.csv",
+    wxFileDialog files(this, _("Choose a file to save"), WTStartFolder(kExportDirKey), wxString(), _("CSV files") + "(*.csv)|*.csv",
                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     wxArrayString chosen;
     if (WTShowFileDialog(files, chosen) != wxID_OK || chosen.empty() || chosen[0].empty()) {
@@ -429,10 +432,7 @@ void WTExportDialog::OnExport(wxCommandEvent&)
         WTMessageBox(wxString::Format(_("The file '%s' exists already.\nDo you want to replace it?"), path),
                      _("Warning: "), wxYES_NO | wxICON_QUESTION, this) != wxYES)
         return;
-    if (config) {
-        config->Write(kExportDirKey, wxFileName(path).GetPath(wxPATH_GET_VOLUME));
-        config->Flush();
-    }
+    WTRememberFolder(kExportDirKey, path);
     if (CountSelectedColumns() > kSpreadsheetColumns &&
         WTMessageBox(_("You have selected more than 256 columns of measuring values for export.\nThis is not "
                        "supported by standard spread sheet programs.\nDo you want to continue anyway?\n"),
@@ -445,7 +445,14 @@ void WTExportDialog::OnExport(wxCommandEvent&)
         std::unique_ptr<WTExportProgress> progress =
             m_progressFactory ? m_progressFactory() : std::make_unique<WTExportProgressDialog>();
         m_engine->SetSelectedColumns(BuildSelectedColumns());
-        if (auto* values = dynamic_cast<WTExportContOn*>(m_engine.get()))
+        auto* values = dynamic_cast<WTExportContOn*>(m_engine.get());
+        // The range as shown at the start is the whole recording, whatever the row times
+        // between its first and last row say (they need not rise: a clock step, a repaired
+        // file); only a range the user chose is taken by times.
+        const bool whole = values && m_fromTime->GetValue() == m_shownFrom && m_toTime->GetValue() == m_shownTo;
+        if (whole)
+            m_engine->SetRange(m_engine->GetFirstIndex(), m_engine->GetLastIndex());
+        else if (values)
             values->SetTimeRange(m_fromTime->GetValue(), m_toTime->GetValue());
         else if (m_engine->SetRange(static_cast<unsigned>(m_startIdx->GetValue()),
                                     static_cast<unsigned>(m_stopIdx->GetValue())) == 0)
@@ -472,6 +479,8 @@ void WTExportDialog::OnExport(wxCommandEvent&)
     // Only a run that wrote everything is complete; every other end says what happened.
     if (result == WTExportBase::kCancelled)
         WTMessageBox(message, _("Export"), wxOK | wxICON_INFORMATION, this);
+    else if (result == WTExportBase::kRowsLeftOut)
+        WTMessageBox(message, _("Export"), wxOK | wxICON_WARNING, this);
     else if (result != WTExportBase::kOk)
         WTMessageBox(message, _("Error"), wxOK | wxICON_ERROR, this);
     if (IsModal())

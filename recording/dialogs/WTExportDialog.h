@@ -2,6 +2,7 @@
 
 #include "core/WTRequest.h"
 
+#include <wx/datetime.h>
 #include <wx/dialog.h>
 
 #include <functional>
@@ -102,6 +103,9 @@ private:
     wxTextCtrl* m_comment = nullptr;
     DateTimeCtrl* m_fromTime = nullptr;
     DateTimeCtrl* m_toTime = nullptr;
+    // The range controls' values as the dialog opened: the recording's first and last row.
+    wxDateTime m_shownFrom;
+    wxDateTime m_shownTo;
     wxSpinCtrl* m_startIdx = nullptr;
     wxSpinCtrl* m_stopIdx = nullptr;
     wxCheckBox* m_everyNth = nullptr;

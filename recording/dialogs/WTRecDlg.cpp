@@ -1,5 +1,6 @@
 #include "recording/dialogs/WTRecDlg.h"
 
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/button.h>
@@ -83,11 +84,8 @@ void WTRecDlg::OnOk(wxCommandEvent&)
 {
     // Recordings go where the last one went (or was opened from); the first one to the user's
     // documents, never into the program's own folder.
-    wxConfigBase* config = wxConfigBase::Get(false);
-    wxString folder = config ? config->Read(kRecordFolderKey, wxString()) : wxString();
-    if (folder.empty() || !wxDirExists(folder))
-        folder = wxStandardPaths::Get().GetDocumentsDir();
-    wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"), folder, wxString(),
+    wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"),
+                                   WTStartFolder(kRecordFolderKey), wxString(),
                                    _("KMX recording") + " (*.wtr)|*.wtr", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (path.empty()) {
         m_fileName.clear();
@@ -97,8 +95,7 @@ void WTRecDlg::OnOk(wxCommandEvent&)
     if (wxFileName(path).GetExt().empty())
         path += ".wtr";
     m_fileName = path;
-    if (config)
-        config->Write(kRecordFolderKey, wxFileName(path).GetPath());
+    WTRememberFolder(kRecordFolderKey, path);
     if (IsModal())
         EndModal(wxID_OK);
     else

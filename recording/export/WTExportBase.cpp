@@ -69,6 +69,7 @@ unsigned WTExportBase::SetRange(unsigned first, unsigned last)
         return 0;
     m_startIdx = first;
     m_endIdx = last;
+    m_rowsLeftOut = 0;
     return last - first + 1;
 }
 
@@ -429,7 +430,7 @@ int WTExportBase::Run(const TiXmlElement& settings, WTExportProgress& progress)
         m_error = m_writer->GetError();
         return r;
     }
-    return kOk;
+    return m_rowsLeftOut > 0 ? kRowsLeftOut : kOk;
 }
 
 wxString WTExportBase::GetResultMessage(int result) const
@@ -441,6 +442,15 @@ wxString WTExportBase::GetResultMessage(int result) const
         return _("Export complete");
     case kNoRows:
         return _("Export failed\nThe recording holds no values, so there is nothing to export.");
+    case kRowsLeftOut:
+        // Rows counted from 1, as a spreadsheet shows them.
+        return wxString::Format(_("Export incomplete\nRows %u to %u were exported. %u later rows whose date and "
+                                  "time lie in the chosen range were left out, the first of them row %u: the "
+                                  "recording's date and time columns do not rise with its time stamps (a clock "
+                                  "step or a repaired recording), so a range of times ends at the first row after "
+                                  "its end time. Export from the recording's first to its last time to get every "
+                                  "row."),
+                                m_startIdx + 1, m_endIdx + 1, m_rowsLeftOut, m_firstRowLeftOut + 1);
     case kCancelled:
         return _("Export aborted");
     case kBadSettings:

@@ -33,6 +33,9 @@ public:
     static constexpr int kReadFailed = -12;
     // The recording holds no rows: refused before any file is made.
     static constexpr int kNoRows = -13;
+    // Every row of the range was written, but rows the chosen times name lie outside it
+    // (GetRowsLeftOut says which): never a complete export.
+    static constexpr int kRowsLeftOut = -14;
 
     // The title of the time-stamp column (never translated).
     static constexpr const char* kTimestampTitle = "TIMESTAMP (ms)";
@@ -74,6 +77,10 @@ public:
 
     // The data rows written by the last Run.
     std::uint64_t GetRowsWritten() const { return m_rowsWritten; }
+    // Rows after the range whose times lie between the chosen times (0 for a range of rows),
+    // and the first of them.
+    unsigned GetRowsLeftOut() const { return m_rowsLeftOut; }
+    unsigned GetFirstRowLeftOut() const { return m_firstRowLeftOut; }
     // The text the user is shown for a result of Run (translated), with the reason when the
     // run failed.
     wxString GetResultMessage(int result) const;
@@ -126,6 +133,8 @@ protected:
     std::int64_t m_firstStamp = 0;
     std::uint64_t m_rowsWritten = 0;
     std::uint32_t m_dataRowsInFile = 0;
+    unsigned m_rowsLeftOut = 0;
+    unsigned m_firstRowLeftOut = 0;
     std::string m_error;
 };
 

@@ -22,6 +22,7 @@ std::int64_t TimeMs(const wxDateTime& t)
 
 unsigned WTExportContOn::SetTimeRange(const wxDateTime& from, const wxDateTime& to)
 {
+    m_rowsLeftOut = 0;
     const int rows = m_record.GetRowCount();
     if (rows <= 0)
         return 0;
@@ -41,6 +42,14 @@ unsigned WTExportContOn::SetTimeRange(const wxDateTime& from, const wxDateTime& 
     while (end < last && TimeMs(m_record.GetRowTime(static_cast<int>(end))) <= toMs)
         ++end;
     m_endIdx = end;
+    // Where the date and time columns do not rise (a clock step, a repaired file), rows
+    // after the range may still lie between the chosen times: they are counted, so that the
+    // export says it left them out instead of ending short as if complete.
+    for (unsigned row = end + 1; row <= last && row > end; ++row) {
+        const std::int64_t at = TimeMs(m_record.GetRowTime(static_cast<int>(row)));
+        if (at >= fromMs && at <= toMs && m_rowsLeftOut++ == 0)
+            m_firstRowLeftOut = row;
+    }
     return m_endIdx - m_startIdx + 1;
 }
 

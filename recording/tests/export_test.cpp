@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <random>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -179,6 +181,53 @@ TEST_F(ExportTest, SetRangeAndSetTimeRange)
     const wxDateTime late(static_cast<wxLongLong>(wttest::kStartSeconds * 1000 + 99999));
     EXPECT_EQ(c.SetTimeRange(late, late), 1u);            // the last row is taken
     EXPECT_EQ(c.GetStartIndex(), 9u);
+}
+
+// A recording whose date and time columns stop rising with its stamps (a clock step or a
+// repaired file): 4000 rows, stamps 50 ms apart. The whole recording by rows exports every
+// row; a range of times taken from its first to its last row ends where the times stop
+// rising, and the run says how many rows it left out instead of ending as complete.
+TEST_F(ExportTest, RowTimesThatDoNotRiseWithTheStamps)
+{
+    const char* root = std::getenv("WT_SOURCE_DIR");
+    const std::string fixture = std::string(root ? root : ".") + "/recording/tests/data/export-time-columns-disagree.wtr";
+    const std::string path = dir + "/disagree.wtr";
+    {
+        std::ifstream in(fixture, std::ios::binary);
+        ASSERT_TRUE(in.good()) << fixture;
+        std::ofstream(path, std::ios::binary) << in.rdbuf();
+    }
+    auto e = Engine(path, 0);
+    auto& c = static_cast<WTExportContOn&>(*e);
+    ASSERT_EQ(c.GetRecord().GetRowCount(), 4000);
+    for (int row = 1; row < 4000; ++row)
+        ASSERT_EQ(c.GetRecord().GetStamp(row) - c.GetRecord().GetStamp(row - 1), 50) << row;
+
+    ASSERT_EQ(c.SetRange(c.GetFirstIndex(), c.GetLastIndex()), 4000u);
+    EXPECT_EQ(Run(c, {}, "whole.csv"), WTExportBase::kOk);
+    EXPECT_EQ(c.GetRowsWritten(), 4000u);
+    EXPECT_EQ(c.GetResultMessage(WTExportBase::kOk), "Export complete");
+
+    // The row times run from row 0 to row 75, start again 4 s back at row 76 and so on: the
+    // range ends at row 40, the first row later than the last row's time (41 rows, the 41
+    // rows the dialog's defaults gave before), and 1828 later rows lie between the two times,
+    // the first of them row 80.
+    const unsigned taken = c.SetTimeRange(c.GetRecord().GetRowTime(0), c.GetRecord().GetRowTime(3999));
+    EXPECT_EQ(taken, 41u);
+    EXPECT_EQ(c.GetEndIndex(), 40u);
+    EXPECT_EQ(c.GetRowsLeftOut(), 1828u);
+    EXPECT_EQ(c.GetFirstRowLeftOut(), 80u);
+    const int result = Run(c, {}, "times.csv");
+    EXPECT_EQ(result, WTExportBase::kRowsLeftOut);
+    EXPECT_EQ(c.GetRowsWritten(), taken);
+    const wxString message = c.GetResultMessage(result);
+    EXPECT_TRUE(message.StartsWith("Export incomplete")) << message;
+    EXPECT_TRUE(message.Contains(wxString::Format("%u later rows", c.GetRowsLeftOut()))) << message;
+
+    // A range by rows again is complete.
+    ASSERT_EQ(c.SetRange(10, 20), 11u);
+    EXPECT_EQ(c.GetRowsLeftOut(), 0u);
+    EXPECT_EQ(Run(c, {}, "rows.csv"), WTExportBase::kOk);
 }
 
 TEST_F(ExportTest, WaveAndSpectrumTimestamps)

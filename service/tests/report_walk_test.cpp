@@ -335,6 +335,8 @@ TEST(ReportFileName, CharactersAFileNameCannotHoldAreReplaced)
     EXPECT_TRUE(name.StartsWith("KMX-8_SN_12-34-5_")) << name.utf8_string();
     EXPECT_TRUE(name.Contains("10-26-10")) << name.utf8_string();
     EXPECT_TRUE(name.EndsWith(".pdf"));
+    EXPECT_FALSE(name.Contains(" ")) << name.utf8_string();
+    EXPECT_EQ(KMXReportJob::DefaultFileName("KMX8", "12 345", when), "KMX8_SN_12_345_2026-12-15_10-26-10.pdf");
 }
 
 TEST(ReportViewer, AMissingFileOrAViewerThatCannotStartIsReported)

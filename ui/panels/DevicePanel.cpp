@@ -80,6 +80,17 @@ int DevicePanel::SearchOnInterface(const DeviceData& device)
     return result;
 }
 
+DeviceDataArray DevicePanel::SearchFor(const DeviceData& wanted)
+{
+    PrepareSearch();
+    m_list->Clear();
+    if (m_search.Start(wxString(), wanted.GetModel(), wanted.GetSerialNumber(), wxString(), wxString(), wxString()) != 0)
+        return DeviceDataArray();
+    m_search.Wait();
+    m_choosesNone = m_search.GetLastThreadId();
+    return m_search.GetLastFound();
+}
+
 void DevicePanel::StopSearch()
 {
     m_search.Stop();
@@ -229,7 +240,10 @@ void DevicePanel::OnDeviceFound(OVKEvent& event)
 
 void DevicePanel::OnSearchComplete(OVKEvent& event)
 {
-    if (event.GetCode() > 0 && m_list->GetItemCount() > 0) {
+    const bool choose = m_choosesNone == 0 || event.GetThreadId() != m_choosesNone;
+    if (!choose)
+        m_choosesNone = 0;
+    if (choose && event.GetCode() > 0 && m_list->GetItemCount() > 0) {
         Freeze();
         m_device = m_list->GetDevice(0);
         m_list->SetSelection(0);

@@ -38,6 +38,10 @@ public:
     // wait for the search: the result arrives as events, and the GUI stays responsive.
     int SearchOnInterface(const DeviceData& device);
     void StopSearch();
+    // A search for one instrument (model and serial number) over every port, waited for: the
+    // instruments it found, which also fill the found list. The caller connects one itself,
+    // so this search's end chooses none.
+    DeviceDataArray SearchFor(const DeviceData& wanted);
     // The ports a search must leave alone (the controller's own open link holds them).
     void SetHeldPorts(std::function<std::vector<wxString>()> heldPorts) { m_heldPorts = std::move(heldPorts); }
     bool IsSearching() const { return m_search.IsRunning(); }
@@ -75,6 +79,8 @@ private:
     void OnDeviceSelected(wxCommandEvent& event);
 
     DeviceSearch m_search;
+    // The thread id of a SearchFor search, whose end chooses no device; 0 when none.
+    int m_choosesNone = 0;
     wxString m_archive;
     DeviceData m_device;
     KMXListBox* m_list = nullptr;

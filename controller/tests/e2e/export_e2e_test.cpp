@@ -283,6 +283,21 @@ TEST_F(ExportE2E, AFullDiskEndsWithAnErrorNotComplete)
     EXPECT_LE(wxFileName(dir + "/out/part_00001.csv").GetSize().ToULong(), 480u * 1024u);
 }
 
+// The shared fixture (4000 whole rows, the stamps 50 ms apart, date and time columns that stop
+// agreeing with them after row 76), viewed and exported with the dialog's defaults: every row
+// is in the file, and the export says it is complete only then.
+TEST_F(ExportE2E, TheDefaultsExportEveryRowOfARecordingWhoseTimesDoNotRise)
+{
+    const wxString path = dir + "/disagree.wtr";
+    ASSERT_TRUE(wxCopyFile(Env("WT_SOURCE_DIR") + "/recording/tests/data/export-time-columns-disagree.wtr", path));
+    View(path);
+    const wxString result = Export(wxString(), dir + "/out/all.csv");
+    EXPECT_EQ(result.BeforeFirst('\n'), "0") << result;
+    EXPECT_EQ(result.AfterFirst('\n'), "Export complete");
+    const wxString text = wttest::ReadFile(dir + "/out/all.csv");
+    EXPECT_EQ(text.Freq('\n'), 4 + 4000) << "the header lines and every row";
+}
+
 TEST_F(ExportE2E, ARecordingWithoutRowsIsRefused)
 {
     const wxString path = dir + "/empty.wtr";

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <wx/stopwatch.h>
 
 #include <cmath>
@@ -366,6 +368,7 @@ TEST_F(RecordingE2E, RecordingWhoseStartNeverCameIsViewedButNotExported)
 
 TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
 {
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
     StartRecording(kStartRecording);
     ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 200; }));
     const uint32_t told = counter.GetRecordCount();
@@ -396,6 +399,9 @@ TEST_F(RecordingE2E, RecordingOfAKilledControllerIsRecoveredWhenViewed)
     EXPECT_GE(uint32_t(file.GetRowCount()), told);
     EXPECT_EQ(state["recordrows"], wxString::Format("%d", file.GetRowCount()));
     EXPECT_EQ(file.GetHeader()->GetComment(), kCommentInHeader) << "the comment outlives a crash";
+    // So does the start date, on disk before the first row.
+    EXPECT_GE(file.GetHeader()->GetDate(), before);
+    EXPECT_LE(file.GetHeader()->GetDate(), file.GetStamp(0) / 1000 + 1);
     ExpectTimeColumns(file, false);
     ExpectSimulatorWaveform(file, 2);
     EXPECT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; })) << "the table plug-in views it";
@@ -480,6 +486,14 @@ TEST_F(RecordingE2E, APulledInstrumentEndsTheRecordingIntactAndComesBackWithOneR
     ExpectSimulatorWaveform(file, 2);
     ExpectTimeColumns(file, false);
     EXPECT_EQ(run->WaitForState("connected", "0")["connected"], "0");
+    // Told once, in a bubble and the log, with the port.
+    const wxString lost = "The connection to the instrument at <i>" + wxString(link) + "</i> was lost";
+    const wxString told = run->Hook("state");
+    EXPECT_TRUE(told.Contains("bubble=" + lost)) << told;
+    size_t lines = 0;
+    for (const wxString& line : wxSplit(told, '\n'))
+        lines += line.StartsWith("log=") && line.Contains(lost);
+    EXPECT_EQ(lines, 1u) << told;
 
     core->Receive("CONT OFF\n", 9);
     core->ClearDevice(); // what it had queued for the old line is gone with the power

@@ -99,3 +99,37 @@ TEST(CommandRules, IdsOutsideTheTable)
     EXPECT_TRUE(R::IsKnown(R::kLastPlugin));
     EXPECT_FALSE(R::IsKnown(R::kLastPlugin + 1));
 }
+
+// A refused command says why: the one change of state that would allow it.
+TEST(CommandRules, ARefusedCommandSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        int id;
+        WTCommandState state;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"Configure with plug-ins", R::kConfigure, State(true, false, M::kInteractive, M::kPaused), "Close all plug-ins first"},
+        {"report with plug-ins", R::kProblemReport, State(true, false, M::kInteractive, 0), "Close all plug-ins first"},
+        {"script editor in exclusive mode", R::kScriptEditor, State(true, false, M::kExclusive, 0), "Close all plug-ins first"},
+        {"settings while recording", R::kSaveConfig, State(true, false, M::kRecording, 0, true), "Not while recording"},
+        {"disconnect while recording", R::kDisconnect, State(true, false, M::kRecording, 0, true), "Not while recording"},
+        {"record while a start is pending", R::kStartRecording, State(true, false, M::kInteractive, M::kRecordStartPending),
+         "Not while recording"},
+        {"Configure without an instrument", R::kConfigure, State(false, false, M::kConfig, M::kPaused), "No instrument connected"},
+        {"device information without one, plug-ins open", R::kDeviceInfo, State(false, false, M::kInteractive, M::kPaused),
+         "No instrument connected"},
+        {"Start all without an instrument", R::kStartAll, State(false, false, M::kInteractive, M::kPaused),
+         "No instrument connected"},
+        {"the search needs no instrument", R::kSearch, State(false, false, M::kInteractive, M::kPaused),
+         "Close all plug-ins first"},
+        {"allowed: no reason", R::kConfigure, State(true, false, M::kConfig, M::kPaused), ""},
+        {"no single change allows it", R::kExportRecording, State(true, false, M::kConfig, M::kPaused), ""},
+        {"a pause alone would allow it", R::kSaveProject, State(true, false, M::kInteractive, 0), ""},
+        {"unknown id", 1009, State(true, false, M::kConfig, M::kPaused), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(R::WhyRefused(c.id, c.state), c.reason) << c.what;
+}

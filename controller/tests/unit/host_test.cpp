@@ -202,6 +202,53 @@ TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
     EXPECT_TRUE(owner.Called("DropPluginRequests 1001"));
 }
 
+// However the last plug-in goes, a paused controller in interactive mode ends in idle, where
+// the instrument's own commands (configuration, settings, report) are offered again.
+TEST_F(HostTest, TheLastPluginGoingInAnyWayLeavesTheControllerIdle)
+{
+    struct Way
+    {
+        const char* name;
+        int mode;
+        std::function<void(WTPluginConnection&, FakePlugin&)> go;
+    };
+    const Way ways[] = {
+        {"Close all", WTCtrlMode::kInteractive,
+         [&](WTPluginConnection&, FakePlugin& f) {
+             host.GetRunControl().CloseAllPlugins();
+             ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
+             ASSERT_TRUE(f.Send(WTPROTOCOL_CLOSEACK));
+         }},
+        {"its own close", WTCtrlMode::kInteractive,
+         [&](WTPluginConnection&, FakePlugin& f) {
+             ASSERT_TRUE(f.Send(WTPROTOCOL_CLOSE));
+             ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
+         }},
+        {"killed", WTCtrlMode::kInteractive, [&](WTPluginConnection&, FakePlugin& f) { f.far->Close(); }},
+        {"the end of its exclusive access", WTCtrlMode::kExclusive,
+         [&](WTPluginConnection& p, FakePlugin& f) {
+             host.SetExclusiveOwner(&p);
+             ASSERT_TRUE(f.Send(WTPROTOCOL_CLOSE));
+             ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        owner.calls.clear();
+        owner.mode = WTCtrlMode::kInteractive;
+        owner.flags = WTCtrlMode::kPaused | WTCtrlMode::kStopped; // after Pause all
+        FakePlugin plugin;
+        WTPluginConnection* p = AcceptGreeted(host, plugin);
+        plugin.Take();
+        owner.mode = way.mode;
+        way.go(*p, plugin);
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().empty(); }));
+        EXPECT_TRUE(owner.Called("GoIdle"));
+        EXPECT_EQ(owner.mode, WTCtrlMode::kConfig);
+        EXPECT_FALSE(owner.flags & (WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing));
+    }
+}
+
 TEST_F(HostTest, RemovingWhileTheReaderWaitsJoinsItFirst)
 {
     FakePlugin plugin;

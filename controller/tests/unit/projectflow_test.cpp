@@ -55,6 +55,7 @@ struct FakeOwner : WTProjectOwner
     DeviceData GetConnectedDevice() const override { return {}; }
     void SaveLastDevice(const DeviceData&) override { calls.push_back("lastdevice"); }
     int ConnectMatchingDevice(const DeviceData&) override { return -1; }
+    int SearchMatchingDevice(const DeviceData&) override { return -1; }
     bool DownloadSettings(KMXConfigValueList&) override { return false; }
     void UploadSettings(const KMXConfigValueList&) override {}
     void RefreshValueCatalogue() override {}

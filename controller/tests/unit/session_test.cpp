@@ -138,6 +138,28 @@ TEST_F(Session, ACommunicationErrorPausesReportsOnceAndReadsTheErrorListInTextAn
     EXPECT_TRUE(sim.core->GetErrors().empty());
 }
 
+// A link that is gone when the error list is to be read (the cable pulled; the run may have
+// ended as a silent or broken stream first) is told as lost once, naming its port, and the
+// instrument is shown as not connected, as after a failed read.
+TEST_F(Session, ALinkGoneWhenTheErrorListIsReadIsToldLostOnceWithItsPort)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    auto sim = std::make_unique<SimInstrument>("KMX8", "SessionLost");
+    Connect(*sim);
+    const std::string link = sim->link;
+    sim.reset(); // the line hangs up
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->ReadDeviceErrors();
+    session->TellInstrumentLost(); // a later notice of the same loss says nothing more
+    int told = 0;
+    for (const auto& [level, text] : view.log)
+        told += level == WTInstrumentOwner::kError && text.Contains("The connection to the instrument at <i>" + link + "</i> was lost");
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(session->IsInstrumentConnected());
+    EXPECT_EQ(view.shown.GetPort(), link);
+    EXPECT_FALSE(view.connected);
+}
+
 TEST_F(Session, DisconnectReleasesTheInstrumentAndShowsTheLastDevice)
 {
     ASSERT_TRUE(session->CreateSharedMemory());

@@ -23,6 +23,7 @@
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -313,6 +314,49 @@ TEST_F(ExportDialogTest, DefaultsWithANameWithoutExtensionAndTheFolderRemembered
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1].message, "No file selected!\nExport aborted.");
     EXPECT_EQ(dialog->GetLastResult(), 1) << "nothing ran";
+}
+
+// The chooser starts in the user's documents the first time (never the program's folder),
+// then where the last export went.
+TEST_F(ExportDialogTest, TheFileChooserStartsInTheDocumentsThenInTheLastExportFolder)
+{
+    Open(MakeValues(dir + "/v.wtr", 3, 1));
+    auto boxes = Export(out + "/first.csv");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].folder, wxStandardPaths::Get().GetDocumentsDir());
+    EXPECT_NE(boxes[0].folder, wxGetCwd());
+    Open(dir + "/v.wtr");
+    boxes = Export(out + "/second.csv");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].folder, out);
+}
+
+// The shared fixture: 4000 whole rows whose date and time columns stop rising with the stamps
+// after row 76. The dialog's untouched range is the whole recording: every row is exported,
+// and only then is the export complete.
+TEST_F(ExportDialogTest, TheDefaultsExportEveryRowWhateverTheRowTimesSay)
+{
+    const char* root = std::getenv("WT_SOURCE_DIR");
+    const wxString fixture = wxString(root ? root : ".") + "/recording/tests/data/export-time-columns-disagree.wtr";
+    ASSERT_TRUE(wxCopyFile(fixture, dir + "/disagree.wtr")) << fixture;
+    Open(dir + "/disagree.wtr");
+    Export(out + "/all.csv");
+    EXPECT_EQ(dialog->GetLastResult(), WTExportBase::kOk) << dialog->GetLastMessage();
+    EXPECT_EQ(dialog->GetLastMessage(), "Export complete");
+    EXPECT_EQ(Lines(ReadAll(out + "/all.csv")), 4 + 4000);
+
+    // A range the user chose is taken by times: rows after the first row past its end that
+    // still lie in it are named as left out, and the export is not complete.
+    Open(dir + "/disagree.wtr");
+    DateTimeCtrl* to = dialog->GetToCtrl();
+    ASSERT_NE(to, nullptr);
+    to->SetValue(to->GetValue() - wxTimeSpan::Milliseconds(1));
+    const auto boxes = Export(out + "/chosen.csv");
+    EXPECT_EQ(dialog->GetLastResult(), WTExportBase::kRowsLeftOut) << dialog->GetLastMessage();
+    EXPECT_TRUE(dialog->GetLastMessage().StartsWith("Export incomplete")) << dialog->GetLastMessage();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].message, dialog->GetLastMessage());
+    EXPECT_FALSE(dialog->GetLastMessage().Contains("Export complete"));
 }
 
 TEST_F(ExportDialogTest, RefusalsKeepTheDialogOpenAndWriteNothing)
