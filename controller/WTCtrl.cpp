@@ -394,7 +394,10 @@ void WTCtrl::OnActionEnd(OVKEvent& event)
 void WTCtrl::OnActionMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
-    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), event.GetMessage());
+    // The configuration actions' texts carry names and values from settings files and the
+    // instrument's error list, and no markup of their own: shown as written.
+    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning),
+                HtmlEscape(event.GetMessage()));
 }
 
 void WTCtrl::OnRemoteSetup(WTEvent&)
