@@ -125,12 +125,19 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         // recording made afterwards; the identity cannot be set at all.
         if (value.IsReadOnly() || KMXConfigValueList::IsIdentityOrClock(value.GetName()))
             continue;
-        wxString why;
-        const wxString command = IsCommandName(value.GetName()) ? value.BuildSetCommand(&why) : wxString();
+        // A value that cannot fit the line is refused before it is looked at: the reasons the
+        // command check gives quote the value, and megabytes of it would go into the message.
+        const wxString tooLong = wxString::Format(
+            _("The value is longer than the instrument's command line of %u characters."),
+            static_cast<unsigned>(kMaxSettingLineChars));
+        wxString why, command;
+        if (value.GetValue().length() + 1 > kMaxSettingLineChars)
+            why = tooLong;
+        else if (IsCommandName(value.GetName()))
+            command = value.BuildSetCommand(&why);
         const wxString line = command + ";*opc?";
         if (!command.empty() && line.length() + 1 > kMaxSettingLineChars)
-            why = wxString::Format(_("The value is longer than the instrument's command line of %u characters."),
-                                   static_cast<unsigned>(kMaxSettingLineChars));
+            why = tooLong;
         if (command.empty() || !why.empty()) {
             wxString report = wxString::Format(_("The setting %s of the file is not sent."), value.GetName());
             if (!why.empty())

@@ -390,6 +390,9 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
     values.Add(KMXConfigValue("CONT", "0;1;2;3;4", 0, 0, false, 0, "ON"));
     values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "16"));
     values.Add(KMXConfigValue("OPTN", "0;1;2;3;4", 0, 0, false, 4, "0"));
+    // A setting of numbered forms whose value is 5 MB: refused by its length, and the
+    // message does not carry the value.
+    values.Add(KMXConfigValue("USCA", "0;1;2;3;4", 8, 0, false, 2, wxString(5 * 1024 * 1024, '7')));
     ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
     wttest::Settle(config.GetLink(), *core);
     core->ClearTranscript();
@@ -399,10 +402,13 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
               (std::vector<std::string>{
                   "2 Uploading configuration...",
                   "-1 These rows of the file are no settings of this instrument and are not sent: *RST, CONT, OPTN",
-                  "100 Upload finished; 3 settings of the file were not taken by the instrument: *RST, CONT, OPTN."}));
+                  "-1 The setting USCA of the file is not sent.\nThe value is longer than the instrument's command line "
+                  "of 511 characters.",
+                  "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, CONT, OPTN, "
+                  "USCA."}));
     const std::string heard = wttest::WithoutMarks(core->GetReceived());
     EXPECT_NE(heard.find("AVER 16;*opc?\n"), std::string::npos) << heard;
-    for (const char* never : {"*RST", "CONT", "OPTN "})
+    for (const char* never : {"*RST", "CONT", "OPTN ", "USCA"})
         EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
     EXPECT_EQ(core->GetSetting("AVER"), "16");
 }
