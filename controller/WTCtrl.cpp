@@ -395,9 +395,13 @@ void WTCtrl::OnActionMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
     // The configuration actions' texts carry names and values from settings files and the
-    // instrument's error list, and no markup of their own: shown as written.
-    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning),
-                HtmlEscape(event.GetMessage()));
+    // instrument's error list, and no markup of their own: no tag of theirs may reach the
+    // bubble's HTML. Quotes stay as they are, since the log window shows the same text plain.
+    wxString text = event.GetMessage();
+    text.Replace("&", "&amp;");
+    text.Replace("<", "&lt;");
+    text.Replace(">", "&gt;");
+    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), text);
 }
 
 void WTCtrl::OnRemoteSetup(WTEvent&)
