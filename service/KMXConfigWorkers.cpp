@@ -44,10 +44,12 @@ void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalog
 wxString JoinSettingNames(const wxArrayString& names, size_t shown)
 {
     wxString text;
+    // A name from a file can be as long as the file: each is shown up to a line's worth.
+    constexpr size_t kNameChars = 40;
     for (size_t i = 0; i < names.GetCount() && i < shown; ++i) {
         if (i > 0)
             text += ", ";
-        text += names[i];
+        text += names[i].length() > kNameChars ? names[i].Left(kNameChars) + "..." : names[i];
     }
     if (names.GetCount() > shown)
         text += " " + wxString::Format(_("and %u more"), static_cast<unsigned>(names.GetCount() - shown));

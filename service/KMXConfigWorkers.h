@@ -24,8 +24,8 @@ bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalog
 // `refused`. Needs no instrument traffic.
 void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& refused);
 
-// Names for a message: "A, B, C", at most `shown` of them and then "and N more", so that a
-// file of a million rows gives a line, not a megabyte.
+// Names for a message: "A, B, C", at most `shown` of them (each cut to 40 characters) and
+// then "and N more", so that a file of a million rows gives a line, not a megabyte.
 wxString JoinSettingNames(const wxArrayString& names, size_t shown = 20);
 
 // The workers of the configuration actions. Each works on the core's own link and catalogue,

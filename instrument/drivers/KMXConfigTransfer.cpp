@@ -139,7 +139,7 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         if (!command.empty() && line.length() + 1 > kMaxSettingLineChars)
             why = tooLong;
         if (command.empty() || !why.empty()) {
-            wxString report = wxString::Format(_("The setting %s of the file is not sent."), value.GetName());
+            wxString report = wxString::Format(_("The setting %s is not sent."), value.GetName());
             if (!why.empty())
                 report += "\n" + why;
             poster.PostMessage(-1, report, 0, 0);

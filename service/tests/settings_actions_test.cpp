@@ -402,7 +402,7 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
               (std::vector<std::string>{
                   "2 Uploading configuration...",
                   "-1 These rows of the file are no settings of this instrument and are not sent: *RST, CONT, OPTN",
-                  "-1 The setting USCA of the file is not sent.\nThe value is longer than the instrument's command line "
+                  "-1 The setting USCA is not sent.\nThe value is longer than the instrument's command line "
                   "of 511 characters.",
                   "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, CONT, OPTN, "
                   "USCA."}));
@@ -411,6 +411,23 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
     for (const char* never : {"*RST", "CONT", "OPTN ", "USCA"})
         EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
     EXPECT_EQ(core->GetSetting("AVER"), "16");
+}
+
+TEST(ActionNames, RefusedNamesMakeOneShortLineHoweverManyAndLongTheyAre)
+{
+    wxArrayString names;
+    EXPECT_EQ(JoinSettingNames(names), "");
+    names.Add("*RST");
+    names.Add("CONT");
+    EXPECT_EQ(JoinSettingNames(names), "*RST, CONT");
+    names.Clear();
+    names.Add(wxString(1000000, 'N'));
+    for (int i = 0; i < 100000; ++i)
+        names.Add(wxString::Format("X%d", i));
+    const wxString line = JoinSettingNames(names);
+    EXPECT_LT(line.length(), 300u) << line;
+    EXPECT_TRUE(line.StartsWith(wxString(40, 'N') + "..., X0, X1")) << line;
+    EXPECT_TRUE(line.EndsWith(" and 99981 more")) << line;
 }
 
 TEST(ActionNames, DefaultFileNameHoldsNoCharacterAFileNameCannot)

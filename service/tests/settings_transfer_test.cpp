@@ -173,7 +173,7 @@ TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
     EXPECT_NE(messages[0].text.find("line feed"), std::string::npos) << messages[0].text;
     EXPECT_NE(messages[1].text.find("\";\" outside quotes"), std::string::npos) << messages[1].text;
     EXPECT_NE(messages[2].text.find("control character"), std::string::npos) << messages[2].text;
-    EXPECT_EQ(messages[3].text, "The setting AVER;*RST of the file is not sent.");
+    EXPECT_EQ(messages[3].text, "The setting AVER;*RST is not sent.");
     EXPECT_NE(messages[4].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
         << messages[4].text;
     EXPECT_NE(messages[5].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[5].text;
