@@ -431,7 +431,14 @@ void WTCtrl::OnActionEnd(OVKEvent& event)
 void WTCtrl::OnActionMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
-    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), event.GetMessage());
+    // The configuration actions' texts carry names and values from settings files and the
+    // instrument's error list, and no markup of their own: no tag of theirs may reach the
+    // bubble's HTML. Quotes stay as they are, since the log window shows the same text plain.
+    wxString text = event.GetMessage();
+    text.Replace("&", "&amp;");
+    text.Replace("<", "&lt;");
+    text.Replace(">", "&gt;");
+    WTLog::Post(code >= 1 ? WTLog::kMessage : (code < 0 ? WTLog::kError : WTLog::kWarning), text);
     // What the action is doing now ("Searching for KMX devices...", "Connecting...") is the
     // progress window's text; the action controller posts it without a thread's id, a
     // thread's own notes (the search's "GPIB is not available") carry theirs.

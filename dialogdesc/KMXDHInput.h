@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogdesc/KMXDCommand.h"
 #include "dialogdesc/KMXDHSizable.h"
 
 #include <wx/string.h>
@@ -46,6 +47,9 @@ public:
     };
 
     explicit KMXDHDate(KMXDHandler* parent) : KMXDHInput(KMXD_DATE, parent) {}
+
+    // The order of year, month and day as the page shows its date (VALUE).
+    KMXDDateOrder GetOrder() const { return KMXDReadDateOrder(GetValue()); }
 };
 
 class KMXDHTime : public KMXDHInput

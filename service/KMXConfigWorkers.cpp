@@ -35,6 +35,27 @@ bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalog
     return true;
 }
 
+void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& refused)
+{
+    const KMXConfigValueArray settings = catalogue.LoadConfigValues(device.GetDeviceData().GetModel());
+    device.SetConfigValues(KMXConfigValueList::MatchSettings(settings, device.GetConfigValues().GetValues(), refused));
+}
+
+wxString JoinSettingNames(const wxArrayString& names, size_t shown)
+{
+    wxString text;
+    // A name from a file can be as long as the file: each is shown up to a line's worth.
+    constexpr size_t kNameChars = 40;
+    for (size_t i = 0; i < names.GetCount() && i < shown; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += names[i].length() > kNameChars ? names[i].Left(kNameChars) + "..." : names[i];
+    }
+    if (names.GetCount() > shown)
+        text += " " + wxString::Format(_("and %u more"), static_cast<unsigned>(names.GetCount() - shown));
+    return text;
+}
+
 bool KMXConfigWorker::FilterByFirmware(wxArrayString& removed)
 {
     return FilterConfigByFirmware(m_core.GetLink(), m_core.GetCatalogue(), removed);
@@ -102,6 +123,16 @@ int KMXLoadThread::Entry(int)
     }
     if (read < 0)
         Exit(-1, _("Error reading configuration from file."));
+    // Refused before the instrument hears anything: a file row is a command head, and only
+    // the settings a download would have stored may be sent.
+    wxArrayString foreign;
+    KeepInstrumentSettings(device, Core().GetCatalogue(), foreign);
+    if (!foreign.IsEmpty())
+        GetPoster()->PostMessage(
+            -1, _("These rows of the file are no settings of this instrument and are not sent") + ": " +
+                    JoinSettingNames(foreign),
+            0, 0);
+    StopCheck();
     wxArrayString removed;
     if (!FilterByFirmware(removed))
         Exit(-1, _("The instrument did not send its list of commands."));
@@ -114,10 +145,14 @@ int KMXLoadThread::Entry(int)
     StopCheck();
     if (result < 0)
         Exit(-1, _("Error uploading configuration."));
-    const size_t missed = removed.GetCount() + device.GetFailedSettings().GetCount();
-    if (missed > 0)
-        Exit(100, wxString::Format(_("Upload finished; %u settings of the file were not taken by the instrument."),
-                                   static_cast<unsigned>(missed)));
+    wxArrayString missed = foreign;
+    for (const wxString& name : removed)
+        missed.Add(name);
+    for (const wxString& name : device.GetFailedSettings())
+        missed.Add(name);
+    if (!missed.IsEmpty())
+        Exit(100, wxString::Format(_("Upload finished; %u settings of the file were not taken by the instrument: %s."),
+                                   static_cast<unsigned>(missed.GetCount()), JoinSettingNames(missed)));
     Exit(100, _("Upload finished."));
 }
 

@@ -18,6 +18,16 @@ class KMXConfigDevice;
 // `removed`. Every transfer of settings, by a worker or by a project, goes through this.
 bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& removed);
 
+// Before settings from a file or a project go to an instrument: the device's values cut to
+// what a download from this model would have stored (its writable settings in the
+// catalogue, in the catalogue's transfer order and form); the names of every other row go to
+// `refused`. Needs no instrument traffic.
+void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& refused);
+
+// Names for a message: "A, B, C", at most `shown` of them (each cut to 40 characters) and
+// then "and N more", so that a file of a million rows gives a line, not a megabyte.
+wxString JoinSettingNames(const wxArrayString& names, size_t shown = 20);
+
 // The workers of the configuration actions. Each works on the core's own link and catalogue,
 // reports only by posted events and ends through Exit: 100 for a finished transfer, 0 for a
 // finished connect, -1 for a failure (with its text) or a stop (with an empty text).

@@ -165,9 +165,9 @@ void WTSessionProjects::UploadSettings(const KMXConfigValueList& settings)
     WTKMXBase* driver = GetCurrentDriver();
     if (!IsDeviceConnected())
         return;
-    // As a settings file: the settings of another model are refused, the ones this firmware
-    // does not list are dropped (and named), and the upload itself sends no value that could
-    // add a command of its own.
+    // As a settings file: the settings of another model are refused, rows that are no
+    // settings of this model and the ones this firmware does not list are dropped (and
+    // named), and the upload itself sends no value that could add a command of its own.
     DeviceData made;
     const wxString model = driver->GetDeviceData().GetModel();
     if (!settings.GetIdentification().empty() && made.ParseIdn(settings.GetIdentification()) >= 0 &&
@@ -177,9 +177,16 @@ void WTSessionProjects::UploadSettings(const KMXConfigValueList& settings)
                                                 HtmlEscape(made.GetModel())));
         return;
     }
-    StopRunForTransfer();
     driver->GetConfigValues() = settings;
     KMXCommandDatabase catalogue(kCatalogue);
+    // Only what a download from this model would have stored goes to the instrument.
+    wxArrayString foreign;
+    KeepInstrumentSettings(*driver, catalogue, foreign);
+    if (!foreign.IsEmpty())
+        m_session.ReportToUser(WTInstrumentOwner::kError,
+                               _("These rows of the project are no settings of this instrument and are not sent") +
+                                   ": " + HtmlEscape(JoinSettingNames(foreign)));
+    StopRunForTransfer();
     wxArrayString removed;
     bool uploaded = false;
     m_session.GetConnection().WithTextAnswers([&] {

@@ -86,7 +86,10 @@ void wxKMXDPanel::OnWidgetEvent(wxCommandEvent& event)
     case KMXD_TIME: {
         iface = static_cast<KMXDHInput*>(element)->GetIface();
         auto* control = dynamic_cast<wxTextCtrl*>(widget);
-        value = KMXDWidgetValue(element->kind(), control ? control->GetValue() : event.GetString(), false);
+        const wxString text = control ? control->GetValue() : event.GetString();
+        // A date is read in the order its page shows it, whatever that is.
+        value = element->kind() == KMXD_DATE ? KMXDDateValue(text, static_cast<KMXDHDate*>(element)->GetOrder())
+                                             : KMXDWidgetValue(element->kind(), text, false);
         break;
     }
     case KMXD_CHECK: {

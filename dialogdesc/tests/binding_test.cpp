@@ -61,6 +61,43 @@ TEST(KMXDBinding, EachKindWritesItsValueIntoTheTemplate)
     }
 }
 
+TEST(KMXDBinding, ADateIsReadInThePagesOrderAndWrittenYearMonthDay)
+{
+    struct Case
+    {
+        const char* shown; // what the page showed (its VALUE)
+        const char* typed;
+        const char* value; // nullptr: nothing is sent
+        const char* shape; // the order named when nothing is sent
+    };
+    const Case cases[] = {
+        {"24.12.2008", "16.12.2026", "2026,12,16", nullptr},
+        {"2008.12.24", "2026.12.16", "2026,12,16", nullptr},
+        {"12.24.2008", "12.16.2026", "2026,12,16", nullptr}, // a month above 12 is the day
+        {"2008.24.12", "2026.16.12", "2026,12,16", nullptr},
+        {"24.2008.12", "16.2026.12", "2026,12,16", nullptr},
+        {"1.2.2026", "16.12.2026", "2026,12,16", nullptr}, // day or month: the day leads
+        {"2026.1.2", "2026.12.16", "2026,12,16", nullptr},
+        {"16.12.99", "16.12.2026", "2026,12,16", nullptr}, // a two-digit year above 31
+        {"today", "16.12.2026", "2026,12,16", nullptr},
+        {"2008.12.24", " 2026 . 12 . 16 .", "2026,12,16", nullptr},
+        {"2008.12.24", "2026.12", nullptr, "YYYY.MM.DD"},
+        {"12.24.2008", "12.x.2026", nullptr, "MM.DD.YYYY"},
+        {"24.12.2008", "", nullptr, "DD.MM.YYYY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " <- " + c.typed);
+        const KMXDValue value = KMXDDateValue(c.typed, KMXDReadDateOrder(c.shown));
+        if (c.value == nullptr) {
+            EXPECT_FALSE(value.ok);
+            EXPECT_NE(value.error.find(c.shape), wxString::npos) << value.error;
+            continue;
+        }
+        ASSERT_TRUE(value.ok) << value.error;
+        EXPECT_EQ(value.value, c.value);
+    }
+}
+
 TEST(KMXDBinding, TypedValuesCannotAddCommands)
 {
     struct Case

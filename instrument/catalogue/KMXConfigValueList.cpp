@@ -9,6 +9,7 @@
 #include <wx/wxsqlite3.h>
 
 #include <atomic>
+#include <vector>
 
 namespace ovk {
 
@@ -53,6 +54,33 @@ void KMXConfigFileLimits::Set(int ms)
 bool KMXConfigValueList::IsIdentityOrClock(const wxString& name)
 {
     return name.IsSameAs("*IDN", false) || name.IsSameAs("DATE", false) || name.IsSameAs("TIME", false);
+}
+
+KMXConfigValueArray KMXConfigValueList::MatchSettings(const KMXConfigValueArray& settings,
+                                                      const KMXConfigValueArray& rows, wxArrayString& refused)
+{
+    // A row's name becomes the head of an instrument command: a name the catalogue holds as
+    // a command but not as a setting ("*RST", "CONT") must never reach the instrument.
+    std::vector<bool> taken(rows.GetCount(), false);
+    KMXConfigValueArray matched;
+    for (size_t s = 0; s < settings.GetCount(); ++s) {
+        const KMXConfigValue& setting = settings[s];
+        if (setting.IsReadOnly())
+            continue;
+        for (size_t r = 0; r < rows.GetCount(); ++r) {
+            if (taken[r] || rows[r].GetName().CmpNoCase(setting.GetName()) != 0)
+                continue;
+            taken[r] = true;
+            KMXConfigValue value = setting;
+            value.SetValue(rows[r].GetValue());
+            matched.Add(value);
+            break;
+        }
+    }
+    for (size_t r = 0; r < rows.GetCount(); ++r)
+        if (!taken[r])
+            refused.Add(rows[r].GetName());
+    return matched;
 }
 
 int WriteConfigFile(const wxString& path, const KMXConfigValueArray& values)

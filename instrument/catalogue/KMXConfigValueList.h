@@ -54,6 +54,14 @@ public:
     // The settings that never go back to an instrument: its identity and its clock.
     static bool IsIdentityOrClock(const wxString& name);
 
+    // What a download from this instrument would have stored: for each writable setting of
+    // `settings` (the catalogue's list for the model, in transfer order) the value of the
+    // first row of `rows` with its name (case does not matter), in the catalogue's form
+    // (name, numbered forms, priority). Every other row (no setting of the model, a read-only
+    // one, a second row of one name) is left out and its name appended to `refused`.
+    static KMXConfigValueArray MatchSettings(const KMXConfigValueArray& settings, const KMXConfigValueArray& rows,
+                                             wxArrayString& refused);
+
 private:
     KMXConfigValueArray m_values;
     wxString m_identification;

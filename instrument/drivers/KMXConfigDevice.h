@@ -62,10 +62,16 @@ public:
     // value that could not be read is taken out of the list and named in GetFailedSettings.
     int DownloadConfig(wxEvtHandler* target, const StopCheck& stop);
     // Sends every writable value back in list order, each with a completion query followed
-    // by a look at the error list. The instrument's identity and clock are never sent. Each
-    // value that was not taken (refused, not safe to send, no completion) is posted and named
-    // in GetFailedSettings.
+    // by a look at the error list; the values the instrument refused are sent once more after
+    // the rest, since a setting later in the list may be what made it refuse them. The
+    // instrument's identity and clock are never sent, nor a value whose line would be longer
+    // than kMaxSettingLineChars. Each value that was not taken (refused twice, not safe to
+    // send, too long, no completion) is posted and named in GetFailedSettings.
     int UploadConfig(wxEvtHandler* target, const StopCheck& stop);
+    // The longest line a setting goes to the instrument in, its ";*opc?" and line feed
+    // included: the instrument's input line, the same bound the value query ("ACTN...")
+    // keeps. A longer value from a file or a project is refused, not sent for minutes.
+    static constexpr size_t kMaxSettingLineChars = 511;
     const wxArrayString& GetFailedSettings() const { return m_failedSettings; }
 
     // Channel and wiring layout. Channel numbers are the instrument's: 1..8 physical,
@@ -83,6 +89,14 @@ protected:
 
 private:
     static int WiringWeight(long wiring);
+    enum SettingResult
+    {
+        kSettingTaken,
+        kSettingRefused,     // completed, with an entry in the error list
+        kSettingNoCompletion // no completion answer in time
+    };
+    // One setting's line with its completion query, then the error list into `errors`.
+    int SendSetting(const wxString& line, wxString& errors);
 
     KMXConfigValueList m_values;
     wxArrayString m_optionNames;

@@ -103,6 +103,14 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
     SetLanguage(1);
     const KMXConfigValueArray& values = m_values.GetValues();
     const size_t n = values.GetCount();
+    // Settings the instrument refused while a setting sent later decides whether it takes
+    // them (a range while the automatic range is on): each is sent once more after the rest.
+    struct Refused
+    {
+        size_t index;
+        wxString line;
+    };
+    std::vector<Refused> again;
     for (size_t i = 0; i < values.GetCount(); ++i) {
         if (stop && stop())
             return kTransferStopped;
@@ -117,39 +125,71 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         // recording made afterwards; the identity cannot be set at all.
         if (value.IsReadOnly() || KMXConfigValueList::IsIdentityOrClock(value.GetName()))
             continue;
-        wxString why;
-        const wxString command = IsCommandName(value.GetName()) ? value.BuildSetCommand(&why) : wxString();
-        if (command.empty()) {
-            wxString report = _("The following command is not compatible with your firmware and is therefore ignored") +
-                              ": " + value.GetName();
+        // A value that cannot fit the line is refused before it is looked at: the reasons the
+        // command check gives quote the value, and megabytes of it would go into the message.
+        const wxString tooLong = wxString::Format(
+            _("The value is longer than the instrument's command line of %u characters."),
+            static_cast<unsigned>(kMaxSettingLineChars));
+        wxString why, command;
+        if (value.GetValue().length() + 1 > kMaxSettingLineChars)
+            why = tooLong;
+        else if (IsCommandName(value.GetName()))
+            command = value.BuildSetCommand(&why);
+        const wxString line = command + ";*opc?";
+        if (!command.empty() && line.length() + 1 > kMaxSettingLineChars)
+            why = tooLong;
+        if (command.empty() || !why.empty()) {
+            wxString report = wxString::Format(_("The setting %s is not sent."), value.GetName());
             if (!why.empty())
                 report += "\n" + why;
             poster.PostMessage(-1, report, 0, 0);
             m_failedSettings.Add(value.GetName());
             continue;
         }
-        FlushInput();
-        Write(command + ";*opc?");
-        wxString answer, errors;
-        if (ReadAnswer(answer, KMXLinkLimits::Get().opcMs) <= 0) {
-            ReadErrorQueue(errors);
-            ClearStatus();
+        wxString errors;
+        const int sent = SendSetting(line, errors);
+        if (sent == kSettingNoCompletion) {
             poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
             m_failedSettings.Add(value.GetName());
-            continue;
+        } else if (sent == kSettingRefused) {
+            again.push_back({i, line});
         }
-        // The completion answer comes for a refused value too; only the error list tells.
-        ReadErrorQueue(errors);
-        if (!NoErrors(errors)) {
+    }
+    for (const Refused& refused : again) {
+        if (stop && stop())
+            return kTransferStopped;
+        const KMXConfigValue& value = values[refused.index];
+        wxString errors;
+        const int sent = SendSetting(refused.line, errors);
+        if (sent == kSettingTaken)
+            continue;
+        if (sent == kSettingNoCompletion)
+            poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
+        else
             poster.PostMessage(
                 -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),
                                      value.GetValue(), errors),
                 0, 0);
-            m_failedSettings.Add(value.GetName());
-        }
+        m_failedSettings.Add(value.GetName());
     }
     GoToLocal();
     return kTransferDone;
+}
+
+int KMXConfigDevice::SendSetting(const wxString& line, wxString& errors)
+{
+    errors.clear();
+    FlushInput();
+    Write(line);
+    wxString answer;
+    if (ReadAnswer(answer, KMXLinkLimits::Get().opcMs) <= 0) {
+        ReadErrorQueue(errors);
+        ClearStatus();
+        return kSettingNoCompletion;
+    }
+    // The completion answer comes for a refused value too; only the error list tells.
+    ReadErrorQueue(errors);
+    return NoErrors(errors) ? kSettingTaken : kSettingRefused;
 }
 
 } // namespace ovk

@@ -15,6 +15,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace ovk {
 
 namespace {
@@ -64,6 +66,20 @@ void WTRecDlg::FillValues(const std::vector<WTRequest>& requests)
     // The heading's width, or the longest name's where that is wider.
     if (!requests.empty())
         m_values->SetColumnWidth(0, wxLIST_AUTOSIZE_USEHEADER);
+    // The list's first size holds the heading and about four rows: a fifth value would lie
+    // below its edge with nothing to say it is there. It grows to show every row up to
+    // kShownValueRows; a longer list scrolls.
+    wxRect first;
+    if (requests.empty() || !m_values->GetItemRect(0, first))
+        return;
+    const int rows = std::min<int>(static_cast<int>(requests.size()), kShownValueRows);
+    const int frame = m_values->GetSize().y - m_values->GetClientSize().y;
+    const int height = std::max(first.y, 0) + rows * first.height + frame + first.height / 2;
+    if (height > m_values->GetMinSize().y) {
+        m_values->SetMinSize(wxSize(m_values->GetMinSize().x, height));
+        GetSizer()->SetSizeHints(this);
+        Fit();
+    }
 }
 
 wxString WTRecDlg::GetComment() const

@@ -18,6 +18,8 @@ class WTRecDlg : public wxDialog
 public:
     // The comment's length limit (also for text pasted or set by the program).
     static constexpr size_t kMaxComment = 1000;
+    // The value list grows to show this many rows; more scroll.
+    static constexpr int kShownValueRows = 10;
 
     // `requests`: the requests of the controller's request blocks, one line each.
     WTRecDlg(wxWindow* controller, const std::vector<WTRequest>& requests);

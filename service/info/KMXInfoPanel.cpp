@@ -11,9 +11,50 @@ namespace ovk {
 
 namespace {
 
+// Characters of a port path on one line of the identity table: what the dialog's default
+// width leaves beside the model's picture.
+constexpr size_t kPathLineChars = 28;
+
 wxString Row(const wxString& label, const wxString& value)
 {
     return "<tr><td><strong>" + label + ":</strong></td><td><strong>" + HtmlEscape(value) + "</strong></td></tr>";
+}
+
+// The page breaks lines only at blanks: a port path (a pseudo-terminal's lies deep in a
+// temporary folder) would run past the window's right edge. It is broken after its
+// separators into lines of at most `width` characters, a longer piece hard at the width.
+wxString WrappedPath(const wxString& path, size_t width)
+{
+    std::vector<wxString> lines(1);
+    wxString piece;
+    const auto place = [&] {
+        if (!lines.back().empty() && lines.back().length() + piece.length() > width)
+            lines.emplace_back();
+        // Here the line is empty or the piece fits; only a piece wider than a line is cut.
+        while (lines.back().length() + piece.length() > width) {
+            const size_t room = width - lines.back().length();
+            lines.back() += piece.Left(room);
+            piece = piece.Mid(room);
+            lines.emplace_back();
+        }
+        lines.back() += piece;
+        piece.clear();
+    };
+    for (wxUniChar c : path) {
+        piece += c;
+        if (c == '/' || c == '\\' || c == '.' || c == '_' || c == '-' || c == ':')
+            place();
+    }
+    place();
+    wxString html;
+    for (const wxString& line : lines) {
+        if (line.empty())
+            continue;
+        if (!html.empty())
+            html += "<br>";
+        html += HtmlEscape(line);
+    }
+    return html;
 }
 
 } // namespace
@@ -51,7 +92,8 @@ wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& a
                         HtmlEscape(device.GetModel()) + "</strong></td></font></tr>";
     identity += Row(_("SerialNo"), device.GetSerialNumber());
     identity += Row(_("Firmware"), device.GetFirmware());
-    identity += Row(_("Interface"), device.GetPort());
+    identity += "<tr><td><strong>" + _("Interface") + ":</strong></td><td><strong>" +
+                WrappedPath(device.GetPort(), kPathLineChars) + "</strong></td></tr>";
     if (device.GetInterfaceType() == KMX_IF_SERIAL)
         identity += Row(_("Baudrate"), wxString::Format("%ld", device.GetBaudRate()));
     else if (device.GetInterfaceType() == 1 || device.GetInterfaceType() == 2)
@@ -75,6 +117,11 @@ wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& a
     }
     page += "</table>";
     return page;
+}
+
+wxHtmlWindow* KMXInfoPanel::GetHtml() const
+{
+    return m_html;
 }
 
 void KMXInfoPanel::BuildPage()

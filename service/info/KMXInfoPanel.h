@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class wxHtmlWindow;
+
 namespace ovk {
 
 class KMXHtmlWindow;
@@ -23,6 +25,7 @@ public:
     // Asks the instrument and shows the page.
     void BuildPage();
     const wxString& GetPageText() const { return m_page; }
+    wxHtmlWindow* GetHtml() const;
 
     // The page for the identity and the two clamp answers ("idni1?;idni2?..." and
     // "idnu1?;..."): every text from the instrument is escaped.

@@ -8,6 +8,8 @@
 #include <wx/filename.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
 
 using settingstest::EventLog;
 using namespace ovk;
@@ -147,18 +149,77 @@ TEST_F(Actions, LoadingReportsWhatTheInstrumentDidNotTake)
     ui.loadPath = wxString::FromUTF8(file);
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
     const auto messages = Messages(RunToEnd());
-    ASSERT_EQ(messages.size(), 5u);
-    EXPECT_EQ(messages[1], "-1 The following command is not compatible with your firmware and is therefore ignored: GONE");
+    ASSERT_EQ(messages.size(), 4u);
+    // A second row of one setting is no row a download writes: refused with the strangers.
+    EXPECT_EQ(messages[1], "-1 These rows of the file are no settings of this instrument and are not sent: GONE, AVER");
     EXPECT_EQ(messages[2].rfind("-1 The instrument refused the setting UNIT", 0), 0u) << messages[2];
-    EXPECT_EQ(messages[3].rfind("-1 The following command is not compatible with your firmware and is therefore ignored: "
-                                "AVER\n",
-                                0),
-              0u)
-        << messages[3];
-    EXPECT_NE(messages[3].find("The value holds a line feed"), std::string::npos);
-    EXPECT_EQ(messages[4], "100 Upload finished; 3 settings of the file were not taken by the instrument.");
+    EXPECT_EQ(messages[3],
+              "100 Upload finished; 3 settings of the file were not taken by the instrument: GONE, AVER, UNIT.");
     EXPECT_EQ(core->GetSetting("AVER"), "7");
     EXPECT_EQ(core->GetReceived().find("*RST"), std::string::npos);
+    EXPECT_EQ(core->GetReceived().find("GONE"), std::string::npos);
+}
+
+// Rows of a file that a download never writes, and values no instrument line holds: named,
+// never sent.
+TEST_F(Actions, RowsThatAreNoSettingsAndOverlongValuesAreRefusedBeforeAnyTraffic)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<KMXConfigValue> rows;
+        std::string endText;
+        std::vector<std::string> neverSent;
+        std::string unitAfter; // what the instrument holds for UNIT afterwards
+    };
+    const std::string huge(5 * 1024 * 1024, '7');
+    const std::string fits(511 - std::string("UNIT ;*opc?\n").size(), 'k');
+    const Case cases[] = {
+        {"commands of the instrument that are no settings",
+         {KMXConfigValue("*RST", "0", 0, 0, false, 0, ""), KMXConfigValue("SHEAD", "0", 0, 0, false, 0, "1"),
+          KMXConfigValue("AVER", "0", 0, 0, false, 1, "9"), KMXConfigValue("FLTR", "0", 0, 0, false, 2, "1"),
+          KMXConfigValue("*idn", "0", 0, 0, false, 3, "x")},
+         "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, SHEAD, FLTR, *idn.",
+         {"*RST", "SHEAD 1", "FLTR", "*idn"},
+         "0"},
+        {"a value of 5 MB",
+         {KMXConfigValue("AVER", "0", 0, 0, false, 1, wxString(huge)), KMXConfigValue("UNIT", "0", 0, 0, false, 2, "W")},
+         "100 Upload finished; 1 settings of the file were not taken by the instrument: AVER.",
+         {"AVER"},
+         "W"},
+        {"the longest value the line takes",
+         {KMXConfigValue("UNIT", "0", 0, 0, false, 1, wxString(fits))},
+         "100 Upload finished.",
+         {},
+         fits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KMXConfigValueArray values;
+        for (const KMXConfigValue& row : c.rows)
+            values.Add(row);
+        ::unlink(file.c_str());
+        ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
+        wttest::Settle(config.GetLink(), *core);
+        core->ClearTranscript();
+        ui.loadPath = wxString::FromUTF8(file);
+        ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
+        const auto messages = Messages(RunToEnd());
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.endText);
+        const std::string heard = wttest::WithoutMarks(core->GetReceived());
+        for (const std::string& never : c.neverSent)
+            EXPECT_EQ(heard.find("\n" + never), std::string::npos) << never << " reached the instrument";
+        size_t longest = 0;
+        for (size_t at = 0; at < heard.size();) {
+            const size_t end = std::min(heard.find('\n', at), heard.size());
+            longest = std::max(longest, end + 1 - at);
+            at = end + 1;
+        }
+        EXPECT_LE(longest, KMXConfigDevice::kMaxSettingLineChars);
+        EXPECT_EQ(core->GetSetting("UNIT"), c.unitAfter);
+    }
+    EXPECT_EQ(core->GetSetting("AVER"), "9");
 }
 
 TEST_F(Actions, AFileOfAnotherModelSendsNothing)
@@ -242,6 +303,131 @@ TEST_F(Actions, ARequestWhileBusyIsQueuedAndAFailureDropsIt)
     RunToEnd();
     EXPECT_EQ(actions.GetQueuedAction(), 0);
     EXPECT_TRUE(actions.IsIdle());
+}
+
+// The instrument's own catalogue: every setting a KMX8 has, the automatic ranges among them.
+class InstrumentActions : public Actions
+{
+protected:
+    void SetUp() override
+    {
+        Actions::SetUp();
+        const char* app = std::getenv("WT_APP_DIR");
+        ASSERT_NE(app, nullptr);
+        const std::string real = std::string(app) + "/dist/kmxcommands.db";
+        ASSERT_TRUE(core->LoadCatalogue(real));
+        config.SetDatabasePath(wxString::FromUTF8(real));
+    }
+    // Saves the instrument's settings to `path` and gives every row of the file.
+    std::map<std::string, std::string> Save(const std::string& path)
+    {
+        ::unlink(path.c_str());
+        ui.savePath = wxString::FromUTF8(path);
+        EXPECT_EQ(actions.StartAction(3), KMXConfigActionCtrl::kStarted);
+        EXPECT_EQ(Messages(RunToEnd()).back(), "100 Configuration saved.");
+        std::map<std::string, std::string> rows;
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, value FROM config;", -1, &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            rows[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return rows;
+    }
+};
+
+TEST_F(InstrumentActions, AFileSavedFromTheInstrumentRestoresEverySetting)
+{
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* what;
+        Settings saved;   // the instrument's state when the file is saved (at its own keys)
+        Settings changed; // and before it is loaded again
+    };
+    const Case cases[] = {
+        {"automatic ranges off in the file, on at the instrument",
+         {{"UAM1", "0"}, {"IAM1", "0"}, {"URNG1", "300"}, {"IRNG1", "5"}, {"AVER", "8"}, {"CYCL", "0.25"},
+          {"FILT", "3"}, {"SYNC", "1"}, {"USCA2", "2.5"}, {"LABL3", "\"L3\""}},
+         {{"URNG1", "600"}, {"IRNG1", "10"}, {"UAM1", "1"}, {"IAM1", "1"}, {"AVER", "2"}, {"CYCL", "1"},
+          {"FILT", "0"}, {"SYNC", "0"}, {"USCA2", "1"}, {"LABL3", "0"}}},
+        {"automatic ranges on in the file, off at the instrument with other ranges",
+         {{"URNG1", "150"}, {"IRNG1", "32"}, {"UAM1", "1"}, {"IAM1", "1"}, {"MODE", "4"}},
+         {{"UAM1", "0"}, {"IAM1", "0"}, {"URNG1", "600"}, {"IRNG1", "1"}, {"MODE", "0"}}},
+    };
+    const std::string again = file + ".again.kmx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [header, value] : c.saved)
+            core->ChangeOnPanel(header, value);
+        const auto saved = Save(file);
+        ASSERT_GT(saved.size(), 15u) << "every setting of the model is in the file";
+        for (const auto& [header, value] : c.changed)
+            core->ChangeOnPanel(header, value);
+        ui.loadPath = wxString::FromUTF8(file);
+        ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
+        const auto messages = Messages(RunToEnd());
+        EXPECT_EQ(messages, (std::vector<std::string>{"2 Uploading configuration...", "100 Upload finished."}));
+        const auto restored = Save(again);
+        for (const auto& [name, value] : saved) {
+            if (name == "DATE" || name == "TIME")
+                continue; // the clock runs on and is never set from a file
+            ASSERT_TRUE(restored.count(name)) << name;
+            EXPECT_EQ(restored.at(name), value) << name;
+        }
+    }
+    ::unlink(again.c_str());
+}
+
+TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSent)
+{
+    // Both stand in the instrument's own list of commands, so the firmware check keeps them.
+    KMXConfigValueArray values;
+    values.Add(KMXConfigValue("*RST", "0;1;2;3;4", 0, 0, false, 0, ""));
+    values.Add(KMXConfigValue("CONT", "0;1;2;3;4", 0, 0, false, 0, "ON"));
+    values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "16"));
+    values.Add(KMXConfigValue("OPTN", "0;1;2;3;4", 0, 0, false, 4, "0"));
+    // A setting of numbered forms whose value is 5 MB: refused by its length, and the
+    // message does not carry the value.
+    values.Add(KMXConfigValue("USCA", "0;1;2;3;4", 8, 0, false, 2, wxString(5 * 1024 * 1024, '7')));
+    ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
+    wttest::Settle(config.GetLink(), *core);
+    core->ClearTranscript();
+    ui.loadPath = wxString::FromUTF8(file);
+    ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
+    EXPECT_EQ(Messages(RunToEnd()),
+              (std::vector<std::string>{
+                  "2 Uploading configuration...",
+                  "-1 These rows of the file are no settings of this instrument and are not sent: *RST, CONT, OPTN",
+                  "-1 The setting USCA is not sent.\nThe value is longer than the instrument's command line "
+                  "of 511 characters.",
+                  "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, CONT, OPTN, "
+                  "USCA."}));
+    const std::string heard = wttest::WithoutMarks(core->GetReceived());
+    EXPECT_NE(heard.find("AVER 16;*opc?\n"), std::string::npos) << heard;
+    for (const char* never : {"*RST", "CONT", "OPTN ", "USCA"})
+        EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
+    EXPECT_EQ(core->GetSetting("AVER"), "16");
+}
+
+TEST(ActionNames, RefusedNamesMakeOneShortLineHoweverManyAndLongTheyAre)
+{
+    wxArrayString names;
+    EXPECT_EQ(JoinSettingNames(names), "");
+    names.Add("*RST");
+    names.Add("CONT");
+    EXPECT_EQ(JoinSettingNames(names), "*RST, CONT");
+    names.Clear();
+    names.Add(wxString(1000000, 'N'));
+    for (int i = 0; i < 100000; ++i)
+        names.Add(wxString::Format("X%d", i));
+    const wxString line = JoinSettingNames(names);
+    EXPECT_LT(line.length(), 300u) << line;
+    EXPECT_TRUE(line.StartsWith(wxString(40, 'N') + "..., X0, X1")) << line;
+    EXPECT_TRUE(line.EndsWith(" and 99981 more")) << line;
 }
 
 TEST(ActionNames, DefaultFileNameHoldsNoCharacterAFileNameCannot)

@@ -160,21 +160,23 @@ TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
              KMXConfigValue("AVER;*RST", "0", 0, 0, false, 5, "1")});
     Quiet();
     ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
-    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\nAVER 99999999;*opc?\nERRALL?\n*CLS\nUNIT W;*opc?\nERRALL?\n*CLS\nGTL\n")
+    // Each refused value is sent once more after the rest, and only then named.
+    const std::string refusedPair = "AVER 99999999;*opc?\nERRALL?\n*CLS\nUNIT W;*opc?\nERRALL?\n*CLS\n";
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n" + refusedPair + refusedPair + "GTL\n")
         << "nothing that would add a command reaches the instrument";
     EXPECT_EQ(core->GetSetting("AVER"), "4");
     EXPECT_EQ(device->GetFailedSettings().GetCount(), 6u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 6u);
-    EXPECT_NE(messages[0].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
-        << messages[0].text;
-    EXPECT_NE(messages[1].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[1].text;
-    for (size_t i = 2; i < 6; ++i)
-        EXPECT_EQ(messages[i].text.rfind("The following command is not compatible with your firmware and is therefore "
-                                         "ignored: AVER",
-                                         0),
-                  0u)
-            << messages[i].text;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(messages[i].text.rfind("The setting AVER", 0), 0u) << messages[i].text;
+    EXPECT_NE(messages[0].text.find("line feed"), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[1].text.find("\";\" outside quotes"), std::string::npos) << messages[1].text;
+    EXPECT_NE(messages[2].text.find("control character"), std::string::npos) << messages[2].text;
+    EXPECT_EQ(messages[3].text, "The setting AVER;*RST is not sent.");
+    EXPECT_NE(messages[4].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
+        << messages[4].text;
+    EXPECT_NE(messages[5].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[5].text;
 }
 
 TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)

@@ -15,6 +15,8 @@
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/window.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
@@ -22,6 +24,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace ovk::test {
 
@@ -90,6 +94,22 @@ inline void PumpFor(long ms)
 
 // What the screen shows of `window` (Xvfb has no compositor, so that is what was drawn).
 // With WT_SCREENSHOT_DIR set the picture is also saved there as <name>.png, to look at.
+// For a window's German picture: with WT_SCREENSHOT_LANG=de the program's German catalogue
+// (from WT_APP_DIR) while the returned locale lives; otherwise nothing.
+inline std::unique_ptr<wxLocale> ScreenshotLocale()
+{
+    const char* language = std::getenv("WT_SCREENSHOT_LANG");
+    const char* app = std::getenv("WT_APP_DIR");
+    if (language == nullptr || std::string(language) != "de" || app == nullptr)
+        return nullptr;
+    auto locale = std::make_unique<wxLocale>();
+    wxLogNull quiet;
+    locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+    locale->AddCatalogLookupPathPrefix(wxString::FromUTF8(app));
+    locale->AddCatalog("wattora_de");
+    return locale;
+}
+
 inline wxImage CaptureWindow(wxWindow* window, const wxString& name = wxString())
 {
     const wxSize size = window->GetSize();

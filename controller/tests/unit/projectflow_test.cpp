@@ -475,7 +475,8 @@ struct LogView : WTCtrlSessionView
 };
 
 // A project's settings pass the checks a settings file's pass, on the main link in text
-// answers: another model's are refused whole, the ones this firmware lacks are dropped.
+// answers: another model's are refused whole, rows that are no settings of the model are
+// dropped.
 TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
 {
     KMXLinkLimits::Set(wttest::ShortLimits());
@@ -502,9 +503,10 @@ TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
 
         settings.SetIdentification("OVK,KMX8,12345,4.066");
         settings.GetValues().Add(KMXConfigValue("NOSUCH", "0", 0, 0, false, 2, "1"));
+        settings.GetValues().Add(KMXConfigValue("*RST", "0", 0, 0, false, 0, ""));
         session.GetProjects().UploadSettings(settings);
         EXPECT_EQ(sim.core->GetSetting("AVER"), "16");
-        EXPECT_TRUE(view.log.Contains("therefore ignored: NOSUCH")) << view.log;
+        EXPECT_TRUE(view.log.Contains("no settings of this instrument and are not sent: NOSUCH, *RST")) << view.log;
         // The last write may still be on its way through the terminal.
         std::string received;
         size_t text = 0, aver = 0, binary = 0;
@@ -521,6 +523,7 @@ TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
         EXPECT_LT(text, aver) << received;
         EXPECT_TRUE(binary != std::string::npos && binary > aver) << received;
         EXPECT_EQ(received.find("NOSUCH"), std::string::npos) << "nothing the firmware lacks is sent";
+        EXPECT_EQ(received.find("*RST"), std::string::npos) << "no command that is no setting is sent";
     }
     KMXLinkLimits::Restore();
     wxRemoveFile(configPath);

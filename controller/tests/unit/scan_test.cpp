@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>
@@ -199,6 +203,35 @@ TEST(StartProgram, RunsWithoutAShell)
     EXPECT_TRUE(wxFileExists(marker + " 'x"));
     wxRemoveFile(marker + " 'x");
     EXPECT_FALSE(WTStartProgram({"/nonexistent/program"}));
+}
+
+// Each shipped package names and describes its plug-in once per language: the scan takes the
+// first text of a language, so a second one is a text nobody sees and nobody keeps right.
+TEST(ShippedPackages, HoldOneNameAndOneDescriptionPerLanguage)
+{
+    const char* source = std::getenv("WT_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int packages = 0;
+    for (const char* plugin : {"curves", "grid", "orders", "readout", "setup"}) {
+        const std::string path = std::string(source) + "/plugin/" + plugin + "/package/meta.xml";
+        TiXmlDocument document;
+        ASSERT_TRUE(document.LoadFile(path.c_str())) << path;
+        ++packages;
+        const TiXmlElement* root = document.RootElement();
+        ASSERT_NE(root, nullptr);
+        for (const char* part : {"name", "description"}) {
+            const TiXmlElement* element = root->FirstChildElement(part);
+            ASSERT_NE(element, nullptr) << path << " " << part;
+            for (const char* language : {"en", "de"}) {
+                int count = 0;
+                for (const TiXmlElement* e = element->FirstChildElement(language); e;
+                     e = e->NextSiblingElement(language))
+                    ++count;
+                EXPECT_EQ(count, 1) << plugin << " " << part << " " << language;
+            }
+        }
+    }
+    EXPECT_EQ(packages, 5);
 }
 
 } // namespace

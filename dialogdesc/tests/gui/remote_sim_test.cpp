@@ -3,6 +3,7 @@
 // the instrument's reason, and a changed menu rebuilds the pages that follow it.
 #include "dialogdesc/KMXDRemoteProtocol.h"
 #include "dialogdesc/tests/gui/RemoteTestUtil.h"
+#include "dialogdesc/dialog/wxKMXDPanel.h"
 #include "dialogdesc/dialog/wxKMXDialog.h"
 #include "dialogdesc/dialog/wxRemoteKmxDialog.h"
 #include "dialogdesc/dialog/wxKmxTextCtrl.h"
@@ -11,6 +12,7 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/frame.h>
 #include <wx/notebook.h>
 
 #include <memory>
@@ -139,6 +141,53 @@ TEST_F(RemoteSetup, ARefusedValueTurnsItsWidgetRedWithTheInstrumentsReason)
     Enter(text, "x;*RST");
     ASSERT_TRUE(ovk::test::PumpUntil([&] { return IsRed(text); }));
     EXPECT_EQ(Transcript().find("*RST"), std::string::npos);
+}
+
+TEST_F(RemoteSetup, ADateIsSentYearMonthDayInTheOrderItsPageShows)
+{
+    // The instrument's own page shows day.month.year.
+    Open();
+    ASSERT_NE(dialog->GetNotebook(), nullptr);
+    Enter(Widget<wxTextCtrl>(dialog->GetPage(2), 210), "16.12.2026");
+    ASSERT_TRUE(Sent("DATE 2026,12,16\n"));
+    dialog.reset();
+    ovk::test::PumpFor(20);
+
+    // Pages in other orders: the date is read as the page shows it, and the instrument's
+    // clock lands on 16 December 2026 each time.
+    struct Case
+    {
+        const char* shown; // the page's VALUE
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"24.12.2008", "16.12.2026"}, {"2008.12.24", "2026.12.16"}, {"12.24.2008", "12.16.2026"},
+        {"2008.24.12", "2026.16.12"}, {"24.2008.12", "16.2026.12"}, {"01.02.2026", "16.12.2026"},
+        {"2026.02.01", "2026.12.16."}, {"", "16.12.2026"},
+    };
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "date");
+    auto* sink = new ActionSink(frame);
+    frame->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " <- " + c.typed);
+        const std::string description = std::string("BOXSIZER CHILDREN=1\n  DATE ID=7 VALUE='") + c.shown +
+                                        "' IFACE='DATE @'\n";
+        auto* panel = new wxKMXDPanel(sink);
+        ASSERT_TRUE(panel->Parse(description.c_str()));
+        sink->texts.clear();
+        Enter(Widget<wxTextCtrl>(panel, 7), c.typed);
+        ASSERT_TRUE(ovk::test::PumpUntil([&] { return !sink->texts.empty(); }));
+        ASSERT_EQ(sink->texts.back(), "DATE 2026,12,16");
+        // The clock moves to a year before, so each case shows it moved again.
+        ASSERT_GT(device->Write("DATE 2025,01,01"), 0);
+        ASSERT_GT(device->Write(sink->texts.back()), 0);
+        wxString answer;
+        ASSERT_EQ(device->Query("DATE?", answer), 0);
+        EXPECT_EQ(answer, "2026-12-16");
+        panel->Destroy();
+    }
+    frame->Destroy();
+    ovk::test::PumpFor(20);
 }
 
 TEST_F(RemoteSetup, AMenuChangedAtTheInstrumentRebuildsMeasureAndRangesInPlace)

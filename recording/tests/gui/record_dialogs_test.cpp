@@ -386,6 +386,29 @@ TEST(RecordStartDialog, FileChoiceCommentAndValues)
     WTTestHooks::Deactivate();
 }
 
+// Every value to be recorded is in sight, up to the rows the list shows before it scrolls.
+TEST(RecordStartDialog, TheValueListShowsItsRows)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "controller");
+    for (int count : {1, 5, 8, 14}) {
+        SCOPED_TRACE(count);
+        std::vector<WTRequest> requests;
+        for (int i = 0; i < count; ++i)
+            requests.push_back(Plain(wxString::Format("U%d", i).utf8_string().c_str(), 1));
+        WTRecDlg dlg(frame, requests);
+        dlg.Show();
+        test::PumpFor(50);
+        wxListCtrl* values = dlg.GetValueList();
+        const int shown = std::min(count, WTRecDlg::kShownValueRows);
+        wxRect last;
+        ASSERT_TRUE(values->GetItemRect(shown - 1, last));
+        EXPECT_LE(last.GetBottom(), values->GetClientSize().y) << "row " << shown << " lies below the list's edge";
+        dlg.Hide();
+    }
+    frame->Destroy();
+    test::PumpFor(20);
+}
+
 wxString MakeRecording(int rows)
 {
     const wxString path = wxFileName::CreateTempFileName("post") + ".wtr";
@@ -449,6 +472,7 @@ TEST(RecordDialogPictures, Screenshot)
     if (dir == nullptr || which == nullptr)
         GTEST_SKIP() << "WT_SCREENSHOT_DIR and WT_SCREENSHOT_NAME not set";
     wxInitAllImageHandlers();
+    const auto german = test::ScreenshotLocale();
     const wxString name(which);
     const wxString path = wxString(dir) + "/" + name + ".png";
     auto* frame = new wxFrame(nullptr, wxID_ANY, "controller", wxPoint(600, 600), wxSize(100, 50));
@@ -480,7 +504,8 @@ TEST(RecordDialogPictures, Screenshot)
         dialog->RefreshTriggerList();
         shot(dialog);
     } else if (name == "record_start") {
-        auto* rec = new WTRecDlg(frame, {Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
+        auto* rec = new WTRecDlg(frame, {Plain("DATE_MS", -1), Plain("TIME_MS", -1), Plain("U", 1), Plain("I", 1),
+                                         List("UHARM", 0, 40)});
         rec->GetCommentCtrl()->SetValue(wxString::FromUTF8("Prüfstand Süd\nLast 50 %, 23 °C"));
         shot(rec);
     } else if (name == "record_end") {

@@ -2,7 +2,14 @@
 #include "service/info/KMXInfoPanel.h"
 #include "service/tests/SettingsSim.h"
 
+#include "tests/support/WTGuiTestUtil.h"
+
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/html/htmlwin.h>
+
+#include <cstdlib>
+#include <unistd.h>
 
 using ovk::DeviceData;
 using ovk::KMXInfoPanel;
@@ -56,6 +63,35 @@ TEST(InfoPage, ClampRowsPairPartsInOrderAndEscapeTheInstrumentsTexts)
     EXPECT_FALSE(Has(page, "<td>B</td>")) << "parts beyond the channels belong to no channel";
 }
 
+TEST(InfoPage, ALongInterfacePathIsBrokenIntoLinesAfterItsSeparators)
+{
+    const std::string head = "Interface:</strong></td><td><strong>";
+    for (const std::string& path : {std::string("/dev/ttyS0"),
+                                   std::string("/tmp/wattora-tests-4711/settings/ttySettings4711"),
+                                   std::string("/tmp/") + std::string(70, 'x') + "/tty<b>1"}) {
+        SCOPED_TRACE(path);
+        const std::string page = Page(DeviceData("OVK,KMX8,1,4.0", wxString::FromUTF8(path), 38400, ovk::KMX_IF_SERIAL),
+                                      {1}, "", "");
+        const size_t from = page.find(head);
+        ASSERT_NE(from, std::string::npos) << page;
+        const std::string cell = page.substr(from + head.size(), page.find("</strong>", from + head.size()) - from - head.size());
+        std::string joined;
+        for (size_t at = 0; at <= cell.size();) {
+            const size_t end = std::min(cell.find("<br>", at), cell.size());
+            std::string line = cell.substr(at, end - at);
+            for (size_t amp; (amp = line.find("&lt;")) != std::string::npos;)
+                line.replace(amp, 4, "<");
+            for (size_t amp; (amp = line.find("&gt;")) != std::string::npos;)
+                line.replace(amp, 4, ">");
+            EXPECT_LE(line.size(), 28u) << line;
+            joined += line;
+            at = end + 4;
+        }
+        EXPECT_EQ(joined, path) << "the whole path, in order";
+        EXPECT_FALSE(Has(cell, "<b>"));
+    }
+}
+
 class InfoDialog : public settingstest::SettingsSim
 {
 };
@@ -76,6 +112,46 @@ TEST_F(InfoDialog, AsksTheFittedChannelsOverItsOwnConnection)
     EXPECT_FALSE(Has(received, "idni5?")) << received;
     EXPECT_GE(dialog.GetMinSize().GetWidth(), 600);
     EXPECT_NE(dialog.FindWindow(wxID_OK), nullptr);
+}
+
+// The interface path of a pseudo-terminal is long: the page shows it whole, and Enter closes
+// the dialog as Escape does.
+TEST_F(InfoDialog, ShowsTheWholeInterfacePathAndEnterPressesOk)
+{
+    // Where a pseudo-terminal's link may lie: deep in a folder of long names.
+    const std::string deep = wttest::TempDir() + "/wattora-device-information-" + std::to_string(::getpid()) +
+                             "/simulated-instruments-for-the-settings-tests";
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    const std::string port = deep + "/ttyKMX8-information";
+    ::unlink(port.c_str());
+    ASSERT_EQ(::symlink(link.c_str(), port.c_str()), 0);
+    const auto german = ovk::test::ScreenshotLocale();
+    const DeviceData description("OVK,KMX8,12345,4.066", wxString::FromUTF8(port), 38400, ovk::KMX_IF_SERIAL);
+    device.reset();
+    const char* app = std::getenv("WT_APP_DIR");
+    const wxString archive = app ? wxString::FromUTF8(app) + "/dist/kmxlistbox.rsc" : wxString();
+    ovk::KMXInfoDialog dialog(description, archive, nullptr, wxID_ANY, "KMX Information", wxDefaultPosition,
+                              wxSize(600, 500));
+    dialog.Show();
+    ovk::test::PumpFor(100);
+    auto* html = dynamic_cast<wxHtmlWindow*>(dialog.FindWindow("htmlWindow"));
+    ASSERT_NE(html, nullptr);
+    const wxHtmlContainerCell* page = html->GetInternalRepresentation();
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->GetWidth(), html->GetClientSize().x) << "nothing of the page lies beyond the window's right edge";
+    if (std::getenv("WT_SCREENSHOT_DIR")) {
+        const char* language = std::getenv("WT_SCREENSHOT_LANG");
+        ovk::test::CaptureWindow(&dialog, language ? wxString("info_dialog_") + language
+                                                   : wxString(std::getenv("GTK_THEME") ? "info_dialog_dark" : "info_dialog"));
+    }
+    auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(dialog.GetDefaultItem(), ok);
+    EXPECT_TRUE(ok->HasFocus() || wxWindow::FindFocus() == ok) << "Enter reaches the OK button";
+    EXPECT_EQ(dialog.GetEscapeId(), wxID_ANY) << "Escape closes through Cancel or OK";
+    EXPECT_TRUE(dialog.GetPanel()->GetPageText().Contains("Voltage input 1")) << "the link behind the path was used";
+    EXPECT_GE(html->GetClientSize().y, page->GetHeight()) << "every clamp row in sight";
+    ::unlink(port.c_str());
 }
 
 } // namespace
