@@ -317,6 +317,17 @@ bool WTCtrlSession::HasRequestBlocks() const
     return !GetRequestList().IsEmpty();
 }
 
+bool WTCtrlSession::GetPairMissed(int32_t pair, uint64_t& missed) const
+{
+    for (const wxSHM::PairCounts& counts : m_shm.GetPairCounts()) {
+        if (static_cast<int32_t>(counts.number) == pair) {
+            missed = counts.missed;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<WTPluginConnection*> WTCtrlSession::GetRequesters() const
 {
     const auto& set = GetRequestList().GetRequesters();

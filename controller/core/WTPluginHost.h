@@ -57,6 +57,11 @@ public:
     WTPluginConnection* AcceptConnection(int fd);
     // Drops one plug-in: its requests, exclusive access, its socket and reader, its record.
     void RemovePlugin(WTPluginConnection* plugin);
+    // Tells the plug-in why it is being detached (message 19 carrying the reason, which it
+    // shows before it ends) and drops it.
+    void DetachPlugin(WTPluginConnection* plugin, const wxString& reason);
+    // Message 19 with the reason, sent only.
+    void TellDetached(WTPluginConnection& plugin, const wxString& reason);
     // Every plug-in, without any handshake (the controller is going).
     void DeleteAllPlugins();
 
@@ -120,8 +125,12 @@ private:
     void Deliver(std::function<void()> work);
     void ReplayQueued();
     void HandleGone(int32_t number, const wxString& reason);
-    // Detaches the plug-ins whose pairs the acquisition thread stopped waiting for.
-    void DetachLate(const std::vector<unsigned>& pairs);
+    // Detaches the plug-ins that took no cycle for the silent limit, telling each why.
+    void DetachSilent(const std::vector<unsigned>& pairs);
+    // Looks at the cycles each plug-in missed: an episode of falling behind is logged once,
+    // when it is over (or its run or the plug-in ends).
+    void WatchMissedCycles();
+    void EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed);
 
     WTPluginHostSession& m_session;
     WTPluginHostOwner* m_owner;

@@ -127,6 +127,9 @@ private:
     void Raise(wxEventType type);
     void Refuse(int32_t type, const std::string& why);
     void LeaveMainLoop();
+    // Shows why the plug-in ends when the controller ended it (reason: what the controller
+    // said; empty: the link was lost), once.
+    void TellWhyClosing(const wxString& reason);
 
     void OnConfig(const WTMessage& m);
     void OnLayout(const WTMessage& m);
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<WTPlugArgs> m_args;
     bool m_busy = false;
     bool m_again = false;
+    bool m_told = false;
 };
 
 } // namespace ovk
