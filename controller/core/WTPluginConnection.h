@@ -62,6 +62,7 @@ public:
     uint64_t missedSeen = 0;
     int64_t episodeFrom = -1;
     int64_t episodeStartMs = 0;
+    int64_t lastMissMs = 0;
     WTCtrlPluginThread* readerThread = nullptr; // owned
 };
 

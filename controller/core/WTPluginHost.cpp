@@ -213,6 +213,7 @@ void WTPluginHost::WatchMissedCycles()
             if (counted && missed > 0) {
                 plugin->episodeFrom = 0;
                 plugin->episodeStartMs = now;
+                plugin->lastMissMs = now;
             }
             continue;
         }
@@ -222,7 +223,9 @@ void WTPluginHost::WatchMissedCycles()
                 plugin->episodeStartMs = now;
             }
             plugin->missedSeen = missed;
-        } else if (plugin->episodeFrom >= 0) {
+            plugin->lastMissMs = now;
+        } else if (plugin->episodeFrom >= 0 && now - plugin->lastMissMs >= m_caughtUpMs) {
+            // Misses a loaded machine scatters over a while are one episode, not a line each.
             EndMissedEpisode(*plugin, missed);
         }
     }
@@ -231,7 +234,7 @@ void WTPluginHost::WatchMissedCycles()
 void WTPluginHost::EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed)
 {
     const uint64_t cycles = missed - static_cast<uint64_t>(plugin.episodeFrom);
-    const int64_t ms = static_cast<int64_t>(wxGetLocalTimeMillis().GetValue()) - plugin.episodeStartMs;
+    const int64_t ms = plugin.lastMissMs - plugin.episodeStartMs;
     plugin.episodeFrom = -1;
     if (cycles == 0)
         return;

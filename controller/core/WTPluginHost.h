@@ -33,6 +33,9 @@ class WTPluginHost
 {
 public:
     static constexpr int32_t FirstNumber = 1001;
+    // A plug-in that fell behind has caught up once it missed no cycle for this long; its
+    // episode is then logged (one line for the whole episode).
+    static constexpr int kCaughtUpMs = 5000;
 
     // `owner` does the window work (none when null: headless); it may be set later.
     explicit WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner = nullptr);
@@ -97,6 +100,9 @@ public:
     // The program path a start link names (its query, escapes decoded); empty for others.
     static wxString ProgramOfLink(const wxString& link);
 
+    // Tests shorten the time after which an episode of falling behind counts as over.
+    void SetCaughtUpMs(int ms) { m_caughtUpMs = ms > 0 ? ms : kCaughtUpMs; }
+
     WTRunControl& GetRunControl() { return m_run; }
     WTPluginDispatcher& GetDispatcher() { return m_dispatcher; }
     WTPluginHostSession& GetSession() { return m_session; }
@@ -141,6 +147,7 @@ private:
     int32_t m_exclusiveOwner = 0; // a number: a record's address may be reused
     WTRunControl m_run;
     WTPluginDispatcher m_dispatcher;
+    int m_caughtUpMs = kCaughtUpMs;
     int m_modalDepth = 0;
     bool m_replayPosted = false;
     std::deque<std::function<void()>> m_queued;

@@ -237,8 +237,9 @@ TEST(PluginsE2E, APluginRestartedDuringARecordingFollowsItAndTheOthersStay)
     const wxString path = (Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/plugins_restart.wtr";
     wxRemoveFile(path);
     run.Answer("file:" + path);
+    run.Command("recordingcomment restarts");
     run.Command("1012"); // Start recording
-    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3");
+    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
     auto following = [&](size_t i, long after) {
         return four.hooks[i]->AskUntil("source", "", [&](const Report& r) {
             return wxString::FromUTF8(S(r, "name")) == path && N(r, "running") == 1 && N(r, "count") > after;

@@ -214,16 +214,17 @@ TEST_F(WatchdogTest, ASilentReaderIsDetachedAndToldAndOneThatFellBehindIsOnlyLog
     for (FakePlugin* p : {&silent, &slow, &fine})
         p->Take();
     owner.missed = {{7, 0}, {8, 0}, {9, 0}};
+    host.SetCaughtUpMs(30);
     Start();
     // Several pings see it falling behind, then one sees it caught up.
     owner.missed[8] = 40;
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->episodeFrom >= 0; }));
     owner.missed[8] = 95;
-    PumpFor(owner.target, 60);
+    PumpFor(owner.target, 10);
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->episodeFrom < 0; }));
     EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "missed 95 measuring cycles")) << "one line, the whole count";
     owner.missed[8] = 96;
-    PumpFor(owner.target, 60);
+    PumpFor(owner.target, 150);
     EXPECT_EQ(std::count_if(owner.logs.begin(), owner.logs.end(),
                             [](const auto& l) { return l.second.Contains("fell behind"); }),
               2)
