@@ -162,6 +162,7 @@ public:
     {
         const wxString path = Env("TMPDIR") + "/bench-stall.wtr";
         m_run->Answer("file:" + path);
+        m_run->Command("recordingcomment stall");
         m_run->Command("1012");
         if (m_run->WaitForState("mode", "3")["mode"] != "3")
             return Fail("the recording did not start");
@@ -220,7 +221,15 @@ public:
             p.each[kPlugins[i].program] = LongestGap(each[i], from, to);
     }
 
-    int Quit() { return m_run ? m_run->QuitAndWait() : 0; }
+    // The recording ends first (a controller that records does not quit).
+    int Quit()
+    {
+        if (!m_run)
+            return 0;
+        m_run->Command("1007");
+        m_run->WaitForState("mode", "1");
+        return m_run->QuitAndWait();
+    }
 
 private:
     std::unique_ptr<ovk::KMXSimCore> m_core;
