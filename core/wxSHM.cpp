@@ -418,7 +418,7 @@ bool wxSHM::BeginCycle()
         return true;
     const int64_t now = NowNs();
     const int64_t cap = int64_t(m_consumedTimeoutMs) * 1000000;
-    m_waitBudgetNs = std::min(cap, m_waitBudgetNs + (now - m_budgetAtNs) / 2);
+    m_waitBudgetNs = std::min(cap, m_waitBudgetNs + (now - m_budgetAtNs) / 4);
     m_budgetAtNs = now;
     // One deadline for every wait of this cycle, so that several late readers together cost
     // no more than one.
@@ -477,6 +477,11 @@ bool wxSHM::BeginCycle()
     const int64_t after = NowNs();
     m_waitBudgetNs = std::max<int64_t>(0, m_waitBudgetNs - (after - now));
     m_budgetAtNs = after;
+    m_waitedNs.fetch_add(after - now, std::memory_order_relaxed);
+    if (after - now > m_longestWaitNs.load(std::memory_order_relaxed))
+        m_longestWaitNs.store(after - now, std::memory_order_relaxed);
+    if (!write)
+        m_keptBack.fetch_add(1, std::memory_order_relaxed);
     for (size_t i = 0; i < n; ++i) {
         if (m_shared[i].state.load() != 0)
             continue;
@@ -516,6 +521,11 @@ std::vector<wxSHM::PairCounts> wxSHM::GetPairCounts() const
     for (size_t i = 0; i < m_pairNumbers.size(); ++i)
         counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load()});
     return counts;
+}
+
+wxSHM::WriterCounts wxSHM::GetWriterCounts() const
+{
+    return {m_keptBack.load(), double(m_waitedNs.load()) / 1e6, double(m_longestWaitNs.load()) / 1e6};
 }
 
 void wxSHM::DropPair(unsigned number)

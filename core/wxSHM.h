@@ -24,9 +24,10 @@ class wxSHM : public wxSHMBase
 public:
     static constexpr const char* kBlockName = "/WTCTRL_SHM";
     // The most the writer waits in one go for readers that kept up with the cycle before; it
-    // earns the time back at half the pace of the clock, so waiting never takes more than
-    // half of its time, whatever the instrument's cycle.
-    static constexpr int kConsumedTimeoutMs = 100;
+    // earns the time back at a quarter of the pace of the clock, so waiting never takes more
+    // than a quarter of its time, whatever the instrument's cycle: while it waits for one
+    // reader, every other one stands still.
+    static constexpr int kConsumedTimeoutMs = 20;
     // A reader that has taken no cycle for this long while cycles were offered to it is
     // handed out to be detached (TakeLatePairs); a slower one is only left behind.
     static constexpr int kSilentLimitMs = 10000;
@@ -89,6 +90,15 @@ public:
     std::vector<unsigned> TakeLatePairs();
     // The counts of every pair of the current run (GUI thread, which alone creates pairs).
     std::vector<PairCounts> GetPairCounts() const;
+    // Since the block was made: the cycles written for nobody (a reader held its block), the
+    // time the writer spent waiting for readers and its longest wait in one cycle.
+    struct WriterCounts
+    {
+        uint64_t keptBack = 0;
+        double waitedMs = 0;
+        double longestWaitMs = 0;
+    };
+    WriterCounts GetWriterCounts() const;
     int GetPairCount() const { return static_cast<int>(m_pairs.size()); }
     bool ArePairsCreated() const { return m_pairsCreated; }
 
@@ -175,6 +185,9 @@ private:
     int64_t m_waitBudgetNs = 0;
     int64_t m_budgetAtNs = 0;
     int64_t m_pairsMadeNs = 0;
+    std::atomic<uint64_t> m_keptBack{0};
+    std::atomic<int64_t> m_waitedNs{0};
+    std::atomic<int64_t> m_longestWaitNs{0};
     bool m_pairsCreated = false;
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;

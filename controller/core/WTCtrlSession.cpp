@@ -232,6 +232,10 @@ wxString WTCtrlSession::DescribeState() const
     state << "previousmode=" << m_mode.GetPreviousMode() << "\n";
     state << "flags=" << m_mode.GetFlags() << "\n";
     state << "restricted=" << m_mode.GetRestricted() << "\n";
+    // The live hand-over's writer: cycles written for nobody, its waits for readers (ms).
+    const wxSHM::WriterCounts writer = m_shm.GetWriterCounts();
+    state << "handover=" << static_cast<unsigned long long>(writer.keptBack) << " "
+          << wxString::Format("%.1f %.1f", writer.waitedMs, writer.longestWaitMs) << "\n";
     return state;
 }
 
