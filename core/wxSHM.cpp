@@ -398,11 +398,14 @@ bool wxSHM::IsPairDropped(int pair) const
     return m_shared[size_t(pair)].state.load() != 0;
 }
 
-void wxSHM::Took(size_t i)
+void wxSHM::Took(size_t i, int64_t now)
 {
     WriterPair& w = m_writer[i];
     w.held = true;
     w.wroteAside = false;
+    // What the one-second rule looked at: how long the reader took for what it was offered.
+    if (w.owedSinceNs != 0 && now - w.owedSinceNs > m_shared[i].longestTakeNs.load(std::memory_order_relaxed))
+        m_shared[i].longestTakeNs.store(now - w.owedSinceNs, std::memory_order_relaxed);
     w.owedSinceNs = 0;
     // The token a pair is made with is no cycle its reader took.
     if (!w.offered)
@@ -436,12 +439,12 @@ bool wxSHM::BeginCycle()
             if (w.owedSinceNs != 0)
                 firstDeadline = std::min(firstDeadline, w.owedSinceNs + silentNs);
             if (sem_trywait(pair.consumed) == 0) {
-                Took(i);
+                Took(i, NowNs());
                 w.behind = false; // it kept up on its own
             } else if (!w.started && now < firstDeadline && WaitUntil(pair.consumed, firstDeadline)) {
-                Took(i);
+                Took(i, NowNs());
             } else if (!w.behind && m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
-                Took(i);
+                Took(i, NowNs());
             } else if (sem_trywait(pair.ready) == 0) {
                 // It never woke for the cycle it was offered: that one is missed, the new one
                 // is its next.
@@ -455,7 +458,7 @@ bool wxSHM::BeginCycle()
                 w.behind = true;
                 w.copyingSinceNs = now;
             } else if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
-                Took(i);
+                Took(i, NowNs());
             } else if (now - w.copyingSinceNs < int64_t(m_heldBlockLimitMs) * 1000000) {
                 write = false;
             }
@@ -519,7 +522,8 @@ std::vector<wxSHM::PairCounts> wxSHM::GetPairCounts() const
     if (!m_pairsCreated || !m_shared)
         return counts;
     for (size_t i = 0; i < m_pairNumbers.size(); ++i)
-        counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load()});
+        counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load(),
+                          double(m_shared[i].longestTakeNs.load()) / 1e6});
     return counts;
 }
 

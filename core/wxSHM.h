@@ -52,6 +52,7 @@ public:
         unsigned number = 0;
         uint64_t taken = 0;  // cycles its reader took
         uint64_t missed = 0; // cycles written while it was not ready for them
+        double longestTakeMs = 0; // the longest time from an offer to the reader's release
     };
 
     explicit wxSHM(bool owner = false);
@@ -171,9 +172,10 @@ private:
         std::atomic<int> state{0}; // 0 live, 1 dropped (its reader went), 2 handed out as silent
         std::atomic<uint64_t> taken{0};
         std::atomic<uint64_t> missed{0};
+        std::atomic<int64_t> longestTakeNs{0};
     };
     // The reader took its cycle: the token is the writer's again.
-    void Took(size_t i);
+    void Took(size_t i, int64_t now);
 
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;

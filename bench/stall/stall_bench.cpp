@@ -220,7 +220,9 @@ public:
         for (size_t i = 0; i < m_hooks.size(); ++i)
             p.each[kPlugins[i].program] = LongestGap(each[i], from, to);
         // The controller's writer since it began: cycles kept back, its waits (ms).
-        std::printf("%s: handover %s\n", name.c_str(), m_run->State()["handover"].utf8_string().c_str());
+        auto state = m_run->State();
+        std::printf("%s: handover %s; pairs %s; plugins %s\n", name.c_str(), state["handover"].utf8_string().c_str(),
+                    state["pairs"].utf8_string().c_str(), state["plugins"].utf8_string().c_str());
     }
 
     // The recording ends first (a controller that records does not quit).
