@@ -315,7 +315,7 @@ int wxSHM::CreateSemaphores(int n)
     m_shared = std::make_unique<SharedPair[]>(size_t(n));
     // A new run starts with the whole wait: readers that have just opened their pair may be
     // slow to take the first cycle.
-    m_waitBudgetNs = int64_t(m_consumedTimeoutMs) * 1000000;
+    m_waitBudgetNs = int64_t(m_readerGraceMs) * 1000000;
     m_budgetAtNs = NowNs();
     m_pairsMadeNs = m_budgetAtNs;
     {
@@ -420,7 +420,7 @@ bool wxSHM::BeginCycle()
     if (n == 0 || !m_shared)
         return true;
     const int64_t now = NowNs();
-    const int64_t cap = int64_t(m_consumedTimeoutMs) * 1000000;
+    const int64_t cap = int64_t(m_readerGraceMs) * 1000000;
     m_waitBudgetNs = std::min(cap, m_waitBudgetNs + (now - m_budgetAtNs) / 4);
     m_budgetAtNs = now;
     // One deadline for every wait of this cycle, so that several late readers together cost

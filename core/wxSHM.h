@@ -23,11 +23,13 @@ class wxSHM : public wxSHMBase
 {
 public:
     static constexpr const char* kBlockName = "/WTCTRL_SHM";
-    // The most the writer waits in one go for readers that kept up with the cycle before; it
-    // earns the time back at a quarter of the pace of the clock, so waiting never takes more
-    // than a quarter of its time, whatever the instrument's cycle: while it waits for one
-    // reader, every other one stands still.
-    static constexpr int kConsumedTimeoutMs = 20;
+    // How long WaitConsumed waits (the strict hand-over of one cycle to one reader).
+    static constexpr int kConsumedTimeoutMs = 1000;
+    // The most the writer of BeginCycle waits in one go for readers that kept up with the
+    // cycle before; it earns the time back at a quarter of the pace of the clock, so waiting
+    // never takes more than a quarter of its time, whatever the instrument's cycle: while it
+    // waits for one reader, every other one stands still.
+    static constexpr int kReaderGraceMs = 20;
     // A reader that has taken no cycle for this long while cycles were offered to it is
     // handed out to be detached (TakeLatePairs); a slower one is only left behind.
     static constexpr int kSilentLimitMs = 10000;
@@ -103,8 +105,13 @@ public:
     int GetPairCount() const { return static_cast<int>(m_pairs.size()); }
     bool ArePairsCreated() const { return m_pairsCreated; }
 
-    // Tests shorten the writer's waits; 0 or less restores the named limits.
-    void SetConsumedTimeout(int ms) { m_consumedTimeoutMs = ms > 0 ? ms : kConsumedTimeoutMs; }
+    // Tests set the writer's waits, both WaitConsumed's and BeginCycle's longest; 0 or less
+    // restores the named limits.
+    void SetConsumedTimeout(int ms)
+    {
+        m_consumedTimeoutMs = ms > 0 ? ms : kConsumedTimeoutMs;
+        m_readerGraceMs = ms > 0 ? ms : kReaderGraceMs;
+    }
     int GetConsumedTimeout() const { return m_consumedTimeoutMs; }
     void SetSilentLimit(int ms) { m_silentLimitMs = ms > 0 ? ms : kSilentLimitMs; }
     int GetSilentLimit() const { return m_silentLimitMs; }
@@ -193,6 +200,7 @@ private:
     bool m_pairsCreated = false;
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;
+    int m_readerGraceMs = kReaderGraceMs;
     int m_silentLimitMs = kSilentLimitMs;
     int m_firstCycleLimitMs = kFirstCycleLimitMs;
     int m_heldBlockLimitMs = kHeldBlockLimitMs;
