@@ -552,6 +552,13 @@ void WTCtrl::RegisterTestCommands()
             m_recordDialog->RequestClockSet();
         WTTestHooks::Report("clockset", "1");
     });
+    // "silentlimit <ms>": how long a plug-in may take no cycle before it is detached (0: the
+    // named limit), so that a test of a hung plug-in does not wait ten seconds for it.
+    WTTestHooks::AddCommand("silentlimit", [this](const wxString& rest) {
+        long ms = 0;
+        rest.ToLong(&ms);
+        m_session->GetSharedMemoryBlock().SetSilentLimit(static_cast<int>(ms));
+    });
     // One tick of the status bar's clock, without waiting a second for it.
     WTTestHooks::AddCommand("clocktick", [this](const wxString&) {
         if (m_clockTimer)

@@ -1,6 +1,7 @@
 #include "core/WTRecordFile.h"
 
 #include "core/WTRecordHeader.h"
+#include "core/WTRecordSyncer.h"
 #include "core/WTSafeOutputFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
@@ -346,8 +347,20 @@ bool WTRecordFile::Flush()
     // Called after every cycle of a live recording: readers need the rows at once, the disk
     // only now and then.
     const auto now = std::chrono::steady_clock::now();
-    const bool sync = now - m_lastSync >= std::chrono::milliseconds(kSyncIntervalMs);
-    return WriteOut(sync);
+    if (!WriteOut(false))
+        return false;
+    if (m_syncer) {
+        // A sync that failed is this recording's failure, reported at the next flush.
+        if (const int error = m_syncer->TakeError())
+            return Fail(wxString::Format("cannot sync %s: %s", m_path, std::strerror(error)));
+    }
+    if (now - m_lastSync < std::chrono::milliseconds(kSyncIntervalMs) || !m_file)
+        return true;
+    m_lastSync = now;
+    if (!m_syncer)
+        m_syncer = std::make_unique<WTRecordSyncer>(fileno(m_file));
+    m_syncer->Request();
+    return true;
 }
 
 bool WTRecordFile::Save()
@@ -443,6 +456,8 @@ bool WTRecordFile::CheckRowCount()
 
 bool WTRecordFile::CloseFile()
 {
+    // The syncer uses the descriptor: it finishes first.
+    m_syncer.reset();
     if (!m_file)
         return true;
     bool ok = std::fflush(m_file) == 0;

@@ -18,6 +18,8 @@
 
 namespace ovk {
 
+class WTRecordSyncer;
+
 // One recording file: a 30000-byte header area holding the header's XML text padded with
 // NUL bytes, then fixed rows of an int64 stamp and one 4-byte value per column (a float
 // where the column's data type is 2, an int32 otherwise). Offsets are 64-bit.
@@ -35,8 +37,9 @@ public:
     // What an integer column holds for a value that has no integer (NaN, an infinity, or a
     // magnitude beyond 64 bits): the bit pattern 0x80000000.
     static constexpr int32_t kNoIntegerValue = INT32_MIN;
-    // Per-cycle flushes sync the disk at most this often; write-outs of a full buffer, Save
-    // and closing always do.
+    // Per-cycle flushes sync the disk at most this often, on the syncer's thread (the caller
+    // never waits for the disk); write-outs of a full buffer, Save and closing always do, and
+    // wait.
     static constexpr int kSyncIntervalMs = 1000;
 
     WTRecordFile();
@@ -172,6 +175,7 @@ private:
     std::vector<bool> m_floatColumn;
     wxString m_error;
     std::chrono::steady_clock::time_point m_lastSync{};
+    std::unique_ptr<WTRecordSyncer> m_syncer; // made by the first per-cycle sync
     // The read cache behind the single-value getters: a block of whole rows as they were on
     // disk when it was read. Rows on disk never change while a file is open for reading (the
     // rewrites of Finish and RepairTimeColumns reopen it and drop the cache), so only rows

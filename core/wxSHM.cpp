@@ -1,5 +1,6 @@
 #include "core/wxSHM.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,27 @@ void PostAtMostOne(sem_t* s)
     if (sem_getvalue(s, &value) == 0 && value >= 1)
         return;
     sem_post(s);
+}
+
+int64_t NowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Waits on s until the monotonic time `deadlineNs`; true when the semaphore was taken.
+bool WaitUntil(sem_t* s, int64_t deadlineNs)
+{
+    if (s == SEM_FAILED)
+        return false;
+    const timespec deadline{time_t(deadlineNs / 1000000000), long(deadlineNs % 1000000000)};
+    for (;;) {
+        if (sem_clockwait(s, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 bool TimedWait(sem_t* s, int ms)
@@ -289,7 +311,13 @@ int wxSHM::CreateSemaphores(int n)
         return -1;
     m_pairs.assign(size_t(n), SemaphorePair{});
     m_pairNumbers.assign(size_t(n), 0);
-    m_pairStates = std::make_unique<std::atomic<int>[]>(size_t(n));
+    m_writer.assign(size_t(n), WriterPair{});
+    m_shared = std::make_unique<SharedPair[]>(size_t(n));
+    // A new run starts with the whole wait: readers that have just opened their pair may be
+    // slow to take the first cycle.
+    m_waitBudgetNs = int64_t(m_readerGraceMs) * 1000000;
+    m_budgetAtNs = NowNs();
+    m_pairsMadeNs = m_budgetAtNs;
     {
         std::lock_guard<std::mutex> hold(m_lateLock);
         m_latePairs.clear();
@@ -305,6 +333,7 @@ int wxSHM::CreateSemaphores(int n)
             // Only the pairs made so far are closed and unlinked: the foreign name stays.
             m_pairs.resize(size_t(i));
             m_pairNumbers.resize(size_t(i));
+            m_writer.resize(size_t(i));
             ok = false;
             break;
         }
@@ -343,7 +372,8 @@ void wxSHM::CloseSemaphores()
     }
     m_pairs.clear();
     m_pairNumbers.clear();
-    m_pairStates.reset();
+    m_writer.clear();
+    m_shared.reset();
     m_pairsCreated = false;
 }
 
@@ -363,34 +393,154 @@ void wxSHM::SignalReady(int pair)
 
 bool wxSHM::IsPairDropped(int pair) const
 {
-    if (!m_pairsCreated || !m_pairStates || pair < 0 || pair >= GetPairCount())
+    if (!m_pairsCreated || !m_shared || pair < 0 || pair >= GetPairCount())
         return false;
-    return m_pairStates[size_t(pair)].load() != 0;
+    return m_shared[size_t(pair)].state.load() != 0;
 }
 
-bool wxSHM::TakeConsumed(int pair)
+void wxSHM::Took(size_t i, int64_t now)
 {
-    if (pair < 0 || pair >= GetPairCount() || IsPairDropped(pair))
-        return false;
-    if (WaitConsumed(pair))
-        return !IsPairDropped(pair); // a drop's own post is no reader's
-    int live = 0;
-    if (m_pairStates && m_pairStates[size_t(pair)].compare_exchange_strong(live, 2)) {
-        std::lock_guard<std::mutex> hold(m_lateLock);
-        m_latePairs.push_back(m_pairNumbers[size_t(pair)]);
+    WriterPair& w = m_writer[i];
+    w.held = true;
+    w.wroteAside = false;
+    // What the one-second rule looked at: how long the reader took for what it was offered.
+    if (w.owedSinceNs != 0 && now - w.owedSinceNs > m_shared[i].longestTakeNs.load(std::memory_order_relaxed))
+        m_shared[i].longestTakeNs.store(now - w.owedSinceNs, std::memory_order_relaxed);
+    w.owedSinceNs = 0;
+    // The token a pair is made with is no cycle its reader took.
+    if (!w.offered)
+        return;
+    w.started = true;
+    m_shared[i].taken.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool wxSHM::BeginCycle()
+{
+    const size_t n = std::min(m_pairs.size(), m_writer.size());
+    if (n == 0 || !m_shared)
+        return true;
+    const int64_t now = NowNs();
+    const int64_t cap = int64_t(m_readerGraceMs) * 1000000;
+    m_waitBudgetNs = std::min(cap, m_waitBudgetNs + (now - m_budgetAtNs) / 4);
+    m_budgetAtNs = now;
+    // One deadline for every wait of this cycle, so that several late readers together cost
+    // no more than one.
+    const int64_t deadline = now + std::max<int64_t>(0, m_waitBudgetNs);
+    const int64_t silentNs = int64_t(m_silentLimitMs) * 1000000;
+    bool write = true;
+    for (size_t i = 0; i < n; ++i) {
+        WriterPair& w = m_writer[i];
+        SemaphorePair& pair = m_pairs[i];
+        w.give = false;
+        if (m_shared[i].state.load() != 0)
+            continue;
+        if (!w.held) {
+            int64_t firstDeadline = m_pairsMadeNs + int64_t(m_firstCycleLimitMs) * 1000000;
+            if (w.owedSinceNs != 0)
+                firstDeadline = std::min(firstDeadline, w.owedSinceNs + silentNs);
+            if (sem_trywait(pair.consumed) == 0) {
+                Took(i, NowNs());
+                w.behind = false; // it kept up on its own
+            } else if (!w.started && now < firstDeadline && WaitUntil(pair.consumed, firstDeadline)) {
+                Took(i, NowNs());
+            } else if (!w.behind && m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
+                Took(i, NowNs());
+            } else if (sem_trywait(pair.ready) == 0) {
+                // It never woke for the cycle it was offered: that one is missed, the new one
+                // is its next.
+                w.held = true;
+                w.behind = true;
+                m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
+            } else if (!w.wroteAside) {
+                // It is copying the block that was current when it woke; the other block is
+                // free once.
+                w.wroteAside = true;
+                w.behind = true;
+                w.copyingSinceNs = now;
+            } else if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
+                Took(i, NowNs());
+            } else if (now - w.copyingSinceNs < int64_t(m_heldBlockLimitMs) * 1000000) {
+                write = false;
+            }
+            if (m_shared[i].state.load() != 0)
+                continue; // dropped while it was waited for: a drop's own post is no reader's
+        }
+        if (w.owedSinceNs != 0 && now - w.owedSinceNs >= silentNs) {
+            // Offered cycles all that time and took none, whether it slept or hung in a copy:
+            // handed out once to be detached, and no longer looked at.
+            int live = 0;
+            if (m_shared[i].state.compare_exchange_strong(live, 2)) {
+                std::lock_guard<std::mutex> hold(m_lateLock);
+                m_latePairs.push_back(m_pairNumbers[i]);
+            }
+            continue;
+        }
+        w.give = w.held;
     }
-    return false;
+    const int64_t after = NowNs();
+    m_waitBudgetNs = std::max<int64_t>(0, m_waitBudgetNs - (after - now));
+    m_budgetAtNs = after;
+    m_waitedNs.fetch_add(after - now, std::memory_order_relaxed);
+    if (after - now > m_longestWaitNs.load(std::memory_order_relaxed))
+        m_longestWaitNs.store(after - now, std::memory_order_relaxed);
+    if (!write)
+        m_keptBack.fetch_add(1, std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i) {
+        if (m_shared[i].state.load() != 0)
+            continue;
+        if (!write)
+            m_writer[i].give = false;
+        if (!m_writer[i].give)
+            m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
+    }
+    return write;
+}
+
+void wxSHM::EndCycle()
+{
+    const size_t n = std::min(m_pairs.size(), m_writer.size());
+    if (n == 0 || !m_shared)
+        return;
+    const int64_t now = NowNs();
+    for (size_t i = 0; i < n; ++i) {
+        WriterPair& w = m_writer[i];
+        if (!w.give || m_shared[i].state.load() != 0)
+            continue;
+        w.give = false;
+        w.held = false;
+        w.wroteAside = false; // a fresh offer: the block it will read is the one just written
+        w.offered = true;
+        if (w.owedSinceNs == 0)
+            w.owedSinceNs = now;
+        PostAtMostOne(m_pairs[i].ready);
+    }
+}
+
+std::vector<wxSHM::PairCounts> wxSHM::GetPairCounts() const
+{
+    std::vector<PairCounts> counts;
+    if (!m_pairsCreated || !m_shared)
+        return counts;
+    for (size_t i = 0; i < m_pairNumbers.size(); ++i)
+        counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load(),
+                          double(m_shared[i].longestTakeNs.load()) / 1e6});
+    return counts;
+}
+
+wxSHM::WriterCounts wxSHM::GetWriterCounts() const
+{
+    return {m_keptBack.load(), double(m_waitedNs.load()) / 1e6, double(m_longestWaitNs.load()) / 1e6};
 }
 
 void wxSHM::DropPair(unsigned number)
 {
-    if (!m_pairsCreated || !m_pairStates)
+    if (!m_pairsCreated || !m_shared)
         return;
     for (size_t i = 0; i < m_pairNumbers.size() && i < m_pairs.size(); ++i) {
         if (m_pairNumbers[i] != number)
             continue;
         int live = 0;
-        if (m_pairStates[i].compare_exchange_strong(live, 1))
+        if (m_shared[i].state.compare_exchange_strong(live, 1))
             sem_post(m_pairs[i].consumed); // ends a writer's wait for it now
         return;
     }

@@ -23,13 +23,38 @@ class wxSHM : public wxSHMBase
 {
 public:
     static constexpr const char* kBlockName = "/WTCTRL_SHM";
-    // How long the writer waits for one plug-in to release its consumed semaphore.
+    // How long WaitConsumed waits (the strict hand-over of one cycle to one reader).
     static constexpr int kConsumedTimeoutMs = 1000;
+    // The most the writer of BeginCycle waits in one go for readers that kept up with the
+    // cycle before; it earns the time back at a quarter of the pace of the clock, so waiting
+    // never takes more than a quarter of its time, whatever the instrument's cycle: while it
+    // waits for one reader, every other one stands still.
+    static constexpr int kReaderGraceMs = 20;
+    // A reader that has taken no cycle for this long while cycles were offered to it is
+    // handed out to be detached (TakeLatePairs); a slower one is only left behind.
+    static constexpr int kSilentLimitMs = 10000;
+    // How long after a run's pairs were made the writer waits for a reader's first cycle: a
+    // plug-in that has only just been told its pair takes the run's first cycle, not whatever
+    // cycle is current when its reader starts.
+    static constexpr int kFirstCycleLimitMs = 3000;
+    // How long cycles are kept back for a reader caught between taking its cycle and releasing
+    // it (it holds the block it reads); past it the others go on, and such a reader's copy may
+    // be torn, which the reading side sees by the stamp (ReadCycle).
+    static constexpr int kHeldBlockLimitMs = 1000;
 
     struct SemaphorePair
     {
         sem_t* ready = SEM_FAILED;
         sem_t* consumed = SEM_FAILED;
+    };
+
+    // What one pair of the current run has seen (GetPairCounts).
+    struct PairCounts
+    {
+        unsigned number = 0;
+        uint64_t taken = 0;  // cycles its reader took
+        uint64_t missed = 0; // cycles written while it was not ready for them
+        double longestTakeMs = 0; // the longest time from an offer to the reader's release
     };
 
     explicit wxSHM(bool owner = false);
@@ -52,21 +77,46 @@ public:
     // pair.
     void SignalReady(int pair);
 
-    // One reader never holds up the others. The writer waits for a live pair only
-    // (TakeConsumed false: skip it this cycle); a reader that has not taken the previous cycle
-    // within the consumed time-out is dropped as late, and TakeLatePairs hands its number to
-    // whoever detaches its plug-in. DropPair (any thread) drops the pair of a reader that went:
-    // a wait for it that is in progress ends at once.
-    bool TakeConsumed(int pair);
+    // One reader never holds up the others, and a slow one is never dropped for being slow.
+    // Once a cycle the writer calls BeginCycle, then WriteCycle and EndCycle. A reader that
+    // has not taken the cycle before is left behind: when it never woke for that cycle the
+    // offer is taken back (its ready semaphore) and it gets the new one; while it copies, the
+    // one block it may be reading is not written: the writer writes the other block once,
+    // and after that the cycle is written for nobody until the copy is done (BeginCycle
+    // false), for at most the held-block limit. Every cycle a reader does not get is counted (GetPairCounts). A reader that
+    // takes nothing for the silent limit is handed out once by TakeLatePairs; DropPair (any
+    // thread) drops the pair of a reader that went: a wait for it in progress ends at once.
+    bool BeginCycle();
+    void EndCycle();
     void DropPair(unsigned number);
     bool IsPairDropped(int pair) const;
     std::vector<unsigned> TakeLatePairs();
+    // The counts of every pair of the current run (GUI thread, which alone creates pairs).
+    std::vector<PairCounts> GetPairCounts() const;
+    // Since the block was made: the cycles written for nobody (a reader held its block), the
+    // time the writer spent waiting for readers and its longest wait in one cycle.
+    struct WriterCounts
+    {
+        uint64_t keptBack = 0;
+        double waitedMs = 0;
+        double longestWaitMs = 0;
+    };
+    WriterCounts GetWriterCounts() const;
     int GetPairCount() const { return static_cast<int>(m_pairs.size()); }
     bool ArePairsCreated() const { return m_pairsCreated; }
 
-    // Tests shorten the writer's wait; 0 or less restores kConsumedTimeoutMs.
-    void SetConsumedTimeout(int ms) { m_consumedTimeoutMs = ms > 0 ? ms : kConsumedTimeoutMs; }
+    // Tests set the writer's waits, both WaitConsumed's and BeginCycle's longest; 0 or less
+    // restores the named limits.
+    void SetConsumedTimeout(int ms)
+    {
+        m_consumedTimeoutMs = ms > 0 ? ms : kConsumedTimeoutMs;
+        m_readerGraceMs = ms > 0 ? ms : kReaderGraceMs;
+    }
     int GetConsumedTimeout() const { return m_consumedTimeoutMs; }
+    void SetSilentLimit(int ms) { m_silentLimitMs = ms > 0 ? ms : kSilentLimitMs; }
+    int GetSilentLimit() const { return m_silentLimitMs; }
+    void SetFirstCycleLimit(int ms) { m_firstCycleLimitMs = ms >= 0 ? ms : kFirstCycleLimitMs; }
+    void SetHeldBlockLimit(int ms) { m_heldBlockLimitMs = ms >= 0 ? ms : kHeldBlockLimitMs; }
 
     // --- plug-in side ---
     // Opens and maps the existing block (read only); the record counter points at its start.
@@ -111,15 +161,49 @@ private:
     int m_shmFd = -1;
     int m_lockFd = -1;
     bool m_created = false;
+    // The writer's side of one pair: only the acquisition thread touches it.
+    struct WriterPair
+    {
+        bool held = false;       // the writer holds the consumed token: the reader reads nothing
+        bool behind = false;     // it missed the cycle before: no wait for it
+        bool wroteAside = false; // one cycle went to the other block while it copied
+        bool give = false;       // gets the cycle being written
+        bool offered = false;    // it has been given a cycle of this run
+        bool started = false;    // it has taken one
+        int64_t owedSinceNs = 0; // since when a cycle offered to it is not taken (0: none)
+        int64_t copyingSinceNs = 0; // since when it is seen copying
+    };
+    // What the GUI thread and DropPair share with the writer.
+    struct SharedPair
+    {
+        std::atomic<int> state{0}; // 0 live, 1 dropped (its reader went), 2 handed out as silent
+        std::atomic<uint64_t> taken{0};
+        std::atomic<uint64_t> missed{0};
+        std::atomic<int64_t> longestTakeNs{0};
+    };
+    // The reader took its cycle: the token is the writer's again.
+    void Took(size_t i, int64_t now);
+
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;
-    // Per pair of the current set: 0 live, 1 dropped (its reader went), 2 dropped as late.
-    std::unique_ptr<std::atomic<int>[]> m_pairStates;
+    std::vector<WriterPair> m_writer;
+    std::unique_ptr<SharedPair[]> m_shared;
     std::mutex m_lateLock;
     std::vector<unsigned> m_latePairs;
+    // The writer's waiting time left (ns) and when it was last topped up.
+    int64_t m_waitBudgetNs = 0;
+    int64_t m_budgetAtNs = 0;
+    int64_t m_pairsMadeNs = 0;
+    std::atomic<uint64_t> m_keptBack{0};
+    std::atomic<int64_t> m_waitedNs{0};
+    std::atomic<int64_t> m_longestWaitNs{0};
     bool m_pairsCreated = false;
     bool m_pairOpen = false;
     int m_consumedTimeoutMs = kConsumedTimeoutMs;
+    int m_readerGraceMs = kReaderGraceMs;
+    int m_silentLimitMs = kSilentLimitMs;
+    int m_firstCycleLimitMs = kFirstCycleLimitMs;
+    int m_heldBlockLimitMs = kHeldBlockLimitMs;
     std::string m_lastError;
     std::string m_foreignName;
 };

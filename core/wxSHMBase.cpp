@@ -23,6 +23,11 @@ void StoreWord(void* p, uint32_t v)
     std::atomic_ref<uint32_t>(*static_cast<uint32_t*>(p)).store(v, std::memory_order_release);
 }
 
+std::atomic_ref<int64_t> StampAt(const uint8_t* p)
+{
+    return std::atomic_ref<int64_t>(*reinterpret_cast<int64_t*>(const_cast<uint8_t*>(p)));
+}
+
 } // namespace
 
 wxSHMBase::wxSHMBase(bool owner)
@@ -106,9 +111,13 @@ bool wxSHMBase::WriteCycle(int64_t stamp, std::span<const double> values)
     const uint64_t end = uint64_t(next) + 8 + 8 * uint64_t(values.size());
     if (next < 8 || end > uint64_t(m_size))
         return false;
-    std::memcpy(m_base + next, &stamp, 8);
+    // The stamp goes last, and while the values are written it says so: a reader left
+    // behind that copies this block after all sees that its copy is torn (ReadCycle).
+    StampAt(m_base + next).store(kStampBeingWritten, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     if (!values.empty())
         std::memcpy(m_base + next + 8, values.data(), 8 * values.size());
+    StampAt(m_base + next).store(stamp, std::memory_order_release);
     m_writeNext = m_writeCurrent;
     m_writeCurrent = next;
     StoreWord(m_nextOffset, m_writeNext);
@@ -117,10 +126,12 @@ bool wxSHMBase::WriteCycle(int64_t stamp, std::span<const double> values)
 }
 
 bool wxSHMBase::ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp,
-                          std::span<double> out, size_t* copied) const
+                          std::span<double> out, size_t* copied, bool* torn) const
 {
     if (copied)
         *copied = 0;
+    if (torn)
+        *torn = false;
     if (!m_base)
         return false;
     const uint64_t off = LoadWord(m_base);
@@ -138,13 +149,21 @@ bool wxSHMBase::ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp,
     }
     if (total > out.size())
         return false;
-    std::memcpy(&stamp, m_base + off, 8);
+    stamp = StampAt(m_base + off).load(std::memory_order_acquire);
     size_t d = 0;
     for (const wxSHMRange& r : ranges) {
         if (r.count > 0)
             std::memcpy(out.data() + d, m_base + off + 8 + 8 * uint64_t(r.offset),
                         8 * size_t(r.count));
         d += size_t(r.count);
+    }
+    // The writer goes on without a reader that was held up inside its copy for long: such a
+    // copy may mix two cycles, and then the stamp is not the one it began with.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (stamp == kStampBeingWritten || StampAt(m_base + off).load(std::memory_order_relaxed) != stamp) {
+        if (torn)
+            *torn = true;
+        return false;
     }
     if (copied)
         *copied = d;

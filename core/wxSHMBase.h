@@ -55,8 +55,12 @@ public:
     // Reader: the stamp and this reader's ranges of the latest cycle, end to end into `out`.
     // Copies nothing and returns false when the current word or any range points outside
     // the block or the ranges hold more values than `out`. `copied` gets the value count.
+    // False with `torn` set when the writer wrote the block while it was copied (the copy is
+    // not one cycle).
     bool ReadCycle(std::span<const wxSHMRange> ranges, int64_t& stamp, std::span<double> out,
-                   size_t* copied = nullptr) const;
+                   size_t* copied = nullptr, bool* torn = nullptr) const;
+    // The stamp of a cycle block while the writer writes its values.
+    static constexpr int64_t kStampBeingWritten = INT64_MIN;
 
     uint32_t GetCurrentOffset() const;
     uint32_t GetNextOffset() const;

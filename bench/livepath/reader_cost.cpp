@@ -9,7 +9,7 @@
 // bare_core_pct) and the framework's reader (WTPlugFifoThread appending to a WTPlugFifoSrc
 // through the reader side of wxSHM, its main thread asleep as a plug-in's is between events;
 // reader_cpu_us, reader_core_pct, and the run's time). The writer is this thread, paced to
-// absolute deadlines, with the controller's calls (TakeConsumed, WriteCycle, SignalReady).
+// absolute deadlines, with the strict hand-over's calls (WaitConsumed, WriteCycle, SignalReady).
 // Each process's user + system time (its CPU clock, read from here) is counted over 2000
 // cycles after the first 100.
 #include "bench/livepath/LivePathSupport.h"
@@ -145,13 +145,13 @@ ReaderCost Measure()
         }
         const int pair = k % 2;
         // A pair's first consumed count is the initial one; every later one is its reader's.
-        ok = shm.TakeConsumed(pair);
+        ok = shm.WaitConsumed(pair);
         cycle[0] = double(k);
         ok = ok && shm.WriteCycle(NowNs(), cycle);
         shm.SignalReady(pair);
     }
     // The last cycles taken as well.
-    ok = ok && shm.TakeConsumed(0) && shm.TakeConsumed(1);
+    ok = ok && shm.WaitConsumed(0) && shm.WaitConsumed(1);
     const int64_t wall = NowNs() - wall0;
     for (int kind = 0; kind < 2; ++kind) {
         const int64_t cpu = CpuNs(clocks[kind]) - cpu0[kind];

@@ -265,6 +265,16 @@ wxString WTCtrlSession::DescribeState() const
     state << "previousmode=" << m_mode.GetPreviousMode() << "\n";
     state << "flags=" << m_mode.GetFlags() << "\n";
     state << "restricted=" << m_mode.GetRestricted() << "\n";
+    // The live hand-over's writer: cycles written for nobody, its waits for readers (ms).
+    const wxSHM::WriterCounts writer = m_shm.GetWriterCounts();
+    state << "handover=" << static_cast<unsigned long long>(writer.keptBack) << " "
+          << wxString::Format("%.1f %.1f", writer.waitedMs, writer.longestWaitMs) << "\n";
+    // Each pair of the run: number, cycles taken and missed, its longest take (ms).
+    state << "pairs=";
+    for (const wxSHM::PairCounts& pair : m_shm.GetPairCounts())
+        state << wxString::Format("%u:%llu:%llu:%.0f;", pair.number, static_cast<unsigned long long>(pair.taken),
+                                  static_cast<unsigned long long>(pair.missed), pair.longestTakeMs);
+    state << "\n";
     return state;
 }
 
@@ -350,6 +360,17 @@ void WTCtrlSession::DropPluginRequests(WTPluginConnection& plugin)
 bool WTCtrlSession::HasRequestBlocks() const
 {
     return !GetRequestList().IsEmpty();
+}
+
+bool WTCtrlSession::GetPairMissed(int32_t pair, uint64_t& missed) const
+{
+    for (const wxSHM::PairCounts& counts : m_shm.GetPairCounts()) {
+        if (static_cast<int32_t>(counts.number) == pair) {
+            missed = counts.missed;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<WTPluginConnection*> WTCtrlSession::GetRequesters() const

@@ -129,7 +129,7 @@ public:
     // record is closed).
     void CloseRecordFile();
 
-    bool IsMeasuring() const { return m_dataPath.IsMeasuring(); }
+    bool IsMeasuring() const override { return m_dataPath.IsMeasuring(); }
     bool IsIdle() const;
     // Whether a found instrument may become the connected one now.
     bool CanTakeDevice() const;
@@ -224,6 +224,8 @@ public:
             m_shm.DropPair(static_cast<unsigned>(pair));
     }
     std::vector<unsigned> TakeLatePairs() override { return m_shm.TakeLatePairs(); }
+    bool GetPairMissed(int32_t pair, uint64_t& missed) const override;
+    int GetSilentLimitSeconds() const override { return (m_shm.GetSilentLimit() + 999) / 1000; }
     void InitBlocks(int values) override { m_shm.InitBlocks(values); }
     int GetValueCount() const override;
     bool StartMeasuring() override { return m_dataPath.StartMeasuring(); }

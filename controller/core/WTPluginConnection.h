@@ -58,6 +58,13 @@ public:
     WTSocket socket;
     int32_t resultCode = 0;        // of the plug-in's last request, reported by message 6
     int32_t pair = -1;             // its semaphore pair in the current run, -1 without one
+    // The cycles of its pair the writer has counted as missed when last looked at, and the
+    // count at which the episode of falling behind that is being watched began (-1: none).
+    int32_t watchedPair = -1;
+    uint64_t missedSeen = 0;
+    int64_t episodeFrom = -1;
+    int64_t episodeStartMs = 0;
+    int64_t lastMissMs = 0;
     WTCtrlPluginThread* readerThread = nullptr; // owned
 };
 

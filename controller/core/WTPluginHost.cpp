@@ -12,6 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/timer.h>
+#include <wx/time.h>
 #include <wx/uri.h>
 
 namespace ovk {
@@ -237,23 +238,89 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     m_run.CheckPhases();
 }
 
-void WTPluginHost::DetachLate(const std::vector<unsigned>& pairs)
+void WTPluginHost::DetachSilent(const std::vector<unsigned>& pairs)
 {
     for (unsigned pair : pairs) {
-        WTPluginConnection* late = nullptr;
+        WTPluginConnection* silent = nullptr;
         for (WTPluginConnection* plugin : m_connections)
             if (plugin->pair == static_cast<int32_t>(pair))
-                late = plugin;
-        if (!late)
+                silent = plugin;
+        if (!silent)
             continue; // gone already
+        const int seconds = m_session.GetSilentLimitSeconds();
         m_session.Log(WTHostLog::Warning,
-                    wxString::Format(_("Plugin %s did not take the measured values within one second and "
-                                       "was detached; the other plugins go on."),
-                                     HtmlEscape(late->name)));
-        late->closeRequested = true;
-        RemovePlugin(late);
+                      wxString::Format(_("Plugin %s took no measured values for %d seconds and was "
+                                         "detached; the other plugins go on."),
+                                       HtmlEscape(silent->name), seconds));
+        DetachPlugin(silent, wxString::Format(_("It took no measured values for %d seconds."),
+                                              seconds));
         m_run.CheckPhases();
     }
+}
+
+void WTPluginHost::TellDetached(WTPluginConnection& plugin, const wxString& reason)
+{
+    // A plug-in that is told why it goes says so before its window closes; a connection
+    // that no longer takes the message loses nothing by it.
+    WTMessage close(WTPROTOCOL_CLOSE);
+    close.AppendText(static_cast<const char*>(reason.mb_str(wxConvISO8859_1)));
+    plugin.Send(close);
+}
+
+void WTPluginHost::DetachPlugin(WTPluginConnection* plugin, const wxString& reason)
+{
+    if (!IsConnected(plugin))
+        return;
+    TellDetached(*plugin, reason);
+    plugin->closeRequested = true;
+    RemovePlugin(plugin);
+}
+
+void WTPluginHost::WatchMissedCycles()
+{
+    const int64_t now = static_cast<int64_t>(wxGetLocalTimeMillis().GetValue());
+    for (WTPluginConnection* plugin : m_connections) {
+        uint64_t missed = 0;
+        const bool counted = plugin->pair >= 0 && m_session.GetPairMissed(plugin->pair, missed);
+        if (!counted || plugin->watchedPair != plugin->pair) {
+            // Its run ended (or a new one began): an episode still open ends with it.
+            if (plugin->episodeFrom >= 0)
+                EndMissedEpisode(*plugin, plugin->missedSeen);
+            plugin->watchedPair = counted ? plugin->pair : -1;
+            plugin->missedSeen = counted ? missed : 0;
+            if (counted && missed > 0) {
+                plugin->episodeFrom = 0;
+                plugin->episodeStartMs = now;
+                plugin->lastMissMs = now;
+            }
+            continue;
+        }
+        if (missed > plugin->missedSeen) {
+            if (plugin->episodeFrom < 0) {
+                plugin->episodeFrom = static_cast<int64_t>(plugin->missedSeen);
+                plugin->episodeStartMs = now;
+            }
+            plugin->missedSeen = missed;
+            plugin->lastMissMs = now;
+        } else if (plugin->episodeFrom >= 0 && now - plugin->lastMissMs >= m_caughtUpMs) {
+            // Misses a loaded machine scatters over a while are one episode, not a line each.
+            EndMissedEpisode(*plugin, missed);
+        }
+    }
+}
+
+void WTPluginHost::EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed)
+{
+    const uint64_t cycles = missed - static_cast<uint64_t>(plugin.episodeFrom);
+    const int64_t ms = plugin.lastMissMs - plugin.episodeStartMs;
+    plugin.episodeFrom = -1;
+    if (cycles == 0)
+        return;
+    m_session.Log(WTHostLog::Warning,
+                  wxString::Format(_("Plugin %s fell behind and missed %llu measuring cycles in %.1f "
+                                     "seconds; it goes on with the newest values."),
+                                   HtmlEscape(plugin.name), static_cast<unsigned long long>(cycles),
+                                   static_cast<double>(ms > 0 ? ms : 0) / 1000.0));
 }
 
 void WTPluginHost::OnPluginMessage(WTEvent& event)
@@ -275,9 +342,10 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
         return;
     // The ping comes about twice a second; it also collects the plug-ins the acquisition
     // thread stopped waiting for.
-    const std::vector<unsigned> late = m_session.TakeLatePairs();
-    if (!late.empty())
-        Deliver([this, late] { DetachLate(late); });
+    const std::vector<unsigned> silent = m_session.TakeLatePairs();
+    if (!silent.empty())
+        Deliver([this, silent] { DetachSilent(silent); });
+    WatchMissedCycles();
     try {
         WTWatchdogUser guard(*m_watchdog, event.GetInt());
         WTWatchdogEntryList* entries = event.GetData();
@@ -339,6 +407,7 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
                         WTPluginConnection* plugin = FindByNumber(number);
                         if (!plugin || !Owes(*plugin, entry.kind))
                             continue;
+                        TellDetached(*plugin, _("It did not answer in time."));
                         plugin->closeRequested = true;
                         if (entry.kind == WTCtrlMode::kStopAckAwaited)
                             m_run.OnPluginStopAck(*plugin);
@@ -414,6 +483,8 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
         m_session.OnExclusiveOwnerChanged(nullptr);
     }
     GetOwner().CancelValueDialogFor(*plugin);
+    if (plugin->episodeFrom >= 0)
+        EndMissedEpisode(*plugin, plugin->missedSeen);
     m_session.DropPair(plugin->pair);
     ReleaseUnnamedPlace(*plugin);
     plugin->Disconnect();

@@ -43,6 +43,9 @@ public:
     static constexpr int32_t FirstNumber = 1001;
     // The GUI thread's share of plug-in events before it draws and answers again.
     static constexpr int kSliceMs = 20;
+    // A plug-in that fell behind has caught up once it missed no cycle for this long; its
+    // episode is then logged (one line for the whole episode).
+    static constexpr int kCaughtUpMs = 5000;
 
     // `owner` does the window work (none when null: headless); it may be set later.
     explicit WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner = nullptr);
@@ -69,6 +72,11 @@ public:
     void RemovePlugin(WTPluginConnection* plugin);
     // The plug-in has named itself: its place among those waiting for a name is free.
     void OnNamed(WTPluginConnection& plugin);
+    // Tells the plug-in why it is being detached (message 19 carrying the reason, which it
+    // shows before it ends) and drops it.
+    void DetachPlugin(WTPluginConnection* plugin, const wxString& reason);
+    // Message 19 with the reason, sent only.
+    void TellDetached(WTPluginConnection& plugin, const wxString& reason);
     // Every plug-in, without any handshake (the controller is going).
     void DeleteAllPlugins();
 
@@ -104,6 +112,9 @@ public:
     // The program path a start link names (its query, escapes decoded); empty for others.
     static wxString ProgramOfLink(const wxString& link);
 
+    // Tests shorten the time after which an episode of falling behind counts as over.
+    void SetCaughtUpMs(int ms) { m_caughtUpMs = ms > 0 ? ms : kCaughtUpMs; }
+
     WTRunControl& GetRunControl() { return m_run; }
     WTPluginDispatcher& GetDispatcher() { return m_dispatcher; }
     WTPluginHostSession& GetSession() { return m_session; }
@@ -138,8 +149,12 @@ private:
     class ReplayTimer;
     void HandleGone(int32_t number, const wxString& reason);
     void ReleaseUnnamedPlace(WTPluginConnection& plugin);
-    // Detaches the plug-ins whose pairs the acquisition thread stopped waiting for.
-    void DetachLate(const std::vector<unsigned>& pairs);
+    // Detaches the plug-ins that took no cycle for the silent limit, telling each why.
+    void DetachSilent(const std::vector<unsigned>& pairs);
+    // Looks at the cycles each plug-in missed: an episode of falling behind is logged once,
+    // when it is over (or its run or the plug-in ends).
+    void WatchMissedCycles();
+    void EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed);
 
     WTPluginHostSession& m_session;
     WTPluginHostOwner* m_owner;
@@ -150,6 +165,7 @@ private:
     int32_t m_exclusiveOwner = 0; // a number: a record's address may be reused
     WTRunControl m_run;
     WTPluginDispatcher m_dispatcher;
+    int m_caughtUpMs = kCaughtUpMs;
     int m_modalDepth = 0;
     bool m_replayPosted = false;
     std::deque<std::function<void()>> m_queued;

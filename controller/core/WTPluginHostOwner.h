@@ -75,10 +75,22 @@ public:
     // progress ends); and the pairs it gave up on because their plug-in stopped taking cycles.
     virtual void DropPair(int32_t pair) { (void)pair; }
     virtual std::vector<unsigned> TakeLatePairs() { return {}; }
+    // The cycles the pair's reader missed in this run (left behind while it was not ready);
+    // false when the pair is not one of this run's.
+    virtual bool GetPairMissed(int32_t pair, uint64_t& missed) const
+    {
+        (void)pair;
+        (void)missed;
+        return false;
+    }
+    // How long a plug-in may take no cycle before it is detached, in whole seconds.
+    virtual int GetSilentLimitSeconds() const { return 10; }
     virtual void InitBlocks(int values) = 0;
     virtual int GetValueCount() const = 0;
     virtual bool StartMeasuring() = 0;
     virtual void StopMeasuring() = 0;
+    // Whether the acquisition thread runs.
+    virtual bool IsMeasuring() const { return false; }
     virtual bool HasCommunicationError() const = 0;
     virtual void ClearCommunicationError() = 0;
 

@@ -61,12 +61,13 @@ void WTRunControl::StartPlugins()
         if (!m_session.StartMeasuring())
             return;
         m_session.ClearFlags(WTCtrlMode::kExclusivePending);
-    } else {
-        const bool blocks = m_session.HasRequestBlocks();
-        if (blocks)
-            SetUpSharedMemory();
-        if (m_host.HasPlugins() && !(m_session.GetFlags() & WTCtrlMode::kPaused) && blocks &&
-            !m_session.StartMeasuring())
+    } else if (m_session.HasRequestBlocks() && m_host.HasPlugins() &&
+               !(m_session.GetFlags() & WTCtrlMode::kPaused)) {
+        // The layout and the pair go out only for a run that starts now: a plug-in adds every
+        // layout it is told to the one before until it is stopped, so a layout sent while
+        // paused and again at Start all would double its ranges.
+        SetUpSharedMemory();
+        if (!m_session.StartMeasuring())
             return;
     }
     if (mode == WTCtrlMode::kViewRecord)
@@ -372,6 +373,11 @@ void WTRunControl::CheckPhases()
 
 int WTRunControl::SetUpSharedMemory()
 {
+    // The pairs and the double buffer belong to the acquisition thread while it runs: a run
+    // still going is ended before they are made anew, or its next cycle would land in the
+    // new run's block (and its first cycle at the wrong place).
+    if (m_session.IsMeasuring())
+        m_session.StopMeasuring();
     const std::vector<WTPluginConnection*> receivers = m_session.GetRequesters();
     const int first = m_session.CreateSemaphores(static_cast<int>(receivers.size()));
     for (size_t i = 0; i < receivers.size(); ++i)

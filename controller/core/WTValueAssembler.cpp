@@ -178,15 +178,15 @@ int WTValueAssembler::FinishFrame()
         wxSHM* shm = m_owner.GetSharedMemory();
         if (!shm)
             return FINISH_DONE;
-        // A plug-in that went or stopped taking cycles is left out (the block drops its pair
-        // and the host detaches it); the cycle goes to the others.
-        const int pairs = shm->GetPairCount();
-        for (int i = 0; i < pairs; ++i)
-            shm->TakeConsumed(i);
+        // A plug-in that is not ready for this cycle is left behind and takes the next one it
+        // is ready for; one that went is left out. When the cycle may not be written now (a
+        // reader left behind still copies the block it would go into), nobody gets it and the
+        // run goes on with the next one.
+        if (!shm->BeginCycle())
+            return FINISH_DONE;
         if (!shm->WriteCycle(static_cast<int64_t>(m_stamp), m_values))
             return FINISH_NO_ROOM;
-        for (int i = 0; i < pairs; ++i)
-            shm->SignalReady(i);
+        shm->EndCycle();
         return FINISH_DONE;
     }
     if (mode == WTCtrlMode::kRecording && m_recordEvery) {

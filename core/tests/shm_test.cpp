@@ -353,6 +353,124 @@ TEST_F(ShmTest, ReaderThatStopsConsumingTimesTheWriterOut)
     EXPECT_FALSE(shm.WaitConsumed(2)) << "no such pair";
 }
 
+// The writer's side of a slow reader, step by step in one thread: a reader that does not wake
+// for its cycles is left behind (the offer is taken back), misses them and takes the newest; a
+// reader caught inside its copy keeps its block: the other one is written once, then the
+// cycle goes to nobody until it lets go or the held-block limit passes; one that takes nothing
+// for the silent limit is handed out once. The other reader gets every cycle written.
+TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    const int first = shm.CreateSemaphores(2);
+    ASSERT_GE(first, 0);
+    shm.SetConsumedTimeout(1);
+    shm.SetFirstCycleLimit(0);
+    shm.SetHeldBlockLimit(60000);
+    wxSHM fast(false), slow(false);
+    ASSERT_TRUE(fast.Open() && fast.OpenPair(unsigned(first)));
+    ASSERT_TRUE(slow.Open() && slow.OpenPair(unsigned(first + 1)));
+    const wxSHMRange layout[] = {{0, 1}};
+    auto write = [&](int64_t k) {
+        if (!shm.BeginCycle())
+            return false;
+        const double v = double(k);
+        EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
+        shm.EndCycle();
+        return true;
+    };
+    // The stamp of the cycle the reader finds (-1: none for it), released unless `keep`.
+    auto take = [&](wxSHM& r, bool keep = false) -> int64_t {
+        if (!r.WaitReadyFor(0))
+            return -1;
+        int64_t stamp = 0;
+        double v = 0;
+        EXPECT_TRUE(r.ReadCycle(layout, stamp, {&v, 1}));
+        EXPECT_EQ(v, double(stamp)) << "one cycle's values";
+        if (!keep)
+            r.SignalConsumed();
+        return stamp;
+    };
+    auto counts = [&](int i) { return shm.GetPairCounts().at(size_t(i)); };
+
+    ASSERT_TRUE(write(1));
+    EXPECT_EQ(take(fast), 1);
+    for (int64_t k = 2; k <= 5; ++k) { // the slow reader sleeps
+        ASSERT_TRUE(write(k));
+        EXPECT_EQ(take(fast), k);
+    }
+    EXPECT_EQ(take(slow), 5) << "the newest cycle, not the first it missed";
+    EXPECT_EQ(take(slow), -1) << "and that once";
+    ASSERT_TRUE(write(6));
+    EXPECT_EQ(take(fast), 6);
+    EXPECT_EQ(take(slow), 6);
+    EXPECT_EQ(counts(1).missed, 4u);
+    EXPECT_EQ(counts(0).missed, 0u);
+
+    // Held inside its copy of cycle 7.
+    ASSERT_TRUE(write(7));
+    EXPECT_EQ(take(fast), 7);
+    EXPECT_EQ(take(slow, true), 7);
+    ASSERT_TRUE(write(8)) << "the block it does not read, once";
+    EXPECT_EQ(take(fast), 8);
+    EXPECT_FALSE(write(9)) << "the block it reads is kept";
+    EXPECT_EQ(take(fast), -1);
+    slow.SignalConsumed();
+    ASSERT_TRUE(write(10));
+    EXPECT_EQ(take(fast), 10);
+    EXPECT_EQ(take(slow), 10);
+    // Held past the held-block limit: the others go on.
+    shm.SetHeldBlockLimit(0);
+    ASSERT_TRUE(write(11));
+    take(fast);
+    EXPECT_EQ(take(slow, true), 11);
+    ASSERT_TRUE(write(12));
+    take(fast);
+    ASSERT_TRUE(write(13));
+    EXPECT_EQ(take(fast), 13);
+    slow.SignalConsumed();
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "slow is no reason to detach";
+
+    // Silent: it takes nothing at all any more.
+    shm.SetSilentLimit(30);
+    std::vector<unsigned> late;
+    for (int64_t k = 14; k < 1000 && late.empty(); ++k) {
+        ASSERT_TRUE(write(k));
+        EXPECT_EQ(take(fast), k);
+        late = shm.TakeLatePairs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(late, std::vector<unsigned>{unsigned(first + 1)});
+    EXPECT_TRUE(shm.IsPairDropped(1));
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "handed out once";
+    ASSERT_TRUE(write(2000));
+    EXPECT_EQ(take(fast), 2000);
+    EXPECT_GT(counts(0).taken, 20u);
+}
+
+// A copy the writer overwrote is not one cycle: the reading side sees it by the stamp.
+TEST_F(ShmTest, ACycleBeingWrittenIsSeenAsTorn)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    const double v = 1.0;
+    ASSERT_TRUE(shm.WriteCycle(42, {&v, 1}));
+    const wxSHMRange layout[] = {{0, 1}};
+    int64_t stamp = 0;
+    double out = 0;
+    bool torn = true;
+    EXPECT_TRUE(shm.ReadCycle(layout, stamp, {&out, 1}, nullptr, &torn));
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(stamp, 42);
+    auto* base = static_cast<uint8_t*>(const_cast<void*>(shm.GetBase()));
+    const int64_t writing = wxSHMBase::kStampBeingWritten;
+    std::memcpy(base + shm.GetCurrentOffset(), &writing, 8);
+    EXPECT_FALSE(shm.ReadCycle(layout, stamp, {&out, 1}, nullptr, &torn));
+    EXPECT_TRUE(torn);
+}
+
 TEST_F(ShmTest, CountsNeverExceedOne)
 {
     wxSHM shm(true);

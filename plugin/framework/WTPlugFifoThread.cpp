@@ -31,13 +31,26 @@ void WTPlugFifoThread::Wake()
     m_shm.WakeReader();
 }
 
+bool WTPlugFifoThread::WaitForCycle()
+{
+    // A bounded wait, so that a wake the writer took back (it takes back the offer of a reader
+    // that did not wake for it) cannot keep a stopping reader waiting for ever.
+    while (!m_woken.load(std::memory_order_acquire)) {
+        if (m_shm.WaitReadyFor(kStopLookMs))
+            return true;
+        if (!m_shm.IsPairOpen() || TestDestroy())
+            return false;
+    }
+    return true;
+}
+
 int WTPlugFifoThread::Entry()
 {
     size_t total = 0;
     for (const wxSHMRange& r : m_layout)
         total += size_t(r.count > 0 ? r.count : 0);
     std::vector<double> buffer(total);
-    if (!m_shm.WaitReady())
+    if (!WaitForCycle())
         return 1;
     for (unsigned cycle = 1;; ++cycle) {
         if (m_woken.load(std::memory_order_acquire) ||
@@ -45,15 +58,23 @@ int WTPlugFifoThread::Entry()
             break;
         int64_t stamp = 0;
         size_t copied = 0;
-        if (m_shm.ReadCycle(m_layout, stamp, buffer, &copied)) {
+        bool torn = false;
+        const bool read = m_shm.ReadCycle(m_layout, stamp, buffer, &copied, &torn);
+        // The copy is all the controller waits for: the store's append (which takes the lock
+        // the window reads under, and may go to the store's file) comes after the release.
+        m_shm.SignalConsumed();
+        if (read) {
             m_source.Append(stamp, buffer.data(), int(copied));
+        } else if (torn) {
+            // Held up inside the copy for so long that the controller went on: that cycle is
+            // missed like the others it was not ready for.
+            ++m_torn;
         } else if (m_skipped++ == 0) {
             // Once per run: a controller that writes a broken block writes it every cycle.
             wxLogWarning("A cycle in the shared memory lies outside the mapped block; it was "
                          "skipped.");
         }
-        m_shm.SignalConsumed();
-        if (!m_shm.WaitReady())
+        if (!WaitForCycle())
             break;
     }
     return 0;

@@ -12,8 +12,8 @@ class WTPlugFifoSrc;
 class wxSHM;
 
 // Takes every cycle the controller publishes for this plug-in: waits on "_r", copies the
-// plug-in's ranges of the current cycle block into a reused buffer, appends them to the
-// source and releases "_w" right away, so the controller's wait stays short.
+// plug-in's ranges of the current cycle block into a reused buffer, releases "_w" right away,
+// so the controller's wait stays short, and then appends the copy to the source.
 //
 // A cycle whose current offset or ranges do not lie inside the mapping is skipped (nothing is
 // copied from it) and counted; "_w" is still released so the controller goes on.
@@ -34,18 +34,24 @@ public:
     static bool CanRun(const wxSHM& shm);
 
     static constexpr unsigned kFullStopTestCycles = 1024;
+    // How long one wait for a cycle lasts before the stop is looked at again.
+    static constexpr int kStopLookMs = 200;
 
     int GetSkipped() const { return m_skipped.load(); }
+    int GetTorn() const { return m_torn.load(); }
 
 protected:
     int Entry() override;
     void Wake() override;
 
 private:
+    // Waits for the next cycle; false when the thread is to end.
+    bool WaitForCycle();
     wxSHM& m_shm;
     WTPlugFifoSrc& m_source;
     const std::vector<wxSHMRange> m_layout;
     std::atomic<int> m_skipped{0};
+    std::atomic<int> m_torn{0};
     std::atomic<bool> m_woken{false};
 };
 

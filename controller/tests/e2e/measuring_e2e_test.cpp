@@ -189,10 +189,12 @@ TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayou
 
 // One plug-in that vanishes (its process killed: the connection closes, nobody takes cycles)
 // or hangs (connected, but no longer taking cycles) does not stop the other's values: the
-// other's largest gap stays under the one-second limit, the hung one is detached.
+// other's largest gap stays short, and the hung one is detached, told why, once it has taken
+// nothing for the silent limit (shortened here to one second).
 TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
 {
     Start("Peer");
+    run->Command("silentlimit 1000");
     for (const bool vanish : {true, false}) {
         SCOPED_TRACE(vanish ? "vanished" : "hung");
         WTScriptedPlugin a, b;
@@ -213,7 +215,7 @@ TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
         if (vanish)
             b.Close();
         else
-            EXPECT_TRUE(b.WaitClosed()) << "the hung plug-in is detached";
+            EXPECT_TRUE(b.WaitClosed(60000)) << "the hung plug-in is detached";
         const std::vector<Cycle> cycles = readerA.WaitCycles(before + 300);
         ASSERT_GE(cycles.size(), before + 300) << "the other plug-in's values stopped";
         // The gap a person sees: between two arrivals, not between the instrument's stamps (a
@@ -223,9 +225,9 @@ TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
             gap = std::max(gap, cycles[k].arrivedMs - cycles[k - 1].arrivedMs);
         std::printf("largest gap of the other plug-in (%s): %lld ms\n", vanish ? "vanished" : "hung",
                     static_cast<long long>(gap));
-        // The run goes on within about one limit (1 s) either way. That a plug-in that went is
-        // not waited for at all is the assembler test's (a drop ends the writer's wait); the
-        // figure printed above shows it on an unloaded machine (10-20 ms).
+        // The run goes on: a plug-in that went is not waited for at all (a drop ends the
+        // writer's wait), one that hangs only for the writer's short wait for a reader that
+        // was keeping up; the figure printed above shows it (10-20 ms on an unloaded machine).
         EXPECT_LT(gap, 2500);
         for (size_t k = 1; k < cycles.size(); ++k)
             ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
@@ -233,7 +235,7 @@ TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
         EXPECT_TRUE(state.at("plugins").Contains("Steady"));
         EXPECT_FALSE(state.at("plugins").Contains("Faulty"));
         if (!vanish) {
-            EXPECT_TRUE(run->Hook("state").Contains("did not take the measured values within one second")) << run->Hook("state");
+            EXPECT_TRUE(run->Hook("state").Contains("took no measured values for 1 seconds")) << run->Hook("state");
         }
 
         run->Command("1007"); // Pause all

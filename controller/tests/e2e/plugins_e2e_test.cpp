@@ -13,7 +13,10 @@
 
 #include <wx/stopwatch.h>
 
+#include <csignal>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 using ovk::test::WTHookClient;
@@ -41,63 +44,98 @@ struct Plugin
     std::vector<std::string> requests;
 };
 
-} // namespace
-
-TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
+// The simulator in measuring mode 3 (harmonics), the controller connected to it, and the four
+// viewing plug-ins started from the launcher's link, each asking for its values.
+class FourPlugins
 {
-    for (const char* p : {"plugin_curves", "plugin_orders", "plugin_readout", "plugin_grid"})
-        ASSERT_TRUE(wxFileExists(Env("WT_APP_DIR") + "/plugins/" + p)) << p;
-
-    ovk::KMXSimCore::Options o;
-    o.cycleMs = 20;
-    auto core = std::make_unique<ovk::KMXSimCore>(o);
-    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
-    // The harmonics are measured in measuring mode 3 alone (set in the instrument's own
-    // command language, as its menu would).
-    const std::string mode = ":SYST:LANG OVK\nMODE 3\n";
-    core->Receive(mode.data(), mode.size());
-    auto pty = std::make_unique<ovk::KMXSimPty>(*core);
-    const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
-    const std::string link = (tmp + "/ttyPluginsE2E").utf8_string();
-    std::string error;
-    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
-
-    ProgramRun run("plugins");
-    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" +
-                  wxString(link) + "\nbaud=38400\n");
-    run.Start({});
-    ASSERT_TRUE(run.WaitStarted());
-    auto state = run.StateWhen([](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
-    ASSERT_EQ(state["connected"], "1");
-    ASSERT_EQ(state["measuringmode"], "3");
-
+public:
     const std::vector<Plugin> plugins = {
         {"plugin_curves", "Plot", {"UTRMS 1"}},
         {"plugin_orders", "Harmonics", {"UHAM 1 0 20"}},
         {"plugin_readout", "Display", {"UTRMS 1", "ITRMS 1"}},
         {"plugin_grid", "Table", {"UTRMS 1", "ITRMS 1"}},
     };
-    std::vector<std::unique_ptr<WTHookClient>> hooks;
-    wxString expected;
-    for (size_t i = 0; i < plugins.size(); ++i) {
+
+    explicit FourPlugins(const char* name, int cycleMs) : run(name)
+    {
+        ovk::KMXSimCore::Options o;
+        o.cycleMs = cycleMs;
+        core = std::make_unique<ovk::KMXSimCore>(o);
+        link = ((Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/tty" + name).utf8_string();
+    }
+
+    void Start()
+    {
+        for (const Plugin& p : plugins)
+            ASSERT_TRUE(wxFileExists(Env("WT_APP_DIR") + "/plugins/" + p.program)) << p.program;
+        ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+        // The harmonics are measured in measuring mode 3 alone (set in the instrument's own
+        // command language, as its menu would).
+        const std::string mode = ":SYST:LANG OVK\nMODE 3\n";
+        core->Receive(mode.data(), mode.size());
+        pty = std::make_unique<ovk::KMXSimPty>(*core);
+        std::string error;
+        ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+        run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") +
+                      "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + wxString(link) +
+                      "\nbaud=38400\n");
+        run.Start({});
+        ASSERT_TRUE(run.WaitStarted());
+        auto state = run.StateWhen([](auto& s) { return s["connected"] == "1" && s["measuringmode"] == "3"; });
+        ASSERT_EQ(state["connected"], "1");
+        ASSERT_EQ(state["measuringmode"], "3");
+        for (size_t i = 0; i < plugins.size(); ++i) {
+            hooks.emplace_back();
+            Launch(i, "SHARED_MEMORY");
+            if (::testing::Test::HasFatalFailure())
+                return;
+            // Four windows beside each other on the screen, for the pictures, right of where
+            // the controller's message bubbles stand.
+            hooks.back()->Command(
+                wxString::Format("size 470 490 %d %d", 320 + int(i % 2) * 480, int(i / 2) * 510).utf8_string());
+        }
+    }
+
+    // Starts plug-in i from the launcher's link (again, after it went) and asks for its
+    // values; the controller lists it under the next number, and tells it the value source
+    // named `source`.
+    void Launch(size_t i, const wxString& sourceName)
+    {
         const Plugin& p = plugins[i];
         run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/" + p.program);
-        expected += wxString::Format("%zu:%s #%zu;", 1001 + i, p.title, 1001 + i);
-        state = run.StateWhen([&](auto& s) { return s["plugins"] == expected; });
-        ASSERT_EQ(state["plugins"], expected) << run.Hook("state");
+        const wxString entry = wxString::Format("%ld:%s #%ld;", next, p.title, next);
+        auto state = run.StateWhen([&](auto& s) { return s["plugins"].Contains(entry); });
+        ASSERT_TRUE(state["plugins"].Contains(entry)) << run.Hook("state");
+        ++next;
         // Each plug-in works in a folder named after itself below the controller's.
-        hooks.push_back(std::make_unique<WTHookClient>((run.hooks + "/" + p.program).utf8_string()));
-        auto source = hooks.back()->Ask("source");
-        ASSERT_EQ(S(source, "name"), "SHARED_MEMORY");
+        hooks[i] = std::make_unique<WTHookClient>((run.hooks + "/" + p.program).utf8_string());
+        auto source = hooks[i]->AskUntil("source", "", [](const Report& r) { return !S(r, "name").empty(); });
+        ASSERT_EQ(wxString::FromUTF8(S(source, "name")), sourceName) << p.program;
         for (const std::string& r : p.requests)
-            hooks.back()->Command("request " + r);
-        source = hooks.back()->AskUntil("source", "", [&](const Report& r) { return N(r, "values") > 0; });
+            hooks[i]->Command("request " + r);
+        source = hooks[i]->AskUntil("source", "", [&](const Report& r) { return N(r, "values") > 0; });
         ASSERT_GT(N(source, "values"), 0) << p.program << " got no values:\n" << run.Hook("state");
-        // Four windows beside each other on the screen, for the pictures, right of where the
-        // controller's message bubbles stand.
-        hooks.back()->Command(
-            wxString::Format("size 470 490 %d %d", 320 + int(i % 2) * 480, int(i / 2) * 510).utf8_string());
     }
+
+    ~FourPlugins() { pty.reset(); }
+
+    std::unique_ptr<ovk::KMXSimCore> core;
+    std::unique_ptr<ovk::KMXSimPty> pty;
+    std::string link;
+    ProgramRun run;
+    std::vector<std::unique_ptr<WTHookClient>> hooks;
+    long next = 1001;
+};
+
+} // namespace
+
+TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
+{
+    FourPlugins four("plugins", 20);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    const std::vector<Plugin>& plugins = four.plugins;
+    std::vector<std::unique_ptr<WTHookClient>>& hooks = four.hooks;
 
     run.Command("1006"); // Start all
     for (size_t i = 0; i < plugins.size(); ++i) {
@@ -157,5 +195,88 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
 
     // Quitting closes every plug-in through the handshake.
     EXPECT_EQ(run.QuitAndWait(), 0);
-    pty.reset();
+}
+
+namespace {
+
+// The process of the plug-in program the controller started with this path for its server.
+pid_t FindPluginProcess(const std::string& program, long port)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> argv;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            argv.push_back(arg);
+        if (argv.size() >= 3 && argv[0] == program && argv[argv.size() - 2] == "-p" &&
+            argv.back() == std::to_string(port))
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+} // namespace
+
+// A recording runs while the real plug-ins follow it; one after the other is killed and
+// started again from the launcher's link, ten times. Each restarted plug-in is told the
+// recording and reads its rows, and the others go on untouched: four plug-ins, each taking
+// rows, after every round.
+TEST(PluginsE2E, APluginRestartedDuringARecordingFollowsItAndTheOthersStay)
+{
+    FourPlugins four("plugins_restart", 5);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    long port = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    run.Command("1006"); // Start all
+    for (auto& hook : four.hooks)
+        ASSERT_GE(N(hook->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 10; }), "count"), 10);
+
+    const wxString path = (Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/plugins_restart.wtr";
+    wxRemoveFile(path);
+    run.Answer("file:" + path);
+    run.Command("recordingcomment restarts");
+    run.Command("1012"); // Start recording
+    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
+    auto following = [&](size_t i, long after) {
+        return four.hooks[i]->AskUntil("source", "", [&](const Report& r) {
+            return wxString::FromUTF8(S(r, "name")) == path && N(r, "running") == 1 && N(r, "count") > after;
+        });
+    };
+    std::vector<long> counts(four.plugins.size(), 0);
+    for (size_t i = 0; i < four.plugins.size(); ++i) {
+        const auto r = following(i, 0);
+        ASSERT_EQ(wxString::FromUTF8(S(r, "name")), path) << four.plugins[i].program;
+        counts[i] = N(r, "count");
+    }
+
+    const std::string dir = (Env("WT_APP_DIR") + "/plugins/").utf8_string();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const size_t victim = size_t(round) % four.plugins.size();
+        const pid_t pid = FindPluginProcess(dir + four.plugins[victim].program, port);
+        ASSERT_GT(pid, 0) << four.plugins[victim].program;
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        const wxString gone = wxString::Format(":%s #", four.plugins[victim].title);
+        auto state = run.StateWhen([&](auto& s) { return !s["plugins"].Contains(gone); });
+        ASSERT_FALSE(state["plugins"].Contains(gone)) << state["plugins"];
+        ASSERT_NO_FATAL_FAILURE(four.Launch(victim, path));
+        const auto r = following(victim, 0);
+        ASSERT_GT(N(r, "count"), 0) << "the restarted plug-in reads the recording";
+        counts[victim] = N(r, "count");
+        for (size_t i = 0; i < four.plugins.size(); ++i) {
+            const auto other = following(i, counts[i]);
+            ASSERT_GT(N(other, "count"), counts[i]) << four.plugins[i].program << " stopped taking rows";
+            counts[i] = N(other, "count");
+        }
+        state = run.State();
+        EXPECT_EQ(wxSplit(state["plugins"], ';', '\0').size(), 5u) << state["plugins"]; // four and the empty tail
+    }
+    EXPECT_EQ(run.State()["mode"], "3") << "the recording went on throughout";
+
+    run.Command("1007"); // Pause all: the recording ends, its summary is answered "later"
+    ASSERT_EQ(run.WaitForState("mode", "1")["mode"], "1");
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }

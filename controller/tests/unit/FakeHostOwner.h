@@ -101,9 +101,29 @@ public:
     bool StartMeasuring() override
     {
         calls.push_back("StartMeasuring");
+        measuring = startOk;
         return startOk;
     }
-    void StopMeasuring() override { calls.push_back("StopMeasuring"); }
+    void StopMeasuring() override
+    {
+        calls.push_back("StopMeasuring");
+        measuring = false;
+    }
+    bool IsMeasuring() const override { return measuring; }
+    std::vector<unsigned> TakeLatePairs() override
+    {
+        std::vector<unsigned> late;
+        late.swap(latePairs);
+        return late;
+    }
+    bool GetPairMissed(int32_t pair, uint64_t& count) const override
+    {
+        const auto it = missed.find(pair);
+        if (it == missed.end())
+            return false;
+        count = it->second;
+        return true;
+    }
     bool HasCommunicationError() const override { return commError; }
     void ClearCommunicationError() override { commError = false; }
 
@@ -208,6 +228,10 @@ public:
     bool commandList = true;
     bool yes = true;
     bool detach = true;
+    bool measuring = false;
+    // The writer's side of the pairs: handed out as silent, and the cycles each missed.
+    std::vector<unsigned> latePairs;
+    std::map<int32_t, uint64_t> missed;
     wxString recordingPath = "/tmp/rec.wtr";
     std::vector<int> addCodes;
     std::vector<WTPluginConnection*> requesters;

@@ -78,6 +78,17 @@ public:
     Reader(unsigned pair, std::vector<wxSHMRange> layout, size_t wanted, bool consume = true)
         : m_layout(std::move(layout)), m_wanted(wanted), m_consume(consume)
     {
+        Open(pair);
+    }
+    // A reader whose thread is held for stallMs (a loaded desktop starving it) after it took
+    // `before` cycles, waiting for none meanwhile.
+    Reader(unsigned pair, std::vector<wxSHMRange> layout, size_t wanted, size_t before, int stallMs)
+        : m_layout(std::move(layout)), m_wanted(wanted), m_consume(true), m_stallAfter(before), m_stallMs(stallMs)
+    {
+        Open(pair);
+    }
+    void Open(unsigned pair)
+    {
         m_ok = m_shm.Open() && m_shm.OpenPair(pair);
         m_thread = std::thread([this] { Run(); });
     }
@@ -118,6 +129,8 @@ private:
             m_changed.notify_all();
             if (m_consume)
                 m_shm.SignalConsumed();
+            if (++m_taken == m_stallAfter)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_stallMs));
         }
         std::lock_guard<std::mutex> hold(m_lock);
         m_done = true;
@@ -128,6 +141,9 @@ private:
     std::vector<wxSHMRange> m_layout;
     size_t m_wanted;
     bool m_consume;
+    size_t m_stallAfter = 0;
+    int m_stallMs = 0;
+    size_t m_taken = 0;
     bool m_ok = false;
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
@@ -345,30 +361,88 @@ TEST_F(MeasuringRun, StreamFaultsEndTheRun)
     }
 }
 
-// A plug-in that stops taking cycles does not end the run: after one consumed limit the
-// writer leaves it behind, the other plug-in's cycles go on, and the stopped one is handed out
-// to be detached.
-TEST_F(MeasuringRun, APluginThatStopsTakingCyclesIsLeftBehind)
+// A plug-in whose reader is held for 2 s (the simulator sends every 2 ms) does not end the run
+// and is not detached: the other plug-in's cycles go on through the stall, the held one misses
+// the stall's cycles and takes the newest when it goes on. One that takes nothing at all is
+// handed out once the (shortened) silent limit has passed.
+TEST_F(MeasuringRun, APluginThatFallsBehindIsLeftBehindAndOneThatIsSilentIsHandedOut)
 {
     Add(Ask("UTRMS", 1));
     WTPluginConnection second{1002, -1};
     WTRequest added;
     ASSERT_EQ(owner.list.AddForPlugin(Ask("UTRMS", 1), &second, added, catalogue), 0);
     shm.SetConsumedTimeout(kShortConsumedMs);
-    const int first = SetUpSharedMemory();
-    ASSERT_EQ(shm.GetPairCount(), 2);
-    Reader stalled(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 1, false);
-    Reader going(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 200);
-    run = std::make_unique<WTMeasuringRun>(owner);
-    ASSERT_TRUE(run->StartMeasuring());
-    const std::vector<Cycle> cycles = going.Take();
-    ASSERT_EQ(cycles.size(), 200u);
-    EXPECT_TRUE(owner.Ends().empty()) << "the run ended:" << Reasons(owner.Ends());
-    EXPECT_EQ(shm.TakeLatePairs(), std::vector<unsigned>{unsigned(first)});
-    for (size_t k = 1; k < cycles.size(); ++k)
-        ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
-    run->StopMeasuring();
-    EXPECT_FALSE(run->IsFetching());
+    constexpr int kStallMs = 2000;
+    {
+        const int first = SetUpSharedMemory();
+        ASSERT_EQ(shm.GetPairCount(), 2);
+        Reader stalled(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 20, 10, kStallMs);
+        Reader going(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 100000);
+        run = std::make_unique<WTMeasuringRun>(owner);
+        ASSERT_TRUE(run->StartMeasuring());
+        const std::vector<Cycle> held = stalled.Take();
+        ASSERT_EQ(held.size(), 20u);
+        EXPECT_TRUE(owner.Ends().empty()) << "the run ended:" << Reasons(owner.Ends());
+        EXPECT_TRUE(shm.TakeLatePairs().empty()) << "falling behind is no reason to detach";
+        // Cycle 11 is the first after the stall: the stall's cycles were missed.
+        EXPECT_GE(held[10].stamp - held[9].stamp, kStallMs - 100);
+        for (size_t k = 11; k < held.size(); ++k)
+            EXPECT_GE(held[k].stamp, held[k - 1].stamp);
+        const std::vector<wxSHM::PairCounts> counts = shm.GetPairCounts();
+        EXPECT_GT(counts[0].missed, 100u) << "the stall's cycles are counted";
+        EXPECT_LT(counts[1].missed, counts[0].missed / 4) << "the other reader took on";
+        run->StopMeasuring();
+    }
+    {
+        shm.SetSilentLimit(300);
+        const int first = SetUpSharedMemory();
+        Reader silent(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 1, false);
+        Reader going(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 400);
+        run = std::make_unique<WTMeasuringRun>(owner);
+        ASSERT_TRUE(run->StartMeasuring());
+        const std::vector<Cycle> cycles = going.Take();
+        ASSERT_EQ(cycles.size(), 400u);
+        EXPECT_TRUE(owner.Ends().empty()) << "the run ended:" << Reasons(owner.Ends());
+        std::vector<unsigned> late;
+        ASSERT_TRUE(owner.WaitFor([&] { return !(late = shm.TakeLatePairs()).empty(); }, 5000));
+        EXPECT_EQ(late, std::vector<unsigned>{unsigned(first)});
+        run->StopMeasuring();
+        EXPECT_FALSE(run->IsFetching());
+        shm.SetSilentLimit(0);
+    }
+}
+
+// The start sequence again and again, with a plug-in whose reader starts late (its window is
+// still being built): every run's first cycle lies at 16 + 8n, the place the start values name,
+// and that plug-in takes it.
+TEST_F(MeasuringRun, EveryRunsFirstCycleIsAtTheStartOffset)
+{
+    Add(Ask("UTRMS", 1));
+    WTPluginConnection second{1002, -1};
+    WTRequest added;
+    ASSERT_EQ(owner.list.AddForPlugin(Ask("ITRMS", 1), &second, added, catalogue), 0);
+    shm.SetConsumedTimeout(kShortConsumedMs);
+    const uint32_t start = 16u + 8u * uint32_t(owner.list.GetValueCount());
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const int first = SetUpSharedMemory();
+        ASSERT_EQ(shm.GetCurrentOffset(), 8u);
+        ASSERT_EQ(shm.GetNextOffset(), start);
+        Reader early(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 5);
+        run = std::make_unique<WTMeasuringRun>(owner);
+        ASSERT_TRUE(run->StartMeasuring());
+        // Later than the writer's wait for a reader that keeps up, well within the first
+        // cycle's wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kShortConsumedMs * 2 + 10 * (round % 3)));
+        wxSHM late(false);
+        ASSERT_TRUE(late.Open() && late.OpenPair(static_cast<unsigned>(first)));
+        ASSERT_TRUE(late.WaitReadyFor(kGenerousMs));
+        EXPECT_EQ(late.GetCurrentOffset(), start) << "its first cycle is the run's first";
+        late.SignalConsumed();
+        EXPECT_EQ(early.Take().size(), 5u);
+        run->StopMeasuring();
+        EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
+    }
 }
 
 TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)

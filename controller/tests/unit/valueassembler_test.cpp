@@ -268,16 +268,17 @@ TEST(WTValueAssembler, LookupsReadTheBlockOffset)
     EXPECT_EQ(a.GetValueByName("NONE"), 0.0);
 }
 
-// Three plug-ins: the second stops consuming. The writer waits for it one consumed limit, then
-// leaves it behind: the cycle reaches the other two, the second is handed out as late and not
-// waited for again; a pair dropped because its plug-in went is not waited for at all.
+// Three plug-ins: the second does not wake for a cycle. The writer leaves it behind: the next
+// cycle reaches all three (the second takes it as its next), nothing is handed out to be
+// detached; a pair dropped because its plug-in went is not waited for at all.
 TEST(WTValueAssembler, HandOverThroughSharedMemory)
 {
     wxSHM shm(true);
     ASSERT_TRUE(shm.Create()) << shm.GetLastError();
-    shm.SetConsumedTimeout(50);
     const int first = shm.CreateSemaphores(3);
     ASSERT_GE(first, 0);
+    shm.SetConsumedTimeout(20);
+    shm.SetFirstCycleLimit(0);
     Owner owner;
     owner.shm = &shm;
     WTValueAssembler a(owner, {});
@@ -297,23 +298,20 @@ TEST(WTValueAssembler, HandOverThroughSharedMemory)
         ASSERT_TRUE(r.ReadCycle(layout, stamp, out));
         EXPECT_EQ(stamp, wantStamp);
         EXPECT_EQ(out[0], want);
+        r.SignalConsumed();
     };
     ASSERT_EQ(FeedCycle(a, 5000000, {FloatItem(230.0f)}), 3);
     ASSERT_EQ(a.FinishFrame(), 1);
-    for (wxSHM& r : readers)
-        read(r, 5000, 230.0);
-    readers[0].SignalConsumed();
-    readers[2].SignalConsumed();
+    EXPECT_EQ(shm.GetCurrentOffset(), 16u + 8u * 3u) << "a run's first cycle";
+    read(readers[0], 5000, 230.0);
+    read(readers[2], 5000, 230.0);
 
     ASSERT_EQ(FeedCycle(a, 6000000, {FloatItem(231.0f)}), 3);
     EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_DONE);
-    read(readers[0], 6000, 231.0);
-    read(readers[2], 6000, 231.0);
-    EXPECT_FALSE(readers[1].WaitReadyFor(10)) << "the late reader is not released";
-    EXPECT_EQ(shm.TakeLatePairs(), std::vector<unsigned>{unsigned(first + 1)});
-    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "handed out once";
-    readers[0].SignalConsumed();
-    readers[2].SignalConsumed();
+    for (wxSHM& r : readers)
+        read(r, 6000, 231.0);
+    EXPECT_EQ(shm.GetPairCounts().at(1).missed, 1u);
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "not ready once is no reason to detach";
 
     // The third plug-in goes: its pair is dropped, and the next cycle waits for neither.
     shm.SetConsumedTimeout(60000);
@@ -321,7 +319,9 @@ TEST(WTValueAssembler, HandOverThroughSharedMemory)
     ASSERT_EQ(FeedCycle(a, 7000000, {FloatItem(232.0f)}), 3);
     EXPECT_EQ(a.FinishFrame(), WTValueAssembler::FINISH_DONE);
     read(readers[0], 7000, 232.0);
-    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "a plug-in that went is no late one";
+    read(readers[1], 7000, 232.0);
+    EXPECT_FALSE(readers[2].WaitReadyFor(10)) << "a dropped pair is released no more";
+    EXPECT_TRUE(shm.TakeLatePairs().empty()) << "a plug-in that went is no silent one";
     shm.CloseSemaphores();
 }
 

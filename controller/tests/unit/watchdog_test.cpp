@@ -72,7 +72,14 @@ TEST_F(WatchdogTest, APluginThatOwesItsStopTooLongIsReportedAndDetached)
     owner.detach = true;
     g_clock = 1040; // 16 s after the report, whenever the watchdog read its clock for it
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
-    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK}) << "detached as if it had asked to close";
+    const std::vector<WTMessage> told = a.Take();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].GetType(), WTPROTOCOL_CLOSE) << "told why, to show it";
+    size_t at = 0;
+    std::string why;
+    EXPECT_TRUE(told[0].ReadText(at, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(told[1].GetType(), WTPROTOCOL_CLOSEACK) << "detached as if it had asked to close";
     EXPECT_EQ(host.GetConnections()[0]->number, 1002);
     EXPECT_FALSE(owner.flags & WTCtrlMode::kStopAckAwaited) << "the stop phase ended";
     EXPECT_EQ(b.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_START}) << "and the pending restart ran";
@@ -194,6 +201,49 @@ TEST_F(WatchdogTest, APluginThatOwesItsCloseOrItsConfigurationIsDetachedAndThePh
         host.StopWatchdog();
         host.DeleteAllPlugins();
     }
+}
+
+// The writer hands out a pair whose reader took nothing for the silent limit: its plug-in is
+// told why in message 19 and detached, the others stay. A plug-in that only fell behind is
+// never detached: its missed cycles are logged once, when the episode is over.
+TEST_F(WatchdogTest, ASilentReaderIsDetachedAndToldAndOneThatFellBehindIsOnlyLogged)
+{
+    FakePlugin silent, slow, fine;
+    for (FakePlugin* p : {&silent, &slow, &fine})
+        AcceptGreeted(host, *p)->pair = 7 + int32_t(&*p == &slow) + 2 * int32_t(&*p == &fine);
+    for (FakePlugin* p : {&silent, &slow, &fine})
+        p->Take();
+    owner.missed = {{7, 0}, {8, 0}, {9, 0}};
+    host.SetCaughtUpMs(30);
+    Start();
+    // Several pings see it falling behind, then one sees it caught up.
+    owner.missed[8] = 40;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->episodeFrom >= 0; }));
+    owner.missed[8] = 95;
+    PumpFor(owner.target, 10);
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[1]->episodeFrom < 0; }));
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "missed 95 measuring cycles")) << "one line, the whole count";
+    owner.missed[8] = 96;
+    PumpFor(owner.target, 150);
+    EXPECT_EQ(std::count_if(owner.logs.begin(), owner.logs.end(),
+                            [](const auto& l) { return l.second.Contains("fell behind"); }),
+              2)
+        << "a new episode, a new line";
+
+    owner.latePairs = {7};
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 2; }));
+    EXPECT_EQ(host.GetConnections()[0]->number, 1002);
+    EXPECT_EQ(host.GetConnections()[1]->number, 1003);
+    const std::vector<WTMessage> told = silent.Take();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0].GetType(), WTPROTOCOL_CLOSE);
+    size_t at = 0;
+    std::string why;
+    EXPECT_TRUE(told[0].ReadText(at, why));
+    EXPECT_NE(why.find("10 seconds"), std::string::npos) << why;
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "took no measured values for 10 seconds"));
+    EXPECT_TRUE(owner.Called("DropPluginRequests 1001"));
+    EXPECT_TRUE(slow.TakeTypes(false).empty()) << "the others are not touched";
 }
 
 } // namespace

@@ -208,6 +208,8 @@ void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
     if (!was) {
         Shutdown();
         m_closeReason = kLinkLost;
+        // Ended from the other side without a word: the window does not vanish without one.
+        TellWhyClosing(wxString());
         Raise(wtEVT_PLUGIN_CLOSE);
     }
     LeaveMainLoop();
@@ -330,6 +332,21 @@ void WTPlugApp::Shutdown()
     CloseHandshake();
     StopReader();
     m_shm.ClosePair();
+}
+
+void WTPlugApp::TellWhyClosing(const wxString& reason)
+{
+    if (m_told)
+        return;
+    m_told = true;
+    // The box's own loop must not read the link again.
+    if (m_link)
+        m_link->SetNotify(false);
+    const wxString text = reason.empty()
+                              ? _("The connection to Wattora was lost. The plugin closes.")
+                              : _("Wattora detached this plugin; it closes.") + "\n\n" + reason;
+    wxLogWarning("%s", text);
+    WTMessageBox(text, m_name.empty() ? wxString(_("Plugin")) : m_name, wxOK | wxICON_WARNING);
 }
 
 void WTPlugApp::LeaveMainLoop()
@@ -636,11 +653,17 @@ void WTPlugApp::Dispatch(const WTMessage& m)
     case WTPROTOCOL_START:
         OnStart();
         break;
-    case WTPROTOCOL_CLOSE:
+    case WTPROTOCOL_CLOSE: {
         m_closeReason = kControllerAsked;
+        // A close that carries a text is the controller detaching this plug-in: the window
+        // says why before it goes.
+        std::string why, bad;
+        if (m.GetLength() > 0 && WTPlugPayload::ReadText(m, why, bad) && !why.empty())
+            TellWhyClosing(wxString(why.c_str(), wxConvISO8859_1));
         Raise(wtEVT_PLUGIN_CLOSE);
         LeaveMainLoop();
         break;
+    }
     case WTPROTOCOL_SEMAPHORE:
         OnSemaphore(m);
         break;

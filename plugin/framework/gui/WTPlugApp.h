@@ -129,6 +129,9 @@ private:
     void Raise(wxEventType type);
     void Refuse(int32_t type, const std::string& why);
     void LeaveMainLoop();
+    // Shows why the plug-in ends when the controller ended it (reason: what the controller
+    // said; empty: the link was lost), once.
+    void TellWhyClosing(const wxString& reason);
 
     void OnConfig(const WTMessage& m);
     void OnLayout(const WTMessage& m);
@@ -165,6 +168,7 @@ private:
     bool m_busy = false;
     bool m_again = false;
     bool m_lostNoticed = false;
+    bool m_told = false;
 };
 
 } // namespace ovk
