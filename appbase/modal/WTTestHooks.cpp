@@ -12,6 +12,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -187,6 +188,20 @@ void DumpWindow(wxString& out, wxWindow* window, int depth)
             DumpWindow(out, child, depth + 1);
 }
 
+// The paints `window` (every shown top-level window when null) and its children asked for are
+// done now: the toolkit paints at a lower priority than the timers, and the command poller is
+// one of them.
+void FinishPaints(wxWindow* window)
+{
+    if (window) {
+        window->Update();
+        return;
+    }
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top->IsShown())
+            top->Update();
+}
+
 void CommandPoller::Notify()
 {
     HookState& state = State();
@@ -348,6 +363,9 @@ bool WTTestHooks::RunCommand(const wxString& line)
         DumpWindows(rest.empty() ? InDirectory("windows") : rest);
     } else if (name == "screenshot") {
         SaveScreenshot(rest);
+    } else if (name == "painted") {
+        FinishPaints(nullptr);
+        WTTestHooks::Report("painted", "token\t" + rest.BeforeFirst(' ') + "\n");
     } else {
         const auto& commands = State().commands;
         const auto it = commands.find(name);
@@ -371,13 +389,28 @@ bool WTTestHooks::DumpWindows(const wxString& path)
 
 bool WTTestHooks::SaveDialogScreenshot(wxDialog& dialog, const wxString& path)
 {
+    // The dialog's first paint comes once the display has mapped it at its size; until then
+    // its events are taken here. The limit only costs time when that paint never comes.
+    constexpr long kFirstPaintLimitMs = 30000;
+    bool painted = false;
+    auto onPaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    dialog.Bind(wxEVT_PAINT, onPaint);
     dialog.Show();
     dialog.Raise();
     wxGUIEventLoop loop;
+    wxStopWatch watch;
     wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(400);
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (painted || watch.Time() > kFirstPaintLimitMs)
+            loop.Exit();
+    });
+    timer.Start(10);
     loop.Run();
+    timer.Stop();
+    dialog.Unbind(wxEVT_PAINT, onPaint);
     return SaveScreenshot(path, &dialog);
 }
 
@@ -387,6 +420,7 @@ bool WTTestHooks::SaveScreenshot(const wxString& path, wxWindow* window)
         window = wxTheApp->GetTopWindow();
     if (window == nullptr)
         return false;
+    FinishPaints(window);
     const wxRect rect = window->GetScreenRect();
     wxScreenDC screen;
     wxBitmap bitmap(rect.width, rect.height);

@@ -61,7 +61,11 @@ public:
     //                   "dump [path]" writes "<dir>/windows" (every top-level window and its
     //                   children: class, label, name, shown/hidden, tab-separated, indented
     //                   by depth), "screenshot <path>" saves a PNG of the main frame's screen
-    //                   area; further commands through AddCommand.
+    //                   area once its windows have done the paints they asked for,
+    //                   "painted <token>" has every shown window do those paints and then
+    //                   writes "<dir>/painted" ("token\t<token>"): a picture of the screen
+    //                   taken after it shows what the program drew; further commands through
+    //                   AddCommand.
     // Returns whether the hooks are active.
     static bool ActivateFromEnvironment();
     static wxString GetDirectory();

@@ -544,6 +544,7 @@ wxString WTPlotFrame::Describe() const
     line("ycaption", yCaption->GetLabel());
     line("info1", infos->GetFirstLine());
     line("info2", infos->GetSecondLine());
+    line("info2painted", infos->GetPaintedLines().AfterFirst('\n'));
     line("hint", plot->hint->IsShown() ? "1\t" + plot->hint->text : wxString("0"));
     line("pointerqueries", wxString::Format("%lu", pointerQueries));
     line("focus", wxWindow::FindFocus() == plot ? "1" : "0");

@@ -21,6 +21,8 @@ public:
     // The two lines as they are drawn.
     wxString GetFirstLine() const;
     wxString GetSecondLine() const;
+    // The lines as the strip last painted them (empty before its first paint).
+    const wxString& GetPaintedLines() const { return painted; }
 
     unsigned long paintCount = 0; // tests count them
 

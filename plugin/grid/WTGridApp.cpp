@@ -32,6 +32,10 @@ void WTGridApp::AddTestCommands()
             return;
         const wxString token = words[0];
         words.RemoveAt(0);
+        // The paints the table asked for are done before they are counted: the toolkit paints
+        // at a lower priority than the timer that runs this, so on a loaded machine a refresh
+        // asked for long ago may still be waiting when the report is made.
+        m_frame->GetGrid()->GetGridWindow()->Update();
         WTTestHooks::Report("grid", "token\t" + token + "\n" + m_frame->Describe(words));
     });
     // Brings a row into view as the cursor keys do (no scroll event).

@@ -261,6 +261,7 @@ wxString WTHarmFrame::Describe() const
     line("maxhold", Exact(source->maxHold));
     line("lastrecord", wxString::Format("%u", source->lastRecord));
     line("xzoom", wxString::Format("%d", plot->xZoom));
+    line("sizefits", wxString::Format("%lu", plot->sizeFits));
     line("ymode", wxString::Format("%d", plot->yMode));
     line("yscale", Exact(plot->yScale));
     line("zero", wxString::Format("%d", plot->zeroPixel));

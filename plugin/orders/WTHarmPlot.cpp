@@ -13,6 +13,7 @@ WTHarmPlot::WTHarmPlot(wxWindow* parent)
 
 void WTHarmPlot::AdjustToSize()
 {
+    ++sizeFits;
     ZoomToWindow();
     wxPlotterWindow::AdjustToSize();
     if (harm && harm->maxHold > WTHarmSource::kBase)

@@ -95,6 +95,7 @@ void WTDisplayFrame::OnNewData()
 {
     // Only lines whose values changed are drawn again: nothing while paused or while the
     // values stand still.
+    ++reads;
     WTPlugSrc* src = WTPlugApp::Get().GetSource();
     const int count = src ? src->GetCount() : 0;
     if (count <= 0) {
@@ -128,8 +129,10 @@ void WTDisplayFrame::SetValues(const std::vector<double>& v, size_t columns)
                 changed = true;
             }
         }
-        if (changed && list->TextsChanged(n))
+        if (changed && list->TextsChanged(n)) {
             list->RefreshRow(n);
+            ++valueRedraws;
+        }
     }
 }
 
@@ -236,6 +239,8 @@ wxString WTDisplayFrame::Describe() const
     line("listbackground", rgb(list->GetBackgroundColour()));
     line("paused", paused ? "1" : "0");
     line("redraws", wxString::Format("%ld", list->GetRedrawCount()));
+    line("reads", wxString::Format("%ld", reads));
+    line("valueredraws", wxString::Format("%ld", valueRedraws));
     const wxFont& own = list->GetFont();
     line("windowfont", wxString::Format("%d\t", own.GetPointSize()) + own.GetFaceName());
     line("kept", wxString::Format("%zu", kept.size()));

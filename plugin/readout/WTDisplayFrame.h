@@ -51,6 +51,11 @@ private:
     std::vector<TiXmlElement> kept;
     WTDisplayRqList* list = nullptr;
     bool paused = false;
+    // For the test hooks: how often the newest values were read (each refresh tick reads
+    // them), and how many lines were drawn again because their values changed. The list is
+    // drawn again for more than that (a new size, a theme), which a test counts apart.
+    long reads = 0;
+    long valueRedraws = 0;
 };
 
 } // namespace ovk

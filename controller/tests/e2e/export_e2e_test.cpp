@@ -7,6 +7,7 @@
 #include "core/WTRecordFile.h"
 #include "core/WTRecordHeaderBase.h"
 #include "tests/support/WTConnectedRun.h"
+#include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTScriptedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -328,9 +329,10 @@ TEST_F(ExportE2E, Pictures)
     for (const Variant& v : variants)
         for (const char* which : {"shot", "harmshot"}) {
             View(path, v.args, v.env);
-            // The table plug-in that views the recording first, so that the dialog comes over it.
+            // The table plug-in that views the recording has drawn first, so that the dialog
+            // comes over it.
             ASSERT_TRUE(WaitUntil([this] { return run->State()["plugins"].Freq(';') == 1; }));
-            wxMilliSleep(500);
+            ovk::test::WTHookClient((run->hooks + "/plugin_grid").utf8_string()).Ask("painted");
             const wxString picture =
                 shots + (which == std::string("shot") ? "/export_dialog" : "/export_harmonics") + v.suffix + ".png";
             Export(wxString(which) + "=" + picture, dir + "/out/picture.csv");

@@ -89,10 +89,14 @@ std::map<wxString, wxString> PluginConfigs(const wxString& archive)
     return out;
 }
 
-void Screenshot(const char* name)
+// A picture of the whole screen once the controller and every plug-in have done the paints
+// they asked for.
+void Screenshot(ProgramRun& run, const char* name)
 {
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
-        wxMilliSleep(500); // the windows finish painting
+        WTHookClient(run.hooks.utf8_string()).Ask("painted");
+        for (const Plugin& p : kPlugins)
+            WTHookClient((run.hooks + "/" + p.program).utf8_string()).Ask("painted");
         const std::string command = "import -window root '" + std::string(dir) + "/" + name + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
@@ -174,7 +178,7 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     // A stop after an hour of recording (action 2, RecordStop).
     ASSERT_EQ(AskHook(first, "trigger duration 3600 2", "triggers"), "1");
     Measure(first);
-    Screenshot("project-before.png");
+    Screenshot(first, "project-before.png");
     first.Command("1007"); // Pause all: the project commands wait for a pause
 
     const wxString path = first.cwd + "/work place.wtp";
@@ -233,7 +237,7 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     EXPECT_NE(binary, std::string::npos) << received;
     EXPECT_EQ(AskHook(second, "trigger", "triggers"), "1") << "the trigger program is back";
     Measure(second);
-    Screenshot("project-after.png");
+    Screenshot(second, "project-after.png");
     second.Command("1007");
 
     // Saved again, the same plug-ins carry the same configurations (places and values).

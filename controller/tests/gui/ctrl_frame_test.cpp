@@ -169,8 +169,12 @@ TEST_F(Frame, ClosingWhileWorkersRunStopsThemBeforeTheInstrumentGoes)
     const int after = queries.load();
     test::PumpFor(50);
     EXPECT_EQ(queries.load(), after) << "the worker was stopped with the frame";
-    wxMilliSleep(50);
-    const std::string received = sim.Received();
+    // The last bytes may still be on their way to the instrument.
+    std::string received;
+    test::PumpUntil([&] {
+        received = sim.core->GetReceived();
+        return received.size() >= 4 && received.substr(received.size() - 4) == "GTL\n";
+    });
     EXPECT_TRUE(received.size() >= 4 && received.substr(received.size() - 4) == "GTL\n")
         << "the instrument goes back to local last: " << received;
     EXPECT_TRUE(sim.core->IsLocal());

@@ -2,7 +2,6 @@
 // real framing, socket, shared memory and semaphores), read back through its test hooks: the
 // plot's view, its column extremes, the information strip, the settings it gives back and
 // the image files it writes.
-#include "plugin/curves/wxPlotInfos.h"
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 using namespace ovk;
 using namespace ovk::test;
@@ -142,8 +140,7 @@ TEST_F(CurvesTest, ASteadyValueIsShownAcrossTheMiddle)
     const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
     if (std::getenv("WT_SCREENSHOT_DIR")) {
         // The strip repaints on its own timer; the picture should show the count.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * wxPlotInfos::kRefreshMs));
-        Plot();
+        p->AskUntil("plot", "", [](const auto& r) { return S(r, "info2painted") == "Plotted values: 120"; });
     }
     SaveScreenshot("plugin_curves_steady" + theme + ".png", "plot");
 

@@ -799,18 +799,14 @@ TEST_F(GridTest, OnlyNewRowsInViewAreRedrawn)
     };
     auto rows = [](long n) { return [n](const auto& r) { return WTPluginProcess::Number(r, "rows") == n; }; };
     // Away from the middle of the screen, where the windows of other cases run at the same
-    // time would cover it and have it repainted.
+    // time on a shared display would cover it and have it repainted (scripts/test gives each
+    // test program a display of its own).
     p->Command("size 400 300 870 700");
-    // What the refresh tick does once the rows are in, and what the window manager's exposure
-    // of a new window brings, is over after a few ticks (at most 230 ms each).
-    auto settled = [&](const std::string& rest) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        return p->Ask("grid", rest);
-    };
-
+    // A report that shows the rows in comes after the tick that took them, and the table
+    // finishes the paints that tick asked for before it counts them into a report.
     publish(0, 3);
     ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(3)), "rows"), 3) << p->Stderr();
-    const long before = WTPluginProcess::Number(settled(""), "cellpaints");
+    const long before = WTPluginProcess::Number(p->Ask("grid"), "cellpaints");
     publish(3, 5);
     auto grid = p->AskUntil("grid", "4", [&](const auto& r) {
         return WTPluginProcess::Number(r, "rows") == 5 && WTPluginProcess::Number(r, "cellpaints") > before;
@@ -820,14 +816,16 @@ TEST_F(GridTest, OnlyNewRowsInViewAreRedrawn)
 
     // Following off with the view at the top: the rows that fill it are drawn, the rest not.
     p->Command("follow 0");
+    // Commands are taken in order: once a report says so, no tick follows the new rows.
+    ASSERT_EQ(WTPluginProcess::Number(p->Ask("grid"), "follow"), 0);
     publish(5, 200);
     ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(200)), "rows"), 200);
-    const auto still = settled("");
+    const auto still = p->Ask("grid");
     ASSERT_EQ(WTPluginProcess::Number(still, "follow"), 0);
     ASSERT_EQ(WTPluginProcess::Number(still, "firstvisible"), 0);
     publish(200, 400);
     ASSERT_EQ(WTPluginProcess::Number(p->AskUntil("grid", "", rows(400)), "rows"), 400);
-    grid = settled("");
+    grid = p->Ask("grid");
     EXPECT_EQ(WTPluginProcess::Number(grid, "cellpaints"), WTPluginProcess::Number(still, "cellpaints"))
         << "rows below the view redraw nothing";
     EXPECT_EQ(WTPluginProcess::Number(grid, "firstvisible"), 0);

@@ -260,18 +260,21 @@ TEST_F(OrdersTest, ZoomStepsAndFitToTheWidth)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        // A resize fits every bar, and on a loaded machine the window's last size can arrive
-        // at any time: a step the plot area changed size in is taken again.
+        // Every size event fits every bar, and on a loaded machine the frame's last layout can
+        // come at any time, its size events then with the plot's size unchanged: a step that
+        // a size event came in is taken again.
         Report before, after;
         for (int attempt = 0; attempt < 5; ++attempt) {
             p->Command("xzoom " + std::to_string(k.from));
             before = Harm();
-            ASSERT_EQ(N(before, "xzoom"), k.from);
+            if (N(before, "xzoom") != k.from)
+                continue;
             p->Command(k.action);
             after = Harm();
-            if (S(after, "plotrect") == S(before, "plotrect"))
+            if (N(after, "sizefits") == N(before, "sizefits"))
                 break;
         }
+        ASSERT_EQ(N(before, "xzoom"), k.from);
         EXPECT_EQ(N(after, "xzoom"), k.xzoom);
         EXPECT_EQ(S(after, "yscale"), S(before, "yscale")) << "the y axis stays";
         EXPECT_EQ(S(after, "visible"), S(before, "visible"));

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <tinyxml.h>
 
 #include <cmath>
@@ -426,10 +424,13 @@ TEST_F(ReadoutTest, SettingsRoundTripAndCorruptValues)
 // lines keep theirs over a change of the system's theme, after which the list is drawn anew.
 TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
 {
-    // A few refresh ticks (at most 230 ms each) and the exposure of a new window.
+    // Two more readings of the newest values (a refresh tick each) from now on: what the
+    // ticks do with the values as they stand is done. Only the lines the ticks drew again for
+    // their values are counted; the list is drawn for its own layout as well, and on a loaded
+    // machine the window's last size can come at any time.
     auto settled = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        return Display();
+        const long from = N(Display(), "reads");
+        return DisplayUntil([&](const Report& r) { return N(r, "reads") >= from + 2; });
     };
     Live({kUrms, kUList});
     Publish(0, {230.5, 1.0, -2.25, 0.001});
@@ -437,21 +438,21 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
         return Texts(r, 0).size() == 1 && Texts(r, 0)[0].find("230") != std::string::npos;
     });
     ASSERT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"})) << p->Stderr();
-    const long drawn = N(settled(), "redraws");
+    const long drawn = N(settled(), "valueredraws");
     EXPECT_GT(drawn, 0);
-    EXPECT_EQ(N(settled(), "redraws"), drawn) << "values that stand still are not drawn again";
+    EXPECT_EQ(N(settled(), "valueredraws"), drawn) << "values that stand still are not drawn again";
 
     p->Command("check 6007 1");
-    const long paused = N(settled(), "redraws");
+    const long paused = N(settled(), "valueredraws");
     Publish(1, {100.0, 4.0, 5.0, 6.0});
     Publish(2, {101.0, 7.0, 8.0, 9.0});
     p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 3; });
     r = settled();
-    EXPECT_EQ(N(r, "redraws"), paused) << "paused, nothing is drawn";
+    EXPECT_EQ(N(r, "valueredraws"), paused) << "paused, nothing is drawn";
     EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
     p->Command("check 6007 0");
-    r = DisplayUntil([&](const Report& r) { return N(r, "redraws") > paused; });
-    EXPECT_GT(N(r, "redraws"), paused) << "continuing draws the newest values";
+    r = DisplayUntil([&](const Report& r) { return N(r, "valueredraws") > paused; });
+    EXPECT_GT(N(r, "valueredraws"), paused) << "continuing draws the newest values";
     EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
     EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000V", "8,00000V", "9,00000V"}));
 
