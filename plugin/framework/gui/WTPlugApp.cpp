@@ -208,7 +208,8 @@ void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
     if (!was) {
         Shutdown();
         m_closeReason = kLinkLost;
-        // Ended from the other side without a word: the window does not vanish without one.
+        // Ended from the other side without a word: say so, but wait for nobody, since the
+        // controller is gone (killed or crashed) and every plug-in ends within moments of it.
         TellWhyClosing(wxString());
         Raise(wtEVT_PLUGIN_CLOSE);
     }
@@ -346,7 +347,11 @@ void WTPlugApp::TellWhyClosing(const wxString& reason)
                               ? _("The connection to Wattora was lost. The plugin closes.")
                               : _("Wattora detached this plugin; it closes.") + "\n\n" + reason;
     wxLogWarning("%s", text);
-    WTMessageBox(text, m_name.empty() ? wxString(_("Plugin")) : m_name, wxOK | wxICON_WARNING);
+    // A detach comes from a controller that goes on: the user is told in a box before the
+    // window goes. A lost link leaves no one to answer, and a box would keep the plug-in
+    // running after its controller.
+    if (!reason.empty())
+        WTMessageBox(text, m_name.empty() ? wxString(_("Plugin")) : m_name, wxOK | wxICON_WARNING);
 }
 
 void WTPlugApp::LeaveMainLoop()
