@@ -12,6 +12,8 @@
 #include "ui/panels/KMXListBox.h"
 #include "ui/panels/WTDeviceEvents.h"
 #include "ui/WTLog.h"
+#include "ui/WTLogWnd.h"
+#include "ui/WTMainWindow.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,28 @@
 
 using namespace ovk;
 using wttest::SimInstrument;
+
+namespace {
+
+// The log's main window, so that what the panel logs lands in a log window the test reads.
+class LoggingFrame : public wxFrame, public WTMainWindow
+{
+public:
+    LoggingFrame() : wxFrame(nullptr, wxID_ANY, "search", wxDefaultPosition, wxSize(700, 300))
+    {
+        m_log = new WTLogWnd(this);
+    }
+    wxFrame* GetFrame() override { return this; }
+    WTLogWnd* GetLogWindow() override { return m_log; }
+    WTBubbleArea* GetBubbleArea() override { return nullptr; }
+    void OpenRecording(const wxString&) override {}
+    void OpenProject(const wxString&) override {}
+
+private:
+    WTLogWnd* m_log;
+};
+
+} // namespace
 
 TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
 {
@@ -46,19 +70,13 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     delete wxConfigBase::Set(config);
     config->Write(DevicePanel::kExtraPortsKey, wxString(a.link + "," + b.link + "," + c.link));
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "search", wxDefaultPosition, wxSize(700, 300));
+    auto* frame = new LoggingFrame;
+    wxTheApp->SetTopWindow(frame);
     auto* panel = new DevicePanel(DeviceData(), "", frame);
     std::vector<DeviceData> chosen;
     int complete = 0;
     frame->Bind(OVKEVT_DEVICE_CHOSEN, [&chosen](OVKEvent& e) { chosen.push_back(e.GetDeviceData()); });
     frame->Bind(OVKEVT_SEARCH_COMPLETE, [&complete](OVKEvent&) { ++complete; });
-    std::vector<wxString> logged;
-    auto logger = [&logged](WTEvent& e) {
-        if (e.GetInt() == WTLog::kWarning)
-            logged.push_back(e.GetString());
-        e.Skip();
-    };
-    WTLog::Get().Bind(WTEVT_LOG, logger);
     frame->Show();
 
     ASSERT_EQ(panel->StartSearch(), 0);
@@ -76,10 +94,14 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     EXPECT_EQ(panel->GetDevice(), chosen[0]);
     EXPECT_TRUE(panel->GetPage()->GetState().connected);
     // This machine has no GPIB: the search says so in the log, not in a box.
+    ASSERT_TRUE(test::PumpUntil([&] { return WTLog::Get().GetWaitingCount() == 0; }, 20000));
+    std::vector<wxString> logged;
+    for (const WTLogEntry& e : frame->GetLogWindow()->GetEntries())
+        if (e.level == WTLog::kWarning)
+            logged.push_back(e.message);
     EXPECT_NE(std::find(logged.begin(), logged.end(), "GPIB is not available"), logged.end());
     for (const WTTestHooks::Record& shown : WTTestHooks::TakeRecords())
         EXPECT_FALSE(shown.message.Contains("GPIB")) << shown.kind << ": " << shown.message;
-    WTLog::Get().Unbind(WTEVT_LOG, logger);
 
     // The user picks the third row.
     wxCommandEvent pick(wxEVT_LISTBOX, panel->GetList()->GetId());
