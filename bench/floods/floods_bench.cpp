@@ -22,6 +22,7 @@
 
 #include "controller/tests/e2e/WTFloodSteps.h"
 
+#include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 
 #include <cstdlib>
@@ -119,14 +120,7 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("WT_APP_DIR"))
         ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
-    // Shared-memory names and files of its own, so that tests running beside it never meet
-    // its controller.
-    if (!std::getenv("WATTORA_IPC_PREFIX"))
-        ::setenv("WATTORA_IPC_PREFIX", ("f" + std::to_string(getpid()) + "_").c_str(), 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
-    if (::mkdtemp(dir.data()))
-        ::setenv("TMPDIR", dir.c_str(), 1);
+    const benchrun::PrivateRun run("f");
     const char* goal = "BM_Goal/iterations:1/manual_time";
     benchratio::RunWithRatios(&argc, argv,
                               {

@@ -50,6 +50,7 @@
 // cairo some 23 %, pango and harfbuzz laying out the labels 14 %, GTK, GDK, GLib and GObject
 // 29 %, the kernel 11 % (the X connection), allocations and copies 11 %, wxWidgets 8 %, its
 // own drawing code 1 %.
+#include "bench/BenchPrivateRun.h"
 #include "bench/BenchRatio.h"
 #include "bench/bareframe/BareFrameRun.h"
 #include "tests/support/WTPluginTestSteps.h"
@@ -342,12 +343,7 @@ int main(int argc, char** argv)
         ::setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
     // Shared-memory names and files of its own, as the tests have (tests/isolate), so that
     // tests running beside it never meet its controller.
-    if (!std::getenv("WATTORA_IPC_PREFIX"))
-        ::setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid()) + "_").c_str(), 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
-    if (::mkdtemp(dir.data()))
-        ::setenv("TMPDIR", dir.c_str(), 1);
+    const benchrun::PrivateRun run("b");
     const double idle = 0.5 / 3.0; // 0.5 % of a core against the 3 % budget
     benchratio::RunWithRatios(&argc, argv,
                               {
@@ -385,6 +381,5 @@ int main(int argc, char** argv)
                                   {"harmonics no values / bare idle + hooks", "BM_Harmonics/NoValues/iterations:1/manual_time",
                                    "BM_Bare/IdleHooks/iterations:1/manual_time", false, 0},
                               });
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -38,6 +38,7 @@
 // nothing else. In "still" the text and the grid draw nothing, in "stopped" none does and no
 // cycle arrives. "Cpu/bare_<phase>/bare_<picture>" is their CPU; the ratio lines
 // "<plug-in> <phase> / bare_<picture>" set each plug-in against the bare frame of its picture.
+#include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 #include "../bareframe/BareFrameRun.h"
 
@@ -371,21 +372,7 @@ int main(int argc, char** argv)
     wxInitializer init;
     if (!std::getenv("WT_APP_DIR"))
         setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
-    // The shared memory and semaphores of this run's own, beside any other controller.
-    if (!std::getenv("WATTORA_IPC_PREFIX"))
-        setenv("WATTORA_IPC_PREFIX", ("b" + std::to_string(getpid())).c_str(), 1);
-    // Files of its own, the simulator's link among them: a second run at the same time (another
-    // checkout's) would otherwise take over "ttyBenchPlugins" and its controller lose the link.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
-    if (::mkdtemp(dir.data()))
-        setenv("TMPDIR", dir.c_str(), 1);
-    else
-        dir.clear();
-    const std::unique_ptr<std::string, void (*)(std::string*)> removeDir(&dir, [](std::string* d) {
-        if (!d->empty())
-            std::filesystem::remove_all(*d);
-    });
+    const benchrun::PrivateRun run("b");
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_plugins: needs a display (run it under xvfb-run)\n");
         return 1;

@@ -15,6 +15,7 @@
 // as standing still, as it does to a person. Run it under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stall
 // WT_BENCH_SECONDS sets each phase (default 90 s).
+#include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 
 #include "tests/support/WTPluginProcess.h"
@@ -263,18 +264,7 @@ int main(int argc, char** argv)
     wxInitializer init;
     if (!std::getenv("WT_APP_DIR"))
         setenv("WT_APP_DIR", WT_BENCH_APP_DIR, 1);
-    if (!std::getenv("WATTORA_IPC_PREFIX"))
-        setenv("WATTORA_IPC_PREFIX", ("s" + std::to_string(getpid())).c_str(), 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/wt-bench.XXXXXX";
-    if (::mkdtemp(dir.data()))
-        setenv("TMPDIR", dir.c_str(), 1);
-    else
-        dir.clear();
-    const std::unique_ptr<std::string, void (*)(std::string*)> removeDir(&dir, [](std::string* d) {
-        if (!d->empty())
-            std::filesystem::remove_all(*d);
-    });
+    const benchrun::PrivateRun run("s");
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_stall: needs a display (run it under xvfb-run)\n");
         return 1;
