@@ -31,6 +31,9 @@ constexpr long kStartLimitMs = 90000;
 constexpr long kExitLimitMs = 60000;
 // Upper bound for the program to answer a state query or reach a state it is moving to.
 constexpr long kStateLimitMs = 10000;
+// A plug-in program started by the controller has connected and named itself: a toolkit start,
+// which under the sanitizers on a loaded machine takes far longer than a state change.
+constexpr long kPluginStartLimitMs = 60000;
 
 inline wxString Env(const char* name)
 {

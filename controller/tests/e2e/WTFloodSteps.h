@@ -276,7 +276,7 @@ public:
         port = static_cast<int>(p);
         ASSERT_EQ(wttest::WaitFor(*run, "connected", "1")["connected"], "1");
         run->Command("link kmx://plugins/start?" + grid);
-        ASSERT_EQ(wttest::WaitFor(*run, "plugins", "1001:Table #1001;")["plugins"], "1001:Table #1001;");
+        ASSERT_EQ(wttest::WaitFor(*run, "plugins", "1001:Table #1001;", wttest::kPluginStartLimitMs)["plugins"], "1001:Table #1001;");
         table = std::make_unique<ovk::test::WTHookClient>((run->hooks + "/plugin_grid").utf8_string());
         ovk::WTRequest r;
         r.Set("UTRMS", "UTRMS", ovk::KMXModeSet(31), 2, "", 1, -1, -1);

@@ -299,7 +299,7 @@ TEST_F(HostE2E, TheTablePluginStartsFromItsLinkAndClosesOnQuit)
     Start(run, kmx.Config());
     ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
     run.Command("link kmx://plugins/start?" + grid);
-    auto state = WaitFor(run, "plugins", "1001:Table #1001;");
+    auto state = WaitFor(run, "plugins", "1001:Table #1001;", wttest::kPluginStartLimitMs);
     EXPECT_EQ(state["plugins"], "1001:Table #1001;");
     EXPECT_EQ(state["mode"], "1");
     // Quitting closes it through the handshake; its going ends the controller.

@@ -68,7 +68,7 @@ TEST(TableE2E, TheTableShowsTheSimulatorsValuesAndEndsWithTheController)
     ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
 
     run.Command("link kmx://plugins/start?" + grid);
-    ASSERT_EQ(WaitFor(run, "plugins", "1001:Table #1001;")["plugins"], "1001:Table #1001;");
+    ASSERT_EQ(WaitFor(run, "plugins", "1001:Table #1001;", wttest::kPluginStartLimitMs)["plugins"], "1001:Table #1001;");
     // A plug-in the controller started works in a folder of the controller's hook directory.
     WTHookClient table((run.hooks + "/plugin_grid").utf8_string());
 
