@@ -115,11 +115,21 @@ TEST(TableE2E, TheTableShowsTheSimulatorsValuesAndEndsWithTheController)
             start = s;
     }
     ASSERT_GE(start, 0) << WTPluginProcess::Cell(report, 0, 0);
-    for (int row = 0; row < rows; ++row) {
-        for (int k = 0; k < 4; ++k) {
-            const std::string cell = WTPluginProcess::Cell(report, row, k);
-            ASSERT_TRUE(near(CellNumber(cell), expected(columns[k], start + row))) << row << "," << k << ": " << cell;
+    // Each row is a later step of the simulator than the row before it: the next one, unless the
+    // table fell behind on a loaded machine, when the hand-over leaves it behind and it takes the
+    // newest cycle (the cycles it missed are counted by the controller, not shown).
+    long step = start;
+    for (int row = 1; row < rows; ++row) {
+        long next = -1;
+        for (long s = step + 1; s <= step + 1000 && next < 0; ++s) {
+            bool all = true;
+            for (int k = 0; k < 4 && all; ++k)
+                all = near(CellNumber(WTPluginProcess::Cell(report, row, k)), expected(columns[k], s));
+            if (all)
+                next = s;
         }
+        ASSERT_GE(next, 0) << "row " << row << " after step " << step << ": " << WTPluginProcess::Cell(report, row, 0);
+        step = next;
     }
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         table.Command(std::string("screenshot ") + dir + "/table_e2e.png");
