@@ -125,4 +125,14 @@ void WTCtrlDataPath::CheckMeasuringValueTriggers(const std::vector<double>& valu
     m_session.GetTriggers().CheckMeasuringValueTriggers(values);
 }
 
+bool WTCtrlDataPath::HasRecordingStarted() const
+{
+    return m_session.GetTriggers().HasRecordingStarted();
+}
+
+bool WTCtrlDataPath::HasRecordingStopped() const
+{
+    return m_session.GetTriggers().HasRecordingStopped();
+}
+
 } // namespace ovk

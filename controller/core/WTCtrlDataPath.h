@@ -62,6 +62,8 @@ public:
     void CheckDigitalInputsTriggers(int inputs) override;
     std::vector<WTRequest> GetMeasuringValueRequests() const override;
     void CheckMeasuringValueTriggers(const std::vector<double>& values) override;
+    bool HasRecordingStarted() const override;
+    bool HasRecordingStopped() const override;
 
     // The acquisition thread reads the mode; the session tells it before every start.
     void SyncMode();

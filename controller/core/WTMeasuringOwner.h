@@ -33,6 +33,9 @@ public:
     virtual void CheckDigitalInputsTriggers(int inputs) = 0;
     virtual std::vector<WTRequest> GetMeasuringValueRequests() const = 0;
     virtual void CheckMeasuringValueTriggers(const std::vector<double>& values) = 0;
+    // Whether a start trigger fired, and a stop trigger after it, since the program was armed.
+    virtual bool HasRecordingStarted() const { return false; }
+    virtual bool HasRecordingStopped() const { return false; }
 };
 
 class WTMeasuringOwner

@@ -172,6 +172,14 @@ void WTMeasuringRun::EvaluateTriggers()
     for (size_t i = 0; i < requests.size(); ++i)
         m_triggerValues[i] = m_assembler.GetValueOf(requests[i]);
     triggers->CheckMeasuringValueTriggers(m_triggerValues);
+    // The rows follow the triggers from the cycle they fired on. The window still does the
+    // rest (what it shows, stopping the plug-ins) when its posted event comes, which on a busy
+    // desktop was seconds later: a recording of one second's duration held five, and one that
+    // started late lost the cycles after its start.
+    if (triggers->HasRecordingStopped())
+        m_assembler.SetRecordEvery(false);
+    else if (triggers->HasRecordingStarted())
+        m_assembler.SetRecordEvery(true);
 }
 
 wxString WTMeasuringRun::DescribeEnd(int reason)

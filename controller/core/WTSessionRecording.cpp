@@ -207,7 +207,11 @@ void WTSessionRecording::SetRecordFolder(const wxString& folder)
 
 void WTSessionRecording::SetWriteEveryCycle(bool every)
 {
-    // On: WriteLatestFrame(true). Off must not write a step, so it is the flag alone.
+    // On: WriteLatestFrame(true). Off must not write a step, so it is the flag alone. A start
+    // whose event comes after the stop trigger fired (the acquisition thread ended the rows
+    // already) writes nothing more.
+    if (every && m_session.GetTriggers().HasRecordingStopped())
+        return;
     if (every)
         m_session.GetAssembler().WriteLatestFrame(true);
     else

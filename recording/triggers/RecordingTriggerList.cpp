@@ -120,6 +120,7 @@ void RecordingTriggerList::CopyProgram(const RecordingTriggerList& other)
     m_digital = other.m_digital;
     m_lastEvaluation = other.m_lastEvaluation;
     m_recordingStart = other.m_recordingStart;
+    m_stopFired = other.m_stopFired;
 }
 
 RecordingTriggerList::RecordingTriggerList(const RecordingTriggerList& other)
@@ -316,6 +317,7 @@ void RecordingTriggerList::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_recordingStart = wxDateTime();
+    m_stopFired = false;
     ForEachList(*this, [](auto& list) {
         for (auto& t : list)
             t.ClearFired();
@@ -432,8 +434,10 @@ void RecordingTriggerList::Fire(RecordingTrigger& trigger)
         type = EVT_TRIGGER_RECORD_START;
         break;
     case RecordStop:
-        if (m_recordingStart.IsValid())
+        if (m_recordingStart.IsValid()) {
             type = EVT_TRIGGER_RECORD_STOP;
+            m_stopFired = true;
+        }
         break;
     case FetchSamplingValues:
         type = EVT_TRIGGER_FETCH_SAMPLING_VALUES;
@@ -456,6 +460,18 @@ wxDateTime RecordingTriggerList::GetRecordingStart() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_recordingStart;
+}
+
+bool RecordingTriggerList::HasRecordingStarted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordingStart.IsValid();
+}
+
+bool RecordingTriggerList::HasRecordingStopped() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopFired;
 }
 
 std::vector<TimeTrigger> RecordingTriggerList::GetTimeTriggers() const

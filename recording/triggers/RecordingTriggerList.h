@@ -101,6 +101,10 @@ public:
 
     wxDateTime GetLastEvaluation() const;
     wxDateTime GetRecordingStart() const;
+    // Since the last Reset: a start trigger fired; a stop trigger fired after it. Read by the
+    // acquisition thread, which writes the rows between the two itself.
+    bool HasRecordingStarted() const;
+    bool HasRecordingStopped() const;
 
     // Copies of the lists, for the dialog's pages and the tests.
     std::vector<TimeTrigger> GetTimeTriggers() const;
@@ -136,6 +140,7 @@ private:
     std::vector<DigitalInputsTrigger> m_digital;
     wxDateTime m_lastEvaluation;
     wxDateTime m_recordingStart;
+    bool m_stopFired = false;
     wxEvtHandler* m_handler = nullptr;
 };
 

@@ -11,7 +11,8 @@
 //   auto name = c.Expect(WTPROTOCOL_HELLO); // the plug-in's answer
 //
 // Waits have an upper bound (kWaitMs) for what normally takes milliseconds; reaching it is a
-// test failure, never something a test relies on.
+// test failure, never something a test relies on, so it is generous: a controller under
+// AddressSanitizer beside other tests on a loaded machine took more than ten seconds to greet.
 #include "core/WTMessage.h"
 #include "core/WTRecordFile.h"
 #include "core/WTRequest.h"
@@ -28,7 +29,7 @@ namespace ovk::test {
 class WTScriptedController
 {
 public:
-    static constexpr int kWaitMs = 10000;
+    static constexpr int kWaitMs = 60000;
 
     WTScriptedController();
     ~WTScriptedController();

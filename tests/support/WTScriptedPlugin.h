@@ -9,7 +9,8 @@
 //   EXPECT_EQ(p.Status(), 0);
 //
 // Waits have an upper bound (kWaitMs) for what normally takes milliseconds; reaching it is a
-// test failure, never something a test relies on.
+// test failure, never something a test relies on, so it is generous: a controller under
+// AddressSanitizer beside other tests on a loaded machine took more than ten seconds to greet.
 #include "core/WTMessage.h"
 #include "core/WTRequest.h"
 #include "core/WTSocket.h"
@@ -23,7 +24,7 @@ namespace ovk::test {
 class WTScriptedPlugin
 {
 public:
-    static constexpr int kWaitMs = 10000;
+    static constexpr int kWaitMs = 60000;
 
     bool Connect(int port);
     bool IsConnected() const { return m_socket.IsConnected(); }

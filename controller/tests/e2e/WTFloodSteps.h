@@ -34,9 +34,18 @@
 
 namespace wtflood {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under a sanitizer every allocation takes a stack walk, and a refused value a thousand
+// allocations or so: the full floods took minutes (and passed the limit below on a loaded
+// machine). The sanitizer builds meet the same paths with a tenth of the messages; the cost the
+// floods are there to show is the normal build's.
+inline constexpr int kFloodScale = 10;
+#else
+inline constexpr int kFloodScale = 1;
+#endif
 inline constexpr int kConnections = 1000;
-inline constexpr int kAddValueMessages = 10000;
-inline constexpr int kLogEntries = 20000;
+inline constexpr int kAddValueMessages = 10000 / kFloodScale;
+inline constexpr int kLogEntries = 20000 / kFloodScale;
 // Only a broken program takes this long to settle a flood.
 inline constexpr long kFloodLimitMs = 180000;
 
@@ -194,6 +203,21 @@ inline ConnectionFlood FloodConnections(int port, int n)
     }
     flood.seconds = SecondsSince(start);
     return flood;
+}
+
+// Connects and names a plug-in once the controller has let the flood's connections go: until it
+// has noticed them closed, they still count as unnamed ones and a new connection is refused
+// (under a sanitizer on a loaded machine that took seconds).
+inline bool ConnectAfterFlood(ovk::test::WTScriptedPlugin& plugin, int port, const std::string& name)
+{
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        if (plugin.Connect(port) && plugin.Greet(name))
+            return true;
+        plugin.Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (SecondsSince(start) * 1000 < kFloodLimitMs);
+    return false;
 }
 
 // Sends n add-value messages of a value the instrument does not have, then asks for the status,

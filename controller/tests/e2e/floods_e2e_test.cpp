@@ -78,7 +78,7 @@ TEST(FloodsE2E, ConnectionsValuesAndLogEntriesCostABoundedAmountBesideAMeasuring
     double seconds = 0;
     {
         ovk::test::WTScriptedPlugin flood;
-        ASSERT_TRUE(flood.Connect(setup.port) && flood.Greet("Flood"));
+        ASSERT_TRUE(wtflood::ConnectAfterFlood(flood, setup.port, "Flood"));
         wtflood::RoundTrips sampler(run);
         seconds = wtflood::FloodAddValues(flood, wtflood::kAddValueMessages);
         trips = sampler.Stop();
@@ -98,7 +98,7 @@ TEST(FloodsE2E, ConnectionsValuesAndLogEntriesCostABoundedAmountBesideAMeasuring
     // 3. Twenty thousand log entries at once, each another text.
     {
         ovk::test::WTScriptedPlugin flood;
-        ASSERT_TRUE(flood.Connect(setup.port) && flood.Greet("Logger"));
+        ASSERT_TRUE(wtflood::ConnectAfterFlood(flood, setup.port, "Logger"));
         wtflood::RoundTrips sampler(run);
         seconds = wtflood::FloodLog(run, flood, wtflood::kLogEntries);
         trips = sampler.Stop();

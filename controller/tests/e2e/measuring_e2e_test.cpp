@@ -231,9 +231,10 @@ TEST_F(MeasuringE2E, AVanishedOrHungPluginDoesNotStopTheOthers)
         EXPECT_LT(gap, 2500);
         for (size_t k = 1; k < cycles.size(); ++k)
             ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp) << "cycle " << k;
-        const auto state = State(*run);
-        EXPECT_TRUE(state.at("plugins").Contains("Steady"));
-        EXPECT_FALSE(state.at("plugins").Contains("Faulty"));
+        // A plug-in that closed its end is gone once the controller has read that end.
+        auto state = run->StateWhen([](auto& s) { return !s["plugins"].Contains("Faulty"); });
+        EXPECT_TRUE(state["plugins"].Contains("Steady"));
+        EXPECT_FALSE(state["plugins"].Contains("Faulty"));
         if (!vanish) {
             EXPECT_TRUE(run->Hook("state").Contains("took no measured values for 1 seconds")) << run->Hook("state");
         }

@@ -279,9 +279,10 @@ TEST_F(RecordingE2E, EventRecordingStartsOnAMeasuredValueAndStopsAfterItsDuratio
     for (int k = 0; k < rows; ++k)
         ASSERT_EQ(file.GetValue(k, 2), 300.0) << "row " << k << " is from before the start trigger";
     ExpectTimeColumns(file, false);
-    const int64_t span = file.GetStamp(rows - 1) - file.GetStamp(0);
-    EXPECT_LE(span, 1000 + 2000) << "a second after the start, plus the time the stop takes to act";
-    EXPECT_GE(span, 200);
+    // The start fired at a cycle before the first row, the stop at the cycle of the last one:
+    // every row before that is within the second, however late the window heard of either.
+    EXPECT_LE(file.GetStamp(rows - 2) - file.GetStamp(0), 1000) << "rows after the duration ended";
+    EXPECT_GE(file.GetStamp(rows - 1) - file.GetStamp(0), 200);
 }
 
 TEST_F(RecordingE2E, DigitalInputsOfAKMX8StartTheRecordingThroughBothInputWords)

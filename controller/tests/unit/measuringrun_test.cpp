@@ -4,6 +4,7 @@
 
 #include "controller/core/WTMeasuringRun.h"
 #include "controller/core/WTPluginConnection.h"
+#include "core/WTRecordFile.h"
 #include "instrument/catalogue/KMXCommandDatabase.h"
 #include "instrument/tests/SimLink.h"
 
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -519,7 +522,10 @@ struct Triggers : WTCycleTriggers
     void CheckDigitalInputsTriggers(int w) override { words.push_back(w); }
     std::vector<WTRequest> GetMeasuringValueRequests() const override { return requests; }
     void CheckMeasuringValueTriggers(const std::vector<double>& v) override { values.push_back(v); }
+    bool HasRecordingStarted() const override { return started; }
+    bool HasRecordingStopped() const override { return stopped; }
 
+    bool started = false, stopped = false;
     std::vector<WTRequest> requests;
     std::vector<std::pair<int64_t, int>> times;
     std::vector<int> words;
@@ -562,4 +568,45 @@ TEST(MeasuringRunBatch, TriggersAndDroppedCycles)
     EXPECT_FALSE(run.ProcessValues(cycle, cycle + 4)) << "nothing is assembled after the end";
     EXPECT_EQ(owner.Ends().size(), 1u);
     EXPECT_FALSE(WTMeasuringRun::DescribeEnd(WTMeasuringRun::END_CLOCK_BACK).empty());
+}
+
+// The rows of an event recording begin and end at the cycle a trigger fired on, not when the
+// window hears of it.
+TEST(MeasuringRunBatch, RowsFollowTheTriggersAtTheirCycle)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/triggered.wtr";
+    const std::vector<WTRequest> requests{datapath_test::DateMs(), datapath_test::TimeMs()};
+    WTRecordFile file(WTRecordFile::TypeValues, WTRecordFile::CreateHeader(requests));
+    ASSERT_TRUE(file.Create(path)) << file.GetLastError();
+    Owner owner;
+    for (const WTRequest& r : requests)
+        owner.list.AddForController(r);
+    Triggers triggers;
+    owner.triggers = &triggers;
+    owner.record = &file;
+    owner.mode = 3;
+    owner.eventRecording = true;
+    WTMeasuringRun run(owner);
+    run.GetAssembler().Reset(owner.list.GetBlocks());
+    uint64_t us = 1700000000123456ull;
+    auto cycle = [&] {
+        us += 5000;
+        const uint32_t items[] = {uint32_t(us >> 32), uint32_t(us)};
+        return run.ProcessValues(items, items + 2);
+    };
+    ASSERT_TRUE(cycle());
+    triggers.started = true;
+    ASSERT_TRUE(cycle()); // the start fires after this cycle's row would have gone
+    EXPECT_EQ(file.GetRowCount(), 0);
+    ASSERT_TRUE(cycle() && cycle());
+    EXPECT_EQ(file.GetRowCount(), 2);
+    triggers.stopped = true;
+    ASSERT_TRUE(cycle()); // the cycle the stop fires on is the last row
+    EXPECT_EQ(file.GetRowCount(), 3);
+    run.GetAssembler().SetRecordEvery(true); // a start the window handled late
+    ASSERT_TRUE(cycle() && cycle());
+    EXPECT_EQ(file.GetRowCount(), 4) << "the stop holds from the next cycle on";
+    EXPECT_TRUE(file.Finish());
+    std::remove(path.c_str());
 }
