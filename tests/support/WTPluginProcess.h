@@ -35,7 +35,9 @@ namespace ovk::test {
 class WTHookClient
 {
 public:
-    static constexpr int kLimitMs = 15000;
+    // A wait that only a broken program reaches, so a generous one: under AddressSanitizer on a
+    // loaded machine the configuration plug-in took more than 15 s to show its pages.
+    static constexpr int kLimitMs = 60000;
 
     // Lines of a report, by their first tab-separated word.
     using Report = std::multimap<std::string, std::vector<std::string>>;
