@@ -34,6 +34,19 @@ long N(const Report& r, const std::string& key, size_t field = 0)
     return ovk::test::WTPluginProcess::Number(r, key, field);
 }
 
+// A report as its lines, for a failure's message.
+std::string Lines(const Report& r)
+{
+    std::string out;
+    for (const auto& [key, fields] : r) {
+        out += key;
+        for (const std::string& f : fields)
+            out += "\t" + f;
+        out += "\n";
+    }
+    return out;
+}
+
 long ParsedPages(const Report& r)
 {
     long n = 0;
@@ -151,7 +164,8 @@ TEST(SetupE2E, FromAnIdleControllerThePagesComeAndARangeReachesTheInstrument)
     ovk::KMXSimCore* core = bench.core.get();
     core->ClearTranscript();
     const auto pages = bench.StartSetup("#1001");
-    ASSERT_EQ(ParsedPages(pages), 4) << run.Hook("state");
+    ASSERT_EQ(ParsedPages(pages), 4) << Lines(pages) << "the instrument received:\n"
+                                     << core->GetReceived() << run.Hook("state");
     EXPECT_EQ(N(pages, "polling"), 1);
     EXPECT_EQ(run.State()["exclusive"], "1001");
 
