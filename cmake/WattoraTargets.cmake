@@ -210,7 +210,11 @@ function(wt_test name)
     add_test(NAME ${name}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/isolate $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    if(NOT A_TIMEOUT)
+    if(NOT A_TIMEOUT AND A_LABEL STREQUAL "e2e")
+        # A program of a user's scenes with the real programs: minutes under the sanitizers on a
+        # loaded machine. The limit only ends a hung one.
+        set(A_TIMEOUT 1800)
+    elseif(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}

@@ -107,6 +107,11 @@ public:
         if (m_pid == 0) {
             setenv("HOME", home.utf8_string().c_str(), 1);
             setenv("WATTORA_TEST_HOOKS", hooks.utf8_string().c_str(), 1);
+            // The plug-ins it starts wait for the answer to their status question as a broken
+            // controller's limit only: under AddressSanitizer on a loaded machine the answer to
+            // a first exclusive request took more than the 5 s a plug-in waits by default, and
+            // the configuration plug-in took the grant for a refusal.
+            setenv("WATTORA_PLUGIN_STATUS_WAIT_MS", "60000", 0);
             for (const auto& [name, value] : environment)
                 setenv(name.c_str(), value.c_str(), 1);
             if (chdir(cwd.utf8_string().c_str()) != 0)

@@ -54,7 +54,7 @@ ovk::WTRequest Ask(const char* name, int channel)
     return r;
 }
 
-bool WaitUntil(const std::function<bool()>& done, long ms = 15000)
+bool WaitUntil(const std::function<bool()>& done, long ms = 60000)
 {
     wxStopWatch watch;
     while (!done()) {
