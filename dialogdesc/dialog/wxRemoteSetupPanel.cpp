@@ -100,10 +100,14 @@ bool wxRemoteSetupPanel::IsSupported()
         return false;
     const KMXRemoteLimits& limits = KMXRemoteLimits::Get();
     const size_t length = std::strlen(KMXD_PROBE_QUERY);
-    if (m_io->Writev(KMXD_PROBE_QUERY, length, limits.probeWriteMs) != static_cast<int>(length))
-        return false;
     std::string reply;
-    m_io->ReadUntilEOS(reply, "\n", limits.probeReadMs, '"');
+    // A reply of any length decides; only silence is asked again. A late answer to an
+    // earlier probe is then the one read, as nothing is drained in between.
+    for (int attempt = 0; attempt < m_probeAttempts && reply.empty(); ++attempt) {
+        if (m_io->Writev(KMXD_PROBE_QUERY, length, limits.probeWriteMs) != static_cast<int>(length))
+            return false;
+        m_io->ReadUntilEOS(reply, "\n", limits.probeReadMs, '"');
+    }
     return KMXDProbeSupported(reply);
 }
 

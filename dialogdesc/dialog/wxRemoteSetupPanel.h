@@ -31,6 +31,9 @@ public:
     // shows the warning. Builds once: a second call returns what the first found.
     bool Start();
     bool IsSupported();
+    // How often a probe that brought no reply at all is sent before the instrument is taken
+    // for one without remote menus (1 unless set before Start).
+    void SetProbeAttempts(int attempts) { m_probeAttempts = attempts < 1 ? 1 : attempts; }
     // True when the instrument reports a changed menu; shows a refused value on its sender.
     bool PollStatus();
     void RebuildPages();
@@ -54,6 +57,7 @@ private:
 
     ovk::KMXIOBase* m_io;
     int m_timeoutMs;
+    int m_probeAttempts = 1;
     wxBoxSizer* m_box = nullptr;
     wxNotebook* m_notebook = nullptr;
     wxStaticText* m_status = nullptr;

@@ -18,6 +18,7 @@ namespace {
 
 // The page time limit; the instrument answers a description within it also while measuring.
 constexpr int kPageTimeoutMs = 10000;
+constexpr int kProbeAttempts = 3;
 
 } // namespace
 
@@ -79,6 +80,10 @@ void WTConfigFrame::StartPages()
         m_proxy->Write(format, sizeof format - 1);
         m_notice->Hide();
         m_setup = new wxRemoteSetupPanel(this, m_proxy, kPageTimeoutMs);
+        // Through the controller's relay the first answer can take longer than the probe's
+        // limit on a busy desktop (over 3 s was seen): silence is asked again before the
+        // instrument is taken for one without remote menus.
+        m_setup->SetProbeAttempts(kProbeAttempts);
         m_setup->Start();
         GetSizer()->Add(m_setup, 1, wxEXPAND);
     }

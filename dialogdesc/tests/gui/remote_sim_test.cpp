@@ -6,6 +6,7 @@
 #include "dialogdesc/dialog/wxKMXDPanel.h"
 #include "dialogdesc/dialog/wxKMXDialog.h"
 #include "dialogdesc/dialog/wxRemoteKmxDialog.h"
+#include "dialogdesc/dialog/wxRemoteSetupPanel.h"
 #include "dialogdesc/dialog/wxKmxTextCtrl.h"
 #include "instrument/tests/ScriptedIO.h"
 #include "instrument/tests/SimLink.h"
@@ -280,6 +281,48 @@ TEST_F(RemoteScripted, ProbeRepliesOfOtherLengthsAreNotSupported)
         wxRemoteKmxDialog window(nullptr, wxID_ANY, "t", &io, 50);
         EXPECT_EQ(window.GetNotebook(), nullptr) << reply;
     }
+}
+
+// Silent to its first probe, then answering: what a busy relay looks like.
+class LateProbeIO : public wttest::ScriptedIO
+{
+public:
+    int probes = 0;
+    int answerFrom = 2; // the probe whose write brings the (late) reply
+
+protected:
+    int RawWrite(const char* buffer, size_t length, int timeoutMs) override
+    {
+        if (std::string(buffer, length) == "*tst? 12\n" && ++probes >= answerFrom)
+            Push("000\n");
+        return ScriptedIO::RawWrite(buffer, length, timeoutMs);
+    }
+};
+
+TEST_F(RemoteScripted, OnlySilenceIsProbedAgainAndOnlyAsOftenAsAsked)
+{
+    struct Case {
+        int attempts, answerFrom;
+        bool supported;
+        int probes;
+    } cases[] = {{1, 2, false, 1}, {3, 2, true, 2}, {3, 9, false, 3}};
+    for (const Case& c : cases) {
+        LateProbeIO io;
+        io.answerFrom = c.answerFrom;
+        wxFrame frame(nullptr, wxID_ANY, "t");
+        auto* panel = new wxRemoteSetupPanel(&frame, &io, 50);
+        panel->SetProbeAttempts(c.attempts);
+        EXPECT_EQ(panel->IsSupported(), c.supported) << c.attempts << " attempts";
+        EXPECT_EQ(io.probes, c.probes) << c.attempts << " attempts";
+    }
+    LateProbeIO io; // a reply of another length is an answer: not asked again
+    io.Answer("*tst? 12", "00\n");
+    io.answerFrom = 99;
+    wxFrame frame(nullptr, wxID_ANY, "t");
+    auto* panel = new wxRemoteSetupPanel(&frame, &io, 50);
+    panel->SetProbeAttempts(3);
+    EXPECT_FALSE(panel->IsSupported());
+    EXPECT_EQ(io.probes, 1);
 }
 
 TEST_F(RemoteScripted, APageThatDoesNotArriveIsReportedAndStopsThePoll)
