@@ -270,8 +270,9 @@ TEST_F(HostE2E, ExclusiveAccessGrantedRefusedAndGivenBack)
     WTMessage raw;
     std::string bytes;
     wxStopWatch watch;
-    while (bytes.find("KMX8") == std::string::npos && watch.Time() < 10000 &&
-           owner.WaitFor(ovk::WTPROTOCOL_EXCLUSIVE, &raw, 2000))
+    // Through the relay under a sanitizer on a loaded machine the answer took more than 2 s.
+    while (bytes.find("KMX8") == std::string::npos && watch.Time() < 60000 &&
+           owner.WaitFor(ovk::WTPROTOCOL_EXCLUSIVE, &raw, 60000))
         bytes.append(reinterpret_cast<const char*>(raw.GetData()), static_cast<size_t>(raw.GetLength()));
     EXPECT_NE(bytes.find("OVK,KMX8,12345"), std::string::npos) << bytes;
 
