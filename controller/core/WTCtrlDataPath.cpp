@@ -127,7 +127,7 @@ void WTCtrlDataPath::CheckMeasuringValueTriggers(const std::vector<double>& valu
 
 bool WTCtrlDataPath::HasRecordingStarted() const
 {
-    return m_session.GetTriggers().HasRecordingStarted();
+    return m_session.GetTriggers().GetRecordingStart().IsValid();
 }
 
 bool WTCtrlDataPath::HasRecordingStopped() const

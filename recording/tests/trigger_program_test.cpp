@@ -216,7 +216,7 @@ TEST_F(TriggerProgram, StopBeforeAnyStartPostsNothingButIsUsedUp)
     EXPECT_EQ(sink.Take(), "");
     list.CheckTimeTriggers(At(10, 30, 0));
     EXPECT_EQ(sink.Take(), "start") << "the stop trigger fired already, with no event";
-    EXPECT_TRUE(list.HasRecordingStarted());
+    EXPECT_TRUE(list.GetRecordingStart().IsValid());
     EXPECT_FALSE(list.HasRecordingStopped()) << "a stop before the start ends no rows";
 }
 
@@ -242,10 +242,10 @@ TEST_F(TriggerProgram, ResetArmsStartAndDurationAgain)
     list.AddDurationTrigger(wxTimeSpan::Seconds(1), RecordStop);
     for (int run = 0; run < 2; ++run) {
         list.Reset();
-        EXPECT_FALSE(list.HasRecordingStarted() || list.HasRecordingStopped()) << "run " << run;
+        EXPECT_FALSE(list.GetRecordingStart().IsValid() || list.HasRecordingStopped()) << "run " << run;
         list.CheckTimeTriggers(At(10, 0, 0, 500));
         EXPECT_EQ(sink.Take(), "start") << "run " << run;
-        EXPECT_TRUE(list.HasRecordingStarted() && !list.HasRecordingStopped()) << "run " << run;
+        EXPECT_TRUE(list.GetRecordingStart().IsValid() && !list.HasRecordingStopped()) << "run " << run;
         list.CheckTimeTriggers(At(10, 0, 2));
         EXPECT_EQ(sink.Take(), "stop") << "run " << run;
         EXPECT_TRUE(list.HasRecordingStopped()) << "run " << run;

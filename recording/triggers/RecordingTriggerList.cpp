@@ -462,12 +462,6 @@ wxDateTime RecordingTriggerList::GetRecordingStart() const
     return m_recordingStart;
 }
 
-bool RecordingTriggerList::HasRecordingStarted() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_recordingStart.IsValid();
-}
-
 bool RecordingTriggerList::HasRecordingStopped() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

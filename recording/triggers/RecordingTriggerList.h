@@ -101,9 +101,8 @@ public:
 
     wxDateTime GetLastEvaluation() const;
     wxDateTime GetRecordingStart() const;
-    // Since the last Reset: a start trigger fired; a stop trigger fired after it. Read by the
-    // acquisition thread, which writes the rows between the two itself.
-    bool HasRecordingStarted() const;
+    // Since the last Reset, a stop trigger fired after the start (which GetRecordingStart
+    // holds). Read by the acquisition thread, which writes the rows between the two itself.
     bool HasRecordingStopped() const;
 
     // Copies of the lists, for the dialog's pages and the tests.
