@@ -41,7 +41,10 @@ TEST(ReportE2E, TheMenuCommandWritesAReportOfTheInstrumentAndShowsIt)
     ProgramRun run("report");
     const wxString viewer = run.home + "/viewer.sh";
     const wxString viewed = run.home + "/viewed.txt";
-    wttest::WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + viewed + "'\n");
+    // Written aside and moved into place, so the test never reads the file between its creation
+    // and the viewer's write.
+    wttest::WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + viewed + ".part' && mv '" + viewed +
+                                  ".part' '" + viewed + "'\n");
     ::chmod(viewer.utf8_string().c_str(), 0700);
     run.environment.emplace_back("WATTORA_PDF_VIEWER", viewer.utf8_string());
     const wxString pdf = run.home + "/KMX8 report.pdf";

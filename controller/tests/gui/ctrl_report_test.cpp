@@ -49,7 +49,9 @@ protected:
             wxTextFile script(viewer);
             script.Create();
             script.AddLine("#!/bin/sh");
-            script.AddLine("printf '%s\\n' \"$#\" \"$@\" > '" + viewed + "'");
+            // Moved into place once written: the test waits for the file and reads it at once.
+            script.AddLine("printf '%s\\n' \"$#\" \"$@\" > '" + viewed + ".part' && mv '" + viewed + ".part' '" +
+                           viewed + "'");
             script.Write();
         }
         ::chmod(viewer.utf8_string().c_str(), 0700);

@@ -24,8 +24,9 @@ using ovk::test::WTScriptedController;
 
 namespace {
 
-// An upper bound for what normally takes a millisecond.
-constexpr auto kLimit = std::chrono::seconds(5);
+// An upper bound for what normally takes a millisecond (a loaded machine under a sanitizer
+// can hold a thread back for seconds).
+constexpr auto kLimit = std::chrono::seconds(60);
 
 template <class F> bool WaitFor(F done)
 {
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_owner.Create()) << m_owner.GetLastError();
+        m_owner.SetConsumedTimeout(60000); // only a broken reader keeps a cycle this long
         m_first = m_owner.CreateSemaphores(1);
         ASSERT_GE(m_first, 0);
         ASSERT_TRUE(m_reader.Open()) << m_reader.GetLastError();
@@ -178,8 +180,10 @@ TEST_F(ReaderThreadTest, ABlockOffsetOutsideTheMappingIsSkippedAndStillReleased)
     m_owner.SignalReady(0);
     // The reader gives the cycle back although it took nothing from it.
     ASSERT_TRUE(m_owner.WaitConsumed(0));
+    // The reader releases the cycle before it counts the skip, so that the controller waits
+    // for nothing but the copy.
+    EXPECT_TRUE(WaitFor([&] { return thread.GetSkipped() == 1; })) << thread.GetSkipped();
     EXPECT_EQ(src.GetCount(), 0);
-    EXPECT_EQ(thread.GetSkipped(), 1);
     ASSERT_TRUE(m_owner.InitBlocks(4));
     ASSERT_TRUE(m_owner.WriteCycle(7, std::vector<double>{1, 2, 3, 4}));
     m_owner.SignalReady(0);
