@@ -2,8 +2,11 @@
 
 // Shared by the link tests: a simulator on a real pseudo-terminal, short link time limits,
 // and a tiny catalogue file standing in for dist/kmxcommands.db.
+#include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXDevice.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXSerialPort.h"
+#include "instrument/search/DeviceSearch.h"
 #include "tests/support/WTTestDirs.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimPty.h"
@@ -61,6 +64,29 @@ inline ovk::KMXLinkLimits ShortLimits()
     l.flushMs = 50;
     l.settleMs = 30;
     return l;
+}
+
+// A search's waits for simulators on pseudo-terminals, which answer at once and need no
+// settling after a baud rate.
+inline ovk::DeviceSearchTimes ShortSearchTimes()
+{
+    ovk::DeviceSearchTimes t;
+    t.settleMs = 0;
+    t.quietMs = 10;
+    t.writeMs = 300;
+    t.answerMs = 300;
+    t.goLocalMs = 50;
+    t.drainQuietMs = 20;
+    t.pollMs = 5;
+    return t;
+}
+
+// A search that meets the simulators only: no GPIB library, none of the machine's own serial
+// ports (a test names the simulators' links itself).
+inline void SearchSimulatorsOnly()
+{
+    ovk::GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    ::setenv(ovk::KMXSerialPort::kPortsVariable, "", 1);
 }
 
 // The simulator's input without the marks that SentBytesArrived puts into it.

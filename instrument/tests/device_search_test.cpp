@@ -4,6 +4,7 @@
 #include "instrument/search/DeviceSearch.h"
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/tests/SimLink.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimGpib.h"
 #include "tools/kmxsim/KMXSimPty.h"
@@ -81,14 +82,8 @@ class Search : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DeviceSearchTimes t;
-        t.settleMs = 0;
-        t.quietMs = 10;
-        t.writeMs = 300;
-        t.answerMs = 300;
+        DeviceSearchTimes t = wttest::ShortSearchTimes();
         t.goLocalMs = 100;
-        t.pollMs = 5;
-        t.drainQuietMs = 20;
         DeviceSearchTimes::Set(t);
         KMXLinkLimits l;
         l.serialSettleMs = 0;

@@ -83,18 +83,8 @@ class CoreSearch : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Only the simulators' links are searched: no GPIB, none of the machine's ports.
-        GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
-        ::setenv(KMXSerialPort::kPortsVariable, "", 1);
-        DeviceSearchTimes t;
-        t.settleMs = 0;
-        t.quietMs = 10;
-        t.writeMs = 300;
-        t.answerMs = 300;
-        t.goLocalMs = 50;
-        t.drainQuietMs = 20;
-        t.pollMs = 5;
-        DeviceSearchTimes::Set(t);
+        wttest::SearchSimulatorsOnly();
+        DeviceSearchTimes::Set(wttest::ShortSearchTimes());
         KMXLinkLimits::Set(wttest::ShortLimits());
         actions.SetCore(&core);
         actions.SetEventTarget(&window);

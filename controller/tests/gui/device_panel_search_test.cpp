@@ -6,6 +6,7 @@
 #include "instrument/search/DeviceSearch.h"
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/tests/SimLink.h"
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/panels/DevicePanel.h"
 #include "ui/panels/KMXHtmlWindow.h"
@@ -51,14 +52,7 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
 {
     WTTestHooks::Activate();
     GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
-    DeviceSearchTimes t;
-    t.settleMs = 0;
-    t.quietMs = 10;
-    t.writeMs = 300;
-    t.answerMs = 300;
-    t.goLocalMs = 50;
-    t.pollMs = 5;
-    DeviceSearchTimes::Set(t);
+    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
     KMXLinkLimits l;
     l.serialSettleMs = 0;
     KMXLinkLimits::Set(l);

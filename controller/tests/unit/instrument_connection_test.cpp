@@ -408,17 +408,8 @@ struct ActionWindow : wxEvtHandler
 // the new port. A search the user aborts ends the action without an error of its own.
 TEST_F(Connection, ASettingsActionFindsItsInstrumentAtItsNewPort)
 {
-    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
-    ::setenv(KMXSerialPort::kPortsVariable, "", 1);
-    DeviceSearchTimes t;
-    t.settleMs = 0;
-    t.quietMs = 10;
-    t.writeMs = 300;
-    t.answerMs = 300;
-    t.goLocalMs = 50;
-    t.drainQuietMs = 20;
-    t.pollMs = 5;
-    DeviceSearchTimes::Set(t);
+    wttest::SearchSimulatorsOnly();
+    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
     auto before = std::make_unique<SimInstrument>("KMX8", "BeforeMove");
     ASSERT_EQ(connection->ApplyDevice(Described(*before, "OVK,KMX8,12345,4.066")), 0);
     before.reset();
