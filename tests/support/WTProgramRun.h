@@ -29,8 +29,10 @@ namespace wttest {
 // start has taken more than 15 s.
 constexpr long kStartLimitMs = 90000;
 constexpr long kExitLimitMs = 60000;
-// Upper bound for the program to answer a state query or reach a state it is moving to.
-constexpr long kStateLimitMs = 10000;
+// Upper bound for the program to answer a state query or reach a state it is moving to. Only a
+// broken program reaches it: a reconnect (a search on the last port, the identification, the
+// catalogue) took more than 10 s under ASan on a loaded machine.
+constexpr long kStateLimitMs = 60000;
 // A plug-in program started by the controller has connected and named itself: a toolkit start,
 // which under the sanitizers on a loaded machine takes far longer than a state change.
 constexpr long kPluginStartLimitMs = 60000;
