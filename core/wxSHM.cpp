@@ -363,6 +363,7 @@ void wxSHM::CloseSemaphores()
 {
     if (!m_pairsCreated)
         return;
+    m_lastRunCounts = GetPairCounts();
     for (size_t i = 0; i < m_pairs.size(); ++i) {
         CloseSem(m_pairs[i].ready);
         CloseSem(m_pairs[i].consumed);

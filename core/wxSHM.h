@@ -93,6 +93,9 @@ public:
     std::vector<unsigned> TakeLatePairs();
     // The counts of every pair of the current run (GUI thread, which alone creates pairs).
     std::vector<PairCounts> GetPairCounts() const;
+    // The counts of the last run's pairs as they stood when it closed them: whether a reader
+    // was left behind can still be told after the stop.
+    const std::vector<PairCounts>& GetLastRunCounts() const { return m_lastRunCounts; }
     // Since the block was made: the cycles written for nobody (a reader held its block), the
     // time the writer spent waiting for readers and its longest wait in one cycle.
     struct WriterCounts
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<SharedPair[]> m_shared;
     std::mutex m_lateLock;
     std::vector<unsigned> m_latePairs;
+    std::vector<PairCounts> m_lastRunCounts;
     // The writer's waiting time left (ns) and when it was last topped up.
     int64_t m_waitBudgetNs = 0;
     int64_t m_budgetAtNs = 0;

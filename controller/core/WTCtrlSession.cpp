@@ -269,12 +269,17 @@ wxString WTCtrlSession::DescribeState() const
     const wxSHM::WriterCounts writer = m_shm.GetWriterCounts();
     state << "handover=" << static_cast<unsigned long long>(writer.keptBack) << " "
           << wxString::Format("%.1f %.1f", writer.waitedMs, writer.longestWaitMs) << "\n";
-    // Each pair of the run: number, cycles taken and missed, its longest take (ms).
-    state << "pairs=";
-    for (const wxSHM::PairCounts& pair : m_shm.GetPairCounts())
-        state << wxString::Format("%u:%llu:%llu:%.0f;", pair.number, static_cast<unsigned long long>(pair.taken),
-                                  static_cast<unsigned long long>(pair.missed), pair.longestTakeMs);
-    state << "\n";
+    // Each pair of the run, and of the last run that ended: number, cycles taken and missed,
+    // its longest take (ms).
+    const auto pairs = [&state](const char* key, const std::vector<wxSHM::PairCounts>& counts) {
+        state << key << "=";
+        for (const wxSHM::PairCounts& pair : counts)
+            state << wxString::Format("%u:%llu:%llu:%.0f;", pair.number, static_cast<unsigned long long>(pair.taken),
+                                      static_cast<unsigned long long>(pair.missed), pair.longestTakeMs);
+        state << "\n";
+    };
+    pairs("pairs", m_shm.GetPairCounts());
+    pairs("lastpairs", m_shm.GetLastRunCounts());
     return state;
 }
 

@@ -447,6 +447,15 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     ASSERT_TRUE(write(2000));
     EXPECT_EQ(take(fast), 2000);
     EXPECT_GT(counts(0).taken, 20u);
+
+    // The run's end keeps what the pairs saw, for a report after the stop.
+    const std::vector<wxSHM::PairCounts> atEnd = shm.GetPairCounts();
+    shm.CloseSemaphores();
+    EXPECT_TRUE(shm.GetPairCounts().empty());
+    ASSERT_EQ(shm.GetLastRunCounts().size(), 2u);
+    EXPECT_EQ(shm.GetLastRunCounts()[0].taken, atEnd[0].taken);
+    EXPECT_EQ(shm.GetLastRunCounts()[1].missed, atEnd[1].missed);
+    EXPECT_GT(shm.GetLastRunCounts()[1].missed, 4u);
 }
 
 // A copy the writer overwrote is not one cycle: the reading side sees it by the stamp.

@@ -13,6 +13,7 @@
 
 #include <wx/stopwatch.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +36,23 @@ long N(const Report& r, const std::string& key, size_t field = 0)
 std::string S(const Report& r, const std::string& key, size_t field = 0)
 {
     return ovk::test::WTPluginProcess::First(r, key, field);
+}
+
+// The cycles the controller counted as missed for each pair of its last run, in pair order
+// (which is the plug-ins' order): from the state's "lastpairs=number:taken:missed:ms;...".
+std::vector<long> MissedByPair(const wxString& lastPairs)
+{
+    std::map<long, long> missed;
+    for (const wxString& pair : wxSplit(lastPairs, ';', '\0')) {
+        const wxArrayString fields = wxSplit(pair, ':', '\0');
+        long number = 0, count = 0;
+        if (fields.size() >= 3 && fields[0].ToLong(&number) && fields[2].ToLong(&count))
+            missed[number] = count;
+    }
+    std::vector<long> out;
+    for (const auto& [number, count] : missed)
+        out.push_back(count);
+    return out;
 }
 
 struct Plugin
@@ -171,9 +189,16 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
         EXPECT_EQ(N(r, "running"), 0) << plugins[i].program;
         counts.push_back(N(r, "count"));
     }
-    for (size_t i = 1; i < counts.size(); ++i)
-        EXPECT_EQ(counts[i], counts[0]) << plugins[i].program;
-    // The last cycle, as each window shows it.
+    // Every cycle one plug-in lacks against another is one the controller counted as missed for
+    // it: a plug-in whose reader was not woken within the hand-over (a loaded machine) is left
+    // behind for that cycle, and the others go on.
+    const std::vector<long> missed = MissedByPair(run.State()["lastpairs"]);
+    ASSERT_EQ(missed.size(), counts.size()) << run.Hook("state");
+    const long most = *std::max_element(counts.begin(), counts.end());
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_GE(counts[i] + missed[i], most) << plugins[i].program << " lost cycles nobody counted";
+    // The last cycle, as each window shows it: the display's values are the table's last row's
+    // when neither was left behind (so both hold every cycle).
     const long last = counts[3] - 1;
     auto grid = hooks[3]->Ask("grid", std::to_string(last));
     const std::string u = ovk::test::WTPluginProcess::Cell(grid, last, 0);
@@ -183,15 +208,19 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
     std::vector<std::string> texts;
     for (auto [it, end] = display.equal_range("text"); it != end; ++it)
         texts.push_back(it->second.size() > 1 ? it->second[1] : "");
-    EXPECT_EQ(texts, (std::vector<std::string>{"UTRMS1 (V): " + u + "V", "ITRMS1 (A): " + i + "A"}));
+    if (missed[2] == 0 && missed[3] == 0) {
+        EXPECT_EQ(texts, (std::vector<std::string>{"UTRMS1 (V): " + u + "V", "ITRMS1 (A): " + i + "A"}));
+    }
     plot = hooks[0]->Ask("plot");
-    EXPECT_EQ(N(plot, "lastcolumn", 1), last);
+    EXPECT_EQ(N(plot, "lastcolumn", 1), counts[0] - 1);
     std::string point = u;
     point[point.find(',')] = '.';
     const double shown = std::strtod(point.c_str(), nullptr);
-    EXPECT_NEAR(std::strtod(S(plot, "lastcolumn", 3).c_str(), nullptr), shown, std::fabs(shown) * 1e-5);
+    if (missed[0] == 0 && missed[3] == 0) {
+        EXPECT_NEAR(std::strtod(S(plot, "lastcolumn", 3).c_str(), nullptr), shown, std::fabs(shown) * 1e-5);
+    }
     harm = hooks[1]->Ask("harm");
-    EXPECT_EQ(N(harm, "lastrecord"), last);
+    EXPECT_EQ(N(harm, "lastrecord"), counts[1] - 1);
 
     // Quitting closes every plug-in through the handshake.
     EXPECT_EQ(run.QuitAndWait(), 0);
