@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,10 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
     // behind for that cycle, and the others go on.
     const std::vector<long> missed = MissedByPair(run.State()["lastpairs"]);
     ASSERT_EQ(missed.size(), counts.size()) << run.Hook("state");
+    std::printf("cycles held / missed per plug-in:");
+    for (size_t i = 0; i < counts.size(); ++i)
+        std::printf(" %ld/%ld", counts[i], missed[i]);
+    std::printf("\n");
     const long most = *std::max_element(counts.begin(), counts.end());
     for (size_t i = 0; i < counts.size(); ++i)
         EXPECT_GE(counts[i] + missed[i], most) << plugins[i].program << " lost cycles nobody counted";
