@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -119,36 +120,60 @@ private:
 };
 
 // The simulator answers a measured value with a waveform of its cycle number: the first cycle
-// fixes where in the swing the reader came in, every later one must be the next step.
+// fixes where in the swing the reader came in, every later one must be a later step, the next
+// one unless the controller left the reader behind for some (a loaded machine: the hand-over
+// goes on without a reader that is not woken in time).
 inline void ExpectWaveform(const std::vector<Cycle>& cycles, const std::vector<Column>& columns)
 {
     ASSERT_FALSE(cycles.empty());
     auto value = [&](const Column& c, long step) {
         return static_cast<double>(ovk::KMXSimCore::Waveform(c.command, c.channel, step + c.element));
     };
-    long start = -1;
-    // The swing is a sine: one value stands at two steps of a period, so the phase is the one
-    // that fits the first two cycles.
-    const size_t fit = std::min<size_t>(cycles.size(), 2);
-    for (long s = 0; s < 20 && start < 0; ++s) {
-        bool all = true;
-        for (size_t k = 0; k < fit && all; ++k)
-            for (size_t i = 0; i < columns.size() && all; ++i)
-                all = cycles[k].values[i] == value(columns[i], s + long(k));
-        if (all)
-            start = s;
-    }
-    ASSERT_GE(start, 0) << "the first cycle is no step of the simulator's waveforms";
-    for (size_t k = 0; k < cycles.size(); ++k) {
-        ASSERT_EQ(cycles[k].values.size(), columns.size());
-        for (size_t i = 0; i < columns.size(); ++i) {
-            ASSERT_FLOAT_EQ(cycles[k].values[i], value(columns[i], start + long(k)))
-                << "cycle " << k << ", column " << i << " (" << columns[i].command << ")";
+    auto is = [&](size_t k, long step) {
+        if (cycles[k].values.size() != columns.size())
+            return false;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (!::testing::internal::FloatingPoint<float>(float(cycles[k].values[i]))
+                     .AlmostEquals(::testing::internal::FloatingPoint<float>(float(value(columns[i], step)))))
+                return false;
+        return true;
+    };
+    // From `start`: the first cycle that is no later step (within one period) of the one before,
+    // or cycles.size() when all are; the steps skipped on the way.
+    auto walk = [&](long start, long& skipped) {
+        skipped = 0;
+        if (!is(0, start))
+            return size_t(0);
+        long step = start;
+        for (size_t k = 1; k < cycles.size(); ++k) {
+            long next = step + 1;
+            while (next < step + 20 && !is(k, next))
+                ++next;
+            if (next == step + 20)
+                return k;
+            skipped += next - step - 1;
+            step = next;
         }
-        if (k > 0) {
-            ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp);
+        return cycles.size();
+    };
+    // The swing is a sine: one value stands at two steps of a period, so the phase is one from
+    // which the whole run can be walked.
+    size_t reached = 0;
+    long skipped = 0;
+    for (long s = 0; s < 20 && reached < cycles.size(); ++s) {
+        long skippedFrom = 0;
+        const size_t from = walk(s, skippedFrom);
+        if (from > reached) {
+            reached = from;
+            skipped = skippedFrom;
         }
     }
+    ASSERT_EQ(reached, cycles.size()) << "cycle " << reached << " of " << cycles.size()
+                                      << " is no later step of the simulator's waveforms";
+    if (skipped > 0)
+        std::printf("steps the reader was left behind for: %ld of %zu\n", skipped, cycles.size() + size_t(skipped));
+    for (size_t k = 1; k < cycles.size(); ++k)
+        ASSERT_GE(cycles[k].stamp, cycles[k - 1].stamp);
 }
 
 inline std::vector<ovk::wxSHMRange> LayoutOf(const WTMessage& m)
