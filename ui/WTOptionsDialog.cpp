@@ -2,13 +2,18 @@
 
 #include "ui/WTLog.h"
 
+#include "core/WTNumberFormat.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 
 namespace ovk {
 
@@ -24,9 +29,32 @@ WTOptionsDialog::WTOptionsDialog(wxWindow* parent, wxWindowID id, const wxString
     m_notebook = new wxNotebook(outer, wxID_ANY, wxDefaultPosition, wxSize(400, 200), 0, "tabs");
     box->Add(m_notebook, 1, wxEXPAND | wxALL, 5);
 
-    // Only settings something reads: a number format of the controller's own would have no
-    // value to apply to (the plug-ins and exports format theirs themselves), so there is no
-    // page for one.
+    // The number format of the plug-in windows; each one reads it when it starts.
+    auto* view = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                             "panel");
+    auto* viewBox = new wxBoxSizer(wxVERTICAL);
+    auto* separatorRow = new wxBoxSizer(wxHORIZONTAL);
+    // The labels stand level with their controls, which are taller than a line of text.
+    separatorRow->Add(new wxStaticText(view, wxID_ANY, _("decimal separator"), wxDefaultPosition, wxDefaultSize, 0,
+                                       "staticText"),
+                      0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    const wxString separators[] = {_("comma (1,5)"), _("point (1.5)")};
+    separatorRow->Add(new wxChoice(view, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, separators, 0,
+                                   wxDefaultValidator, WTNumberFormat::kSeparatorName),
+                      0, wxEXPAND | wxALL, 5);
+    viewBox->Add(separatorRow, 0, wxEXPAND | wxALL, 5);
+    auto* digitsRow = new wxBoxSizer(wxHORIZONTAL);
+    digitsRow->Add(new wxStaticText(view, wxID_ANY, _("number of significant digits"), wxDefaultPosition,
+                                    wxDefaultSize, 0, "staticText"),
+                   0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    digitsRow->Add(new wxSpinCtrl(view, wxID_ANY, "6", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                  WTNumberFormat::kMinDigits, WTNumberFormat::kMaxDigits,
+                                  WTNumberFormat::kDefaultDigits, WTNumberFormat::kDigitsName),
+                   0, wxEXPAND | wxALL, 5);
+    viewBox->Add(digitsRow, 0, wxEXPAND | wxALL, 5);
+    view->SetSizer(viewBox);
+    m_notebook->AddPage(view, _("View"), true);
+
     auto* advanced = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     auto* advancedBox = new wxBoxSizer(wxVERTICAL);
@@ -46,6 +74,8 @@ WTOptionsDialog::WTOptionsDialog(wxWindow* parent, wxWindowID id, const wxString
     outer->SetSizer(box);
     SetSize(400, 300);
     Bind(wxEVT_CHECKBOX, &WTOptionsDialog::OnControlChanged, this);
+    Bind(wxEVT_CHOICE, &WTOptionsDialog::OnSeparatorChanged, this);
+    Bind(wxEVT_SPINCTRL, &WTOptionsDialog::OnDigitsChanged, this);
     LoadSettings();
 }
 
@@ -64,6 +94,33 @@ void WTOptionsDialog::LoadSettings()
         config->Read(wxString("/settings/") + *key, &value, false);
         box->SetValue(value);
     }
+    // An unusable stored format shows the default the plug-ins use in its place.
+    const WTNumberFormat format = WTNumberFormat::Read(*config);
+    if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(WTNumberFormat::kSeparatorName)))
+        choice->SetSelection(format.GetSeparator() == '.' ? 1 : 0);
+    if (auto* spin = dynamic_cast<wxSpinCtrl*>(FindWindow(WTNumberFormat::kDigitsName)))
+        spin->SetValue(format.GetDigits());
+}
+
+bool WTOptionsDialog::Store(const wxString& key, const wxString& value)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config->Write(key, value) || !config->Flush()) {
+        WTLog::ErrorBox(_("Error setting option"));
+        return false;
+    }
+    return true;
+}
+
+void WTOptionsDialog::OnSeparatorChanged(wxCommandEvent& event)
+{
+    Store(WTNumberFormat::kSeparatorKey, event.GetSelection() == 1 ? "." : ",");
+}
+
+void WTOptionsDialog::OnDigitsChanged(wxSpinEvent& event)
+{
+    // The control keeps typed numbers to its range.
+    Store(WTNumberFormat::kDigitsKey, wxString::Format("%d", event.GetPosition()));
 }
 
 void WTOptionsDialog::OnControlChanged(wxCommandEvent& event)

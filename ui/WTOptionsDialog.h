@@ -5,6 +5,7 @@
 class wxCommandEvent;
 class wxConfigBase;
 class wxNotebook;
+class wxSpinEvent;
 
 namespace ovk {
 
@@ -19,8 +20,9 @@ public:
                     const wxString& name = wxString());
     ~WTOptionsDialog() override;
 
-    // The checkbox settings, read by name. The file store keeps no value types (it reports
-    // every entry as text), so each known key is read as a boolean: any non-zero number ticks it.
+    // The settings, read by name. The file store keeps no value types (it reports every entry
+    // as text), so each checkbox key is read as a boolean: any non-zero number ticks it. The
+    // number format of the plug-in windows is read as they read it.
     void LoadSettings();
 
     // The keys of the checkboxes, in the order shown.
@@ -28,6 +30,10 @@ public:
 
 private:
     void OnControlChanged(wxCommandEvent& event);
+    void OnSeparatorChanged(wxCommandEvent& event);
+    void OnDigitsChanged(wxSpinEvent& event);
+    // Writes and flushes one entry; a failure gets the error box and false.
+    bool Store(const wxString& key, const wxString& value);
 
     wxNotebook* m_notebook = nullptr;
 };

@@ -1,10 +1,18 @@
 #include "plugin/framework/WTValueList.h"
 
+#include "core/KMXDatatype.h"
+
 namespace ovk {
 
 void WTValueList::SetRequests(const std::vector<WTRequest>& requests)
 {
     m_requests = requests;
+    Rebuild();
+}
+
+void WTValueList::SetNumberFormat(const WTNumberFormat& format)
+{
+    m_format = format;
     Rebuild();
 }
 
@@ -17,7 +25,9 @@ void WTValueList::Rebuild()
         for (int k = 0; k < count; ++k) {
             WTValueEntry e;
             e.requestIndex = static_cast<int>(i);
-            e.formatter = WTValueFormatter(kDigits, kSeparator, r.GetDatatype(), r.GetUnit(), true);
+            const bool bits = r.GetDatatype() == KMX_DT_BITFIELD;
+            e.formatter = WTValueFormatter(bits ? kDigits : m_format.GetDigits(), m_format.GetSeparator(),
+                                           r.GetDatatype(), r.GetUnit(), true);
             e.formatter.SetWithUnit(false);
             e.label = r.GetLabel(k);
             m_entries.push_back(std::move(e));

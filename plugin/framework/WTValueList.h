@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WTNumberFormat.h"
 #include "core/WTRequest.h"
 #include "core/WTValueFormatter.h"
 
@@ -23,9 +24,16 @@ struct WTValueEntry
 class WTValueList
 {
 public:
-    // Plug-in windows show six significant digits with a decimal comma, times in GMT.
-    static constexpr int kDigits = 6;
-    static constexpr char kSeparator = ',';
+    // Unless the user chose another number format, plug-in windows show six significant
+    // digits with a decimal comma; times in GMT.
+    static constexpr int kDigits = WTNumberFormat::kDefaultDigits;
+    static constexpr char kSeparator = WTNumberFormat::kDefaultSeparator;
+
+    // The format of the floating-point values from now on (the entries are rebuilt). Bit
+    // fields keep their full length of kDigits characters: the digit count is about
+    // precision, and a shorter bit text would hide bits.
+    void SetNumberFormat(const WTNumberFormat& format);
+    const WTNumberFormat& GetNumberFormat() const { return m_format; }
 
     // Replaces the request list and rebuilds the value list from it.
     void SetRequests(const std::vector<WTRequest>& requests);
@@ -51,6 +59,7 @@ private:
 
     std::vector<WTRequest> m_requests;
     std::vector<WTValueEntry> m_entries;
+    WTNumberFormat m_format;
 };
 
 } // namespace ovk

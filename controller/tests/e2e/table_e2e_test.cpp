@@ -4,6 +4,7 @@
 // and ends when the controller quits.
 
 #include "core/WTRequest.h"
+#include "core/WTValueFormatter.h"
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTPluginTestSteps.h"
 #include "tests/support/WTProgramRun.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 using ovk::test::WTHookClient;
 using ovk::test::WTPluginProcess;
@@ -153,4 +155,83 @@ TEST(TableE2E, TheTableShowsTheSimulatorsValuesAndEndsWithTheController)
     while (PluginRuns(int(port)) && watch.Time() < wttest::kExitLimitMs)
         wxMilliSleep(20);
     EXPECT_FALSE(PluginRuns(int(port))) << "the table plug-in has ended";
+}
+
+namespace {
+
+// Whether `shown` is a number written with `digits` significant digits and a decimal point
+// (and `unit` behind): written again in that format, it reads the same.
+bool InFormat(const std::string& shown, int digits, const char* unit)
+{
+    ovk::WTValueFormatter format(digits, '.', 2, unit, true);
+    format.SetWithUnit(*unit != '\0');
+    char* end = nullptr;
+    const double value = std::strtod(shown.c_str(), &end);
+    return end != shown.c_str() && shown.find(',') == std::string::npos &&
+           format.Format(value).utf8_string() == shown;
+}
+
+} // namespace
+
+// The number format the options dialog stores is the one a table and a display started from
+// the controller afterwards write their numbers in.
+TEST(TableE2E, NewlyStartedTableAndDisplayShowTheChosenNumberFormat)
+{
+    const wxString plugins = Env("WT_APP_DIR") + "/plugins/";
+    if (!wxFileExists(plugins + "plugin_grid") || !wxFileExists(plugins + "plugin_readout"))
+        GTEST_SKIP() << "no plug-in program has been built";
+    SimInstrument kmx("TableFormatE2E", 10);
+    ProgramRun run("table-format");
+    // As the dialog leaves the store: four digits and a decimal point.
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config() +
+                  "[settings]\nnumdigits=4\ndecimalseparator=.\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_EQ(WaitFor(run, "connected", "1")["connected"], "1");
+
+    std::vector<std::unique_ptr<WTHookClient>> windows;
+    long number = 1001;
+    for (const char* program : {"plugin_grid", "plugin_readout"}) {
+        run.Command("link kmx://plugins/start?" + plugins + program);
+        const wxString entry = wxString::Format("%ld:", number++);
+        auto state = run.StateWhen([&](auto& s) { return s["plugins"].Contains(entry); });
+        ASSERT_TRUE(state["plugins"].Contains(entry)) << run.Hook("state");
+        windows.push_back(std::make_unique<WTHookClient>((run.hooks + "/" + program).utf8_string()));
+        WTHookClient& window = *windows.back();
+        // Asked until it answers: the plug-in makes its hook folder once it runs.
+        window.AskUntil("source", "", [](const auto& r) { return !WTPluginProcess::First(r, "name").empty(); });
+        window.Command("request UTRMS 1");
+        // Side by side, for the pictures.
+        window.Command("size 470 300 " + std::to_string(480 * (windows.size() - 1)) + " 0");
+        const auto source =
+            window.AskUntil("source", "", [](const auto& r) { return WTPluginProcess::Number(r, "values") > 0; });
+        ASSERT_GT(WTPluginProcess::Number(source, "values"), 0) << program << "\n" << run.Hook("state");
+    }
+    WTHookClient& table = *windows[0];
+    WTHookClient& display = *windows[1];
+    run.Command("1006"); // Start all
+
+    auto grid = table.AskUntil("grid", "", [](const auto& r) { return WTPluginProcess::Number(r, "rows") >= 3; });
+    ASSERT_GE(WTPluginProcess::Number(grid, "rows"), 3);
+    grid = table.Ask("grid", "0 1 2");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(InFormat(WTPluginProcess::Cell(grid, row, 0), 4, "")) << WTPluginProcess::Cell(grid, row, 0);
+
+    auto shown = [](const WTPluginProcess::Report& r) {
+        const auto it = r.find("text");
+        if (it == r.end() || it->second.size() < 2)
+            return std::string();
+        const std::string& text = it->second[1];
+        const size_t colon = text.find(": ");
+        return colon == std::string::npos ? std::string() : text.substr(colon + 2);
+    };
+    const auto readout = display.AskUntil("display", "", [&](const auto& r) { return !shown(r).empty(); });
+    EXPECT_TRUE(InFormat(shown(readout), 4, "V")) << shown(readout);
+    if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+        table.Command(std::string("screenshot ") + dir + "/table_format_e2e.png");
+        table.Ask("grid");
+        display.Command(std::string("screenshot ") + dir + "/display_format_e2e.png");
+        display.Ask("display");
+    }
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }
