@@ -105,6 +105,20 @@ wxString ToUnixLineEnds(const wxString& text)
     return out;
 }
 
+bool IsEmptyScript(const wxString& text)
+{
+    for (wxUniChar c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+long CountLines(const wxString& text)
+{
+    const long feeds = static_cast<long>(text.Freq('\n'));
+    return feeds + (!text.empty() && text.Last() != '\n' ? 1 : 0);
+}
+
 } // namespace ScriptText
 
 } // namespace ovk

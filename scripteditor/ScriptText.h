@@ -34,6 +34,13 @@ long WireToTextPosition(const wxString& text, long wirePosition);
 // The leading integer of an answer, as atoi reads it: 0 when it starts with none.
 long LeadingInteger(const wxString& answer);
 
+// Whether the text holds nothing but blanks, tabs and line ends: sent, it would leave the
+// instrument without a script.
+bool IsEmptyScript(const wxString& text);
+// The number of lines of a text: every line feed ends one, and text after the last one is
+// a line too.
+long CountLines(const wxString& text);
+
 // Every CR LF as LF (files opened, and files saved with Unix line ends).
 wxString ToUnixLineEnds(const wxString& text);
 

@@ -2,6 +2,10 @@
 
 #include "scripteditor/ScriptText.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dnd.h>
+#include <wx/textbuf.h>
+
 
 namespace ovk {
 
@@ -14,6 +18,8 @@ MyStyledTextCtrl::MyStyledTextCtrl(wxWindow* parent, wxWindowID id, const wxPoin
     Bind(wxEVT_CHAR, &MyStyledTextCtrl::OnChar, this);
     SetModEventMask(GetModEventMask() | wxSTC_MOD_INSERTCHECK);
     Bind(wxEVT_STC_MODIFIED, &MyStyledTextCtrl::OnModified, this);
+    Bind(wxEVT_KEY_DOWN, &MyStyledTextCtrl::OnKeyDown, this);
+    Bind(wxEVT_STC_DO_DROP, &MyStyledTextCtrl::OnDrop, this);
 }
 
 void MyStyledTextCtrl::OnChar(wxKeyEvent& event)
@@ -32,6 +38,7 @@ void MyStyledTextCtrl::OnChar(wxKeyEvent& event)
     wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
     refused.SetEventObject(this);
     refused.SetString(wxString::Format("Invalid char %c\n", static_cast<wxChar>(c)));
+    refused.SetExtraLong(c);
     if (GetParent())
         GetParent()->GetEventHandler()->AddPendingEvent(refused);
 }
@@ -43,22 +50,67 @@ void MyStyledTextCtrl::SetScriptText(const wxString& text)
     m_trusted = false;
 }
 
-void MyStyledTextCtrl::OnModified(wxStyledTextEvent& event)
+void MyStyledTextCtrl::Paste()
 {
-    event.Skip();
-    if (m_trusted || (event.GetModificationType() & wxSTC_MOD_INSERTCHECK) == 0)
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    // Checked as it would arrive: the control turns the clipboard's line ends into its own.
+    if (GetPasteConvertEndings()) {
+        const int eol = GetEOLMode();
+        text = wxTextBuffer::Translate(text, eol == wxSTC_EOL_CRLF ? wxTextFileType_Dos
+                                             : eol == wxSTC_EOL_CR ? wxTextFileType_Mac
+                                                                   : wxTextFileType_Unix);
+    }
+    if (RefuseInsertion(text))
         return;
-    const wxString text = event.GetText();
+    wxStyledTextCtrl::Paste();
+}
+
+void MyStyledTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if ((key == 'V' && modifiers == wxMOD_CONTROL) || (key == WXK_INSERT && modifiers == wxMOD_SHIFT)) {
+        Paste();
+        return;
+    }
+    event.Skip();
+}
+
+void MyStyledTextCtrl::OnDrop(wxStyledTextEvent& event)
+{
+    if (RefuseInsertion(event.GetDragText()))
+        event.SetDragResult(wxDragNone);
+}
+
+bool MyStyledTextCtrl::RefuseInsertion(const wxString& text)
+{
     const long invalid = ScriptText::FindInvalidChar(text);
     if (invalid < 0)
-        return;
-    ChangeInsertion(0, wxString());
+        return false;
     wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
     refused.SetEventObject(this);
     refused.SetInt(static_cast<int>(invalid) + 1); // 0 marks a typed character
     refused.SetString(ScriptText::DescribeInvalidChar(text, invalid) + "\n");
     if (GetParent())
         GetParent()->GetEventHandler()->AddPendingEvent(refused);
+    return true;
+}
+
+void MyStyledTextCtrl::OnModified(wxStyledTextEvent& event)
+{
+    event.Skip();
+    if (m_trusted || (event.GetModificationType() & wxSTC_MOD_INSERTCHECK) == 0)
+        return;
+    // What reaches the text past Paste() and the drop (the primary selection under the middle
+    // button, text inserted by code) is checked here.
+    if (RefuseInsertion(event.GetText()))
+        ChangeInsertion(0, wxString());
 }
 
 } // namespace ovk

@@ -434,9 +434,17 @@ void ScriptEditorFrame::OnEdit(wxCommandEvent& event)
 
 void ScriptEditorFrame::OnInvalidChar(wxCommandEvent& event)
 {
-    // Typed characters are dropped without a word; a refused paste says where and why.
-    if (event.GetInt() > 0)
+    // A refused paste says where and why. Other typed characters are dropped without a word,
+    // but a blank is what a user types between words: the pane says once what to type instead.
+    if (event.GetInt() > 0) {
         AppendState("!" + event.GetString());
+        return;
+    }
+    if (event.GetExtraLong() != ' ')
+        return;
+    const wxString hint = _("A blank is typed as Tab (sent as a blank).\n");
+    if (!m_state->GetText().EndsWith(hint))
+        AppendState(hint);
 }
 
 } // namespace ovk

@@ -47,6 +47,12 @@ void ScriptEditorFrame::SendScript()
         AppendState(_("!\"No connection!\"\n"));
         return;
     }
+    // The instrument takes an empty script as readily as any other and forgets its own.
+    if (ScriptText::IsEmptyScript(m_script->GetText()) &&
+        WTMessageBox(_("The script is empty.\nSending it replaces the script in the KMX with an empty one.\n"
+                       "Send it anyway?"),
+                     _("Empty script"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        return;
     if (m_script->GetLength() == 0 || m_script->GetCharAt(m_script->GetLength() - 1) != '\n') {
         m_script->DocumentEnd();
         m_script->InsertText(m_script->GetLength(), "\n");
@@ -94,6 +100,12 @@ void ScriptEditorFrame::ReceiveScript()
         m_script->SetSavePoint();
         m_fileName = _("unnamed");
         UpdateTitle();
+        {
+            const long lines = ScriptText::CountLines(text);
+            AppendState(wxString::Format(wxPLURAL("script received: %ld line\n", "script received: %ld lines\n",
+                                                  static_cast<unsigned>(lines)),
+                                         lines));
+        }
         break;
     case ScriptTransfer::kReceiveReadFailed:
         AppendState(_("!transfer error or invalid connection\n"));

@@ -44,23 +44,26 @@ TEST(ScriptEditorE2E, EditsAndSendsThenTheControllerTakesTheInstrumentBack)
     run.Command("1028"); // Device > Edit user-defined script in the KMX
     ASSERT_TRUE(HookBecomes(run, "scripteditor", "open"));
     EXPECT_EQ(run.Hook("scripteditor_script"), "#\tdemo\n$p\t=\tP(1)\n$e\t=\t100\t*\tEff.%\n");
+    // The editor says that the script came, and how much of it.
+    const wxString told = "script received: 3 lines\n";
+    EXPECT_EQ(run.Hook("scripteditor_state"), told);
 
     // Sent back as it came, byte for byte.
     kmx.core->ClearTranscript();
     run.Command("scripteditor send");
-    ASSERT_TRUE(HookBecomes(run, "scripteditor_state", "script transfer successful\n")) << run.Hook("scripteditor_state");
+    ASSERT_TRUE(HookBecomes(run, "scripteditor_state", told + "script transfer successful\n")) << run.Hook("scripteditor_state");
     EXPECT_EQ(kmx.core->GetReceived(), "FORM \"# demo\n$p = P(1)\n$e = 100 * Eff.%\n\"\n*TST? 5;*TST? 4\n");
     if (!Env("WT_SCREENSHOT_DIR").empty())
         run.Command("scripteditor screenshot " + Env("WT_SCREENSHOT_DIR") + "/scripteditor_received.png");
 
     run.Command("scripteditor set #\\tnew\\n$q\\t=\\tP(2)\\n)");
     run.Command("scripteditor send");
-    ASSERT_TRUE(HookBecomes(run, "scripteditor_state", "script transfer successful\n!Unexpected )\n"))
+    ASSERT_TRUE(HookBecomes(run, "scripteditor_state", told + "script transfer successful\n!Unexpected )\n"))
         << run.Hook("scripteditor_state");
     run.Command("scripteditor set #\\tnew\\n$q\\t=\\tP(2)");
     run.Command("scripteditor send");
     ASSERT_TRUE(HookBecomes(run, "scripteditor_state",
-                            "script transfer successful\n!Unexpected )\nscript transfer successful\n"))
+                            told + "script transfer successful\n!Unexpected )\nscript transfer successful\n"))
         << run.Hook("scripteditor_state");
     EXPECT_EQ(kmx.core->GetScript(), "# new\n$q = P(2)\n");
     if (!Env("WT_SCREENSHOT_DIR").empty())

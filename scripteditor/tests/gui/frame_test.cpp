@@ -22,6 +22,7 @@
 #include <wx/spinctrl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,7 +157,71 @@ TEST_F(EditorWindow, TypingKeepsOnlyTheScriptLanguage)
     for (int c : std::initializer_list<int>{'a', ' ', '"', '_', ';', '!', 0xe4, '$'})
         Type(script, c);
     EXPECT_EQ(script->GetText(), "a_;$");
-    EXPECT_EQ(StateText(frame), "") << "typed characters are dropped without a message";
+    test::PumpFor(20);
+    // Only the blank, which a user types between words, earns a word: once, however often.
+    const wxString hint = "A blank is typed as Tab (sent as a blank).\n";
+    EXPECT_EQ(StateText(frame), hint) << "the other refused characters are dropped without a message";
+    Type(script, ' ');
+    test::PumpFor(20);
+    EXPECT_EQ(StateText(frame), hint);
+    test::PumpFor(50);
+    test::CaptureWindow(frame, "scripteditor_blank_hint");
+}
+
+// A refused paste changes nothing, not even the selection it would have replaced: by the menu,
+// by the control's own keys and dropped.
+TEST_F(EditorWindow, ARefusedPasteOverASelectionKeepsTheSelection)
+{
+    Open();
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    script->SetText("$a\t=\t1\r\n");
+    script->SetSavePoint();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->UsePrimarySelection(false);
+    wxTheClipboard->SetData(new wxTextDataObject("x\";*RST"));
+    wxTheClipboard->Close();
+    auto key = [&](int code, int modifiers) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        down.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        down.SetEventObject(script);
+        script->GetEventHandler()->ProcessEvent(down);
+    };
+    const std::function<void()> pastes[] = {
+        [&] { Command(frame, ScriptEditorFrame::kIdPaste); },
+        [&] { key('V', wxMOD_CONTROL); },
+        [&] { key(WXK_INSERT, wxMOD_SHIFT); },
+        [&] {
+            wxStyledTextEvent drop(wxEVT_STC_DO_DROP, script->GetId());
+            drop.SetDragText("\"");
+            drop.SetDragResult(wxDragCopy);
+            drop.SetEventObject(script);
+            script->GetEventHandler()->ProcessEvent(drop);
+            EXPECT_EQ(drop.GetDragResult(), wxDragNone);
+        },
+    };
+    for (const auto& paste : pastes) {
+        script->SelectAll();
+        paste();
+        EXPECT_EQ(script->GetText(), "$a\t=\t1\r\n");
+        EXPECT_EQ(script->GetSelectedText(), "$a\t=\t1\r\n");
+        EXPECT_FALSE(script->GetModify());
+    }
+    test::PumpFor(20);
+    EXPECT_TRUE(StateText(frame).StartsWith("!Invalid character '\"' at line 1, column 2\n")) << StateText(frame);
+
+    // Text without a refused character replaces the selection as ever.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("$b"));
+    wxTheClipboard->Close();
+    script->SetSelection(0, 2);
+    key('V', wxMOD_CONTROL);
+    EXPECT_EQ(script->GetText(), "$b\t=\t1\r\n");
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
 }
 
 TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
@@ -408,10 +473,60 @@ TEST_F(EditorWithInstrument, ReceiveShowsTabsAndAsksAboutChanges)
     EXPECT_EQ(frame->GetScriptControl()->GetText(), "$a\t=\t1\nprint(ok)\n");
     EXPECT_FALSE(frame->GetScriptControl()->GetModify());
     EXPECT_EQ(frame->GetTitle(), "unnamed  - Kmxsed");
+    EXPECT_EQ(StateText(frame), "script received: 2 lines\n");
     frame->GetScriptControl()->AppendText("x");
     Command(frame, ScriptEditorFrame::kIdReceive); // default No
     EXPECT_EQ(WTTestHooks::TakeRecords().size(), 1u);
     EXPECT_TRUE(frame->GetScriptControl()->GetText().EndsWith("x"));
+    EXPECT_EQ(StateText(frame), "script received: 2 lines\n") << "a refused receive says nothing";
+    // The count follows the script, the last line without its line feed too.
+    struct Case
+    {
+        const char* stored;
+        const char* told;
+    };
+    for (const Case& c : {Case{"$a = 1", "script received: 1 line\n"}, Case{"", "script received: 0 lines\n"},
+                          Case{"a\nb\nc", "script received: 3 lines\n"}}) {
+        frame->GetScriptControl()->SetSavePoint();
+        frame->GetStatePane()->SetReadOnly(false);
+        frame->GetStatePane()->ClearAll();
+        core->SetScript(c.stored);
+        Command(frame, ScriptEditorFrame::kIdReceive);
+        EXPECT_EQ(StateText(frame), c.told) << c.stored;
+    }
+    test::PumpFor(50);
+    test::CaptureWindow(frame, "scripteditor_received");
+}
+
+// An empty script would wipe the instrument's: the editor asks, and No leaves both as they are.
+TEST_F(EditorWithInstrument, SendingAnEmptyScriptAsksFirst)
+{
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    const std::string stored = core->GetScript();
+    for (const char* empty : {"", "\t\r\n\r\n"}) {
+        script->SetText(empty);
+        core->ClearTranscript();
+        Command(frame, ScriptEditorFrame::kIdSend); // default No
+        const auto boxes = WTTestHooks::TakeRecords();
+        ASSERT_EQ(boxes.size(), 1u) << empty;
+        EXPECT_EQ(boxes[0].caption, "Empty script");
+        EXPECT_EQ(boxes[0].answer, wxNO);
+        EXPECT_EQ(script->GetText(), empty) << "not even the final line feed is added";
+        EXPECT_EQ(core->GetReceived(), "") << empty;
+        EXPECT_EQ(core->GetScript(), stored);
+        EXPECT_EQ(StateText(frame), "");
+    }
+    script->SetText("");
+    WTTestHooks::QueueAnswer(wxYES);
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "script transfer successful\n");
+    EXPECT_EQ(core->GetScript(), "\n");
+    EXPECT_EQ(WTTestHooks::TakeRecords().size(), 1u);
+    // A script with something in it goes without a question.
+    script->SetText("$a\t=\t1\n");
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(WTTestHooks::TakeRecords().size(), 0u);
+    EXPECT_EQ(core->GetScript(), "$a = 1\n");
 }
 
 TEST_F(EditorWithInstrument, SendAddsTheFinalLineFeedOnceAndReportsTheResult)
@@ -446,7 +561,7 @@ TEST_F(EditorWithInstrument, TheInstrumentsOwnScriptGoesBackAsItCame)
     ASSERT_EQ(frame->GetScriptControl()->GetText(), "#\tuser\tscript\n$p\t=\tPtot.W\n$e\t=\t100\t*\tEff.%\n");
     core->ClearTranscript();
     Command(frame, ScriptEditorFrame::kIdSend);
-    EXPECT_EQ(StateText(frame), "script transfer successful\n");
+    EXPECT_EQ(StateText(frame), "script received: 3 lines\nscript transfer successful\n");
     EXPECT_EQ(core->GetReceived(), "FORM \"" + stored + "\"\n*TST? 5;*TST? 4\n");
     EXPECT_EQ(core->GetScript(), stored);
 }
