@@ -40,3 +40,13 @@ add_custom_target(wt_app)
 if(_wt_app_targets)
     add_dependencies(wt_app ${_wt_app_targets})
 endif()
+
+# wt_tests_unit, wt_tests_gui, wt_tests_e2e: what the tests of one label need, their programs and
+# everything of wt_app (the programs they start, the data they read). scripts/test builds them
+# one after another, so that a sanitizer layer builds only the labels it has the time to run and
+# the normal layer's build times foretell each label's share.
+foreach(label unit gui e2e)
+    get_property(_wt_label_programs GLOBAL PROPERTY WT_TEST_PROGRAMS_${label})
+    add_custom_target(wt_tests_${label})
+    add_dependencies(wt_tests_${label} wt_app ${_wt_label_programs})
+endforeach()

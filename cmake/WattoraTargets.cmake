@@ -185,6 +185,18 @@ function(wt_program name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WT_APP_DIR})
 endfunction()
 
+# WT_FAIL_ON_GTK_WARNINGS=ON: a Gtk-CRITICAL or Gtk-WARNING line from a GUI or end-to-end test
+# program, or from a program it starts, fails the test (tests/isolate,
+# tests/support/WTPluginProcess.h): such a line is a fault of ours until shown otherwise. Off by
+# default until every GUI and end-to-end test runs clean; a check that some tests fail is noise.
+if(NOT DEFINED WT_FAIL_ON_GTK_WARNINGS)
+    set(WT_FAIL_ON_GTK_WARNINGS OFF)
+endif()
+set(WT_GTK_CHECK "")
+if(WT_FAIL_ON_GTK_WARNINGS)
+    set(WT_GTK_CHECK "WT_FAIL_ON_GTK_WARNINGS=1")
+endif()
+
 # wt_test(<name> LABEL unit|gui|e2e SOURCES ... [LIBS ...] [GUI] [MAIN base|none] [SEES <folder>...])
 # Each test runs through tests/isolate, which gives it its own HOME, TMPDIR and IPC prefix.
 # MAIN base (the default) links a main that initialises wxBase before GoogleTest; MAIN gui a
@@ -207,6 +219,8 @@ function(wt_test name)
         target_link_libraries(${name} PRIVATE wt_test_main_gui)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The label's build target (wt_tests_<label>, made in WattoraApp.cmake) builds it.
+    set_property(GLOBAL APPEND PROPERTY WT_TEST_PROGRAMS_${A_LABEL} ${name})
     add_test(NAME ${name}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/isolate $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -217,8 +231,11 @@ function(wt_test name)
     elseif(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
-        ENVIRONMENT "WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    set(env "WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    if(WT_GTK_CHECK AND NOT A_LABEL STREQUAL "unit")
+        list(APPEND env ${WT_GTK_CHECK})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # wt_dark_theme_test(<test>): runs the GUI test program <test> (made by wt_test) once more as
@@ -227,8 +244,11 @@ function(wt_dark_theme_test name)
     add_test(NAME ${name}_dark
              COMMAND ${CMAKE_SOURCE_DIR}/tests/isolate $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_dark PROPERTIES LABELS gui TIMEOUT 300
-        ENVIRONMENT "GTK_THEME=Adwaita:dark;WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    set(env "GTK_THEME=Adwaita:dark;WT_APP_DIR=${WT_APP_DIR};WT_SOURCE_DIR=${CMAKE_SOURCE_DIR};WT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    if(WT_GTK_CHECK)
+        list(APPEND env ${WT_GTK_CHECK})
+    endif()
+    set_tests_properties(${name}_dark PROPERTIES LABELS gui TIMEOUT 300 ENVIRONMENT "${env}")
 endfunction()
 
 # wt_bench(<name> SOURCES ... [LIBS ...] [SEES <folder>...])
