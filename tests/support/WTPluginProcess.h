@@ -167,6 +167,24 @@ public:
             int status = 0;
             ::waitpid(m_pid, &status, 0);
         }
+        ExpectNoToolkitWarnings();
+    }
+
+    // The plug-in's standard error goes to a file of its own, out of reach of tests/isolate's
+    // check: a toolkit warning or critical there fails the test the same way.
+    void ExpectNoToolkitWarnings() const
+    {
+        const char* check = std::getenv("WT_FAIL_ON_GTK_WARNINGS");
+        if (m_pid <= 0 || !check || std::string(check) != "1")
+            return;
+        std::istringstream lines(Stderr());
+        std::string line, found;
+        // A display that refused the program (a start the test tries again) is the X server's.
+        while (std::getline(lines, line))
+            if ((line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos) &&
+                line.find("cannot open display") == std::string::npos)
+                found += line + "\n";
+        EXPECT_TRUE(found.empty()) << m_program << " printed toolkit warnings:\n" << found;
     }
 
     static std::string AppDir()
