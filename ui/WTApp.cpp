@@ -2,6 +2,7 @@
 
 #include "ui/WTEmbeddedImages.h"
 #include "appbase/WTLanguage.h"
+#include "appbase/WTSessionBus.h"
 #include "ui/WTLog.h"
 #include "ui/WTMainWindow.h"
 #include "appbase/modal/WTModal.h"
@@ -62,7 +63,11 @@ bool WTApp::EndedByVersionSwitch()
     return g_endedByVersionSwitch;
 }
 
-WTApp::WTApp() = default;
+WTApp::WTApp()
+{
+    // Before the toolkit starts, which reads the choice once.
+    WTSessionBus::QuietWithoutBus();
+}
 
 WTApp::~WTApp()
 {

@@ -1,9 +1,21 @@
 #include "appbase/WTHtmlText.h"
 #include "appbase/WTLanguage.h"
+#include "appbase/WTSessionBus.h"
 #include "appbase/WTStartupArgs.h"
+#include "tests/support/WTTestDirs.h"
 
 #include <gtest/gtest.h>
 #include <wx/intl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ovk;
 
@@ -149,4 +161,117 @@ TEST(HtmlText, OutsideTextCannotAddMarkup)
     EXPECT_EQ(HtmlEscape("KMX8 <b>\"x\" & 'y'</b>"),
               "KMX8 &lt;b&gt;&quot;x&quot; &amp; &#39;y&#39;&lt;/b&gt;");
     EXPECT_EQ(HtmlEscape("Grüße"), "Grüße");
+}
+
+namespace {
+
+// Sets or clears environment variables for one case and puts the old values back.
+class EnvScope
+{
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old ? std::string(old) : std::string(), old != nullptr});
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->had)
+                ::setenv(it->name, it->value.c_str(), 1);
+            else
+                ::unsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> m_saved;
+};
+
+} // namespace
+
+TEST(SessionBus, WithoutABusTheSettingsStayInMemoryUnlessTheUserChose)
+{
+    // A runtime folder holding a listening bus socket, one holding a plain file of that name.
+    const std::string withBus = wttest::TempDir() + "/run-bus";
+    const std::string withFile = wttest::TempDir() + "/run-file";
+    std::filesystem::create_directories(withBus);
+    std::filesystem::create_directories(withFile);
+    { std::ofstream(withFile + "/bus") << "not a socket"; }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = withBus + "/bus";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case
+    {
+        const char* address;
+        const char* runtime;
+        const char* backendBefore;
+        bool busThere;
+        const char* backendAfter;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/bus", nullptr, nullptr, true, nullptr},
+        {nullptr, withBus.c_str(), nullptr, true, nullptr},
+        {"", withBus.c_str(), nullptr, true, nullptr},
+        {nullptr, withFile.c_str(), nullptr, false, "memory"},
+        {nullptr, nullptr, nullptr, false, "memory"},
+        {"", "", nullptr, false, "memory"},
+        {nullptr, nullptr, "keyfile", false, "keyfile"},
+    };
+    for (const Case& c : cases) {
+        EnvScope env;
+        env.Set("DBUS_SESSION_BUS_ADDRESS", c.address);
+        env.Set("XDG_RUNTIME_DIR", c.runtime);
+        env.Set("GSETTINGS_BACKEND", c.backendBefore);
+        env.Set("NO_AT_BRIDGE", nullptr);
+        const std::string name = std::string(c.address ? c.address : "(none)") + " " +
+                                 (c.runtime ? c.runtime : "(none)");
+        EXPECT_EQ(WTSessionBus::IsThere(), c.busThere) << name;
+        WTSessionBus::QuietWithoutBus();
+        const char* backend = std::getenv("GSETTINGS_BACKEND");
+        EXPECT_EQ(backend ? std::string(backend) : std::string("(unset)"),
+                  c.backendAfter ? c.backendAfter : "(unset)") << name;
+        EXPECT_EQ(std::getenv("NO_AT_BRIDGE") != nullptr, !c.busThere) << name;
+    }
+    ::close(fd);
+}
+
+TEST(HtmlText, MarkupShowsAsItsPlainText)
+{
+    const struct
+    {
+        const char* markup;
+        const char* text;
+    } table[] = {
+        {"<b>bold</b> and <u>under</u>", "bold and under"},
+        {"see <a href=\"help:// restricted\">restricted mode</a>.", "see restricted mode."},
+        {"one<br>two<BR/>three", "one\ntwo\nthree"},
+        {"<p>first</p><p>second</p>", "first\nsecond"},
+        {"&amp;&lt;&gt;&quot;&#39;&apos;&nbsp;&#x41;&#66;", "&<>\"'' AB"},
+        // What opens no tag or entity stays as written.
+        {"5 < 6 & 7 > 2; a&b; &bogus; &#0;", "5 < 6 & 7 > 2; a&b; &bogus; &#0;"},
+        {"unclosed <b", "unclosed <b"},
+        {"Grüße\nzwei Zeilen", "Grüße\nzwei Zeilen"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(HtmlToText(wxString::FromUTF8(row.markup)), wxString::FromUTF8(row.text)) << row.markup;
+    // Escaped outside text comes back as written.
+    const wxString outside = "KMX8 <b>\"x\" & 'y'</b>";
+    EXPECT_EQ(HtmlToText(HtmlEscape(outside)), outside);
 }
