@@ -21,9 +21,13 @@ TimeCtrl::TimeCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& value, con
     m_text = new TimeTextCtrl(this, wxID_ANY, m_value, kind, wxDefaultPosition, wxDefaultSize,
                               wxTE_NOHIDESEL, wxDefaultValidator, "timetextctrl");
     row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
-    m_spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition,
-                              wxSize(wxDefaultCoord, m_text->GetBestSize().GetHeight()),
-                              wxSP_VERTICAL | wxSP_ARROW_KEYS, "timespinbutton");
+    m_spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
+                              "timespinbutton");
+    // As tall as the text, but never below the toolkit's own minimum: a spin button squeezed
+    // under it is measured at a size it cannot take, and GTK warns at every layout.
+    const int textHeight = m_text->GetBestSize().GetHeight();
+    if (textHeight > m_spin->GetBestSize().GetHeight())
+        m_spin->SetMinSize(wxSize(wxDefaultCoord, textHeight));
     // The button's own count is of no interest; a wide range keeps it from stopping.
     m_spin->SetRange(-1000000, 1000000);
     m_spin->SetValue(0);

@@ -71,12 +71,19 @@ protected:
         test::PumpFor(10);
         WTTestHooks::Deactivate();
     }
+    // The frame at the panel's own size, as the sampling dialog fits it: left at the frame's
+    // first size, the lists are squeezed below their minimum and GTK warns at the layout.
+    template <class Panel> Panel* Fitted(Panel* panel)
+    {
+        frame->Fit();
+        return panel;
+    }
     wxFrame* frame = nullptr;
 };
 
 TEST_F(SamplingGui, ValueSelectionKeepsLimitAndOrder)
 {
-    auto* panel = new WTValueSelectionPanel(frame);
+    auto* panel = Fitted(new WTValueSelectionPanel(frame));
     wxArrayString names;
     for (const char* n : {"HIAM1", "HIPH1", "HUAM1", "HPAM1"})
         names.Add(n);
@@ -120,7 +127,7 @@ TEST_F(SamplingGui, FundamentalFrequencyChoice)
         {{}, 1, -1, false, false, 50},             // no channel at all
     };
     for (const Case& c : cases) {
-        auto* panel = new WTFFTPanel(Params(c.frequencies, c.sync), nullptr, frame);
+        auto* panel = Fitted(new WTFFTPanel(Params(c.frequencies, c.sync), nullptr, frame));
         EXPECT_EQ(panel->GetChannelChoice()->GetSelection(), c.selected);
         EXPECT_EQ(panel->GetAutoBox()->GetValue(), c.autoChecked);
         EXPECT_EQ(panel->GetAutoBox()->IsEnabled(), c.autoEnabled);
@@ -128,7 +135,7 @@ TEST_F(SamplingGui, FundamentalFrequencyChoice)
         EXPECT_FLOAT_EQ(panel->GetFundamentalFrequency(), c.fundamental);
         panel->Destroy();
     }
-    auto* panel = new WTFFTPanel(Params({50}, 1), nullptr, frame);
+    auto* panel = Fitted(new WTFFTPanel(Params({50}, 1), nullptr, frame));
     panel->GetAutoBox()->SetValue(false);
     for (const char* text : {"abc", "", "0"}) {
         panel->GetFrequencyField()->SetValue(text);
@@ -142,7 +149,7 @@ TEST_F(SamplingGui, ValueTypesNeedTheirChannelsOnce)
 {
     WTWaveformParams p = Params({50, 50}, 1);
     p.linkedchannels = {5};
-    auto* panel = new WTFFTPanel(p, nullptr, frame);
+    auto* panel = Fitted(new WTFFTPanel(p, nullptr, frame));
     const std::vector<WTHarmRequest>& types = panel->GetValueTypes();
     ASSERT_EQ(types.size(), 21u); // seven groups over channels 1, 2, 5
     EXPECT_EQ(panel->GetSelection()->GetAvailableList()->GetString(0), "HIAM1");
