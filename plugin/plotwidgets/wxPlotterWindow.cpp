@@ -440,7 +440,11 @@ bool wxPlotterWindow::HitTest(int x, wxPlotterColumn*& column, wxPoint& p)
         return false;
     const int z = wxPlotterSafeZoom(xZoom);
     const double perPixel = z < 0 ? 1.0 / -z : 1.0;
-    const double c = std::nearbyint((x - rw) * perPixel);
+    // A line's point stands on its column's place, so the nearest place names it; a bar
+    // stands right of its place, so the pointer names the bar it is over.
+    const bool bars = dynamic_cast<const wxPlotterGraphBars*>(painter) != nullptr;
+    const double at = (x - rw) * perPixel;
+    const double c = bars ? std::floor(at) : std::nearbyint(at);
     if (c >= usedColumns)
         return false;
     column = &columns[static_cast<std::size_t>(c)];

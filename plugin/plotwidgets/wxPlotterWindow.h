@@ -82,6 +82,8 @@ public:
     std::uint64_t PictureKey() const;
     virtual void DrawPlot(wxDC& dc, const wxRegion* region);
     void DrawGraph(wxDC& dc);
+    // The column under client x: the nearest column's place, or with the bars painter the
+    // bar the pointer is over (a bar stands right of its place).
     bool HitTest(int x, wxPlotterColumn*& column, wxPoint& p);
     using wxWindow::HitTest;
 

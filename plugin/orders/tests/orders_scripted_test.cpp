@@ -328,13 +328,22 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     // The pointer over bar 1: its harmonic number, frequency (as the recording writes it)
     // and magnitude (without the unit, as the plug-in's values are formatted).
     ASSERT_LT(N(r, "xzoom"), -1);
-    // The hint takes the column nearest the pointer, and a widened bar stands right of its
-    // column's place: a pointer in the left half of the bar names it.
-    const long x = N(r, "plotrect", 0) - N(r, "xzoom") * 5 / 4; // in the second bar
-    p->Command("pointer " + std::to_string(x) + " 40");
-    r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "hint") == 1; });
-    ASSERT_EQ(N(r, "hint"), 1);
-    EXPECT_EQ(S(r, "hint", 1), "(Harmonic 1 (50.0000 Hz), y = 230,000)");
+    // A widened bar stands right of its column's place: over either half of it the hint
+    // names that bar, not its neighbour. Each half is checked after the other bar's hint, so
+    // that a hint left from before cannot pass.
+    const long bar = -N(r, "xzoom");
+    struct Half
+    {
+        long index, quarter;
+        const char* hint;
+    };
+    for (const Half& h : {Half{1, 1, "(Harmonic 1 (50.0000 Hz), y = 230,000)"}, Half{3, 3, "(Harmonic 3 (150.000 Hz), y = 5,00000)"},
+                          Half{1, 3, "(Harmonic 1 (50.0000 Hz), y = 230,000)"}, Half{3, 1, "(Harmonic 3 (150.000 Hz), y = 5,00000)"}}) {
+        const long x = N(r, "plotrect", 0) + bar * h.index + bar * h.quarter / 4;
+        p->Command("pointer " + std::to_string(x) + " 40");
+        const Report seen = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "hint") == 1 && S(r, "hint", 1) == h.hint; });
+        EXPECT_EQ(S(seen, "hint", 1), h.hint) << "bar " << h.index << ", quarter " << h.quarter;
+    }
     CloseFromController();
 
     // Upper case: not a harmonics recording, so not read as one (the file's kind goes by its

@@ -4,6 +4,8 @@
 #include "plugin/plotwidgets/wxPlotterGraphPainter.h"
 #include "plugin/plotwidgets/wxPlotterRubberBand.h"
 
+#include <wx/dcmemory.h>
+
 namespace {
 
 struct Ref
@@ -538,4 +540,36 @@ TEST_F(PlotWindow, ZoomToWindowAndHitTest)
     EXPECT_EQ(20.0, col->max);
     EXPECT_EQ(wxPoint(8, 50 - 20), p);
     EXPECT_FALSE(plot->HitTest(40, col, p));
+}
+
+// Lines stand on their column's place, so the nearest place names the column; a bar stands
+// from its place to the right, so over either half of a bar (or its gap) the bar is named.
+TEST_F(PlotWindow, HitTestNamesTheBarUnderThePointer)
+{
+    Resize(200, 100);
+    src.Set({0, 10, 20, 30});
+    plot->xZoom = -8;
+    plot->Redraw(1);
+    struct Case
+    {
+        int painter;
+        int x;
+        double value;
+    };
+    // Bar 2 covers x 16..21 (8 pixels a column, gap 2), column 2's place is x 16.
+    for (const Case& k : {Case{1, 16, 20}, Case{1, 19, 20}, Case{1, 21, 20}, Case{1, 23, 20}, Case{1, 24, 30},
+                          Case{0, 19, 20}, Case{0, 21, 30}, Case{0, 13, 20}, Case{0, 11, 10}}) {
+        plot->SetGraphPainter(k.painter);
+        if (auto* bars = dynamic_cast<wxPlotterGraphBars*>(plot->painter))
+            bars->gap = 2;
+        wxPlotterColumn* col = nullptr;
+        wxPoint p;
+        ASSERT_TRUE(plot->HitTest(k.x, col, p)) << k.painter << " " << k.x;
+        EXPECT_EQ(k.value, col->max) << "painter " << k.painter << " x " << k.x;
+        EXPECT_EQ(static_cast<int>(k.value / 10) * 8, p.x) << "the column's place";
+    }
+    plot->SetGraphPainter(1);
+    wxPlotterColumn* col = nullptr;
+    wxPoint p;
+    EXPECT_FALSE(plot->HitTest(32, col, p)) << "right of the last bar";
 }
