@@ -15,8 +15,8 @@
 // the harmonics chart 11 %, the same with nothing changing on screen. Now a tick draws only
 // a picture whose inputs changed (the view, the scale, the size, the style, the painter,
 // the columns' pixels), the background with the y ruler and the x ruler are kept in
-// bitmaps of their own until what they show changes, the line is one stroke per run of
-// columns, and the scroll bar, the hint and the information strip are set only when they
+// bitmaps of their own until what they show changes, the line is filled as the rows each
+// pixel column shows (no stroke, no joins), and the scroll bar, the hint and the information strip are set only when they
 // change.
 //
 // Profile (perf record --call-graph dwarf on the plug-in), after: following at 1 kHz with the

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <wx/brush.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/pen.h>
 
 #include "plugin/plotwidgets/wxPlotterWindow.h"
 
@@ -113,6 +116,52 @@ void wxPlotterGraphPainter::Polyline::Flush()
 // ---- lines
 
 void wxPlotterGraphStraightLines::Paint(wxDC& dc)
+{
+    const wxPen& pen = dc.GetPen();
+    if (pen.IsOk() && pen.GetStyle() == wxPENSTYLE_SOLID && pen.GetWidth() <= 1)
+        FillSpans(dc);
+    else
+        Stroke(dc);
+}
+
+void wxPlotterGraphStraightLines::FillSpans(wxDC& dc)
+{
+    // Stroking one long antialiased polyline with its joins cost most of a following plot's
+    // time; filling a few hundred pixel-aligned boxes costs next to nothing, and one pixel
+    // column's rows are all a one-pixel line can show there anyway.
+    const int zero = window->zeroPixel;
+    const int margin = static_cast<int>(kClipMargin);
+    spans.Build(window->columns.data(), window->usedColumns, ColumnX(0), StepPixels(),
+                zero - window->height - margin, zero + margin);
+    if (spans.Spans().empty())
+        return;
+    // In client rows: value v lies on row zero - v, where a stroke of it lands.
+    wxPlotterWindow::ResetAxis(dc);
+    const wxColour colour = dc.GetPen().GetColour();
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        wxGraphicsPath path = gc->CreatePath();
+        for (const wxPlotterPixelSpans::Span& s : spans.Spans())
+            path.AddRectangle(s.x, zero - s.hi, s.width, s.hi - s.lo + 1);
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(wxBrush(colour));
+        gc->FillPath(path);
+        // The device context keeps its own idea of the selected pen and brush.
+        gc->SetPen(dc.GetPen());
+        gc->SetBrush(dc.GetBrush());
+    } else {
+        const wxPen pen = dc.GetPen();
+        const wxBrush brush = dc.GetBrush();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(colour));
+        for (const wxPlotterPixelSpans::Span& s : spans.Spans())
+            dc.DrawRectangle(s.x, zero - s.hi, s.width, s.hi - s.lo + 1);
+        dc.SetPen(pen);
+        dc.SetBrush(brush);
+    }
+    wxPlotterWindow::SetUpwardAxis(dc, zero);
+}
+
+void wxPlotterGraphStraightLines::Stroke(wxDC& dc)
 {
     // The run goes from the previous column's minimum to this one's maximum, then down its
     // range to its minimum: the same segments as a point or range per column joined to the

@@ -4,6 +4,8 @@
 
 #include <wx/gdicmn.h>
 
+#include "plugin/plotwidgets/model/wxPlotterPixelSpans.h"
+
 class wxDC;
 class wxPlotterWindow;
 
@@ -51,6 +53,14 @@ public:
     using wxPlotterGraphPainter::wxPlotterGraphPainter;
     void Paint(wxDC& dc) override;
     int GetId() const override { return 0; }
+
+private:
+    // A solid one-pixel line is filled as the rows it covers in each pixel column; wider or
+    // patterned pens are stroked.
+    void FillSpans(wxDC& dc);
+    void Stroke(wxDC& dc);
+
+    wxPlotterPixelSpans spans;
 };
 
 class wxPlotterGraphBars : public wxPlotterGraphPainter

@@ -1,5 +1,5 @@
-// What the refresh tick relies on: the line painter's one stroke per run draws the pixels the
-// segment-by-segment drawing drew, the kept background and y ruler give the picture a full
+// What the refresh tick relies on: the line painter's filled pixel columns draw the line the
+// segment-by-segment strokes drew, the kept background and y ruler give the picture a full
 // redraw gives, and RedrawIfChanged draws exactly when the picture would change.
 #include "plugin/plotwidgets/tests/gui/PlotFixture.h"
 #include "plugin/plotwidgets/wxPlotterGraphPainter.h"
@@ -67,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(PlotRedraw, OneStrokeDrawsThePixelsOfTheSegments)
+TEST_F(PlotRedraw, FilledColumnsDrawTheLineOfTheSegments)
 {
     Resize(240, 120);
     plot->painters.push_back(new SegmentLines(plot));
@@ -100,27 +100,29 @@ TEST_F(PlotRedraw, OneStrokeDrawsThePixelsOfTheSegments)
         plot->Redraw(wxPlotterWindow::RedrawRead);
         plot->SetGraphPainter(SegmentLines::kId);
         plot->Redraw(wxPlotterWindow::RedrawBitmap);
-        const auto segments = DarkPixels(Picture());
+        const wxImage strokes = Picture();
         plot->SetGraphPainter(0);
         plot->Redraw(wxPlotterWindow::RedrawBitmap);
-        const auto stroke = DarkPixels(Picture());
-        EXPECT_GT(stroke.size(), 100u);
-        // Where steep segments join, overlapping strokes blend their edges darker than one
-        // stroke does: a pixel there may differ, but only beside a pixel both have.
-        auto differing = [&](const auto& one, const auto& other) {
-            std::vector<std::pair<int, int>> only;
-            std::set_difference(one.begin(), one.end(), other.begin(), other.end(), std::back_inserter(only));
-            for (const auto& [x, y] : only) {
-                bool beside = false;
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        beside = beside || std::binary_search(other.begin(), other.end(), std::make_pair(x + dx, y + dy));
-                EXPECT_TRUE(beside) << "pixel " << x << "," << y << " stands alone";
-            }
-            return only.size();
+        const wxImage filled = Picture();
+        const auto dark = DarkPixels(filled);
+        EXPECT_GT(dark.size(), 100u);
+        // The painter fills the rows a one-pixel line covers in each pixel column instead of
+        // stroking it antialiased: its pixels may move by one against the strokes' (whose
+        // steep parts spread over two columns), never further. Each dark pixel of either
+        // picture has ink of the other on it or beside it.
+        auto inkBeside = [](const wxImage& img, int x, int y) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const int px = x + dx, py = y + dy;
+                    if (px >= 0 && py >= 0 && px < img.GetWidth() && py < img.GetHeight() && !IsWhite(img, px, py))
+                        return true;
+                }
+            return false;
         };
-        const std::size_t moved = differing(segments, stroke) + differing(stroke, segments);
-        EXPECT_LE(moved, stroke.size() / 50) << "at most a pixel in fifty moves";
+        for (const auto& [x, y] : dark)
+            EXPECT_TRUE(inkBeside(strokes, x, y)) << "filled pixel " << x << "," << y << " is off the line";
+        for (const auto& [x, y] : DarkPixels(strokes))
+            EXPECT_TRUE(inkBeside(filled, x, y)) << "stroked pixel " << x << "," << y << " is missing";
     }
 }
 

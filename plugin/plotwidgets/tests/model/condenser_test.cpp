@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/plotwidgets/model/wxPlotterColumn.h"
 #include "plugin/plotwidgets/model/wxPlotterCondenser.h"
+#include "plugin/plotwidgets/model/wxPlotterPixelSpans.h"
 #include "plugin/plotwidgets/model/wxPlotterSource.h"
 
 namespace {
@@ -340,4 +342,94 @@ TEST(PlotCondenser, ColumnCacheIsDroppedWhenTheViewOrSourceChanges)
     check(95, 151, "changed");
     src.count = 9500;
     check(96, 151, "grown after change");
+}
+
+// ---- the rows a one-pixel line covers per pixel column
+
+namespace {
+
+// Columns from (min, max) pairs; NaN makes an empty column.
+std::vector<wxPlotterColumn> Columns(const std::vector<std::pair<double, double>>& ranges)
+{
+    std::vector<wxPlotterColumn> out(ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        out[i].empty = std::isnan(ranges[i].first);
+        if (!out[i].empty) {
+            out[i].minPixel = static_cast<int>(ranges[i].first);
+            out[i].maxPixel = static_cast<int>(ranges[i].second);
+        }
+    }
+    return out;
+}
+
+std::string Text(const std::vector<wxPlotterPixelSpans::Span>& spans)
+{
+    std::string out;
+    for (const auto& s : spans)
+        out += std::to_string(s.x) + "+" + std::to_string(s.width) + ":" + std::to_string(s.lo) + ".." +
+               std::to_string(s.hi) + " ";
+    return out;
+}
+
+} // namespace
+
+TEST(PlotPixelSpans, CoverEachColumnsRangeAndTheStepsBetween)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> columns;
+        int step;
+        std::string spans;
+    };
+    const std::vector<Case> cases = {
+        {"a single value is one pixel", {{5, 5}}, 1, "10+1:5..5 "},
+        {"a column's own range", {{-3, 7}}, 1, "10+1:-3..7 "},
+        {"a step of one pixel splits at half way", {{0, 0}, {10, 10}}, 1, "10+1:0..4 11+1:5..10 "},
+        {"the step starts at the minimum and ends at the maximum", {{0, 4}, {-6, 2}}, 1, "10+1:0..4 11+1:-6..2 "},
+        {"a diagonal stays one pixel wide", {{0, 0}, {1, 1}, {2, 2}, {1, 1}}, 1,
+         "10+1:0..0 11+1:1..1 12+1:2..2 13+1:1..1 "},
+        {"a wide step passes every pixel column between", {{0, 0}, {8, 8}}, 4,
+         "10+1:0..0 11+1:1..2 12+1:3..4 13+1:5..6 14+1:7..8 "},
+        {"a flat line is one span", {{3, 3}, {3, 3}, {3, 3}}, 2, "10+5:3..3 "},
+        {"an empty column breaks the line", {{0, 0}, {NaN, NaN}, {0, 9}}, 1, "10+1:0..0 12+1:0..9 "},
+        {"far-off values are kept to the clip rows", {{-1e9, 1e9}, {0, 0}}, 1, "10+1:-50..50 11+1:-50..0 "},
+        {"nothing to draw", {{NaN, NaN}}, 1, ""},
+    };
+    wxPlotterPixelSpans spans;
+    for (const Case& c : cases) {
+        const auto columns = Columns(c.columns);
+        spans.Build(columns.data(), static_cast<unsigned>(columns.size()), 10, c.step, -50, 50);
+        EXPECT_EQ(c.spans, Text(spans.Spans())) << c.what;
+    }
+}
+
+// A noisy series at every spacing: the line never breaks between two filled columns (each
+// pixel column's rows meet or touch the next one's), and each column's own range is covered.
+TEST(PlotPixelSpans, ALineThroughNoiseHasNoGaps)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-300, 300);
+    for (int step : {1, 2, 3, 7}) {
+        std::vector<std::pair<double, double>> ranges;
+        for (int i = 0; i < 200; ++i) {
+            const int a = value(random), b = value(random);
+            ranges.emplace_back(std::min(a, b), i % 3 ? std::max(a, b) : std::min(a, b));
+        }
+        const auto columns = Columns(ranges);
+        wxPlotterPixelSpans spans;
+        spans.Build(columns.data(), static_cast<unsigned>(columns.size()), 0, step, -1000, 1000);
+        std::vector<std::pair<int, int>> rows;
+        for (const auto& s : spans.Spans())
+            for (int k = 0; k < s.width; ++k)
+                rows.emplace_back(s.lo, s.hi);
+        ASSERT_EQ(rows.size(), std::size_t(199 * step + 1)) << "every pixel column drawn, step " << step;
+        for (std::size_t x = 1; x < rows.size(); ++x)
+            EXPECT_TRUE(rows[x].first <= rows[x - 1].second + 1 && rows[x - 1].first <= rows[x].second + 1)
+                << "step " << step << " between pixel columns " << x - 1 << " and " << x;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto& r = rows[c * std::size_t(step)];
+            EXPECT_TRUE(r.first <= columns[c].minPixel && columns[c].maxPixel <= r.second) << step << " " << c;
+        }
+    }
 }
