@@ -1,8 +1,11 @@
 #include "ui/valuedialog/WTKMXCommandSearchBox.h"
 
+#include <algorithm>
+
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace ovk {
@@ -27,6 +30,9 @@ WTKMXCommandSearchBox::WTKMXCommandSearchBox(int kind, wxWindow* parent, wxWindo
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL,
                             wxDefaultValidator, "valuelist");
     box->Add(m_list, 1, wxEXPAND | wxALL, 7);
+    m_note = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "searchnote");
+    m_note->Hide();
+    box->Add(m_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 7);
     SetSizer(box);
     m_text->Bind(wxEVT_TEXT, &WTKMXCommandSearchBox::OnText, this);
     m_text->Bind(wxEVT_TEXT_ENTER, &WTKMXCommandSearchBox::OnTextEnter, this);
@@ -65,6 +71,7 @@ void WTKMXCommandSearchBox::SetValues(const KMXValueEntryArray& values, bool int
         InsertRow(i, -1);
     for (int column = 1; column < 4; ++column)
         m_list->SetColumnWidth(column, interactive ? wxLIST_AUTOSIZE : wxLIST_AUTOSIZE_USEHEADER);
+    UpdateNote(false);
     Thaw();
 }
 
@@ -111,7 +118,31 @@ void WTKMXCommandSearchBox::ShowMatches(const wxString& text)
     for (size_t i = 0; i < m_values.size(); ++i)
         if (wanted.empty() || Matches(m_match[i], wanted))
             InsertRow(i, -1);
+    UpdateNote(!wanted.empty() && m_list->GetItemCount() == 0);
     Thaw();
+}
+
+void WTKMXCommandSearchBox::UpdateNote(bool nothingFound)
+{
+    wxString note;
+    if (nothingFound) {
+        // Harmonics are the values with a list form; a recording's values are what it holds.
+        const bool lists = std::any_of(m_values.begin(), m_values.end(),
+                                       [](const KMXValueEntry& e) { return e.GetValue().GetListFirst() >= 0; });
+        note = m_interactive && !lists
+                   ? _("No value matches. The instrument's current measuring mode offers no harmonics.")
+                   : _("No value matches.");
+    }
+    if (note == GetNoteText())
+        return;
+    m_note->SetLabelText(note);
+    m_note->Show(!note.empty());
+    Layout();
+}
+
+wxString WTKMXCommandSearchBox::GetNoteText() const
+{
+    return m_note->IsShown() ? m_note->GetLabelText() : wxString();
 }
 
 void WTKMXCommandSearchBox::OnText(wxCommandEvent&)

@@ -9,6 +9,7 @@
 class wxCommandEvent;
 class wxListCtrl;
 class wxListEvent;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace ovk {
@@ -46,6 +47,10 @@ public:
     bool IsCatalogueLayout() const { return m_interactive; }
     wxTextCtrl* GetSearchText() const { return m_text; }
     wxListCtrl* GetList() const { return m_list; }
+    // Under the list when a search finds nothing; it says when the instrument's current
+    // measuring mode offers no harmonics, which a user looking for them could not tell
+    // from an empty list. Empty while hidden.
+    wxString GetNoteText() const;
 
 private:
     struct MatchText
@@ -55,6 +60,7 @@ private:
 
     void InsertRow(size_t index, long position);
     void ShowMatches(const wxString& text);
+    void UpdateNote(bool nothingFound);
     bool Matches(const MatchText& match, const wxString& text) const;
     void OnText(wxCommandEvent& event);
     void OnTextEnter(wxCommandEvent& event);
@@ -66,6 +72,7 @@ private:
     std::vector<MatchText> m_match;      // the searched fields upper-cased
     wxTextCtrl* m_text = nullptr;
     wxListCtrl* m_list = nullptr;
+    wxStaticText* m_note = nullptr;
 };
 
 } // namespace ovk

@@ -266,6 +266,42 @@ TEST_F(ValueDialog, SearchPagesKeepPrefixOrAnywhereMatches)
     EXPECT_EQ(Rows(1), std::vector<wxString>{"UHAM"});
 }
 
+// A search that finds nothing says so under the list, and names the reason a user looking for
+// harmonics cannot find them: the instrument's current mode offers none (no list values).
+TEST_F(ValueDialog, AFruitlessSearchSaysWhenTheModeOffersNoHarmonics)
+{
+    const wxString none = "No value matches.";
+    const wxString noHarmonics = "No value matches. The instrument's current measuring mode offers no harmonics.";
+    auto values = controller.values;
+    KMXValueEntryArray withoutLists;
+    for (const KMXValueEntry& e : values)
+        if (e.GetValue().GetListFirst() < 0)
+            withoutLists.push_back(e);
+    struct Case
+    {
+        bool lists;
+        int page;
+        const char* text;
+        wxString note;
+    } cases[] = {
+        {true, 1, "harm", ""},  {true, 1, "xyz", none},         {true, 0, "", ""},
+        {false, 1, "harm", noHarmonics}, {false, 0, "uh", noHarmonics}, {false, 1, "trms", ""},
+        {false, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        controller.values = c.lists ? values : withoutLists;
+        dialog->ReloadValueLists();
+        Search(c.page, c.text);
+        EXPECT_EQ(dialog->GetSearchBox(c.page)->GetNoteText(), c.note) << c.lists << " '" << c.text << "'";
+    }
+    // A recording's values are what it holds: no word about the instrument's mode.
+    controller.mode = 4;
+    controller.values = withoutLists;
+    dialog->ReloadValueLists();
+    Search(1, "harm");
+    EXPECT_EQ(dialog->GetSearchBox(1)->GetNoteText(), none);
+}
+
 TEST_F(ValueDialog, OneValuePluginsReplaceAndARefusedReplacementKeepsTheOldValue)
 {
     plugin.maxValues = 1;
