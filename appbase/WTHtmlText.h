@@ -10,4 +10,9 @@ namespace ovk {
 // purpose (a help link) are passed unescaped; only the outside parts go through here.
 wxString HtmlEscape(const wxString& text);
 
+// What such markup shows as plain text, for a place that draws text itself (the log window):
+// tags are dropped, "<br>" and "<p>" become line feeds, entities become their characters. A
+// "<" that opens no tag and an "&" that starts no entity stay as they are.
+wxString HtmlToText(const wxString& markup);
+
 } // namespace ovk

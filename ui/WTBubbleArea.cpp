@@ -33,23 +33,46 @@ void WTBubbleArea::AddBubble(WTMsgBubble* bubble)
     StackBubbles();
 }
 
+size_t WTBubbleArea::GetOpenCount() const
+{
+    return static_cast<size_t>(
+        std::count_if(m_bubbles.begin(), m_bubbles.end(), [](const WTMsgBubble* b) { return !b->IsClosing(); }));
+}
+
+bool WTBubbleArea::GiveWay()
+{
+    for (WTMsgBubble* bubble : m_bubbles) {
+        if (!bubble->IsClosing()) {
+            bubble->CloseBubble();
+            return true;
+        }
+    }
+    return false;
+}
+
 void WTBubbleArea::StackBubbles()
 {
+    // A closing bubble is hidden already: the others close up at once, not when its closed
+    // event has come round.
+    std::vector<WTMsgBubble*> open;
+    for (WTMsgBubble* bubble : m_bubbles)
+        if (!bubble->IsClosing())
+            open.push_back(bubble);
     const wxSize client = GetClientSize();
     const int perRow = std::max(1, (client.x + 1) / (WTMsgBubble::kWidth + 1));
     int bottom = client.y;
-    for (size_t first = 0; first < m_bubbles.size(); first += static_cast<size_t>(perRow)) {
-        const size_t end = std::min(m_bubbles.size(), first + static_cast<size_t>(perRow));
+    for (size_t first = 0; first < open.size(); first += static_cast<size_t>(perRow)) {
+        const size_t end = std::min(open.size(), first + static_cast<size_t>(perRow));
         int tallest = 0;
         for (size_t i = first; i < end; ++i)
-            tallest = std::max(tallest, m_bubbles[i]->GetFullHeight());
+            tallest = std::max(tallest, open[i]->GetFullHeight());
         // A small window has no room for every row: the upper ones stay inside the area
         // (over the rows below them) rather than over the menu and tool bar.
         const int y = std::min(client.y, std::max(bottom, tallest));
         int x = 0;
         for (size_t i = first; i < end; ++i) {
             const wxPoint screen = ClientToScreen(wxPoint(x, y));
-            m_bubbles[i]->PlaceBottomLeft(screen.x, screen.y);
+            open[i]->PlaceBottomLeft(screen.x, screen.y);
             x += WTMsgBubble::kWidth + 1;
         }
         bottom -= tallest + kRowGap;

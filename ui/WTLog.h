@@ -5,6 +5,7 @@
 #include <wx/event.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,10 +28,11 @@ wxDECLARE_EVENT(WTEVT_LOG, WTEvent);
 // A flood of entries (a peer that makes the controller log, tens of thousands at once) must
 // not hold the GUI thread: the toolkit hands queued events over in one go, without drawing or
 // answering in between, so the entries are not events of their own. The GUI thread takes them
-// for at most kSliceMs at a time, shows the log window's rows once per slice, and leaves the
-// rest to a timer, so the window draws and answers between slices. An entry equal to one of
-// the latest waiting counts there, and the waiting entries are bounded by the log window's
-// rows (the oldest give way, as they would in the window).
+// for at most kSliceMs at a time, shows the log window's rows and the bubbles once per slice,
+// and then rests while a timer waits, so the window draws and answers and the flood's other
+// work goes on between slices. An entry equal to one of the latest waiting counts there, and
+// the waiting entries are bounded by the log window's rows (the oldest give way, as they
+// would in the window).
 //
 // The log does not translate: pass texts that have already been through the catalogue.
 class WTLog : public wxEvtHandler
@@ -46,8 +48,14 @@ public:
         kDebug = 5,      // log window only
     };
 
-    // Bubbles open at once at most; later entries go to the log window only.
+    // Bubbles open at once at most. When they are all open a later error (a lost instrument is
+    // one) takes the place of the oldest; a later warning or message goes to the log window
+    // only.
     static constexpr size_t kMaxBubbles = 4;
+    // While a flood lasts its bubbles are made at most this often
+    // (each is a window of its own), from the latest entries; otherwise, and once it is over,
+    // with their rows.
+    static constexpr int kBubbleGapMs = 250;
 
     // The one instance; created on first use (thread-safe) and never deleted.
     static WTLog& Get();
@@ -68,6 +76,13 @@ public:
 
     // The GUI thread's share of a flood before it draws and answers again.
     static constexpr int kSliceMs = 20;
+    // A take that filled its slice or took this many entries is a flood's. After it the log
+    // rests kRestFactor times as long as the take worked (at most kMaxRestMs): in a flood it
+    // has a fifth of the GUI thread, and the entries that would only push each other out of
+    // the window's rows give way in the queue unshown.
+    static constexpr size_t kFloodEntries = 100;
+    static constexpr int kRestFactor = 4;
+    static constexpr int kMaxRestMs = 200;
     // Entries waiting for the GUI thread at most: as many as the log window keeps.
     static constexpr size_t kMaxWaiting = 1000;
     // A waiting entry equal to one of this many latest counts there.
@@ -96,11 +111,20 @@ private:
     WTLog();
     void OnEvent(WTEvent& event);
     void OnSliceTimer(wxTimerEvent& event);
+    // Takes the waiting entries, or, while the log rests, sets the timer for when it is over.
+    void TakeWhenDue();
+    void StartSliceTimer(int ms);
     // Shows waiting entries for at most kSliceMs; a timer takes the rest.
     void TakeWaiting();
     void Show(const Waiting& entry, bool& listChanged);
-    // The bubble or box of an entry the log window has (`fresh`: not a repeat of a row).
+    // Keeps an entry's bubble for the next ShowBubbles, as ShowBubble would treat it.
+    void KeepBubble(int level, const wxString& text);
+    // Makes the bubbles kept; unless `now`, only when the last were made kBubbleGapMs ago.
+    // The milliseconds until they may be made when they were held back, else 0.
+    int ShowBubbles(bool now);
+    // The box of an entry, or its bubble at once (`fresh`: it made a row of its own).
     static void ShowEntry(WTMainWindow* main, int level, const wxString& text, bool fresh);
+    static void ShowBubble(WTMainWindow* main, int level, const wxString& text);
     // The main frame: the application's top window when it is one. Looked up at every entry,
     // not only when the instance was made, so that a log used before the frame existed still
     // reaches it later.
@@ -112,7 +136,12 @@ private:
     std::deque<Waiting> m_waiting; // oldest first
     bool m_eventPosted = false;
     bool m_taking = false;         // GUI thread: inside TakeWaiting (a box's loop may re-enter)
+    // GUI thread: bubbles not made yet, oldest first, and when the last were made.
+    std::deque<Waiting> m_bubblesDue;
+    size_t m_bubblesGivingWay = 0; // open bubbles that give way to those due
+    std::chrono::steady_clock::time_point m_bubblesShown{};
     std::unique_ptr<wxTimer> m_slice; // made at its first use, when the application exists
+    std::chrono::steady_clock::time_point m_nextTake{}; // GUI thread: the end of the rest
 };
 
 } // namespace ovk

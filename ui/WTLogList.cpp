@@ -40,7 +40,7 @@ wxCoord WTLogList::MeasureEntry(size_t n, int width) const
     const long maxLine = textWidth >= 10 ? (textWidth - 10) / m_charWidth : 0;
     entry.breaks.clear();
     int y = kLineGap;
-    const wxString& text = entry.text;
+    const wxString& text = entry.shown;
     long lineStart = 0;
     long lastBreak = 0;
     const long length = static_cast<long>(text.length());
@@ -113,10 +113,10 @@ void WTLogList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         y += m_charHeight + kLineGap;
     };
     for (int count : entry.breaks) {
-        drawLine(entry.text.Mid(start, count));
+        drawLine(entry.shown.Mid(start, count));
         start += count;
     }
-    drawLine(entry.text.Mid(start));
+    drawLine(entry.shown.Mid(start));
 }
 
 void WTLogList::OnSize(wxSizeEvent& event)

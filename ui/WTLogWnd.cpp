@@ -2,6 +2,7 @@
 
 #include <wx/datetime.h>
 
+#include "appbase/WTHtmlText.h"
 #include "ui/WTLogList.h"
 
 #include <wx/button.h>
@@ -66,26 +67,55 @@ bool WTLogWnd::AddEntry(int level, const wxString& text, int times)
 bool WTLogWnd::AppendEntry(int level, const wxString& text, int times)
 {
     times = std::max(1, times);
+    wxString shown = HtmlToText(text);
+    // Line feeds at either end would only draw empty lines.
+    while (!shown.empty() && wxIsspace(shown.Last()))
+        shown.RemoveLast();
+    while (!shown.empty() && wxIsspace(shown[0]))
+        shown.Remove(0, 1);
+    if (shown.empty())
+        return false;
     m_changedUnshown = true;
+    const wxString stamp = Stamp();
+    const auto counted = [](WTLogEntry& entry) {
+        if (entry.repeats > 1) {
+            entry.text = wxString::Format(_("%s (%d times)"), entry.message, entry.repeats);
+            entry.shown = wxString::Format(_("%s (%d times)"), entry.shown, entry.repeats);
+        }
+        entry.breaks.clear();
+    };
     const size_t look = std::min(m_entries.size(), kRepeatWindow);
-    for (size_t k = m_entries.size() - look; k < m_entries.size(); ++k) {
-        WTLogEntry& entry = m_entries[k];
-        if (entry.level != level || entry.message != text)
+    for (size_t k = m_entries.size(); k-- > m_entries.size() - look;) {
+        if (m_entries[k].level != level || m_entries[k].message != text)
             continue;
+        WTLogEntry entry = std::move(m_entries[k]);
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(k));
         entry.repeats += times;
-        entry.text = wxString::Format(_("%s (%d times)"), text, entry.repeats);
-        entry.stamp = wxDateTime::Now().Format("%H:%M:%S"); // the latest time it came
+        entry.stamp = stamp;
+        entry.shown = shown;
+        counted(entry);
+        m_entries.push_back(std::move(entry));
         return false;
     }
-    WTLogEntry entry{text, level, {}, wxDateTime::Now().Format("%H:%M:%S"), text, times};
-    if (times > 1)
-        entry.text = wxString::Format(_("%s (%d times)"), text, times);
+    WTLogEntry entry{text, level, {}, stamp, text, times, shown};
+    counted(entry);
     m_entries.push_back(std::move(entry));
     if (m_entries.size() > kMaxEntries) {
         m_entries.pop_front();
         ++m_droppedUnshown;
     }
     return true;
+}
+
+wxString WTLogWnd::Stamp()
+{
+    // The time changes once a second: formatting it for every row of a flood is wasted.
+    const time_t now = time(nullptr);
+    if (now != m_stampSecond || m_stamp.empty()) {
+        m_stampSecond = now;
+        m_stamp = wxDateTime(now).Format("%H:%M:%S");
+    }
+    return m_stamp;
 }
 
 void WTLogWnd::ShowNewEntries()

@@ -3,6 +3,7 @@
 #include <wx/colour.h>
 #include <wx/dialog.h>
 
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -14,13 +15,16 @@ class WTLogList;
 // except the last; it is rebuilt whenever the list measures the entry.
 struct WTLogEntry
 {
-    wxString text; // as shown, with the repeat count
+    wxString text; // as logged, with the repeat count
     int level = 0;
-    std::vector<int> breaks;
-    // When the entry came, "HH:MM:SS" in local time, shown in a column before the text.
+    std::vector<int> breaks; // of `shown`
+    // When the entry last came, "HH:MM:SS" in local time, shown in a column before the text.
     wxString stamp;
     wxString message; // as logged
     int repeats = 1;
+    // What the row draws: the text without its markup (a bubble's bold or link), with the
+    // repeat count.
+    wxString shown;
 };
 
 // "Recent log messages": a modeless dialog listing every log entry, oldest first, coloured by
@@ -39,8 +43,10 @@ public:
     explicit WTLogWnd(wxWindow* parent);
     ~WTLogWnd() override;
 
-    // False when the entry repeated a recent row (whose count went up by `times`) instead of
-    // adding one. The list shows it at once.
+    // False when the entry repeated a recent row instead of adding one: that row's count goes up
+    // by `times` and it moves to the end with the new time, so that the rows stay in time
+    // order. Also false for a text that shows nothing (empty, blank or markup only): it makes no
+    // row. The list shows it at once.
     bool AddEntry(int level, const wxString& text, int times = 1);
     // The same without updating the list: a batch of entries shows them once, through
     // ShowNewEntries.
@@ -60,11 +66,15 @@ public:
 
 private:
     void OnOk(wxCommandEvent& event);
+    // "HH:MM:SS" of now, in local time.
+    wxString Stamp();
     void OnCloseWindow(wxCloseEvent& event);
 
     std::deque<WTLogEntry> m_entries;
     size_t m_droppedUnshown = 0; // oldest rows dropped since the list was last updated
     bool m_changedUnshown = false;
+    time_t m_stampSecond = 0;
+    wxString m_stamp;
     wxColour m_rowColours[kLevelCount];
     wxColour m_textColours[kLevelCount];
     WTLogList* m_list = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace ovk;
@@ -151,7 +152,7 @@ TEST_F(LogTest, ListWrapsAtSeparatorsAndLineFeeds)
     window->AddEntry(2, "a\nb");
     window->AddEntry(2, "ab cd");
     window->AddEntry(2, "averyveryverylongwordwithoutanyseparator");
-    window->AddEntry(2, "");
+    window->AddEntry(2, "x");
 
     EXPECT_EQ(list->MeasureEntry(0, stamp + 600), 2 * row + 2);
     EXPECT_EQ(Entries()[0].breaks, std::vector<int>({2}));
@@ -169,6 +170,95 @@ TEST_F(LogTest, ListWrapsAtSeparatorsAndLineFeeds)
     // Wrapped to width: 6 characters per line.
     EXPECT_EQ(list->MeasureEntry(1, stamp + 10 + 3 * list->GetFontCharWidth()), 2 * row + 2);
     EXPECT_EQ(Entries()[1].breaks, std::vector<int>({3}));
+}
+
+// A row draws what a bubble of its text shows, without the markup; a repeat moves to the end
+// with its count and latest time, so the rows stay in the order they last came; a text that
+// shows nothing makes no row (and no bubble).
+TEST_F(LogTest, RowsShowTextWithoutMarkupInTimeOrderAndNoEmptyRows)
+{
+    WTLogWnd* window = m_frame->GetLogWindow();
+    const struct
+    {
+        const char* logged;
+        const char* shown; // nullptr: no row
+    } table[] = {
+        {"Starting exclusive mode. <u>You cannot request new values</u>", "Starting exclusive mode. You cannot request new values"},
+        {"The connection to the instrument at <i>/dev/ttyS0</i> was lost", "The connection to the instrument at /dev/ttyS0 was lost"},
+        {"In <a href=\"help:// restricted\">restricted mode</a> &amp; &lt;b&gt;", "In restricted mode & <b>"},
+        {"Search complete.<br>One device found", "Search complete.\nOne device found"},
+        {"Search complete.\nNo devices could be found\n", "Search complete.\nNo devices could be found"},
+        {"5 < 6 & 7 > 2", "5 < 6 & 7 > 2"},
+        {"", nullptr},
+        {" \n ", nullptr},
+        {"<b></b>", nullptr},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.logged);
+        const size_t before = Entries().size();
+        EXPECT_EQ(window->AddEntry(WTLog::kWarning, row.logged), row.shown != nullptr);
+        if (row.shown == nullptr) {
+            EXPECT_EQ(Entries().size(), before);
+            continue;
+        }
+        ASSERT_EQ(Entries().size(), before + 1);
+        EXPECT_EQ(Entries().back().shown, row.shown);
+        EXPECT_EQ(Entries().back().text, row.logged);
+    }
+    // The rows are measured and drawn from what they show: one line feed, two lines.
+    WTLogList* list = window->GetList();
+    const size_t twoLines = 3;
+    EXPECT_EQ(list->MeasureEntry(twoLines, list->GetStampWidth() + 600), 2 * (list->GetFontCharHeight() + 2) + 2);
+
+    wxCommandEvent clear;
+    window->OnClear(clear);
+    WTLog::Error("lost <i>A</i>");
+    WTLog::Message("found B");
+    WTLog::Error("lost <i>A</i>");
+    ASSERT_TRUE(PumpUntil([&] { return !Entries().empty() && Entries().back().repeats == 2; }));
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[0].message, "found B");
+    EXPECT_EQ(Entries()[1].shown, "lost A (2 times)");
+    EXPECT_EQ(Entries()[1].text, "lost <i>A</i> (2 times)");
+    EXPECT_LE(Entries()[0].stamp, Entries()[1].stamp);
+    EXPECT_EQ(list->GetItemCount(), 2u);
+    WTLog::Message("<b></b>");
+    WTLog::Warning("last");
+    WTBubbleArea* area = m_frame->GetBubbleArea();
+    ASSERT_TRUE(PumpUntil([&] { return !area->GetBubbles().empty() && area->GetBubbles().back()->GetText() == "last"; }));
+    EXPECT_EQ(Entries().size(), 3u);
+    std::vector<wxString> texts;
+    for (const WTMsgBubble* bubble : area->GetBubbles())
+        texts.push_back(bubble->GetText());
+    // (In the order the entries were shown: a repeat still waiting was counted there.)
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<wxString>{"found B", "last", "lost <i>A</i>"}))
+        << "neither the repeat nor a text that shows nothing opens a bubble";
+}
+
+// In the first seconds after a start the bubbles are full of its messages: an error (a lost
+// instrument is one) still gets its bubble, the oldest giving way, while a warning or message
+// goes to the log window only.
+TEST_F(LogTest, AnErrorTakesTheOldestBubblesPlaceWhenAllAreOpen)
+{
+    WTBubbleArea* area = m_frame->GetBubbleArea();
+    for (int i = 0; i < int(WTLog::kMaxBubbles); ++i)
+        WTLog::Message(wxString::Format("start-up %d", i));
+    WTLog::Warning("a warning when all are open");
+    ASSERT_TRUE(PumpUntil([&] { return Entries().size() == WTLog::kMaxBubbles + 1; }));
+    ASSERT_EQ(area->GetOpenCount(), WTLog::kMaxBubbles);
+    const wxPoint last = area->GetBubbles().back()->GetBottomLeft();
+
+    const wxString lost = "The connection to the instrument at <i>/dev/ttyS0</i> was lost.";
+    WTLog::Error(lost);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Bubbles() == WTLog::kMaxBubbles && area->GetBubbles().back()->GetText() == lost;
+    }));
+    std::vector<wxString> texts;
+    for (const WTMsgBubble* bubble : area->GetBubbles())
+        texts.push_back(bubble->GetText());
+    EXPECT_EQ(texts, (std::vector<wxString>{"start-up 1", "start-up 2", "start-up 3", lost}));
+    EXPECT_EQ(area->GetBubbles().back()->GetBottomLeft(), last) << "the others closed up";
 }
 
 TEST_F(LogTest, NewEntriesKeepTheEndInViewUnlessScrolledUpAndClearEmpties)
@@ -231,7 +321,11 @@ TEST_F(LogTest, FloodsAreCountedBoundedAndOpenFewBubbles)
     ASSERT_TRUE(PumpUntil([&] { return Entries().back().text == last; }));
     EXPECT_EQ(Entries().size(), WTLogWnd::kMaxEntries);
     EXPECT_EQ(Entries().front().text, wxString::Format("invalid message %d", kDistinct - int(WTLogWnd::kMaxEntries)));
-    EXPECT_EQ(Bubbles(), WTLog::kMaxBubbles);
+    // The errors took the bubbles' places; the latest are on screen (in a flood they may come a
+    // little after their rows).
+    WTBubbleArea* area = m_frame->GetBubbleArea();
+    EXPECT_TRUE(PumpUntil([&] { return area->GetBubbles().back()->GetText() == last; }));
+    EXPECT_EQ(area->GetOpenCount(), WTLog::kMaxBubbles);
     EXPECT_EQ(m_frame->GetLogWindow()->GetList()->GetItemCount(), WTLogWnd::kMaxEntries);
 }
 
