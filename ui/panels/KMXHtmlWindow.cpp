@@ -36,16 +36,7 @@ wxString SearchCell(bool shown, const wxString& target, const wxString& text)
     return "<tr><td nowrap valign=middle>" + Bold(content) + "</td></tr>";
 }
 
-// The page's own colours: its pictures are light, so the text is black under every theme.
-wxString Body(const wxString& background)
-{
-    wxString body = "<html><body bgcolor=\"#ffffff\" text=\"#000000\" link=\"#1F51A5\"";
-    if (!background.empty())
-        body += " background=\"" + background + "\"";
-    return body + ">";
-}
-
-wxString Identification(const DeviceData& device)
+wxString Identification(const DeviceData& device, const KMXPageTheme& theme)
 {
     wxString where;
     switch (device.GetInterfaceType()) {
@@ -60,7 +51,8 @@ wxString Identification(const DeviceData& device)
     default:
         return wxString();
     }
-    return "<td width=80%><font size=+1 color=\"#000000\"><b>" + HtmlEscape(device.GetModel()) + ", SN: " +
+    return "<td width=80%><font size=+1 color=\"" + KMXPageTheme::Hex(theme.GetText()) + "\"><b>" +
+           HtmlEscape(device.GetModel()) + ", SN: " +
            HtmlEscape(device.GetSerialNumber()) + "<br>Firmware: " + HtmlEscape(device.GetFirmware()) + "<br>" +
            where + "</b></font></td>";
 }
@@ -73,7 +65,16 @@ KMXHtmlWindow::KMXHtmlWindow(const wxString& archive, wxWindow* parent, wxWindow
 {
     KMXListBox::AddResourceHandlers();
     m_state.archive = archive;
+    m_state.theme = KMXPageTheme::FromSystem();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &KMXHtmlWindow::OnSystemColours, this);
     BuildPage();
+}
+
+void KMXHtmlWindow::OnSystemColours(wxSysColourChangedEvent& event)
+{
+    m_state.theme = KMXPageTheme::FromSystem();
+    BuildPage();
+    event.Skip();
 }
 
 void KMXHtmlWindow::SetDevice(const DeviceData& device, bool connected)
@@ -195,14 +196,17 @@ wxString KMXHtmlWindow::ResourceSource(const wxString& archive, const wxString& 
 wxString KMXHtmlWindow::BuildPageText(const KMXPageState& s)
 {
     const auto picture = [&s](const wxString& member) { return ResourceSource(s.archive, member); };
+    const auto body = [&s](KMXPageTheme::Tint tint, const wxString& background) {
+        return s.theme.Body(tint, background);
+    };
     if (!s.recordFile.empty()) {
-        return Body(picture("background_ovk_orange.png")) + "<table><tr><td></td><td><img src=\"" +
+        return body(KMXPageTheme::kRecord, picture("background_ovk_orange.png")) + "<table><tr><td></td><td><img src=\"" +
                picture("binaryfile.png") + "\"></td><td><table><tr><td nowrap>" +
                Bold(HtmlEscape(RecordStateText(s.recordState))) + "</td></tr><tr><td nowrap>" +
                Bold(HtmlEscape(s.recordFile)) + "</td></tr></table></td></tr></table></body></html>";
     }
     if (s.restricted) {
-        return Body(wxString()) + "<table><tr><td nowrap>" + Bold(HtmlEscape(_("Restricted mode"))) +
+        return body(KMXPageTheme::kPlain, wxString()) + "<table><tr><td nowrap>" + Bold(HtmlEscape(_("Restricted mode"))) +
                "</td></tr><tr><td nowrap>" + HtmlEscape(_("You can only have one Wattora accessing devices")) +
                "</td></tr></table></body></html>";
     }
@@ -222,11 +226,13 @@ wxString KMXHtmlWindow::BuildPageText(const KMXPageState& s)
             (s.searchResults ? SearchCell(s.searchLink, "kmx://hidesearch", _("hide search results"))
                              : SearchCell(s.searchLink, "kmx://showsearch", _("show search results"))) +
             "</table>";
-        return Body(picture(s.connected ? "background_ovk_green.png" : "background_ovk_grey.png")) +
-               "<table width=100%><tr><td>" + instrument + "</td>" + Identification(s.device) + "<td>" + search +
+        return body(s.connected ? KMXPageTheme::kConnected : KMXPageTheme::kDisconnected,
+                    picture(s.connected ? "background_ovk_green.png" : "background_ovk_grey.png")) +
+               "<table width=100%><tr><td>" + instrument + "</td>" + Identification(s.device, s.theme) + "<td>" +
+               search +
                "</td></tr></table></body></html>";
     }
-    return Body(picture("background_ovk_grey.png")) + Bold(Link("kmx://search", _("search for KMX devices"))) +
+    return body(KMXPageTheme::kDisconnected, picture("background_ovk_grey.png")) + Bold(Link("kmx://search", _("search for KMX devices"))) +
            "</body></html>";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instrument/io/DeviceData.h"
+#include "ui/panels/KMXPageTheme.h"
 
 #include <wx/html/htmlwin.h>
 
@@ -18,6 +19,7 @@ struct KMXPageState
     bool deviceLinks = false; // the instrument's own links (information, setup, connect)
     bool restricted = false;
     int recordState = 0;      // 0 none, 1 recording, 2 step recording, 3 waiting, 4 viewing
+    KMXPageTheme theme;       // the window's: the system's, followed when it changes
 };
 
 // The device panel's small HTML page: the file being recorded or viewed, the restricted mode,
@@ -64,6 +66,7 @@ public:
 
 private:
     void BuildPage();
+    void OnSystemColours(wxSysColourChangedEvent& event);
     void FitHeightToPage();
 
     KMXPageState m_state;

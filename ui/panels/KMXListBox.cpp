@@ -1,6 +1,7 @@
 #include "ui/panels/KMXListBox.h"
 
 #include "appbase/WTHtmlText.h"
+#include "ui/panels/KMXPageTheme.h"
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -16,9 +17,7 @@ KMXListBox::KMXListBox(const wxString& archivePath, wxWindow* parent, wxWindowID
     : wxHtmlListBox(parent, id, pos, size, style, name), m_archivePath(archivePath)
 {
     AddResourceHandlers();
-    // The rows are written in black; the list keeps a white background under every theme.
-    SetBackgroundColour(*wxWHITE);
-    SetForegroundColour(*wxBLACK);
+    // The list keeps the theme's colours; its rows are written in the theme's text colour.
     SetItemCount(0);
 }
 
@@ -42,7 +41,7 @@ wxString KMXListBox::PictureName(const DeviceData& device)
     return model + (device.IsValid() ? "-4.png" : "-4off.png");
 }
 
-wxString KMXListBox::RowText(const DeviceData& device, const wxString& archivePath)
+wxString KMXListBox::RowText(const DeviceData& device, const wxString& archivePath, const wxColour& text)
 {
     wxString where;
     switch (device.GetInterfaceType()) {
@@ -61,7 +60,7 @@ wxString KMXListBox::RowText(const DeviceData& device, const wxString& archivePa
     // Without the archive the row goes without its picture rather than with a broken one.
     if (!archivePath.empty() && wxFileName::FileExists(archivePath))
         picture = "<img src=\"file:" + archivePath + "#zip:" + PictureName(device) + "\">";
-    return "<table><tr><td>" + picture + "</td><td><font size=+2 color=\"#000000\"><strong>" +
+    return "<table><tr><td>" + picture + "</td><td><font size=+2 color=\"" + KMXPageTheme::Hex(text) + "\"><strong>" +
            HtmlEscape(device.GetModel()) + ", SN: " + HtmlEscape(device.GetSerialNumber()) +
            "<br>Firmware: " + HtmlEscape(device.GetFirmware()) + where + "</strong></font></td>" +
            "</tr></table>";
@@ -83,7 +82,7 @@ void KMXListBox::Clear()
 
 wxString KMXListBox::OnGetItem(size_t n) const
 {
-    return n < m_devices.size() ? RowText(m_devices.Item(n), m_archivePath) : wxString();
+    return n < m_devices.size() ? RowText(m_devices.Item(n), m_archivePath, GetForegroundColour()) : wxString();
 }
 
 } // namespace ovk

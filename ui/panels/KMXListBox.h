@@ -22,8 +22,9 @@ public:
     const DeviceData& GetSelectedDevice() const { return m_devices.Item(static_cast<size_t>(GetSelection())); }
     DeviceDataArray GetDevices() const { return m_devices; }
 
-    // The HTML of one row (empty for an interface type without a row form).
-    static wxString RowText(const DeviceData& device, const wxString& archivePath);
+    // The HTML of one row in the text colour (empty for an interface type without a row form).
+    static wxString RowText(const DeviceData& device, const wxString& archivePath,
+                            const wxColour& text = *wxBLACK);
     // Makes sure the toolkit reads PNG pictures and zip archives (its complaints suppressed);
     // every HTML view that shows pictures from a resource archive calls it.
     static void AddResourceHandlers();

@@ -22,7 +22,16 @@ WTPluginPanel::WTPluginPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos
     if (size != wxDefaultSize)
         SetSize(size);
     box->SetSizeHints(this);
+    m_theme = KMXPageTheme::FromSystem();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &WTPluginPanel::OnSystemColours, this);
     BuildPage();
+}
+
+void WTPluginPanel::OnSystemColours(wxSysColourChangedEvent& event)
+{
+    m_theme = KMXPageTheme::FromSystem();
+    BuildPage();
+    event.Skip();
 }
 
 WTPluginPanel::~WTPluginPanel() = default;
@@ -53,10 +62,10 @@ wxString WTPluginPanel::StartLink(const wxString& programPath)
     return link;
 }
 
-wxString WTPluginPanel::BuildPageText(const std::vector<WTPluginDescription>& descriptions, const wxString& archive)
+wxString WTPluginPanel::BuildPageText(const std::vector<WTPluginDescription>& descriptions, const wxString& archive,
+                                      const KMXPageTheme& theme)
 {
-    // Black on white whatever the theme, like the device panel's page.
-    wxString page = "<body bgcolor=\"#ffffff\" text=\"#000000\" link=\"#1F51A5\"><table width=100%>";
+    wxString page = theme.Body(KMXPageTheme::kPlain, wxString()) + "<table width=100%>";
     for (size_t i = 0; i < descriptions.size(); ++i) {
         const WTPluginDescription& d = descriptions[i];
         if (i % 2 == 0)
@@ -70,16 +79,17 @@ wxString WTPluginPanel::BuildPageText(const std::vector<WTPluginDescription>& de
         if (i % 2 == 1 || i + 1 == descriptions.size())
             page += "</tr>";
     }
-    page += "<tr><td colspan=2><hr noshade size=2 width=100% color=\"#1F51A5\"></td></tr>";
+    page += "<tr><td colspan=2><hr noshade size=2 width=100% color=\"" + KMXPageTheme::Hex(theme.GetLink()) +
+            "\"></td></tr>";
     page += "<tr><td colspan=2 align=right><img src=\"" + KMXHtmlWindow::ResourceSource(archive, "ovklogo.png") +
             "\"></td></tr>";
-    page += "</table></body>";
+    page += "</table></body></html>";
     return page;
 }
 
 void WTPluginPanel::BuildPage()
 {
-    m_page = BuildPageText(m_descriptions, m_archive);
+    m_page = BuildPageText(m_descriptions, m_archive, m_theme);
     m_html->SetPage(m_page);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/WTPluginDescription.h"
+#include "ui/panels/KMXPageTheme.h"
 
 #include <wx/panel.h>
 
@@ -34,13 +35,18 @@ public:
     WTHtmlWindow* GetHtmlView() const { return m_html; }
     const wxString& GetPageText() const { return m_page; }
 
-    static wxString BuildPageText(const std::vector<WTPluginDescription>& descriptions, const wxString& archive);
+    // In the theme's colours (the system's for the panel's own page).
+    static wxString BuildPageText(const std::vector<WTPluginDescription>& descriptions, const wxString& archive,
+                                  const KMXPageTheme& theme = KMXPageTheme());
     // The start link of a program: "kmx://plugins/start?" and the path, with every character
     // that could end the attribute or change the link's meaning percent-encoded.
     static wxString StartLink(const wxString& programPath);
 
 private:
+    void OnSystemColours(wxSysColourChangedEvent& event);
+
     WTHtmlWindow* m_html = nullptr;
+    KMXPageTheme m_theme;
     std::vector<WTPluginDescription> m_descriptions;
     wxString m_archive = "dist/kmxlistbox.rsc";
     wxString m_page;

@@ -1,15 +1,22 @@
 // Runs under the default theme and again under GTK_THEME=Adwaita:dark (see CMakeLists.txt):
-// what the log window and the bubbles draw themselves must stay readable in both.
+// what the log window and the bubbles draw themselves must stay readable in both, and the
+// controller's own pages (the device panel, the plug-in launcher) follow the theme.
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/WTBubbleArea.h"
 #include "ui/WTEmbeddedImages.h"
 #include "ui/WTLogList.h"
 #include "ui/WTLogWnd.h"
 #include "ui/WTMsgBubble.h"
+#include "ui/panels/DevicePanel.h"
+#include "ui/panels/KMXHtmlWindow.h"
+#include "ui/panels/KMXListBox.h"
+#include "ui/panels/WTHtmlWindow.h"
+#include "ui/panels/WTPluginPanel.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 
 using namespace ovk;
 using ovk::test::ContrastRatio;
@@ -129,4 +136,102 @@ TEST_F(ThemeTest, LogRowSeparatorsStandOutFromTheListBackground)
     window->Hide();
     window->Destroy();
     test::PumpFor(50);
+}
+
+namespace {
+
+wxColour Pixel(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+int Distance(const wxColour& a, const wxColour& b)
+{
+    return std::max({std::abs(a.Red() - b.Red()), std::abs(a.Green() - b.Green()), std::abs(a.Blue() - b.Blue())});
+}
+
+} // namespace
+
+// The device panel's page, its found-device list and the plug-in launcher are drawn in the
+// theme's light or dark, never a light island in a dark window; their text reads on each
+// state's background, and the instrument connected, not connected and the recording file are
+// told apart by the page's colour at a glance.
+TEST_F(ThemeTest, DevicePageListAndLauncherFollowTheTheme)
+{
+    const char* app = std::getenv("WT_APP_DIR");
+    ASSERT_NE(app, nullptr);
+    const wxString archive = wxString(app) + "/dist/kmxlistbox.rsc";
+    const bool dark = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).GetLuminance() < 0.5;
+    const DeviceData eight("OVK,KMX8,12345,4.066", "/dev/ttyS0", 38400, KMX_IF_SERIAL);
+
+    auto* devices = new DevicePanel(DeviceData(), archive, m_frame);
+    auto* launcher = new WTPluginPanel(m_frame);
+    launcher->SetResourceArchive(archive);
+    launcher->AddPlugin({"Table", "Shows the values in a table", "", "/p/plugin_grid", {}});
+    launcher->SetMinSize(wxSize(600, 200));
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(devices, 0, wxEXPAND);
+    box->Add(launcher, 1, wxEXPAND);
+    m_frame->SetSizer(box);
+    m_frame->Layout();
+    devices->GetList()->AddDevice(eight);
+    devices->ShowSearchList(true);
+
+    KMXHtmlWindow* page = devices->GetPage();
+    const KMXPageTheme& theme = page->GetState().theme;
+    EXPECT_EQ(theme.IsDark(), dark);
+    // The page's background where nothing is drawn over it: its lower right corner.
+    const auto background = [&](const wxString& name) {
+        test::PumpFor(30);
+        const wxImage picture = test::CaptureWindow(page, name);
+        return Pixel(picture, picture.GetWidth() - 3, picture.GetHeight() - 3);
+    };
+    struct State
+    {
+        const char* name;
+        bool connected;
+        wxString record;
+        KMXPageTheme::Tint tint;
+    };
+    const State states[] = {{"page_connected", true, "", KMXPageTheme::kConnected},
+                            {"page_not_connected", false, "", KMXPageTheme::kDisconnected},
+                            {"page_recording", true, "/r/run.wtr", KMXPageTheme::kRecord}};
+    std::vector<wxColour> shown;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        page->SetDevice(eight, state.connected);
+        page->EnableDeviceLinks(true);
+        page->SetRecordFile(state.record, state.record.empty() ? 0 : 1);
+        wxColour seen;
+        // Pictures are taken until the page has been drawn in the state's colour.
+        ASSERT_TRUE(PumpUntil([&] {
+            seen = background(state.name);
+            return (seen.GetLuminance() < 0.5) == dark && std::none_of(shown.begin(), shown.end(), [&](const wxColour& c) {
+                       return Distance(c, seen) < 24;
+                   });
+        })) << seen.GetAsString(wxC2S_HTML_SYNTAX);
+        shown.push_back(seen);
+        const wxColour fill = theme.GetBackground(state.tint);
+        const wxColour ink = theme.GetText();
+        EXPECT_GE(ContrastRatio(ink.Red(), ink.Green(), ink.Blue(), fill.Red(), fill.Green(), fill.Blue()), 4.5);
+        const wxColour link = theme.GetLink();
+        // The links are bold and larger: 3 is what large text needs.
+        EXPECT_GE(ContrastRatio(link.Red(), link.Green(), link.Blue(), fill.Red(), fill.Green(), fill.Blue()), 3.0);
+    }
+
+    // The found-device list and the launcher's page, away from their rows and entries.
+    const std::vector<wxWindow*> others = {devices->GetList(), launcher->GetHtmlView()};
+    for (wxWindow* window : others) {
+        SCOPED_TRACE(window->GetName().utf8_string());
+        wxColour seen;
+        EXPECT_TRUE(PumpUntil([&] {
+            const wxImage picture = test::CaptureWindow(window, window->GetName());
+            seen = Pixel(picture, picture.GetWidth() - 20, picture.GetHeight() - 4);
+            return (seen.GetLuminance() < 0.5) == dark;
+        })) << seen.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    m_frame->SetSizer(nullptr);
+    devices->Destroy();
+    launcher->Destroy();
+    test::PumpFor(20);
 }
