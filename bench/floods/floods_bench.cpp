@@ -6,7 +6,8 @@
 // shown beside. Floods: 1,000 connections that never name themselves (also their accept
 // rate, as a counter), 10,000 add-value messages of a value the instrument does not have
 // from one plug-in (each a log entry too), 20,000 log entries of different texts at once
-// (refusals of as many values of different names).
+// (refusals of as many values of different names), measured also by the status questions (message
+// 6) of another plug-in, whose answers wait behind the flood on the GUI thread.
 //
 // Before, each connection was accepted behind a listen backlog of 16 with the kernel's TCP
 // table read for each (at 1,000 open connections, some 15 a second, the client's SYN retries
@@ -25,8 +26,12 @@
 #include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,79 @@ void BM_Log(benchmark::State& state)
     }
 }
 
+// Message-6 round trips from a plug-in of its own (status question and answer), every 50 ms,
+// while something else runs: the answer comes from the controller's GUI thread after what was
+// queued before it there.
+class StatusTrips
+{
+public:
+    explicit StatusTrips(ovk::test::WTScriptedPlugin& plugin) : m_plugin(plugin)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StatusTrips() { Stop(); }
+    StatusTrips(const StatusTrips&) = delete;
+    StatusTrips& operator=(const StatusTrips&) = delete;
+
+    std::vector<long> Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_trips;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!m_plugin.Send(ovk::WTPROTOCOL_STATUS) ||
+                !m_plugin.WaitFor(ovk::WTPROTOCOL_STATUS, nullptr, wtflood::kFloodLimitMs)) {
+                m_failed = true;
+                return;
+            }
+            m_trips.push_back(static_cast<long>(wtflood::SecondsSince(start) * 1000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    ovk::test::WTScriptedPlugin& m_plugin;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::vector<long> m_trips; // the thread's until it is joined
+    std::thread m_thread;
+};
+
+// The same log flood, each round trip a status question of another plug-in.
+void BM_LogStatus(benchmark::State& state)
+{
+    for (auto _ : state) {
+        wtflood::Setup setup("BenchLogStatus");
+        setup.Start(Grid());
+        ovk::test::WTScriptedPlugin plugin;
+        ovk::test::WTScriptedPlugin asker;
+        if (!plugin.Connect(setup.port) || !plugin.Greet("Logger") || !asker.Connect(setup.port) ||
+            !asker.Greet("Asker")) {
+            state.SkipWithError("the plug-ins were not greeted");
+            break;
+        }
+        StatusTrips trips(asker);
+        state.counters["shown_s"] = wtflood::FloodLog(*setup.run, plugin, wtflood::kLogEntries);
+        const std::vector<long> round = trips.Stop();
+        if (trips.Failed())
+            state.SkipWithError("a status question went unanswered");
+        state.counters["median_ms"] = wtflood::Median(round);
+        state.SetIterationTime(wtflood::Max(round) / 1000.0);
+        plugin.Close();
+        asker.Close();
+        setup.WaitGone("Logger");
+        setup.WaitGone("Asker");
+        setup.Quit();
+    }
+}
+
 void BM_Goal(benchmark::State& state)
 {
     for (auto _ : state)
@@ -114,6 +192,7 @@ BENCHMARK(BM_Idle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Connections)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddValues)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Log)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogStatus)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Goal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -130,6 +209,8 @@ int main(int argc, char** argv)
                                    "BM_AddValues/iterations:1/manual_time", goal, false, 1.0},
                                   {"20,000 log entries: longest round trip / 0.5 s", "BM_Log/iterations:1/manual_time",
                                    goal, false, 1.0},
+                                  {"20,000 log entries: longest status (message 6) round trip / 0.5 s",
+                                   "BM_LogStatus/iterations:1/manual_time", goal, false, 1.0},
                                   {"nothing flooding: median round trip / 0.5 s", "BM_Idle/iterations:1/manual_time",
                                    goal, false, 0},
                               });
