@@ -38,6 +38,26 @@ std::string Reason(const wxString& format, const std::string& detail)
 
 } // namespace
 
+class WTPlugFifoSrc::Locked
+{
+public:
+    explicit Locked(const WTPlugFifoSrc& source) : m_source(source), m_lock(source.m_lock)
+    {
+        m_source.Settle(m_notice);
+    }
+    ~Locked()
+    {
+        m_lock.unlock();
+        Tell(m_notice);
+    }
+    Notice& GetNotice() { return m_notice; }
+
+private:
+    const WTPlugFifoSrc& m_source;
+    std::unique_lock<std::mutex> m_lock;
+    Notice m_notice;
+};
+
 WTPlugFifoSrc::WTPlugFifoSrc(WTValueList& values, Options options)
     : WTPlugSrc(values)
     , m_options(std::move(options))
@@ -171,7 +191,7 @@ bool WTPlugFifoSrc::AddChunk(int count)
 
 bool WTPlugFifoSrc::GetRecord(int record, double* out)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     const Chunk* c = Find(record);
     const double* slot = c ? Slots(*c, record, record + 1) : nullptr;
     if (!slot)
@@ -183,7 +203,7 @@ bool WTPlugFifoSrc::GetRecord(int record, double* out)
 
 double WTPlugFifoSrc::GetValue(int record, int index)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     const Chunk* c = Find(record);
     if (!c || index < 0 || index >= c->valueCount)
         return std::numeric_limits<double>::quiet_NaN();
@@ -194,7 +214,7 @@ double WTPlugFifoSrc::GetValue(int record, int index)
 void WTPlugFifoSrc::GetValues(int first, int n, int index, double* out)
 {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     int i = 0;
     while (i < n) {
         const int record = first + i;
@@ -219,73 +239,124 @@ void WTPlugFifoSrc::GetValues(int first, int n, int index, double* out)
 
 int WTPlugFifoSrc::GetCount() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     return m_count;
 }
 
 int WTPlugFifoSrc::GetValueCount(int record) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     const Chunk* c = Find(record);
     return c ? c->valueCount : 0;
 }
 
 int64_t WTPlugFifoSrc::GetStamp(int record) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     const Chunk* c = Find(record);
     const double* slot = c ? Slots(*c, record, record + 1) : nullptr;
     return slot ? StampOf(slot) : 0;
 }
 
-int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
+int WTPlugFifoSrc::AppendLocked(int64_t stamp, const double* values, int count, Notice& notice)
 {
     count = std::max(count, 0);
-    std::string failed, recovered;
+    // Records are counted in an int, as every window addresses them.
+    if (m_count == std::numeric_limits<int>::max())
+        return -1;
+    const bool wasFailing = !m_storeError.empty();
+    const bool room = (!m_chunks.empty() && m_chunks.back().valueCount == count &&
+                       m_chunks.back().used < m_chunks.back().capacity) ||
+                      AddChunk(count);
     int index = -1;
-    int at = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // Records are counted in an int, as every window addresses them.
-        if (m_count == std::numeric_limits<int>::max())
-            return -1;
-        const bool wasFailing = !m_storeError.empty();
-        const bool room = (!m_chunks.empty() && m_chunks.back().valueCount == count &&
-                           m_chunks.back().used < m_chunks.back().capacity) ||
-                          AddChunk(count);
-        if (!room) {
-            if (!wasFailing)
-                failed = m_storeError;
-        } else {
-            if (wasFailing) {
-                recovered = m_storeError;
-                m_storeError.clear();
-            }
-            Chunk& c = m_chunks.back();
-            double* slot = const_cast<double*>(Data(c)) + size_t(c.used) * (1 + size_t(count));
-            std::memcpy(slot, &stamp, sizeof stamp);
-            if (count > 0)
-                std::memcpy(slot + 1, values, sizeof(double) * size_t(count));
-            ++c.used;
-            index = m_count++;
+    if (!room) {
+        if (!wasFailing && notice.failed.empty())
+            notice.failed = m_storeError;
+    } else {
+        if (wasFailing) {
+            notice.recovered = m_storeError;
+            m_storeError.clear();
         }
-        at = m_count;
+        Chunk& c = m_chunks.back();
+        double* slot = const_cast<double*>(Data(c)) + size_t(c.used) * (1 + size_t(count));
+        std::memcpy(slot, &stamp, sizeof stamp);
+        if (count > 0)
+            std::memcpy(slot + 1, values, sizeof(double) * size_t(count));
+        ++c.used;
+        index = m_count++;
+        if (wasFailing)
+            notice.index = index;
     }
+    if (!room && notice.at == 0)
+        notice.at = m_count;
+    return index;
+}
+
+void WTPlugFifoSrc::Tell(const Notice& notice)
+{
     // The log takes its own locks: it is written outside the store's.
-    if (!failed.empty())
+    if (!notice.failed.empty())
         wxLogWarning(_("The live values cannot be kept beyond %d records: %s. The values received "
                        "so far stay; new cycles are dropped until there is room again."),
-                     at, wxString::FromUTF8(failed));
-    if (!recovered.empty())
+                     notice.at, wxString::FromUTF8(notice.failed));
+    if (!notice.recovered.empty())
         wxLogMessage(_("The live values are kept again from record %d on (before: %s); the cycles "
                        "received in between are missing."),
-                     index, wxString::FromUTF8(recovered));
-    return index;
+                     notice.index, wxString::FromUTF8(notice.recovered));
+}
+
+void WTPlugFifoSrc::Settle(Notice& notice) const
+{
+    {
+        std::lock_guard<std::mutex> inbox(m_inboxLock);
+        if (m_inbox.empty())
+            return;
+        m_settling.swap(m_inbox);
+        m_settlingValues.swap(m_inboxValues);
+    }
+    // A source is never made const: the const reads only promise not to change what a reader
+    // sees, and the records handed over are already part of that.
+    auto* self = const_cast<WTPlugFifoSrc*>(this);
+    size_t at = 0;
+    for (const Pending& p : m_settling) {
+        self->AppendLocked(p.stamp, m_settlingValues.data() + at, p.count, notice);
+        at += size_t(p.count);
+    }
+    m_settling.clear();
+    m_settlingValues.clear();
+}
+
+int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
+{
+    Locked lock(*this);
+    return AppendLocked(stamp, values, count, lock.GetNotice());
+}
+
+void WTPlugFifoSrc::Offer(int64_t stamp, const double* values, int count)
+{
+    count = std::max(count, 0);
+    {
+        std::lock_guard<std::mutex> inbox(m_inboxLock);
+        m_inbox.push_back({stamp, count});
+        m_inboxValues.insert(m_inboxValues.end(), values, values + count);
+    }
+    std::unique_lock<std::mutex> store(m_lock, std::try_to_lock);
+    if (!store.owns_lock())
+        return; // a window reads: it settles the record itself, or the next offer does
+    Notice notice;
+    Settle(notice);
+    store.unlock();
+    Tell(notice);
 }
 
 void WTPlugFifoSrc::Clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    {
+        std::lock_guard<std::mutex> inbox(m_inboxLock);
+        m_inbox.clear();
+        m_inboxValues.clear();
+    }
     ReleaseChunks();
     m_file.Reset();
     m_count = 0;
@@ -294,7 +365,7 @@ void WTPlugFifoSrc::Clear()
 
 size_t WTPlugFifoSrc::GetStorageBytes() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     size_t bytes = m_chunks.capacity() * sizeof(Chunk);
     for (const Chunk& c : m_chunks)
         bytes += c.inFile ? c.bytes : size_t(c.capacity) * (1 + size_t(c.valueCount)) * sizeof(double);
@@ -303,19 +374,19 @@ size_t WTPlugFifoSrc::GetStorageBytes() const
 
 uint64_t WTPlugFifoSrc::GetFileBytes() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     return m_file.GetUsed();
 }
 
 size_t WTPlugFifoSrc::GetResidentBytes() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     return m_chunks.capacity() * sizeof(Chunk) + m_memoryBytes + m_mappedBytes;
 }
 
 std::string WTPlugFifoSrc::GetStoreError() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    Locked lock(*this);
     return m_storeError;
 }
 

@@ -22,7 +22,13 @@ namespace ovk {
 // cannot be made or cannot grow (a full disk), the store keeps what it has, drops the new
 // records until there is room again, and says so once (GetStoreError, the log).
 //
-// The reader thread appends; the GUI thread reads. Every operation takes the lock itself.
+// The reader thread offers records (Offer); the GUI thread reads. Every operation takes the
+// lock itself. A window may hold the lock for a while (a plot reads ten million values under
+// it), and the reader must be back at its semaphore before the controller's next cycle: so
+// the reader never waits for the store's lock. Its record goes to an inbox, whose own lock is
+// held only for a copy of one record or a swap, and into the store when the store's lock is
+// free; every read takes what waits in the inbox first, so a window sees each record as soon
+// as the reader has it.
 class WTPlugFifoSrc : public WTPlugSrc
 {
 public:
@@ -58,8 +64,10 @@ public:
     wxString GetName() const override { return "SHARED_MEMORY"; }
 
     // Appends one record of `count` values; returns its index (-1, nothing kept, once the
-    // source holds as many records as an int counts).
+    // source holds as many records as an int counts). Waits for a window that reads.
     int Append(int64_t stamp, const double* values, int count);
+    // The reader thread's append: never waits for a window (see above).
+    void Offer(int64_t stamp, const double* values, int count);
     void Clear();
 
     // Bytes held by the records and chunks, in memory and in the file (for the memory figure
@@ -73,6 +81,22 @@ public:
     std::string GetStoreError() const;
 
 private:
+    friend struct WTPlugFifoSrcProbe; // tests hold the lock as a busy window would
+
+    // What an append has to log, logged once the store's lock is given back.
+    struct Notice
+    {
+        std::string failed, recovered;
+        int at = 0, index = -1;
+    };
+    // The store's lock, with the inbox settled first and the notices logged after unlocking.
+    class Locked;
+    struct Pending
+    {
+        int64_t stamp;
+        int count;
+    };
+
     struct Chunk
     {
         int first = 0;      // index of the chunk's first record
@@ -108,6 +132,12 @@ private:
     void TrimMapped(size_t keep) const;
     void ReleaseChunks();
     void Report(const std::string& why);
+    // Append under the lock.
+    int AppendLocked(int64_t stamp, const double* values, int count, Notice& notice);
+    // Moves the inbox into the store; the lock is held. Records the reader has handed over
+    // belong to the store already for every reader of it, so a const read settles them too.
+    void Settle(Notice& notice) const;
+    static void Tell(const Notice& notice);
 
     Options m_options;
     mutable std::mutex m_lock;
@@ -120,6 +150,14 @@ private:
     mutable size_t m_mappedBytes = 0;
     mutable std::vector<double> m_copy;
     std::string m_storeError;
+
+    // Records offered while a window held the lock, in offer order, values one after another.
+    mutable std::mutex m_inboxLock;
+    mutable std::vector<Pending> m_inbox;
+    mutable std::vector<double> m_inboxValues;
+    // The inbox being settled (under m_lock); swapped with it so both keep their capacity.
+    mutable std::vector<Pending> m_settling;
+    mutable std::vector<double> m_settlingValues;
 };
 
 } // namespace ovk

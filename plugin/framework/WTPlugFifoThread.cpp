@@ -60,11 +60,12 @@ int WTPlugFifoThread::Entry()
         size_t copied = 0;
         bool torn = false;
         const bool read = m_shm.ReadCycle(m_layout, stamp, buffer, &copied, &torn);
-        // The copy is all the controller waits for: the store's append (which takes the lock
-        // the window reads under, and may go to the store's file) comes after the release.
+        // The copy is all the controller waits for: the store's append (which may go to the
+        // store's file) comes after the release, and never waits for the lock a window reads
+        // under, or the reader would miss the next cycle while the window is busy.
         m_shm.SignalConsumed();
         if (read) {
-            m_source.Append(stamp, buffer.data(), int(copied));
+            m_source.Offer(stamp, buffer.data(), int(copied));
         } else if (torn) {
             // Held up inside the copy for so long that the controller went on: that cycle is
             // missed like the others it was not ready for.

@@ -16,11 +16,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 using namespace ovk;
 using ovk::test::WTScriptedController;
+
+namespace ovk {
+// A window in the middle of a long read holds the store's lock.
+struct WTPlugFifoSrcProbe
+{
+    static std::mutex& Lock(WTPlugFifoSrc& source) { return source.m_lock; }
+};
+} // namespace ovk
 
 namespace {
 
@@ -89,6 +98,36 @@ TEST_F(ReaderThreadTest, EachCycleTakesTheLayoutsSlicesInOrder)
     EXPECT_EQ(src.GetValue(199, 1), 1991);
     EXPECT_EQ(src.GetValue(199, 2), 1995);
     EXPECT_EQ(thread.GetSkipped(), 0);
+}
+
+TEST_F(ReaderThreadTest, AWindowHoldingTheStoreNeverHoldsUpTheReader)
+{
+    // While the window reads (here: holds the store's lock throughout), the reader still
+    // releases every cycle and goes back to waiting, so the controller never leaves it behind;
+    // the window then finds every cycle, in order, the moment it reads again.
+    ASSERT_TRUE(m_owner.InitBlocks(2));
+    WTValueList values;
+    WTPlugFifoSrc src(values);
+    WTPlugFifoThread thread(m_reader, src, {{0, 2}});
+    ASSERT_EQ(thread.Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(thread.Run(), wxTHREAD_NO_ERROR);
+    constexpr int kCycles = 50;
+    {
+        std::lock_guard<std::mutex> busyWindow(WTPlugFifoSrcProbe::Lock(src));
+        for (int c = 0; c < kCycles; ++c) {
+            ASSERT_TRUE(m_owner.WaitConsumed(0)) << "the reader kept cycle " << c - 1;
+            ASSERT_TRUE(m_owner.WriteCycle(100 + c, std::vector<double>{double(c), -double(c)}));
+            m_owner.SignalReady(0);
+        }
+        ASSERT_TRUE(m_owner.WaitConsumed(0)) << "the reader kept the last cycle";
+    }
+    ASSERT_TRUE(WaitFor([&] { return src.GetCount() == kCycles; })) << src.GetCount();
+    thread.Stop();
+    for (int c = 0; c < kCycles; ++c) {
+        EXPECT_EQ(src.GetStamp(c), 100 + c);
+        EXPECT_EQ(src.GetValue(c, 1), -double(c));
+    }
+    EXPECT_EQ(thread.GetTorn(), 0);
 }
 
 TEST_F(ReaderThreadTest, StopWakesAWaitingReaderWithoutARecord)
