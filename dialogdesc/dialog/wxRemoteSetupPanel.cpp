@@ -44,7 +44,9 @@ bool wxRemoteSetupPanel::Start()
     m_supported = IsSupported();
     if (m_supported) {
         m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(600, 300), 0, "notebook");
-        for (size_t n = 0; n < std::size(KMXD_PAGES); ++n)
+        // A link that ended (a plug-in's controller gone) ends the fetching: each page would
+        // wait its full time limit for nothing.
+        for (size_t n = 0; n < std::size(KMXD_PAGES) && m_io->IsOpen(); ++n)
             AddPage(n, false);
         m_box->Add(m_notebook, 1, wxEXPAND | wxFIXED_MINSIZE, 0);
         m_status = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<int> g_closeMs{WTPlugLimits::kCloseHandshakeMs};
 std::atomic<int> g_statusMs{WTPlugLimits::kStatusWaitMs};
+std::atomic<int> g_retryMs{WTPlugLimits::kRefusedRetryMs};
 
 void FromEnvironment(const char* name, void (*set)(int))
 {
@@ -43,8 +44,19 @@ void WTPlugLimits::SetStatusWaitMs(int ms)
     g_statusMs = ms > 0 ? ms : kStatusWaitMs;
 }
 
+int WTPlugLimits::RefusedRetryMs()
+{
+    return g_retryMs.load();
+}
+
+void WTPlugLimits::SetRefusedRetryMs(int ms)
+{
+    g_retryMs = ms > 0 ? ms : kRefusedRetryMs;
+}
+
 void WTPlugLimits::LoadFromEnvironment()
 {
+    FromEnvironment("WATTORA_PLUGIN_RETRY_LIMIT_MS", &WTPlugLimits::SetRefusedRetryMs);
     FromEnvironment("WATTORA_PLUGIN_CLOSE_LIMIT_MS", &WTPlugLimits::SetCloseHandshakeMs);
     FromEnvironment("WATTORA_PLUGIN_STATUS_WAIT_MS", &WTPlugLimits::SetStatusWaitMs);
 }

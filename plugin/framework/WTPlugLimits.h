@@ -17,6 +17,11 @@ struct WTPlugLimits
     static constexpr int kCloseRetryMs = 100;
     // The synchronous wait's pause while no byte is there.
     static constexpr int kWaitPollMs = 5;
+    // A controller that closes the connection before its greeting is busy (it takes only so
+    // many nameless connections at a time): the plug-in connects again after a pause, for at
+    // most this long in all.
+    static constexpr int kRefusedRetryMs = 30000;
+    static constexpr int kRefusedPauseMs = 500;
 
     // The live-recording poller: start, lower and upper bound and step of its pause.
     static constexpr int kPollStartMs = 30;
@@ -33,8 +38,11 @@ struct WTPlugLimits
     static void SetCloseHandshakeMs(int ms); // 0 or less restores the default
     static int StatusWaitMs();
     static void SetStatusWaitMs(int ms);
+    static int RefusedRetryMs();
+    static void SetRefusedRetryMs(int ms);
 
-    // WATTORA_PLUGIN_CLOSE_LIMIT_MS and WATTORA_PLUGIN_STATUS_WAIT_MS, when set to a number.
+    // WATTORA_PLUGIN_CLOSE_LIMIT_MS, WATTORA_PLUGIN_STATUS_WAIT_MS and
+    // WATTORA_PLUGIN_RETRY_LIMIT_MS, when set to a number.
     static void LoadFromEnvironment();
 };
 

@@ -21,9 +21,34 @@ bool WTConfigApp::OnInit()
     m_proxy = std::make_unique<wxIOProxy>(wxIOProxy::AppPeer());
     m_frame->SetProxy(m_proxy.get());
     AddTestCommands();
-    if (m_proxy->OpenDevice() != 0 && WTPluginStart::Open(m_frame))
-        m_frame->ShowRefused();
+    AskForInstrument();
     return true;
+}
+
+void WTConfigApp::AskForInstrument()
+{
+    const int opened = m_proxy->OpenDevice();
+    WTConfigFrame* frame = WTPluginStart::Open(m_frame);
+    if (!frame)
+        return;
+    if (opened == -1) {
+        frame->ShowRefused();
+    } else if (opened == wxIOProxy::kAwaiting) {
+        // A controller held up (stopped, its window busy) answers late, but answers while the
+        // link lives; the end of the link ends the program instead.
+        frame->ShowAwaiting();
+        SetLateStatusHandler([this](int code) {
+            if (WTConfigFrame* f = WTPluginStart::Open(m_frame))
+                f->OnLateAnswer(code);
+        });
+    }
+}
+
+void WTConfigApp::OnLinkAgain()
+{
+    // The first connection was closed before the controller greeted it: the request it
+    // carried went with it.
+    CallAfter([this] { AskForInstrument(); });
 }
 
 int WTConfigApp::OnExit()

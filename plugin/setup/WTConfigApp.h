@@ -19,7 +19,12 @@ public:
 
     wxIOProxy* GetProxy() const { return m_proxy.get(); }
 
+protected:
+    void OnLinkAgain() override;
+
 private:
+    // Asks the controller for the instrument and shows what came of it.
+    void AskForInstrument();
     // Test-hook commands: "setup <token>" reports the pages as "<hooks>/setup"; "setupchoose
     // <page> <element id> <index>" chooses an item of a page's choice as a click would.
     void AddTestCommands();

@@ -33,15 +33,38 @@ WTConfigFrame::WTConfigFrame() : WTPluginFrame(_("Configuration"), wxDefaultSize
     SetSizerAndFit(box);
 }
 
+void WTConfigFrame::ShowNotice(const wxString& text)
+{
+    if (m_configuring)
+        return; // the pages stand: the grant came first
+    m_notice->SetLabel(text);
+    m_notice->Show();
+    Layout();
+    Fit();
+}
+
 void WTConfigFrame::ShowRefused()
 {
     const wxString text = _("The controller did not give this plug-in the instrument: another plug-in "
                             "uses it, or a recording runs.");
     wxLogWarning("%s", text);
-    m_notice->SetLabel(text);
-    m_notice->Show();
-    Layout();
-    Fit();
+    ShowNotice(text);
+}
+
+void WTConfigFrame::ShowAwaiting()
+{
+    const wxString text = _("Wattora has not answered the request for the instrument yet; waiting "
+                            "for its answer...");
+    wxLogMessage("%s", text);
+    ShowNotice(text);
+}
+
+void WTConfigFrame::OnLateAnswer(int code)
+{
+    if (code != 0)
+        ShowRefused();
+    else
+        ShowNotice(_("Waiting for the instrument..."));
 }
 
 void WTConfigFrame::OnSourceChanged(WTEvent& event)

@@ -17,6 +17,10 @@ public:
     void SetProxy(wxIOProxy* proxy) { m_proxy = proxy; }
     // The controller did not give the instrument to this plug-in.
     void ShowRefused();
+    // The controller has not answered the request yet (held up): the window waits for it.
+    void ShowAwaiting();
+    // The request's answer came after all: refused, or taken (the grant follows).
+    void OnLateAnswer(int code);
     void OnSourceChanged(WTEvent& event) override;
 
     wxRemoteSetupPanel* GetSetup() const { return m_setup; }
@@ -24,6 +28,7 @@ public:
     wxString Describe() const;
 
 private:
+    void ShowNotice(const wxString& text);
     // The instrument's language and text format, then its pages and their poll.
     void StartPages();
 

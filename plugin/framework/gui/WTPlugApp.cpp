@@ -1,5 +1,7 @@
 #include "plugin/framework/gui/WTPlugApp.h"
 
+#include "core/WTNumberFormat.h"
+
 #include "plugin/framework/WTPlugConfig.h"
 #include "plugin/framework/WTPlugEvents.h"
 #include "plugin/framework/WTPlugFifoSrc.h"
@@ -9,6 +11,7 @@
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugRecThread.h"
 #include "appbase/WTLanguage.h"
+#include "appbase/WTSessionBus.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -49,7 +52,12 @@ std::string Latin1(const wxString& text)
 
 } // namespace
 
-WTPlugApp::WTPlugApp() = default;
+WTPlugApp::WTPlugApp() : m_retryTimer(this)
+{
+    Bind(wxEVT_TIMER, &WTPlugApp::OnRetryTimer, this, m_retryTimer.GetId());
+    // Before the toolkit starts, which reads the choice once.
+    WTSessionBus::QuietWithoutBus();
+}
 
 void WTPlugApp::UseOwnHookDirectory()
 {
@@ -102,6 +110,11 @@ bool WTPlugApp::Init(const wxString& name)
         config->Write(kLanguageKey, stored);
         config->Flush();
     }
+    // The number format the user chose in the controller's options, fixed for this window's life.
+    wxString badFormat;
+    m_values.SetNumberFormat(WTNumberFormat::Read(*config, &badFormat));
+    if (!badFormat.empty())
+        wxLogWarning("number format: using the default for %s", badFormat);
 
     m_locale = new wxLocale;
     const int language = StoredLanguageToWx(int(stored));
@@ -138,6 +151,7 @@ bool WTPlugApp::Init(const wxString& name)
 
 bool WTPlugApp::Connect(int port)
 {
+    m_port = port;
     m_link = std::make_unique<WTPlugLink>();
     if (!m_link->Connect(port)) {
         m_link.reset();
@@ -203,6 +217,10 @@ void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
             Dispatch(m);
         return;
     }
+    if (m_link->Peek() >= 0)
+        return; // a notice of the link before it was made again
+    if (!m_closing && m_pluginId == -1 && ConnectAgainLater())
+        return;
     const bool was = m_closing;
     m_closing = true;
     if (!was) {
@@ -214,6 +232,46 @@ void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
         Raise(wtEVT_PLUGIN_CLOSE);
     }
     LeaveMainLoop();
+}
+
+bool WTPlugApp::ConnectAgainLater()
+{
+    // A controller with too many connections waiting for their names closes new ones at once;
+    // one that is gone refuses the next connect, and the plug-in ends then.
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_retryEnd) {
+        m_retryEnd = now + std::chrono::milliseconds(WTPlugLimits::RefusedRetryMs());
+        wxLogWarning(_("Wattora closed the connection before greeting this plugin (it may be busy "
+                       "with many connections); the plugin tries again for %d seconds."),
+                     (WTPlugLimits::RefusedRetryMs() + 999) / 1000);
+    } else if (now >= *m_retryEnd) {
+        wxLogError(_("Wattora kept closing the connection before greeting this plugin; the plugin "
+                     "gives up and closes."));
+        return false;
+    }
+    m_link->Close();
+    m_retryTimer.StartOnce(WTPlugLimits::kRefusedPauseMs);
+    return true;
+}
+
+void WTPlugApp::OnRetryTimer(wxTimerEvent&)
+{
+    if (!m_link || m_closing)
+        return;
+    if (!m_link->Connect(m_port)) {
+        wxLogError(_("Cannot connect to Wattora any more (port %d); the plugin closes."), m_port);
+        m_closing = true;
+        m_closeReason = kLinkLost;
+        Raise(wtEVT_PLUGIN_CLOSE);
+        LeaveMainLoop();
+        return;
+    }
+    m_lostNoticed = false;
+    // Questions of the closed link are never answered on the new one.
+    m_statusAnswered = m_statusAsked;
+    m_lateStatus = nullptr;
+    m_link->SetNotify(true);
+    OnLinkAgain();
 }
 
 void WTPlugApp::DispatchQueue()
@@ -461,12 +519,44 @@ void WTPlugApp::ReleaseExclusiveMode()
 
 int WTPlugApp::QueryStatus()
 {
+    int code = 2;
+    return AskStatus(code) == StatusWait::Answered ? code : 2;
+}
+
+WTPlugApp::StatusWait WTPlugApp::AskStatus(int& code)
+{
+    if (!IsLinked())
+        return StatusWait::LinkLost;
     SendSimple(WTPROTOCOL_STATUS);
-    const WTMessage answer = WaitForMessage(WTPROTOCOL_STATUS, WTPlugLimits::StatusWaitMs());
-    int32_t code = 2;
-    if (answer.GetType() != WTPROTOCOL_STATUS || !answer.ReadInt32(0, code))
-        return 2;
-    return code;
+    const uint64_t mine = ++m_statusAsked;
+    const int limit = WTPlugLimits::StatusWaitMs();
+    wxStopWatch watch;
+    for (;;) {
+        const long left = limit - watch.Time();
+        const WTMessage answer =
+            left > 0 ? WaitForMessage(WTPROTOCOL_STATUS, int(left)) : WTMessage();
+        if (answer.GetType() != WTPROTOCOL_STATUS)
+            return IsLinked() ? StatusWait::Late : StatusWait::LinkLost;
+        // Answers come in the order of the questions: one for an earlier question whose wait
+        // has ended is that question's.
+        if (++m_statusAnswered < mine) {
+            AnswerLateStatus(answer);
+            continue;
+        }
+        int32_t value = 2;
+        code = answer.ReadInt32(0, value) ? value : 2;
+        return StatusWait::Answered;
+    }
+}
+
+void WTPlugApp::AnswerLateStatus(const WTMessage& m)
+{
+    int32_t value = 2;
+    const int code = m.ReadInt32(0, value) ? value : 2;
+    auto handler = std::move(m_lateStatus);
+    m_lateStatus = nullptr;
+    if (handler)
+        handler(code);
 }
 
 // --- sources ---
@@ -688,9 +778,16 @@ void WTPlugApp::Dispatch(const WTMessage& m)
         UseOtherSource();
         Raise(wtEVT_PLUGIN_SOURCE_CHANGED);
         break;
+    case WTPROTOCOL_STATUS:
+        // The answer to a question whose wait ended before it came; any other is ignored.
+        if (m_statusAnswered < m_statusAsked) {
+            ++m_statusAnswered;
+            AnswerLateStatus(m);
+        }
+        break;
     default:
-        // 2 (raw instrument bytes) belongs to the instrument proxy; 6 is read by the status
-        // wait only; the others do not come from a controller.
+        // 2 (raw instrument bytes) belongs to the instrument proxy; the others do not come
+        // from a controller.
         break;
     }
 }

@@ -6,12 +6,16 @@
 #include "plugin/framework/gui/WTPlugLink.h"
 #include "plugin/framework/WTValueList.h"
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 class wxLocale;
 
@@ -71,6 +75,15 @@ public:
     void ReleaseExclusiveMode();
     // The result code of the plug-in's last request; 2 when no answer comes in time.
     int QueryStatus();
+    // How a status question ended: answered (code set), not yet answered while the link lives
+    // (the late answer goes to the late-status handler), or the link ended.
+    enum class StatusWait { Answered, Late, LinkLost };
+    StatusWait AskStatus(int& code);
+    // Called once with the code of the next answer that comes after its question's wait
+    // ended; cleared by the call.
+    void SetLateStatusHandler(std::function<void(int code)> handler) { m_lateStatus = std::move(handler); }
+    // The link to the controller is there and has not ended.
+    bool IsLinked() const { return m_link && m_link->IsConnected(); }
     // Reads the socket itself until a frame of `type` comes (type 0: none came within
     // timeoutMs; 0 = no limit). Other frames are held and dispatched before it returns.
     WTMessage WaitForMessage(int32_t type, int timeoutMs);
@@ -113,6 +126,9 @@ public:
 protected:
     void Shutdown();
     void CloseHandshake();
+    // The link was made again after the controller had closed it before its greeting (see
+    // WTPlugLimits::kRefusedRetryMs): what the program had asked for before is asked again.
+    virtual void OnLinkAgain() {}
 
 private:
     // Appends the records of the requests whose texts fit a record whole and tells the user
@@ -129,6 +145,11 @@ private:
     void Raise(wxEventType type);
     void Refuse(int32_t type, const std::string& why);
     void LeaveMainLoop();
+    // A link closed before the greeting: connects again after a pause while the retry limit
+    // lasts; false when the plug-in is to end.
+    bool ConnectAgainLater();
+    void OnRetryTimer(wxTimerEvent& event);
+    void AnswerLateStatus(const WTMessage& m);
     // Shows why the plug-in ends when the controller ended it (reason: what the controller
     // said; empty: the link was lost), once.
     void TellWhyClosing(const wxString& reason);
@@ -169,6 +190,13 @@ private:
     bool m_again = false;
     bool m_lostNoticed = false;
     bool m_told = false;
+    int m_port = 0;
+    // Status questions sent and answers taken, so that a late answer is told from the next.
+    uint64_t m_statusAsked = 0;
+    uint64_t m_statusAnswered = 0;
+    std::function<void(int)> m_lateStatus;
+    wxTimer m_retryTimer;
+    std::optional<std::chrono::steady_clock::time_point> m_retryEnd; // set once retries begin
 };
 
 } // namespace ovk

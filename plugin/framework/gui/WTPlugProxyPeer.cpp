@@ -15,11 +15,22 @@ public:
     bool HoldsExclusive() const override
     {
         const WTPlugApp& app = WTPlugApp::Get();
-        return app.GetSourceMode() == WTPlugApp::kExclusive && app.IsGranted();
+        return app.IsLinked() && app.GetSourceMode() == WTPlugApp::kExclusive && app.IsGranted();
     }
     void RequestExclusiveMode() override { WTPlugApp::Get().RequestExclusiveMode(); }
     void ReleaseExclusiveMode() override { WTPlugApp::Get().ReleaseExclusiveMode(); }
-    int QueryStatus() override { return WTPlugApp::Get().QueryStatus(); }
+    Status AskStatus(int& code) override
+    {
+        switch (WTPlugApp::Get().AskStatus(code)) {
+        case WTPlugApp::StatusWait::Answered:
+            return Status::Answered;
+        case WTPlugApp::StatusWait::Late:
+            return Status::Late;
+        case WTPlugApp::StatusWait::LinkLost:
+            break;
+        }
+        return Status::LinkLost;
+    }
     void SendDeviceCommand(const std::string& bytes) override
     {
         WTPlugApp::Get().SendDeviceCommand(wxString(bytes.data(), wxConvISO8859_1, bytes.size()));

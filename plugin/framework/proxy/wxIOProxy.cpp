@@ -27,14 +27,19 @@ int wxIOProxy::OpenDevice()
     // plug-ins, after the status answer: a command sent before it is refused and never reaches
     // the instrument. The text format is therefore owed until then and goes ahead of the first
     // command sent through the open proxy, also when the grant arrives while the status is
-    // still awaited.
+    // still awaited, or after an answer that came too late for the wait.
     m_formatOwed = true;
     m_peer.RequestExclusiveMode();
-    if (m_peer.QueryStatus() != 0) {
-        m_formatOwed = false;
-        return -1;
+    int code = 2;
+    switch (m_peer.AskStatus(code)) {
+    case WTProxyPeer::Status::Answered:
+        return code == 0 ? 0 : -1;
+    case WTProxyPeer::Status::Late:
+        return kAwaiting;
+    case WTProxyPeer::Status::LinkLost:
+        break;
     }
-    return 0;
+    return kNoLink;
 }
 
 int wxIOProxy::CloseDevice()
@@ -45,7 +50,8 @@ int wxIOProxy::CloseDevice()
     if (!IsOpen())
         return -1;
     m_peer.ReleaseExclusiveMode();
-    return m_peer.QueryStatus() != 0 ? -1 : 0;
+    int code = 2;
+    return m_peer.AskStatus(code) == WTProxyPeer::Status::Answered && code == 0 ? 0 : -1;
 }
 
 bool wxIOProxy::Take(int timeoutMs)

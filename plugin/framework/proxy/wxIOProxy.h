@@ -18,12 +18,15 @@ class WTProxyPeer
 {
 public:
     virtual ~WTProxyPeer() = default;
-    // Source mode exclusive and granted.
+    // Source mode exclusive and granted, and the link alive: once it ends, every wait on the
+    // instrument ends at once.
     virtual bool HoldsExclusive() const = 0;
     virtual void RequestExclusiveMode() = 0;
     virtual void ReleaseExclusiveMode() = 0;
-    // The controller's result code for the last request; 2 when none came in time.
-    virtual int QueryStatus() = 0;
+    enum class Status { Answered, Late, LinkLost };
+    // The controller's result code for the last request (Answered); Late when none came in
+    // time while the link lives, LinkLost when the link ended.
+    virtual Status AskStatus(int& code) = 0;
     virtual void SendDeviceCommand(const std::string& bytes) = 0;
     // The payload of one message 2 that came within timeoutMs; false when none came.
     virtual bool WaitForRaw(int timeoutMs, std::string& bytes) = 0;
@@ -38,10 +41,13 @@ public:
     // The peer over the running plug-in application.
     static WTProxyPeer& AppPeer();
 
-    // Asks for exclusive mode and switches the instrument to text answers; 0 when the
-    // controller took the request, -1 when it refused (another plug-in holds the instrument,
-    // a recording runs) or did not answer. The grant itself arrives as the owner message; the
-    // format command goes with the first command written after it.
+    // OpenDevice's outcomes beyond 0 (the controller took the request) and -1 (it refused:
+    // another plug-in holds the instrument, a recording runs).
+    static constexpr int kAwaiting = 1; // no answer yet while the link lives: it may come late
+    static constexpr int kNoLink = -2;  // the link ended
+    // Asks for exclusive mode and switches the instrument to text answers. The grant itself
+    // arrives as the owner message; the format command goes ahead of the first command
+    // written after it, however late the grant comes.
     int OpenDevice();
     // Gives exclusive mode back; -1 when not held or the controller refused.
     int CloseDevice();

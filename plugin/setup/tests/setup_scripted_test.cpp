@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace ovk;
@@ -57,7 +58,28 @@ protected:
     }
 
     void Raw(const std::string& bytes) { ASSERT_TRUE(c.Send(WTMessage(WTPROTOCOL_EXCLUSIVE, bytes.data(), bytes.size()))); }
+
+    // The controller closes a plug-in that holds the instrument: the plug-in gives it back
+    // (its status question is answered) and then acknowledges.
+    void CloseGranted()
+    {
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS)) << p->Stderr();
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+        EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    }
+
+    // The instrument's answer to a page query: a page of one choice.
+    void Page()
+    {
+        Raw("\"BOXSIZER ORIENT=1 CHILDREN=1\n");
+        Raw("  CHOICE ID=7 ACTIVE=0 CHILDREN=2\n    OPTION LABEL=a IFACE='A 1'\n    OPTION LABEL=b IFACE='A 2'\n\"\n");
+    }
 };
+
+const char* const kPages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};
 
 TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
 {
@@ -75,11 +97,9 @@ TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
     EXPECT_EQ(Command(), "*tst? 12\n");
     Raw("00");
     Raw("0\n");
-    const char* pages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};
-    for (const char* q : pages) {
+    for (const char* q : kPages) {
         EXPECT_EQ(Command(), q);
-        Raw("\"BOXSIZER ORIENT=1 CHILDREN=1\n");
-        Raw("  CHOICE ID=7 ACTIVE=0 CHILDREN=2\n    OPTION LABEL=a IFACE='A 1'\n    OPTION LABEL=b IFACE='A 2'\n\"\n");
+        Page();
     }
     EXPECT_EQ(Command(), "*tst? 12;errall?\n");
     Raw("000;0,\"No error\"\n");
@@ -95,7 +115,7 @@ TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
         command = Command(); // polls may come first
     while (command == "*tst? 12;errall?\n");
     EXPECT_EQ(command, "A 2\n");
-    CloseFromController();
+    CloseGranted();
 }
 
 TEST_F(SetupScripted, RefusedItSaysSoAndWaits)
@@ -121,6 +141,131 @@ TEST_F(SetupScripted, TheInstrumentGivenToAnotherPluginClosesIt)
         EXPECT_NE(m.GetType(), WTPROTOCOL_COMMAND);
     ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
     EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+}
+
+TEST_F(SetupScripted, AControllerThatGoesAtAnyMomentOfTheStartEndsIt)
+{
+    // The controller goes (killed: its end of the link just closes) before it answers the
+    // request, before the grant, while the probe waits, while page n waits, or while the
+    // pages are polled. Every wait on the link ends with it: nothing is asked of the
+    // instrument afterwards, and no page after the one cut is waited for (each would wait its
+    // full time limit and then report that the instrument did not send it).
+    enum Moment { kBeforeAnswer, kBeforeGrant, kProbe, kPage0, kPage1, kPage2, kPage3, kPolling };
+    for (int moment = kBeforeAnswer; moment <= kPolling; ++moment) {
+        SCOPED_TRACE(moment);
+        Start();
+        ASSERT_TRUE(c.SendHello(1001, 0));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS)) << p->Stderr();
+        if (moment > kBeforeAnswer) {
+            ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+            ASSERT_TRUE(c.Expect(WTPROTOCOL_HELLO)) << p->Stderr();
+        }
+        if (moment > kBeforeGrant) {
+            ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+            EXPECT_EQ(Command(), "FRMT 0\n");
+            EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
+            EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
+            EXPECT_EQ(Command(), "*tst? 12\n");
+        }
+        if (moment > kProbe)
+            Raw("000\n");
+        for (int page = 0; page < 4 && moment > kProbe + page; ++page) {
+            EXPECT_EQ(Command(), kPages[page]);
+            if (moment > kProbe + page + 1)
+                Page();
+        }
+        if (moment == kPolling) {
+            EXPECT_EQ(Command(), "*tst? 12;errall?\n");
+        }
+        c.Disconnect();
+        ASSERT_EQ(p->WaitExit(), 0) << p->Stderr();
+        const std::string said = p->Stderr();
+        EXPECT_NE(said.find("connection to Wattora was lost"), std::string::npos) << said;
+        EXPECT_EQ(said.find("did not give this plug-in"), std::string::npos) << said;
+        for (int page = std::max(moment - kProbe, 1); page < 4 && moment < kPolling; ++page) {
+            EXPECT_EQ(said.find(std::string(kPages[page]).substr(0, 8)), std::string::npos)
+                << "page " << page << " was waited for:\n" << said;
+        }
+        EXPECT_FALSE(c.Accept(1)) << "a greeted plug-in never connects again";
+    }
+}
+
+TEST_F(SetupScripted, AHeldUpControllerIsWaitedForAndItsLateAnswerTaken)
+{
+    // The status wait ends before a stopped controller answers: the window says it waits, not
+    // that it was refused; the late answer decides, and after a grant the pages come in the
+    // text format as always.
+    m_env.emplace_back("WATTORA_PLUGIN_STATUS_WAIT_MS", "50");
+    for (const int late : {0, 4}) {
+        SCOPED_TRACE(late);
+        Start();
+        ASSERT_TRUE(c.SendHello(1001, 0));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS)) << p->Stderr();
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_HELLO)) << p->Stderr(); // the wait has ended
+        auto waiting = p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
+            auto it = r.find("waiting");
+            return it != r.end() && !it->second.empty() && it->second[0].find("waiting for its answer") != std::string::npos;
+        });
+        ASSERT_NE(waiting.find("waiting"), waiting.end());
+        SaveScreenshot("setup_waiting.png", "setup");
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, late));
+        if (late != 0) {
+            p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
+                auto it = r.find("waiting");
+                return it != r.end() && !it->second.empty() && it->second[0].find("did not give") != std::string::npos;
+            });
+            CloseFromController();
+            continue;
+        }
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+        EXPECT_EQ(Command(), "FRMT 0\n");
+        EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
+        EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
+        EXPECT_EQ(Command(), "*tst? 12\n");
+        Raw("000\n");
+        for (const char* q : kPages) {
+            EXPECT_EQ(Command(), q);
+            Page();
+        }
+        const auto report = p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
+            return WTPluginProcess::Number(r, "supported") == 1;
+        });
+        EXPECT_EQ(report.count("page"), 4u);
+        EXPECT_EQ(p->Stderr().find("did not give"), std::string::npos) << p->Stderr();
+        CloseGranted();
+    }
+}
+
+TEST_F(SetupScripted, ClosedBeforeItsGreetingItConnectsAgainAndSaysSo)
+{
+    // A controller flooded with nameless connections closes new ones before it greets them.
+    // The program says so and connects again, asks again for the instrument, and then works;
+    // one whose controller has gone for good ends within the retry limit.
+    Start();
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_EXCLUSIVE)) << p->Stderr();
+    c.Disconnect();
+    ASSERT_TRUE(c.Accept()) << p->Stderr();
+    ASSERT_TRUE(c.SendHello(1001, 0));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_EXCLUSIVE)) << p->Stderr();
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS)) << p->Stderr();
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+    EXPECT_EQ(Command(), "FRMT 0\n");
+    EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
+    EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
+    EXPECT_EQ(Command(), "*tst? 12\n");
+    Raw("0\n"); // the probe's answer: no remote menus, nothing more is asked
+    EXPECT_NE(p->Stderr().find("tries again"), std::string::npos) << p->Stderr();
+    CloseGranted();
+
+    m_env.emplace_back("WATTORA_PLUGIN_RETRY_LIMIT_MS", "1500");
+    Start();
+    c.Disconnect();
+    while (p->IsRunning())
+        if (c.Accept(50))
+            c.Disconnect();
+    EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    EXPECT_NE(p->Stderr().find("gives up"), std::string::npos) << p->Stderr();
 }
 
 } // namespace

@@ -17,6 +17,7 @@ class FakePeer : public ovk::WTProxyPeer
 public:
     bool granted = false;
     int status = 0;
+    Status how = Status::Answered;
     std::vector<std::string> sent; // "request", "release", "status", "cmd:<bytes>"
     std::deque<std::string> raw;   // message 2 payloads still to come
     int waits = 0;
@@ -24,10 +25,11 @@ public:
     bool HoldsExclusive() const override { return granted; }
     void RequestExclusiveMode() override { sent.push_back("request"); }
     void ReleaseExclusiveMode() override { sent.push_back("release"); }
-    int QueryStatus() override
+    Status AskStatus(int& code) override
     {
         sent.push_back("status");
-        return status;
+        code = status;
+        return how;
     }
     void SendDeviceCommand(const std::string& bytes) override { sent.push_back("cmd:" + bytes); }
     bool WaitForRaw(int, std::string& bytes) override
@@ -61,20 +63,46 @@ TEST(WTIOProxy, OpenAsksForExclusiveModeAndTextAnswersOnlyWhenTheControllerTakes
     EXPECT_EQ(peer.sent, (std::vector<std::string>{"request", "status", "cmd:FRMT 0\n", "cmd::SYST:LANG OVK\n",
                                                    "cmd:*tst? 12\n"}));
 
-    // Refused, or given back before it was used: nothing is owed.
-    for (int status : {0, 5}) {
+    // Given back before it was used: nothing is owed.
+    {
         ovk::wxIOProxy other(peer);
         peer.granted = false;
-        peer.status = status;
+        peer.status = 0;
         other.OpenDevice();
-        if (status == 0) {
-            peer.granted = true;
-            EXPECT_EQ(other.CloseDevice(), 0);
-        }
         peer.granted = true;
+        EXPECT_EQ(other.CloseDevice(), 0);
         peer.sent.clear();
         EXPECT_EQ(other.Writev("*IDN?", 5, 100), 5);
-        EXPECT_EQ(peer.sent, (std::vector<std::string>{"cmd:*IDN?"})) << "status " << status;
+        EXPECT_EQ(peer.sent, (std::vector<std::string>{"cmd:*IDN?"}));
+    }
+}
+
+TEST(WTIOProxy, AGrantAfterAnyAnswerStillGetsTheTextFormatFirst)
+{
+    // Whatever the status wait saw (a refusal, no answer yet on a held-up controller), the
+    // instrument's first command after a grant is the text format: no page is read in any
+    // other.
+    struct Case
+    {
+        FakePeer::Status how;
+        int status;
+        int opened;
+    };
+    const Case cases[] = {
+        {FakePeer::Status::Answered, 5, -1},
+        {FakePeer::Status::Late, 2, ovk::wxIOProxy::kAwaiting},
+        {FakePeer::Status::LinkLost, 2, ovk::wxIOProxy::kNoLink},
+    };
+    for (const Case& c : cases) {
+        FakePeer peer;
+        peer.how = c.how;
+        peer.status = c.status;
+        ovk::wxIOProxy proxy(peer);
+        EXPECT_EQ(proxy.OpenDevice(), c.opened) << c.status;
+        peer.granted = true;
+        peer.sent.clear();
+        EXPECT_EQ(proxy.Writev("*tst? 12\n", 9, 100), 9);
+        EXPECT_EQ(peer.sent, (std::vector<std::string>{"cmd:FRMT 0\n", "cmd:*tst? 12\n"})) << c.opened;
     }
 }
 
