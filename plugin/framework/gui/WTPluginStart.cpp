@@ -8,6 +8,10 @@
 #include <wx/display.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace ovk {
 
 long WTPluginStart::Number(const wxArrayString& words, size_t i, long fallback)
@@ -78,6 +82,20 @@ void WTPluginStart::Show(WTPlugApp& app, wxFrame* frame, const wxSize& size)
                                           (src ? src->GetName() : wxString()) + "\nvalues\t" +
                                           wxString::Format("%d", a->GetValueList().GetCount()) + "\nrunning\t" +
                                           (a->IsRunning() ? "1" : "0") + "\n");
+    });
+    // "hold <ms>": the window's thread reads the whole value source over and over for that long,
+    // as a plot fitting a long run does; the reader goes on taking every cycle meanwhile.
+    WTTestHooks::AddCommand("hold", [a = &app](const wxString& rest) {
+        long ms = 0;
+        WTPlugSrc* src = a->GetSource();
+        if (!src || !rest.BeforeFirst(' ').ToLong(&ms) || ms <= 0 || ms > 60000)
+            return;
+        std::vector<double> values;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            values.resize(size_t(std::max(src->GetCount(), 1)));
+            src->GetValues(0, int(values.size()), 0, values.data());
+        }
     });
     WTTestHooks::AddCommand("size", [frame](const wxString& rest) {
         wxFrame* f = Open(frame);

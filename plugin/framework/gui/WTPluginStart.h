@@ -19,7 +19,7 @@ public:
     // that check state to the window; "size <w> <h> [<x> <y>]" resizes (and moves) it;
     // "request <value> <channel> [<first> <last>]" asks the controller for a value; "source
     // <token>" reports the value source's record count and name and the value-list size as
-    // "<hooks>/source".
+    // "<hooks>/source"; "hold <ms>" keeps the window's thread reading the source that long.
     static void Show(WTPlugApp& app, wxFrame* frame, const wxSize& size);
 
     // The size a window opens with before any stored geometry: the wanted size, at least
