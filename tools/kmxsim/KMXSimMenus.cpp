@@ -67,6 +67,13 @@ template <size_t N> int IndexOf(const long (&list)[N], long value)
 
 std::string KMXSimCore::MenuSettingLocked(const std::string& key, const std::string& fallback) const
 {
+    // The cycle time belongs to the sampling model, which "CYCL" sets and "CYCL?" answers: the
+    // page shows the same value.
+    if (key == "CYCL") {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(m_sampling.cycle));
+        return text;
+    }
     const auto it = m_settings.find(key);
     return it == m_settings.end() ? fallback : it->second;
 }
@@ -265,7 +272,7 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
     }
     if (id == "MDEF") {
         m_mode = 0;
-        m_settings.erase("CYCL");
+        m_sampling.cycle = Sampling().cycle;
         m_settings.erase("AVER");
         m_settings.erase("SYNC");
         m_menu.changed = true;
@@ -288,6 +295,12 @@ void KMXSimCore::ChangeOnPanel(const std::string& header, const std::string& val
     }
     if (ShapesMenu(header) && MenuSettingLocked(header, "") != value)
         m_menu.changed = true;
+    if (header == "CYCL") {
+        const float cycle = std::strtof(value.c_str(), nullptr);
+        if (cycle > 0)
+            m_sampling.cycle = cycle;
+        return;
+    }
     m_settings[header] = value;
 }
 

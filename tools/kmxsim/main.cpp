@@ -71,6 +71,9 @@ int main(int argc, char** argv)
 {
     ovk::KMXSimCore::Options options;
     options.physical = true;
+    // A firmware the controller accepts for every model without a word; "--firmware 4.066"
+    // plays an instrument that needs an update.
+    options.firmware = "4.075";
     std::string link, transcript, catalogue = AppDirCatalogue();
     bool catalogueGiven = false;
     long baud = 38400;

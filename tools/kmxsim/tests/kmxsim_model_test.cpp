@@ -221,6 +221,39 @@ TEST(KMXSimModel, EachModelHasItsOwnCommands)
     EXPECT_EQ((std::stoul(Ask(*k8, "OPTN?")) >> 24) & 15u, 2u);
 }
 
+// The Measure setup page shows what the instrument holds, however it was set: a command, the
+// instrument's own keys, the page's "Measuring defaults" button.
+TEST(KMXSimModel, TheSetupPageShowsTheCurrentCycleTime)
+{
+    struct Case
+    {
+        const char* model;
+        const char* line; // sent before the page is read (short command set)
+        const char* panelCycle; // set at the instrument's keys, when not null
+        const char* shown;
+    } cases[] = {
+        {"KMX8", "", nullptr, "0.5"},
+        {"KMX8", "CYCL 0.2", nullptr, "0.2"},
+        {"KMX6", "CYCL 2.5;AVER 8", nullptr, "2.5"},
+        {"KMX2", "CYCL 0.25;MDEF", nullptr, "0.5"},
+        {"KMX8", "", "1.5", "1.5"},
+    };
+    for (const Case& c : cases) {
+        auto core = Instrument(c.model);
+        Ask(*core, std::string(":SYST:LANG OVK;") + c.line);
+        if (c.panelCycle)
+            core->ChangeOnPanel("CYCL", c.panelCycle);
+        const std::string page = Ask(*core, "*TST? 13");
+        EXPECT_NE(page.find(std::string("VALUE='") + c.shown + "' IFACE='CYCL @'"), std::string::npos)
+            << c.model << " " << c.line << "\n" << page;
+        EXPECT_EQ(Ask(*core, "CYCL?"), std::string(c.shown) + "\n") << c.model << " " << c.line;
+        EXPECT_EQ(Errors(*core), "") << c.model << " " << c.line;
+    }
+    auto k6 = Instrument("KMX6");
+    Ask(*k6, ":SYST:LANG OVK;AVER 8");
+    EXPECT_NE(Ask(*k6, "*TST? 13").find("VALUE=8 MIN=1 MAX=64 IFACE='AVER @'"), std::string::npos);
+}
+
 TEST(KMXSimModel, ScriptVariablesHaveNamesAndValues)
 {
     auto core = Instrument("KMX2");
