@@ -154,15 +154,18 @@ void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
     const int id = event.GetId();
     const WTCommandState state = GetState();
     event.Enable(R::IsEnabled(id, state));
-    ShowWhyRefused(id, R::WhyRefused(id, state));
+    ShowWhyRefused(id, R::WhyRefused(id, state), R::WhatItDoes(id, state));
 }
 
-void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason)
+void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason, const wxString& tip)
 {
     auto shown = m_reasons.find(id);
-    if (shown != m_reasons.end() && shown->second == reason)
+    auto tipShown = m_tipsShown.find(id);
+    if (shown != m_reasons.end() && shown->second == reason && tipShown != m_tipsShown.end() &&
+        tipShown->second == tip)
         return; // the toolkit asks every idle time: only a change is written
     m_reasons[id] = reason;
+    m_tipsShown[id] = tip;
     // The menu item's help goes to the status bar, the tool's to its tip and the status bar.
     // The toolkit never highlights a disabled menu item, so its help would never show there:
     // the reason follows the item's own label as well.
@@ -179,12 +182,19 @@ void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason)
     }
     if (wxToolBar* tools = m_frame.GetToolBar()) {
         if (tools->FindById(id) != nullptr) {
-            auto tip = m_tips.find(id);
-            const wxString plain = tip != m_tips.end() ? tip->second : wxString();
+            // What a click does now; the tool's own tip where the state does not change it.
+            auto own = m_tips.find(id);
+            const wxString plain = !tip.empty() ? tip : own != m_tips.end() ? own->second : wxString();
             tools->SetToolShortHelp(id, reason.empty() ? plain : plain + " (" + reason + ")");
             tools->SetToolLongHelp(id, reason);
         }
     }
+}
+
+wxString WTCtrlCommands::GetToolTip(int id) const
+{
+    const wxToolBar* tools = m_frame.GetToolBar();
+    return tools && tools->FindById(id) ? tools->GetToolShortHelp(id) : wxString();
 }
 
 wxString WTCtrlCommands::GetHelpShown(int id) const

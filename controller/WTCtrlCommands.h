@@ -27,6 +27,8 @@ public:
     void OnUpdateUI(wxUpdateUIEvent& event);
     // The reason a command's menu item and tool show for being disabled (empty when none).
     wxString GetHelpShown(int id) const;
+    // The tip the command's tool shows now (empty without a tool).
+    wxString GetToolTip(int id) const;
     // Carries out a command; false for an id it has no action for.
     bool Execute(int id);
     // Pause all (1007): paused, no step recording, the plug-ins stop.
@@ -35,12 +37,14 @@ public:
 private:
     void ResetDevice();
     void WriteToDevice(const char* text);
-    void ShowWhyRefused(int id, const wxString& reason);
+    // The reason and, for a tool, what a click does now.
+    void ShowWhyRefused(int id, const wxString& reason, const wxString& tip);
 
     WTCtrl& m_frame;
     // The tools' own tips, and the reason each command shows now.
     std::map<int, wxString> m_tips;
     std::map<int, wxString> m_reasons;
+    std::map<int, wxString> m_tipsShown;
     // The menu items' own labels, before a reason was added to them.
     std::map<int, wxString> m_labels;
 };

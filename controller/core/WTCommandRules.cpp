@@ -123,6 +123,14 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
     if (!Instrument(state) && (RuleAllows(id, withInstrument) ||
                                (RuleAllows(id, idleWithInstrument) && !RuleAllows(id, idle))))
         return _("No instrument connected");
+    // Start and Stop are refused where the run already is what a click would make it.
+    WTCommandState toggled = state;
+    toggled.flags ^= M::kPaused;
+    if ((id == kStartAll || id == kPauseAll) && RuleAllows(id, toggled)) {
+        if (id == kStartAll)
+            return state.mode == M::kRecording ? _("Already recording") : _("Already running");
+        return state.mode == M::kRecording ? _("Already ended") : _("Already paused");
+    }
     if (state.mode == M::kRecording || Has(state, M::kRecordStartPending))
         return _("Not while recording");
     // What a pause alone allows (the project commands while measuring) is not a matter of
@@ -132,6 +140,32 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
     if (state.mode != M::kConfig && !RuleAllows(id, paused) && RuleAllows(id, idle))
         return _("Close all plug-ins first");
     return wxString();
+}
+
+wxString WTCommandRules::WhatItDoes(int id, const WTCommandState& state)
+{
+    switch (id) {
+    case kQuit: return _("Exits the application");
+    case kNewProject: return _("Creates a new project");
+    case kOpenProject: return _("Opens an existing project");
+    case kSaveProject: return _("Saves the current project");
+    case kStartRecording: return _("Start the recording");
+    case kStepRecording:
+        // In a step recording the same tool takes the next step.
+        return state.mode == M::kRecording && Has(state, M::kStepRecording) ? _("Record one more step")
+                                                                              : _("Record single steps");
+    case kEventRecording: return _("Start recording based on events");
+    case kSampling: return _("Start recording sampling values");
+    case kStartAll: return _("Resume measurement");
+    case kPauseAll:
+        // Stopping the plug-ins ends a recording (it is saved) and leaves a viewed one.
+        if (state.mode == M::kRecording)
+            return _("End the recording");
+        if (state.mode == M::kViewRecord)
+            return _("Stop viewing the recording");
+        return _("Pause measurement");
+    default: return wxString();
+    }
 }
 
 } // namespace ovk

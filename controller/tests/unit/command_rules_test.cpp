@@ -39,6 +39,15 @@ WTCommandState State(bool connected, bool restricted, int mode, int32_t flags, b
     return s;
 }
 
+// A command in a state and the text it shows there (its reason or its tool's tip).
+struct TextCase
+{
+    const char* what;
+    int id;
+    WTCommandState state;
+    const char* text;
+};
+
 } // namespace
 
 TEST(CommandRules, RulesOverModesFlagsConnectionAndRestriction)
@@ -103,14 +112,7 @@ TEST(CommandRules, IdsOutsideTheTable)
 // A refused command says why: the one change of state that would allow it.
 TEST(CommandRules, ARefusedCommandSaysWhy)
 {
-    struct Case
-    {
-        const char* what;
-        int id;
-        WTCommandState state;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<TextCase> cases = {
         {"Configure with plug-ins", R::kConfigure, State(true, false, M::kInteractive, M::kPaused), "Close all plug-ins first"},
         {"report with plug-ins", R::kProblemReport, State(true, false, M::kInteractive, 0), "Close all plug-ins first"},
         {"script editor in exclusive mode", R::kScriptEditor, State(true, false, M::kExclusive, 0), "Close all plug-ins first"},
@@ -125,11 +127,37 @@ TEST(CommandRules, ARefusedCommandSaysWhy)
          "No instrument connected"},
         {"the search needs no instrument", R::kSearch, State(false, false, M::kInteractive, M::kPaused),
          "Close all plug-ins first"},
+        {"Stop when paused", R::kPauseAll, State(true, false, M::kInteractive, M::kPaused), "Already paused"},
+        {"Stop with the recording's summary open", R::kPauseAll, State(true, false, M::kRecording, M::kPaused, true),
+         "Already ended"},
+        {"Start while running", R::kStartAll, State(true, false, M::kInteractive, 0), "Already running"},
+        {"Start while recording", R::kStartAll, State(true, false, M::kRecording, 0, true), "Already recording"},
         {"allowed: no reason", R::kConfigure, State(true, false, M::kConfig, M::kPaused), ""},
         {"no single change allows it", R::kExportRecording, State(true, false, M::kConfig, M::kPaused), ""},
         {"a pause alone would allow it", R::kSaveProject, State(true, false, M::kInteractive, 0), ""},
         {"unknown id", 1009, State(true, false, M::kConfig, M::kPaused), ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(R::WhyRefused(c.id, c.state), c.reason) << c.what;
+    for (const TextCase& c : cases)
+        EXPECT_EQ(R::WhyRefused(c.id, c.state), c.text) << c.what;
+}
+
+// Each tool's tip says what a click does in the state it is in.
+TEST(CommandRules, AToolSaysWhatAClickDoesNow)
+{
+    const std::vector<TextCase> cases = {
+        {"Stop while measuring", R::kPauseAll, State(true, false, M::kInteractive, 0), "Pause measurement"},
+        {"Stop while recording", R::kPauseAll, State(true, false, M::kRecording, 0, true), "End the recording"},
+        {"Stop while viewing a recording", R::kPauseAll, State(false, false, M::kViewRecord, 0, true),
+         "Stop viewing the recording"},
+        {"Start when paused", R::kStartAll, State(true, false, M::kInteractive, M::kPaused), "Resume measurement"},
+        {"Step Record before a recording", R::kStepRecording, State(true, false, M::kInteractive, 0),
+         "Record single steps"},
+        {"Step Record in a step recording", R::kStepRecording,
+         State(true, false, M::kRecording, M::kStepRecording, true), "Record one more step"},
+        {"Record", R::kStartRecording, State(true, false, M::kInteractive, 0), "Start the recording"},
+        {"Quit", R::kQuit, State(false, false, M::kConfig, M::kPaused), "Exits the application"},
+        {"a menu command has no tool", R::kConfigure, State(true, false, M::kConfig, M::kPaused), ""},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(R::WhatItDoes(c.id, c.state), c.text) << c.what;
 }
