@@ -116,6 +116,10 @@ int WTProjectFlow::AskSaveProject()
     const wxString name = m_project ? m_project->GetName() : wxString();
     if (!m_view)
         return wxNO;
+    // A project never saved has no name of its own to ask about: what would be kept is the
+    // plug-ins' set-up.
+    if (!m_project || m_project->GetPath().empty())
+        return m_view->AskSaveProject(_("Do you want to save the open plug-ins and their settings as a project?"));
     return m_view->AskSaveProject(wxString::Format(_("Do you want to save project '%s'?"), name));
 }
 

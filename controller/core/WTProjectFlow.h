@@ -81,7 +81,8 @@ public:
         kErrorBox = 3
     };
     virtual ~WTProjectView() = default;
-    // "Do you want to save project '%s'?": wxYES, wxNO or wxCANCEL.
+    // "Do you want to save project '%s'?" (for a project never saved, whether to save the
+    // plug-ins as one): wxYES, wxNO or wxCANCEL.
     virtual int AskSaveProject(const wxString& text) = 0;
     // Empty when cancelled. The save dialog asks before it overwrites when `overwritePrompt`.
     virtual wxString ChooseSaveFile(bool overwritePrompt) = 0;

@@ -206,7 +206,8 @@ TEST_P(ProjectFlowTable, CarriesTheActionAcrossTheCloseOrGivesItUp)
     }
     EXPECT_EQ(!view.prompts.empty(), c.asked);
     if (c.asked) {
-        EXPECT_EQ(view.prompts[0], "Do you want to save project 'no project'?");
+        // The empty project has no name to ask about.
+        EXPECT_EQ(view.prompts[0], "Do you want to save the open plug-ins and their settings as a project?");
     }
     EXPECT_EQ(owner.Called("closeall"), c.closesPlugins);
     if (c.closesPlugins && owner.plugins)
