@@ -41,6 +41,65 @@ void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalog
     device.SetConfigValues(KMXConfigValueList::MatchSettings(settings, device.GetConfigValues().GetValues(), refused));
 }
 
+void SplitRepeatedSettings(const KMXConfigValueArray& kept, wxArrayString& refused, wxArrayString& repeated)
+{
+    wxArrayString others;
+    for (const wxString& name : refused) {
+        bool taken = false;
+        for (size_t i = 0; i < kept.GetCount() && !taken; ++i)
+            taken = kept[i].GetName().CmpNoCase(name) == 0;
+        (taken ? repeated : others).Add(name);
+    }
+    refused = others;
+}
+
+bool IsPlainSettingValue(const KMXConfigValue& value)
+{
+    // The parts of a setting of several forms are separated by ";" as the instrument's own
+    // answer has them. A part is a number or word, or one text in quotes as the instrument
+    // answers a label: nothing in it may start another command or hide one behind a stray
+    // quote. A settings file comes from anywhere, and the instrument obeys what it reads.
+    const bool severalForms = value.GetGroups() >= 1 || value.GetSuffixCount() >= 1;
+    wxArrayString parts(1, &wxEmptyString);
+    bool quoted = false;
+    for (wxUniChar c : value.GetValue()) {
+        if (c < 0x20 || c == 0x7f)
+            return false;
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            if (!severalForms)
+                return false;
+            parts.Add(wxString());
+            continue;
+        }
+        parts.Last() += c;
+    }
+    for (const wxString& part : parts) {
+        if (part.StartsWith("\"")) {
+            if (part.length() < 2 || !part.EndsWith("\"") || part.Mid(1, part.length() - 2).Contains("\""))
+                return false;
+        } else if (part.Contains("\"") || part.Contains("*")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeepPlainValues(KMXConfigDevice& device, wxArrayString& refused)
+{
+    const KMXConfigValueArray& values = device.GetConfigValues().GetValues();
+    KMXConfigValueArray plain;
+    for (size_t i = 0; i < values.GetCount(); ++i) {
+        if (IsPlainSettingValue(values[i]))
+            plain.Add(values[i]);
+        else
+            refused.Add(values[i].GetName());
+    }
+    if (!refused.IsEmpty())
+        device.GetConfigValues().SetValues(plain);
+}
+
 wxString JoinSettingNames(const wxArrayString& names, size_t shown)
 {
     wxString text;
@@ -116,22 +175,62 @@ int KMXLoadThread::Entry(int)
     const wxString expected = device.GetDeviceData().GetModel();
     wxString model = expected;
     const int read = device.GetConfigValues().ReadConfigFile(model, Core().GetUploadPath());
-    if (read == KMX_CONFIGFILE_OTHER_MODEL) {
-        const wxString text = wxString::Format(_("The selected configuration file can only be used with a %s"), model);
-        GetPoster()->PostMessage(-1, text, 0, 0);
-        Exit(-1, text);
+    wxString refusal;
+    switch (read) {
+    case KMX_CONFIGFILE_OTHER_MODEL:
+        refusal = wxString::Format(_("The selected configuration file can only be used with a %s"), model);
+        break;
+    case KMX_CONFIGFILE_NO_IDENTITY:
+        refusal = _("The selected configuration file does not say which instrument it is for (it has no \"*IDN\" "
+                    "row); it is not loaded.");
+        break;
+    case KMX_CONFIGFILE_BAD_IDENTITY:
+        refusal = wxString::Format(_("The instrument identification \"%s\" of the selected configuration file is not "
+                                     "manufacturer, model, serial number and firmware; the file is not loaded."),
+                                   JoinSettingNames(wxArrayString(1, &model)));
+        break;
+    case KMX_CONFIGFILE_TWO_IDENTITIES:
+        refusal = _("The selected configuration file names its instrument more than once (several \"*IDN\" rows); "
+                    "it is not loaded.");
+        break;
+    case KMX_CONFIGFILE_NO_TABLE:
+        refusal = _("The selected file holds no instrument settings (it has no table \"config\").");
+        break;
+    default:
+        break;
+    }
+    if (!refusal.empty()) {
+        GetPoster()->PostMessage(-1, refusal, 0, 0);
+        Exit(-1, refusal);
     }
     if (read < 0)
         Exit(-1, _("Error reading configuration from file."));
     // Refused before the instrument hears anything: a file row is a command head, and only
     // the settings a download would have stored may be sent.
-    wxArrayString foreign;
+    wxArrayString foreign, repeated, unsafe;
     KeepInstrumentSettings(device, Core().GetCatalogue(), foreign);
+    SplitRepeatedSettings(device.GetConfigValues().GetValues(), foreign, repeated);
+    KeepPlainValues(device, unsafe);
     if (!foreign.IsEmpty())
         GetPoster()->PostMessage(
             -1, _("These rows of the file are no settings of this instrument and are not sent") + ": " +
                     JoinSettingNames(foreign),
             0, 0);
+    if (!repeated.IsEmpty())
+        GetPoster()->PostMessage(
+            -1, _("These settings have more than one row in the file; only the first is sent") + ": " +
+                    JoinSettingNames(repeated),
+            0, 0);
+    if (!unsafe.IsEmpty())
+        GetPoster()->PostMessage(-1,
+                                 _("The values of these settings hold a stray quote, a \";\" or an instrument command "
+                                   "and are not sent") +
+                                     ": " + JoinSettingNames(unsafe),
+                                 0, 0);
+    for (const wxString& name : repeated)
+        foreign.Add(name);
+    for (const wxString& name : unsafe)
+        foreign.Add(name);
     StopCheck();
     wxArrayString removed;
     if (!FilterByFirmware(removed))

@@ -10,6 +10,8 @@ class wxEvtHandler;
 namespace ovk {
 
 class KMXCommandDatabase;
+class KMXConfigValue;
+class KMXConfigValueArray;
 class KMXConfigCore;
 class KMXConfigDevice;
 
@@ -23,6 +25,16 @@ bool FilterConfigByFirmware(KMXConfigDevice& device, KMXCommandDatabase& catalog
 // catalogue, in the catalogue's transfer order and form); the names of every other row go to
 // `refused`. Needs no instrument traffic.
 void KeepInstrumentSettings(KMXConfigDevice& device, KMXCommandDatabase& catalogue, wxArrayString& refused);
+
+// Of the names KeepInstrumentSettings refused, those of a setting it kept (a second row of
+// one name) move to `repeated`.
+void SplitRepeatedSettings(const KMXConfigValueArray& kept, wxArrayString& refused, wxArrayString& repeated);
+
+// A value that is sent as it stands: numbers and words, or one quoted text, in each of its
+// ";"-separated parts (only a setting of several forms has more than one); no stray quote,
+// no "*" outside quotes, no control character. The device's values that are not are dropped and named in `refused`.
+bool IsPlainSettingValue(const KMXConfigValue& value);
+void KeepPlainValues(KMXConfigDevice& device, wxArrayString& refused);
 
 // Names for a message: "A, B, C", at most `shown` of them (each cut to 40 characters) and
 // then "and N more", so that a file of a million rows gives a line, not a megabyte.

@@ -153,18 +153,15 @@ int KMXConfigValueList::ReadConfigFile(wxString& model, const wxString& path)
         rows.Finalize();
         wxSQLite3ResultSet info =
             db.ExecuteQuery("SELECT name, value FROM config WHERE name IN ('*IDN', 'DATE', 'TIME');");
+        int identities = 0;
         while (info.NextRow()) {
             const wxString name = info.GetString(0);
             const wxString value = info.GetString(1);
             if (name == "*IDN") {
-                const wxString fileModel = DeviceData(value).GetModel();
-                if (fileModel != model) {
-                    info.Finalize();
-                    db.Close();
-                    model = fileModel;
-                    return KMX_CONFIGFILE_OTHER_MODEL;
-                }
+                // Which instrument the settings are for decides whether they may be sent at
+                // all: a file that does not say it plainly is not guessed at.
                 idn = value;
+                ++identities;
             } else if (name == "DATE") {
                 haveDate = ReadClockPart(value, true, when) || haveDate;
             } else if (name == "TIME") {
@@ -173,6 +170,19 @@ int KMXConfigValueList::ReadConfigFile(wxString& model, const wxString& path)
         }
         info.Finalize();
         db.Close();
+        if (identities == 0)
+            return KMX_CONFIGFILE_NO_IDENTITY;
+        if (identities > 1)
+            return KMX_CONFIGFILE_TWO_IDENTITIES;
+        const wxString fileModel = DeviceData(idn).GetModel();
+        if (fileModel.empty()) {
+            model = idn;
+            return KMX_CONFIGFILE_BAD_IDENTITY;
+        }
+        if (fileModel != model) {
+            model = fileModel;
+            return KMX_CONFIGFILE_OTHER_MODEL;
+        }
     } catch (const wxSQLite3Exception&) {
         // Not a database, damaged or locked: the same as a file that cannot be opened.
         return KMX_CONFIGFILE_OPEN_FAILED;

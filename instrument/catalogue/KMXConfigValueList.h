@@ -16,7 +16,10 @@ enum KMXConfigFileResult
     KMX_CONFIGFILE_WRITE_FAILED = -2, // cannot be opened, or a statement failed (nothing changed)
     KMX_CONFIGFILE_OPEN_FAILED = -6,  // cannot be opened (or read) as a database
     KMX_CONFIGFILE_NO_TABLE = -7,     // no table "config"
-    KMX_CONFIGFILE_OTHER_MODEL = -8   // made with another instrument model
+    KMX_CONFIGFILE_OTHER_MODEL = -8,  // made with another instrument model
+    KMX_CONFIGFILE_NO_IDENTITY = -9,  // no "*IDN" row: nothing says which instrument it is for
+    KMX_CONFIGFILE_BAD_IDENTITY = -10, // an "*IDN" that is not four fields with a model
+    KMX_CONFIGFILE_TWO_IDENTITIES = -11 // more than one "*IDN" row
 };
 
 // The settings of one instrument as a device, a settings file or a project holds them: the
@@ -43,8 +46,9 @@ public:
     }
 
     // Reads a ".kmx" settings file: its writable values sorted by priority, the idn, date and
-    // time. A file whose identification names another model than `model` gives -8, an empty
-    // list and that model in `model` (an empty `model` accepts only files without a model).
+    // time. The file must name its instrument in exactly one "*IDN" row of four fields: else
+    // -9, -10 (its text in `model`) or -11. A file whose identification names another model
+    // than `model` gives -8 and that model in `model`. Every refusal leaves the list empty.
     int ReadConfigFile(wxString& model, const wxString& path);
     // The project section "KMXConfiguration": "info" and "configvalues". Elements that cannot
     // be read whole are skipped, each with a line in `skipped` (when given).

@@ -95,17 +95,30 @@ TEST(SettingsFile, RefusedAndBrokenFiles)
     EXPECT_EQ(model, "KMX8");
     EXPECT_EQ(list.GetValues().GetCount(), 0u);
 
-    // An identification that is not four fields names no model.
-    Exec(path, "UPDATE config SET value = 'OVK,KMX8' WHERE name = '*IDN';");
-    model = "KMX8";
-    EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), ovk::KMX_CONFIGFILE_OTHER_MODEL);
-    EXPECT_EQ(model, "");
-
-    // Without the identification there is nothing to compare.
-    Exec(path, "DELETE FROM config WHERE name = '*IDN';");
-    model = "KMX6";
-    EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), 0);
-    EXPECT_EQ(list.GetValues().GetCount(), 4u);
+    // The file must name its instrument once, in four fields: anything else is not guessed at.
+    const struct
+    {
+        const char* sql;
+        int result;
+        const char* model; // what the reader says of the file's instrument
+    } identities[] = {
+        {"UPDATE config SET value = 'OVK,KMX8' WHERE name = '*IDN';", ovk::KMX_CONFIGFILE_BAD_IDENTITY, "OVK,KMX8"},
+        {"UPDATE config SET value = 'OVK,,1,2' WHERE name = '*IDN';", ovk::KMX_CONFIGFILE_BAD_IDENTITY, "OVK,,1,2"},
+        {"UPDATE config SET value = 'OVK,KMX8,1,2' WHERE name = '*IDN';"
+         "INSERT INTO config (name, readonly, priority, modes, suffix, groups, value) "
+         "VALUES ('*IDN', 1, 0, '0', 0, 0, 'OVK,KMX6,1,2');",
+         ovk::KMX_CONFIGFILE_TWO_IDENTITIES, "KMX8"},
+        {"DELETE FROM config WHERE name = '*IDN';", ovk::KMX_CONFIGFILE_NO_IDENTITY, "KMX8"},
+    };
+    for (const auto& c : identities) {
+        SCOPED_TRACE(c.sql);
+        Exec(path, c.sql);
+        list.GetValues().Add(KMXConfigValue("OLD", "0", 0, 0, false, 0, "1"));
+        model = "KMX8";
+        EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), c.result);
+        EXPECT_EQ(model, c.model);
+        EXPECT_EQ(list.GetValues().GetCount(), 0u);
+    }
 
     Exec(path, "DROP TABLE config; CREATE TABLE other (x INTEGER);");
     EXPECT_EQ(list.ReadConfigFile(model, wxString::FromUTF8(path)), ovk::KMX_CONFIGFILE_NO_TABLE);
