@@ -1,5 +1,6 @@
 #include "service/PDFReport.h"
 
+#include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ovk {
 
@@ -44,6 +46,21 @@ KMXServiceAddress KMXServiceAddress::Default()
     a.phone = "Tel: +00 000 000000";
     a.fax = "Fax: +00 000 000001";
     a.email = "service@example.com";
+    return a;
+}
+
+KMXServiceAddress KMXServiceAddress::FromConfig(const wxConfigBase* config)
+{
+    KMXServiceAddress a = Default();
+    if (config == nullptr)
+        return a;
+    const wxString group = wxString(kConfigGroup) + "/";
+    const std::pair<const char*, wxString*> lines[] = {
+        {"company", &a.company}, {"street", &a.street}, {"town", &a.town}, {"country", &a.country},
+        {"phone", &a.phone},     {"fax", &a.fax},       {"email", &a.email},
+    };
+    for (const auto& [key, line] : lines)
+        *line = config->Read(group + key, *line);
     return a;
 }
 
@@ -149,13 +166,19 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
         {m_service.phone, _("Tel") + ": " + Sender(kTel)},
         {m_service.fax, _("Fax") + ": " + Sender(kFax)},
     };
+    // A configured address line longer than its column moves the "From" column to the right
+    // rather than run into it.
+    double left = half - 19;
+    for (const auto& row : rows)
+        left = std::max(left, GetStringWidth(row[0]) + 2);
     for (const auto& row : rows) {
-        Cell(half - 19, lineHeight, row[0]);
+        Cell(left, lineHeight, row[0]);
         Cell(half, lineHeight, row[1]);
         Ln(-1);
     }
     SetFont("Times", "U", 12);
-    Cell(half - 20, lineHeight, m_service.email, 0, 0, "L", false,
+    left = std::max(left, GetStringWidth(m_service.email) + 3);
+    Cell(left - 1, lineHeight, m_service.email, 0, 0, "L", false,
          "mailto:" + m_service.email + "?subject=" + _("Error%20report"));
     SetFont("Times", "", 12);
     Cell(half, lineHeight, _("E-mail") + ": " + Sender(kEmail));
@@ -190,11 +213,7 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     Ln(-1);
     SetFont("Times", "", 12);
 
-    Cell(2 * cellWidth, lineHeight, _("Date of last calibration") + ": " + Sender(kCalibrated));
-    Cell(2 * cellWidth, lineHeight, "           _______________");
-    Cell(2 * cellWidth, lineHeight, _("Date of last adjustment") + ": " + Sender(kAdjusted));
-    Cell(2 * cellWidth, lineHeight, "       ____________________");
-    Ln(-1);
+    WriteDates(2 * cellWidth, lineHeight);
 
     wxArrayString cells;
     cells.Add(_("Serial number") + ":");
@@ -208,6 +227,36 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     Ln(-1);
     WriteTable(cells, 4, {2, 10, 2, 10}, lineHeight);
     Ln(-1);
+}
+
+void PDFReport::WriteDates(double cellWidth, double lineHeight)
+{
+    // Each date with the line to write it on by hand. A cell is at least cellWidth wide and
+    // as wide as its text: a long date or a longer translation must not print over the next
+    // cell. What does not fit one line goes on in lines of its own, one date each.
+    const wxString cells[4] = {_("Date of last calibration") + ": " + Sender(kCalibrated), "           _______________",
+                               _("Date of last adjustment") + ": " + Sender(kAdjusted), "       ____________________"};
+    const double room = GetPageWidth() - GetRightMargin() - GetLeftMargin();
+    double widths[4];
+    double total = 0;
+    for (int i = 0; i < 4; ++i) {
+        widths[i] = std::max(cellWidth, GetStringWidth(cells[i]) + 2);
+        total += widths[i];
+    }
+    if (total <= room) {
+        for (int i = 0; i < 4; ++i)
+            Cell(widths[i], lineHeight, cells[i]);
+        Ln(-1);
+        return;
+    }
+    for (int i = 0; i < 4; i += 2) {
+        if (widths[i] + widths[i + 1] <= room)
+            Cell(widths[i], lineHeight, cells[i]);
+        else // a date too long for one line beside its line wraps, and the line follows below
+            MultiCell(room, lineHeight, cells[i], 0, "L");
+        Cell(widths[i + 1], lineHeight, cells[i + 1]);
+        Ln(-1);
+    }
 }
 
 wxString PDFReport::FindViewer()

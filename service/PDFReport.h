@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class wxConfigBase;
+
 namespace ovk {
 
 // The instrument service the report is addressed to: the "To" column of its first page.
@@ -21,8 +23,12 @@ struct KMXServiceAddress
     wxString fax;
     wxString email;
 
-    // The address shipped with the program; a setting of the report may replace it.
+    // The address shipped with the program.
     static KMXServiceAddress Default();
+    // The address the settings give under kConfigGroup (keys "company", "street", "town",
+    // "country", "phone", "fax", "email"), each line the default's where it is not set.
+    static KMXServiceAddress FromConfig(const wxConfigBase* config);
+    static constexpr const char* kConfigGroup = "/report";
 };
 
 // What the first part of a report says about the instrument.
@@ -87,6 +93,8 @@ public:
 
 private:
     wxString Sender(int index) const;
+    // The calibration and adjustment dates, each with a line to fill in by hand.
+    void WriteDates(double cellWidth, double lineHeight);
 
     wxArrayString m_sender;
     KMXServiceAddress m_service;

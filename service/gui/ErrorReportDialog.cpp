@@ -56,7 +56,7 @@ ErrorReportDialog::ErrorReportDialog(wxWindow* parent, wxWindowID id, const wxSt
     column->Add(grid, 0, wxEXPAND);
     column->Add(20, 20);
     column->Add(Bold(panel, _("Problem description")), 0, wxLEFT | wxRIGHT, 5);
-    column->Add(Bold(panel, _("(Information about your application, sofware in use, etc.)")), 0, wxLEFT | wxRIGHT, 5);
+    column->Add(Bold(panel, _("(Information about your application, software in use, etc.)")), 0, wxLEFT | wxRIGHT, 5);
     column->Add(10, 10);
 
     auto* box = new wxBoxSizer(wxVERTICAL);

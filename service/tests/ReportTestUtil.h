@@ -70,6 +70,21 @@ inline std::vector<PdfWord> PdfWords(const std::string& path)
     return words;
 }
 
+// The first pair of words whose boxes cross on one page, empty when none do.
+inline std::string Overlap(const std::vector<PdfWord>& words)
+{
+    constexpr double kEdge = 0.05; // boxes that only touch do not cross
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord& a = words[i];
+            const PdfWord& b = words[j];
+            if (a.page == b.page && a.xMin < b.xMax - kEdge && b.xMin < a.xMax - kEdge && a.yMin < b.yMax - kEdge &&
+                b.yMin < a.yMax - kEdge)
+                return "\"" + a.text + "\" and \"" + b.text + "\" on page " + std::to_string(a.page);
+        }
+    return std::string();
+}
+
 inline std::string PdfInfo(const std::string& path)
 {
     return Run("pdfinfo", "", path, "");

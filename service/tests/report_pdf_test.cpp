@@ -179,6 +179,30 @@ TEST(PdfReportFixedPart, ReadsBackInOrderWithSenderUmlautsTitleAndNoEncryption)
     ::unlink(path.c_str());
 }
 
+TEST(PdfReportFixedPart, TheConfiguredServiceAddressIsPrintedWithoutRunningIntoTheSender)
+{
+    PDFReport doc;
+    doc.SetSenderTexts(Sender("Flackert."));
+    KMXServiceAddress service = KMXServiceAddress::Default();
+    // Longer than the column the placeholder needs.
+    service.company = wxString::FromUTF8("Kundendienst Leistungsmessgeräte Nord GmbH & Co. KG");
+    service.email = "kundendienst.leistungsmessgeraete@example.com";
+    doc.SetServiceAddress(service);
+    doc.WriteFixedPart(Facts(), 22, 5);
+    doc.Close();
+    const std::string path = TempPath("service.pdf");
+    ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+    const std::vector<PdfWord> words = PdfWords(path);
+    EXPECT_EQ(Overlap(words), "");
+    for (const PdfWord& w : words)
+        EXPECT_LE(w.xMax, 200.5) << w.text << " reaches past the right margin";
+    const wxString text = PdfText(path, "-raw");
+    EXPECT_TRUE(InOrder(text, {"Nord GmbH & Co. KG", wxString::FromUTF8("Company: Grüne Meßtechnik GmbH"),
+                               "kundendienst.leistungsmessgeraete@example.com", "E-mail: jm@example.org"}))
+        << text.utf8_string();
+    ::unlink(path.c_str());
+}
+
 TEST(PdfReportFixedPart, TheDescriptionKeepsTheParagraphsTypedIntoIt)
 {
     // As the form's multi-line field gives them: LF, and CR LF or CR from pasted text.

@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/translation.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -77,10 +78,11 @@ protected:
         core.reset();
         KMXLinkLimits::Restore();
     }
-    void Connect(const std::string& model)
+    void Connect(const std::string& model, const std::string& maker = "OVK", const std::string& serial = "12345",
+                 const std::string& firmware = "4.066")
     {
         core->SetModel(model);
-        core->SetIdentity("OVK", model, "12345", "4.066");
+        core->SetIdentity(maker, model, serial, firmware);
         device = std::make_unique<KMXConfigDevice>(DeviceData(KMX_IF_SERIAL, link, 38400));
         ASSERT_EQ(device->Open(), 0) << device->GetLastError();
         device->SetLanguage(1);
@@ -383,19 +385,45 @@ TEST_F(Walk, TheShippedTemplatesAskOnlyWhatTheInstrumentAnswers)
     }
 }
 
+// The program's German catalogue while it lives (the report's own texts are translated on
+// its thread, which starts and ends within the scope).
+class GermanTexts
+{
+public:
+    explicit GermanTexts(bool on)
+    {
+        if (!on)
+            return;
+        wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(std::getenv("WT_APP_DIR")));
+        auto* translations = new wxTranslations;
+        translations->SetLanguage("de");
+        loaded = translations->AddCatalog("wattora_de");
+        wxTranslations::Set(translations);
+    }
+    ~GermanTexts() { wxTranslations::Set(nullptr); }
+    bool loaded = false;
+};
+
 TEST_F(Walk, EveryShippedTemplateFitsThePageOnEveryModel)
 {
     const wxString archive = wxString::FromUTF8(std::getenv("WT_APP_DIR")) + "/dist/kmxconfig.rsc";
     for (const char* model : {"KMX2", "KMX6", "KMX8"}) {
         for (const char* language : {"en", "de"}) {
             SCOPED_TRACE(std::string(model) + " " + language);
-            Connect(model);
+            GermanTexts german(std::string(language) == "de");
+            ASSERT_EQ(german.loaded, std::string(language) == "de");
+            // A long identity: every field longer than an instrument's own.
+            Connect(model, "OVK Mess- und Prueftechnik", "12345678901234567890", "4.0660000000");
             if (std::string(model) != "KMX2")
                 device->SendCommand("WIRE 3 0");
             const std::string pdf = TempPath(std::string(model) + "-fit.pdf");
             wxArrayString sender;
             for (int i = 0; i < 11; ++i)
                 sender.Add(wxString::FromUTF8("Grüne Meßtechnik ") + wxString::Format("%d", i));
+            // Dates typed as sentences: one longer than the page, one longer than its cell.
+            sender[8] = wxString::FromUTF8("im Frühjahr vor dem Umzug, genauer weiß es nur der Kollege aus der "
+                                           "Werkstatt, der damals die Prüfmittel verwaltet hat");
+            sender[9] = wxString::FromUTF8("Sommer 2025 (Außendienst)");
             KMXReportJob job(*device, pdf, sender, language);
             job.SetTemplateArchive(archive);
             Events events;
@@ -411,6 +439,14 @@ TEST_F(Walk, EveryShippedTemplateFitsThePageOnEveryModel)
 
             const std::vector<PdfWord> words = PdfWords(pdf);
             ASSERT_GT(words.size(), 100u);
+            EXPECT_EQ(Overlap(words), "") << "no two words print over each other";
+            const wxString text = PdfText(pdf, "-raw");
+            EXPECT_TRUE(text.Contains(std::string(language) == "de" ? wxString::FromUTF8("Datum der letzten Justierung")
+                                                                    : wxString("Date of last adjustment")))
+                << text.utf8_string();
+            EXPECT_TRUE(InOrder(text, {wxString::FromUTF8("im Frühjahr"), "verwaltet hat", "12345678901234567890",
+                                       "4.0660000000"}))
+                << "the long date is printed whole, the identity too\n" << text.utf8_string();
             int sections = 0, autoRanges = 0;
             for (size_t i = 0; i < words.size(); ++i) {
                 const PdfWord& w = words[i];
