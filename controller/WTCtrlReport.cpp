@@ -8,6 +8,7 @@
 #include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
+#include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 
@@ -50,8 +51,11 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     {
         ErrorReportDialog form(nullptr, wxID_ANY, _("Problem report"));
         form.SetValues(m_form.GetKept());
-        if (WTShowModal(form) != wxID_OK)
+        if (WTShowModal(form) != wxID_OK) {
+            // The user's choice, not a failure: the action ends without a word.
+            m_frame.GetActionCtrl().NoteCancelled();
             return nullptr;
+        }
         texts = form.GetValues();
     }
     m_form.Keep(texts);
@@ -62,10 +66,12 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     wxArrayString paths;
     if (WTShowFileDialog(chooser, paths) != wxID_OK || paths.empty() || paths[0].empty()) {
         WTMessageBox(_("No file selected!\nSaving aborted."), _("Error"), wxOK);
+        m_frame.GetActionCtrl().NoteCancelled();
         return nullptr;
     }
     WTRememberFolder(kReportFolderKey, paths[0]);
     m_job = std::make_unique<KMXReportJob>(device, paths[0], texts, core.GetLanguage());
+    m_job->GetReport().SetServiceAddress(KMXServiceAddress::FromConfig(wxConfigBase::Get(false)));
     return std::make_unique<KMXReportThread>(&core, *m_job, target);
 }
 

@@ -77,7 +77,7 @@ int KMXConfigActionCtrl::Refuse()
 int KMXConfigActionCtrl::Launch(int action, std::unique_ptr<Thread> worker, const wxString& startText)
 {
     if (!worker)
-        return Refuse();
+        return m_cancelled ? kNotStarted : Refuse();
     // Told before the worker runs: its own messages (and its end) must come after this one.
     PostStatus(2, startText);
     if (worker->Start() != 0)
@@ -134,7 +134,9 @@ int KMXConfigActionCtrl::StartDownload()
     const wxString name = DefaultFileName(device.GetModel(), device.GetSerial(), wxDateTime::Now());
     const wxString path = m_ui ? m_ui->ChooseSaveFile(_("Choose a file to save"), name, FileWildcard()) : wxString();
     if (path.empty()) {
-        PostStatus(-1, _("No file selected!\nSaving aborted."));
+        // The user's own choice: told as an abort, not as an error.
+        m_cancelled = true;
+        PostStatus(0, _("No file selected!\nSaving aborted."));
         return kNotStarted;
     }
     return Launch(3, std::make_unique<KMXSaveThread>(*m_core, m_target, path), _("Downloading configuration..."));
@@ -152,6 +154,7 @@ int KMXConfigActionCtrl::StartUpload()
         const wxString path = m_ui->ChooseLoadFile(_("Choose a file to load"), first, FileWildcard());
         if (path.empty()) {
             m_ui->ShowError(_("No file selected.\nLoading aborted."), _("Error"));
+            m_cancelled = true;
             m_core->SetUploadPath(wxString());
             return kNotStarted;
         }
@@ -162,8 +165,10 @@ int KMXConfigActionCtrl::StartUpload()
                             _("Error"));
             return kNotStarted;
         }
-        if (!m_ui->AskYesNo(_("Do you really want to write the configuration to this device?"), _("Warning")))
+        if (!m_ui->AskYesNo(_("Do you really want to write the configuration to this device?"), _("Warning"))) {
+            m_cancelled = true;
             return kNotStarted;
+        }
     }
     auto worker = std::make_unique<KMXLoadThread>(*m_core, m_target);
     // Told before the worker runs: its own messages (and its end) must come after this one.
@@ -180,6 +185,7 @@ int KMXConfigActionCtrl::StartUpload()
 
 int KMXConfigActionCtrl::StartAction(int action)
 {
+    m_cancelled = false;
     if (action == 0)
         return kNoAction;
     // An action whose end event has not been handled yet still runs.

@@ -90,6 +90,11 @@ public:
     // The last action OnThreadEnd finished and whether it failed (0 before the first).
     int GetEndedAction() const { return m_ended; }
     bool EndedInFailure() const { return m_endedFailed; }
+    // The last StartAction did not start because the user cancelled one of its questions:
+    // whatever the question showed is all there is to tell.
+    bool WasCancelled() const { return m_cancelled; }
+    // A worker factory whose question the user cancelled says so before it returns no worker.
+    void NoteCancelled() { m_cancelled = true; }
 
     void PostStatus(int code, const wxString& text);
 
@@ -120,6 +125,7 @@ private:
     int m_queued = 0;
     int m_ended = 0;
     bool m_endedFailed = false;
+    bool m_cancelled = false;
 };
 
 } // namespace ovk

@@ -429,10 +429,12 @@ int WTInstrumentConnection::StartOnConfigLink(int action)
     m_configCore.ClearStatus();
     const int result = m_actions.StartAction(action);
     if (result != KMXConfigActionCtrl::kStarted) {
+        // A question the user cancelled has told all there is to tell.
+        const bool cancelled = m_actions.WasCancelled();
         m_actions.Abort();
         if (result == 0)
             m_owner.ReportToUser(WTInstrumentOwner::kWarning, _("Action has been aborted"));
-        else
+        else if (!cancelled)
             m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
         // Abort connects the only instrument a search found when the configuration link is
         // closed; that connect has the link until its end gives it back.
@@ -526,9 +528,15 @@ void WTInstrumentConnection::ReleaseLink()
 
 void WTInstrumentConnection::RestoreLink()
 {
-    if (GetCurrentDriver() == nullptr)
+    WTKMXBase* driver = GetCurrentDriver();
+    if (driver == nullptr)
         return;
-    OpenDeviceLink();
+    // A driver left without its link would show an instrument that every command refuses.
+    if (driver->Open() < 0) {
+        m_owner.ReportToUser(WTInstrumentOwner::kDebug, driver->GetLastError());
+        m_owner.LinkLost();
+        return;
+    }
     Write("FRMT 1");
 }
 

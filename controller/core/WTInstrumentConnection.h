@@ -55,6 +55,9 @@ public:
     virtual void ShowBusy(const wxString&) {}
     // The watchdog must not count the time a blocking instrument read takes.
     virtual void SuspendWatchdog(bool) {}
+    // The link lent to a dialog or a configuration action did not open again: the instrument
+    // is gone from its port (the driver is still there, its link closed).
+    virtual void LinkLost() {}
 };
 
 // Where the controller connects to an instrument: creating the model driver for a device,
@@ -150,7 +153,8 @@ public:
     // "Reset the KMX": the instrument's factory state ("*RST", waited for), then the
     // controller's language and binary answers again. False without an instrument.
     bool ResetDevice();
-    // The link closed for a dialog that uses its own connection, and reopened after it.
+    // The link closed for a dialog that uses its own connection, and reopened after it (a
+    // port that does not open again goes to the owner's LinkLost).
     void ReleaseLink();
     void RestoreLink();
 

@@ -90,6 +90,15 @@ protected:
         ADD_FAILURE() << "the worker never ended";
         return all;
     }
+    // Loads the settings file, with the instrument's transcript emptied first: the messages.
+    std::vector<std::string> LoadFile()
+    {
+        wttest::Settle(config.GetLink(), *core);
+        core->ClearTranscript();
+        ui.loadPath = wxString::FromUTF8(file);
+        EXPECT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
+        return Messages(RunToEnd());
+    }
     static std::vector<std::string> Messages(const std::vector<EventLog::Entry>& all)
     {
         std::vector<std::string> out;
@@ -149,11 +158,12 @@ TEST_F(Actions, LoadingReportsWhatTheInstrumentDidNotTake)
     ui.loadPath = wxString::FromUTF8(file);
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
     const auto messages = Messages(RunToEnd());
-    ASSERT_EQ(messages.size(), 4u);
-    // A second row of one setting is no row a download writes: refused with the strangers.
-    EXPECT_EQ(messages[1], "-1 These rows of the file are no settings of this instrument and are not sent: GONE, AVER");
-    EXPECT_EQ(messages[2].rfind("-1 The instrument refused the setting UNIT", 0), 0u) << messages[2];
-    EXPECT_EQ(messages[3],
+    ASSERT_EQ(messages.size(), 5u);
+    // A second row of one setting is no row a download writes: refused, and called what it is.
+    EXPECT_EQ(messages[1], "-1 These rows of the file are no settings of this instrument and are not sent: GONE");
+    EXPECT_EQ(messages[2], "-1 These settings have more than one row in the file; only the first is sent: AVER");
+    EXPECT_EQ(messages[3].rfind("-1 The instrument refused the setting UNIT", 0), 0u) << messages[3];
+    EXPECT_EQ(messages[4],
               "100 Upload finished; 3 settings of the file were not taken by the instrument: GONE, AVER, UNIT.");
     EXPECT_EQ(core->GetSetting("AVER"), "7");
     EXPECT_EQ(core->GetReceived().find("*RST"), std::string::npos);
@@ -196,6 +206,7 @@ TEST_F(Actions, RowsThatAreNoSettingsAndOverlongValuesAreRefusedBeforeAnyTraffic
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KMXConfigValueArray values;
+        values.Add(KMXConfigValue("*IDN", "0", 0, 0, true, 0, "OVK,KMX8,12345,4.066"));
         for (const KMXConfigValue& row : c.rows)
             values.Add(row);
         ::unlink(file.c_str());
@@ -222,22 +233,52 @@ TEST_F(Actions, RowsThatAreNoSettingsAndOverlongValuesAreRefusedBeforeAnyTraffic
     EXPECT_EQ(core->GetSetting("AVER"), "9");
 }
 
-TEST_F(Actions, AFileOfAnotherModelSendsNothing)
+// A file that does not name this instrument plainly in one identification row is refused
+// with its real reason, before the instrument hears anything.
+TEST_F(Actions, AFileOfAnotherOrNoInstrumentSendsNothing)
 {
-    KMXConfigValueArray values;
-    values.Add(KMXConfigValue("*IDN", "0", 0, 0, true, 0, "OVK,KMX6,777,4.0"));
-    values.Add(KMXConfigValue("AVER", "0", 0, 0, false, 1, "7"));
-    ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
-    wttest::Settle(config.GetLink(), *core);
-    core->ClearTranscript();
-    ui.loadPath = wxString::FromUTF8(file);
-    ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
-    EXPECT_EQ(Messages(RunToEnd()),
-              (std::vector<std::string>{"2 Uploading configuration...",
-                                        "-1 The selected configuration file can only be used with a KMX6",
-                                        "-1 The selected configuration file can only be used with a KMX6",
-                                        "0 Action aborted."}));
-    EXPECT_EQ(core->GetReceived(), "");
+    struct Case
+    {
+        std::vector<std::string> idns; // the file's "*IDN" rows
+        const char* sql;               // then done to the file
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"OVK,KMX6,777,4.0"}, "", "The selected configuration file can only be used with a KMX6"},
+        {{}, "",
+         "The selected configuration file does not say which instrument it is for (it has no \"*IDN\" row); it is "
+         "not loaded."},
+        {{"OVK,KMX8,12345"}, "",
+         "The instrument identification \"OVK,KMX8,12345\" of the selected configuration file is not manufacturer, "
+         "model, serial number and firmware; the file is not loaded."},
+        {{"OVK,,12345,4.066"}, "",
+         "The instrument identification \"OVK,,12345,4.066\" of the selected configuration file is not manufacturer, "
+         "model, serial number and firmware; the file is not loaded."},
+        {{"OVK,KMX6,777,4.0", "OVK,KMX8,12345,4.066"}, "",
+         "The selected configuration file names its instrument more than once (several \"*IDN\" rows); it is not "
+         "loaded."},
+        {{"OVK,KMX8,12345,4.066"}, "DROP TABLE config; CREATE TABLE other (x INTEGER);",
+         "The selected file holds no instrument settings (it has no table \"config\")."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        KMXConfigValueArray values;
+        for (const std::string& idn : c.idns)
+            values.Add(KMXConfigValue("*IDN", "0", 0, 0, true, 0, wxString::FromUTF8(idn)));
+        values.Add(KMXConfigValue("AVER", "0", 0, 0, false, 1, "7"));
+        ::unlink(file.c_str());
+        ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
+        if (*c.sql != '\0') {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        EXPECT_EQ(LoadFile(), (std::vector<std::string>{"2 Uploading configuration...", "-1 " + c.refusal,
+                                                        "-1 " + c.refusal, "0 Action aborted."}));
+        EXPECT_EQ(core->GetReceived(), "");
+    }
+    EXPECT_NE(core->GetSetting("AVER"), "7");
 }
 
 TEST_F(Actions, StoppingADownloadWritesNoFile)
@@ -264,23 +305,28 @@ TEST_F(Actions, QuestionsBeforeAnActionStarts)
 {
     EXPECT_EQ(actions.StartAction(0), KMXConfigActionCtrl::kNoAction);
     ASSERT_EQ(actions.StartAction(3), KMXConfigActionCtrl::kNotStarted);
-    EXPECT_EQ(Messages(events.Take()), (std::vector<std::string>{"-1 No file selected!\nSaving aborted."}));
+    EXPECT_EQ(Messages(events.Take()), (std::vector<std::string>{"0 No file selected!\nSaving aborted."}))
+        << "the user's own choice: an abort, not an error";
+    EXPECT_TRUE(actions.WasCancelled());
 
     ui.asked.clear();
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kNotStarted);
     EXPECT_EQ(ui.asked, (std::vector<std::string>{"load", "Error: No file selected.\nLoading aborted."}));
     EXPECT_TRUE(events.Take().empty()) << "a cancelled load shows a box instead of posting";
+    EXPECT_TRUE(actions.WasCancelled());
 
     // A path kept from an earlier attempt is asked about, or named when it is gone.
     ui.asked.clear();
     config.SetUploadPath(wxString::FromUTF8(file));
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kNotStarted);
     EXPECT_EQ(ui.asked, (std::vector<std::string>{"Error: File " + file + " not found.\nLoading aborted."}));
+    EXPECT_FALSE(actions.WasCancelled()) << "a file gone is no choice of the user's";
     ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), KMXConfigValueArray()), 0);
     ui.yes = false;
     ui.asked.clear();
     ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kNotStarted);
     EXPECT_EQ(ui.asked, (std::vector<std::string>{"ask Do you really want to write the configuration to this device?"}));
+    EXPECT_TRUE(actions.WasCancelled());
 
     EXPECT_EQ(actions.StartAction(2), KMXConfigActionCtrl::kNotStarted);
     EXPECT_EQ(Messages(events.Take()), (std::vector<std::string>{"-2 No devices found!\nCould not connect to any device."}));
@@ -386,6 +432,7 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
 {
     // Both stand in the instrument's own list of commands, so the firmware check keeps them.
     KMXConfigValueArray values;
+    values.Add(KMXConfigValue("*IDN", "0;1;2;3;4", 0, 0, true, 0, "OVK,KMX8,12345,4.066"));
     values.Add(KMXConfigValue("*RST", "0;1;2;3;4", 0, 0, false, 0, ""));
     values.Add(KMXConfigValue("CONT", "0;1;2;3;4", 0, 0, false, 0, "ON"));
     values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "16"));
@@ -394,11 +441,7 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
     // message does not carry the value.
     values.Add(KMXConfigValue("USCA", "0;1;2;3;4", 8, 0, false, 2, wxString(5 * 1024 * 1024, '7')));
     ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
-    wttest::Settle(config.GetLink(), *core);
-    core->ClearTranscript();
-    ui.loadPath = wxString::FromUTF8(file);
-    ASSERT_EQ(actions.StartAction(4), KMXConfigActionCtrl::kStarted);
-    EXPECT_EQ(Messages(RunToEnd()),
+    EXPECT_EQ(LoadFile(),
               (std::vector<std::string>{
                   "2 Uploading configuration...",
                   "-1 These rows of the file are no settings of this instrument and are not sent: *RST, CONT, OPTN",
@@ -411,6 +454,43 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
     for (const char* never : {"*RST", "CONT", "OPTN ", "USCA"})
         EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
     EXPECT_EQ(core->GetSetting("AVER"), "16");
+}
+
+// A value that would carry a command behind a quote or a separator is named and never sent,
+// not once and not by the retry; quoted texts and the parts of a setting of several forms go.
+TEST_F(InstrumentActions, ValuesHidingACommandAreRefusedBeforeAnythingIsSent)
+{
+    KMXConfigValueArray values;
+    values.Add(KMXConfigValue("*IDN", "0;1;2;3;4", 0, 0, true, 0, "OVK,KMX8,12345,4.066"));
+    values.Add(KMXConfigValue("CYCL", "0;1;2;3;4", 0, 0, false, 4, "0.2\";*RST;\""));
+    values.Add(KMXConfigValue("FILT", "0;1;2;3;4", 0, 3, false, 3, "0;0;*RST;0"));
+    values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "16"));
+    ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
+    EXPECT_EQ(LoadFile(),
+              (std::vector<std::string>{
+                  "2 Uploading configuration...",
+                  "-1 The values of these settings hold a stray quote, a \";\" or an instrument command and are not "
+                  "sent: FILT, CYCL",
+                  "100 Upload finished; 2 settings of the file were not taken by the instrument: FILT, CYCL."}));
+    const std::string heard = wttest::WithoutMarks(core->GetReceived());
+    for (const char* never : {"*RST", "CYCL", "FILT"})
+        EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
+    EXPECT_EQ(core->GetSetting("AVER"), "16");
+
+    const struct
+    {
+        const char* value;
+        int suffix, groups;
+        bool plain;
+    } forms[] = {
+        {"0.25", 0, 0, true},          {"\"k;W,h\"", 0, 0, true},  {"1;2;3;4", 0, 3, true},
+        {"\"a\";\"b;c\"", 2, 0, true}, {"1;*RST", 0, 0, false},   {"*RST 2", 0, 0, false},
+        {"0.2\";*RST;\"", 0, 0, false}, {"\"open", 0, 0, false},    {"\"a\"b\"", 0, 0, false},
+        {"1\n*RST", 0, 0, false},      {"\"a\";2\"", 2, 0, false},
+    };
+    for (const auto& f : forms)
+        EXPECT_EQ(IsPlainSettingValue(KMXConfigValue("X", "0", f.suffix, f.groups, false, 0, f.value)), f.plain)
+            << f.value;
 }
 
 TEST(ActionNames, RefusedNamesMakeOneShortLineHoweverManyAndLongTheyAre)

@@ -74,3 +74,49 @@ TEST(ReportE2E, TheMenuCommandWritesAReportOfTheInstrumentAndShowsIt)
     EXPECT_TRUE(kmx.core->IsLocal() || kmx.core->GetReceived().find("GTL") != std::string::npos);
     run.Command("quit");
 }
+
+// A report the user gives up, at its form or at its file choice, ends without a word: no
+// error in the log and no bubble (the file choice's own box says what happened). A settings
+// file choice given up afterwards tells its abort once, as a warning, and marks where the
+// report's rows would have been.
+TEST(ReportE2E, AReportGivenUpAtTheFormOrTheFileChoiceTellsNoError)
+{
+    SimInstrument kmx("ReportCancel");
+    ProgramRun run("report-cancel");
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, kmx));
+    auto bubblesIn = [](const wxString& state) {
+        wxArrayString bubbles;
+        for (const wxString& line : wxSplit(state, '\n', '\0'))
+            if (line.StartsWith("bubble="))
+                bubbles.push_back(line);
+        return bubbles;
+    };
+    const wxArrayString before = bubblesIn(run.Hook("state")); // the connection's own
+
+    run.Answer("ok");          // freeze the values
+    run.Answer("dialog:5101"); // the form: Cancel
+    run.Command("1025");
+    run.Answer("ok");          // freeze the values
+    run.Answer("dialog:5100"); // the form: OK
+    run.Answer("cancel");      // its file choice
+    run.Answer("ok");          // "No file selected!"
+    run.Command("1025");
+    run.Answer("cancel");      // the settings file choice
+    run.Command("1024");
+
+    const wxString aborted = "log=1 No file selected!\\nSaving aborted.";
+    run.StateWhen([&](auto&) { return run.Hook("state").Contains(aborted); });
+    const wxString told = run.Hook("state");
+    ASSERT_TRUE(told.Contains(aborted)) << told;
+    for (const wxString& line : wxSplit(told, '\n', '\0'))
+        EXPECT_FALSE(line.StartsWith("log=0 ")) << line;
+    wxArrayString added;
+    for (const wxString& bubble : bubblesIn(told))
+        if (before.Index(bubble) == wxNOT_FOUND)
+            added.push_back(bubble);
+    EXPECT_EQ(added, wxArrayString(1, wxString("bubble=No file selected!\\nSaving aborted."))) << told;
+    const wxString boxes = run.Hook("boxes");
+    EXPECT_NE(boxes.find("No file selected!"), wxString::npos) << boxes;
+    EXPECT_EQ(run.WaitForState("connected", "1")["connected"], "1") << "the main link is back";
+    run.Command("quit");
+}

@@ -148,7 +148,9 @@ TEST_F(Frame, ClosingWhileWorkersRunStopsThemBeforeTheInstrumentGoes)
     ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX6,12345,4.066", sim.link, 38400, KMX_IF_SERIAL)), 0);
 
     frame->StartConfigAction(3, "Saving configuration to file");
-    EXPECT_TRUE(Logged("Error: Could not start action")) << "no worker is registered for it";
+    // Nobody chose a file: the user's own cancel, told as an abort and not as an error.
+    EXPECT_TRUE(Logged("No file selected!")) << "no file is queued for its dialog";
+    EXPECT_FALSE(Logged("Could not start action"));
     EXPECT_TRUE(IsDeviceConnected()) << "the main link is back";
 
     std::atomic<int> queries{0};

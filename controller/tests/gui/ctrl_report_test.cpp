@@ -114,6 +114,9 @@ TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
     ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX6,12345,4.066", sim.link, 38400, KMX_IF_SERIAL)), 0);
     frame->RefreshCommandStates();
     const std::string pdf = wttest::TempDir() + "/report one.pdf";
+    // The service the report goes to is a setting; what it does not set keeps the default.
+    wxConfigBase::Get()->Write("/report/company", wxString::FromUTF8("Prüfdienst Nord GmbH"));
+    wxConfigBase::Get()->Write("/report/email", "hilfe@example.net");
 
     WTTestHooks::QueueAnswer(wxOK); // the freeze box
     AnswerForm(Texts("Jürgen Müßig"));
@@ -137,7 +140,8 @@ TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
     const wxString text = reporttest::PdfText(pdf, "-raw");
     wxString missing;
     EXPECT_TRUE(reporttest::InOrder(text, {"Function fault at a KMX6", wxString::FromUTF8("Name: Jürgen Müßig"),
-                                           "Exact problem description", "Serial number:", "12345",
+                                           wxString::FromUTF8("Prüfdienst Nord GmbH"), "Service Street 1",
+                                           "hilfe@example.net", "Exact problem description", "Serial number:", "12345",
                                            "General settings", "Channel 01", "Channel 04", "Group A"},
                                     &missing))
         << missing.utf8_string() << "\n" << text.utf8_string();
@@ -169,4 +173,7 @@ TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
     EXPECT_EQ(shown, Texts("Second"));
     test::PumpFor(100);
     EXPECT_TRUE(IsDeviceConnected()) << "the main link is back after each report";
+    // Neither cancel was the report failing.
+    for (const char* error : {"No action started.", "Could not start action"})
+        EXPECT_FALSE(Logged(error)) << error;
 }
