@@ -13,6 +13,12 @@
 #include <wx/intl.h>
 #include <wx/utils.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ovk {
 
 WTCtrlSession::WTCtrlSession(WTCtrlSessionView* view, wxEvtHandler* configTarget)
@@ -63,6 +69,30 @@ void WTCtrlSession::GetPluginPortRange(int& first, int& last)
         first = static_cast<int>(a);
         last = static_cast<int>(b);
     }
+}
+
+bool WTCtrlSession::ArePluginPortsTaken()
+{
+    int first = 0;
+    int last = 0;
+    GetPluginPortRange(first, last);
+    for (int port = first; port <= last; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        const int err = errno;
+        ::close(fd);
+        if (bound || err != EADDRINUSE)
+            return false;
+    }
+    return true;
 }
 
 bool WTCtrlSession::OpenPluginServer()
@@ -145,7 +175,8 @@ void WTCtrlSession::ReadDeviceErrors()
 
 void WTCtrlSession::TellInstrumentLost()
 {
-    if (m_lossTold || !IsDeviceConnected())
+    // A link that did not reopen after it was lent is lost as well.
+    if (m_lossTold || GetCurrentDriver() == nullptr)
         return;
     m_lossTold = true;
     // The port and the time make every loss a line of its own: the log folds a repeated
@@ -153,6 +184,26 @@ void WTCtrlSession::TellInstrumentLost()
     const wxString port = GetCurrentDriver()->GetDeviceData().GetPort();
     ReportToUser(kError, wxString::Format(_("The connection to the instrument at <i>%s</i> was lost (%s)."),
                                           HtmlEscape(port), wxDateTime::Now().FormatTime()));
+}
+
+void WTCtrlSession::WatchIdleLink()
+{
+    // While measuring the acquisition thread notices the end itself, and during a
+    // configuration action the link is lent.
+    if (m_shutDown || IsMeasuring() || m_actionCtrl.GetRunningAction() != 0 || !IsDeviceConnected())
+        return;
+    WTKMXBase* driver = GetCurrentDriver();
+    if (!driver->IsHungUp())
+        return;
+    TellInstrumentLost();
+    ReportToUser(kDebug, driver->GetLastError());
+    ReleaseDevice();
+}
+
+void WTCtrlSession::LinkLost()
+{
+    TellInstrumentLost();
+    ReleaseDevice();
 }
 
 void WTCtrlSession::Disconnect()

@@ -152,6 +152,10 @@ public:
     // The error and the log line of an instrument link that ended on its own, naming its
     // port; once per connection, however the loss showed.
     void TellInstrumentLost();
+    // While nobody reads the link (idle, paused, between runs) its end shows only on the port:
+    // a hang-up or an error there is told and let go as a loss while measuring is. Asks
+    // nothing of the instrument; for a timer of the GUI thread outside modal dialogs.
+    void WatchIdleLink();
     // The instrument's clock, now or, while measuring, when measuring stops (then with the
     // time of the stop); false when it was not set now.
     bool SetDeviceClock(const wxDateTime& when);
@@ -179,6 +183,9 @@ public:
     static constexpr const char* kPortRangeVariable = "WATTORA_PLUGIN_PORTS";
     static void GetPluginPortRange(int& first, int& last);
     bool OpenPluginServer();
+    // After OpenPluginServer failed: whether other programs hold every port of the range (not
+    // a refusal of the network itself).
+    static bool ArePluginPortsTaken();
     int GetPluginPort() const { return m_host.GetPort(); }
 
     // The session's lines of the controller's state report (test hooks).
@@ -194,6 +201,7 @@ public:
     void RefreshCommandStates() override;
     void ShowBusy(const wxString& text) override;
     void SuspendWatchdog(bool suspend) override;
+    void LinkLost() override;
 
     // WTPluginHostOwner, WTValueRequestOwner.
     wxEvtHandler* GetPluginEventTarget() override { return this; }
@@ -218,6 +226,7 @@ public:
     std::vector<std::pair<int32_t, int32_t>> GetLayout(WTPluginConnection& plugin) const override;
     std::vector<WTRequest> GetConfigurationRequests() const override;
     int CreateSemaphores(int pairs) override { return m_shm.CreateSemaphores(pairs); }
+    wxString GetSemaphoreError() const override { return wxString::FromUTF8(m_shm.GetLastError()); }
     void DropPair(int32_t pair) override
     {
         if (pair >= 0)

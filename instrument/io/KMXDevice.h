@@ -42,6 +42,8 @@ public:
     int Close();
     bool IsOpen() const { return m_open; }
     KMXIOBase* GetIO() const { return m_open ? m_io : nullptr; }
+    // The open link's line has hung up or failed (its cause in GetLastError); nothing is sent.
+    bool IsHungUp() const { return m_open && m_io != nullptr && m_io->IsHungUp(); }
     // The I/O object for interface type 3 (not owned; the caller keeps it alive and open).
     void SetExternalIO(KMXIOBase* io);
     int SetDeviceData(const DeviceData& description);

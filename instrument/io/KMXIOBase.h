@@ -42,6 +42,10 @@ public:
     virtual int ReadUntilEOS(std::string& result, const std::string& eos, int timeoutMs, char quote);
     // A 250 ms break on a serial line, a device clear on GPIB.
     virtual int Reset() { return 0; }
+    // Whether the line's other end is gone (a hang-up or an error on the port), asked of the
+    // interface alone: nothing is sent and no byte is taken, so it costs the instrument
+    // nothing and may be asked while another thread reads. A bus that cannot tell says no.
+    virtual bool IsHungUp() { return false; }
     // Takes an answer that was refused off the line: drops up to count bytes (its announced
     // data, waiting at most dataMs in all), then whatever follows until no byte came for
     // quietMs (at most dataMs in all again). Returns the number of bytes dropped, negative

@@ -22,6 +22,7 @@ public:
     // 0, or -1 when the rate is not one the port accepts.
     int SetBaudRate(long rate);
     int Reset() override;
+    bool IsHungUp() override { return m_fd >= 0 && HungUp(); }
 
     static bool IsSupportedBaudRate(long rate);
     // The machine's serial ports (libserialport), followed by the extra names given (such

@@ -25,16 +25,17 @@ constexpr long kConnectLimitMs = 30000;
 class SimProcess
 {
 public:
-    SimProcess(const wxString& name, const char* model, long baud = 38400)
+    SimProcess(const wxString& name, const char* model, long baud = 38400, const std::vector<std::string>& extra = {})
     {
         const wxString tmp = Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR");
         link = tmp + "/tty" + name;
         transcript = tmp + "/" + name + ".transcript";
         wxRemoveFile(transcript);
         const std::string program = (Env("WT_APP_DIR") + "/kmxsim").utf8_string();
-        const std::vector<std::string> args = {program,        "--model",      model,
+        std::vector<std::string> args = {program,        "--model",      model,
                                                "--link",       link.utf8_string(), "--baud",
                                                std::to_string(baud), "--transcript", transcript.utf8_string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         const std::string out = (tmp + "/" + name + ".out").utf8_string();
         // The simulator serves until its standard input closes: the test holds the pipe.
         int input[2] = {-1, -1};
@@ -95,6 +96,13 @@ wxString Received(const wxString& transcript)
         if (line.StartsWith("< "))
             out += line.Mid(2);
     return out;
+}
+
+// The raw state text, for what the key=value map folds (the log rows).
+wxString StateText(ProgramRun& run)
+{
+    State(run);
+    return run.Hook("state");
 }
 
 } // namespace
@@ -164,7 +172,7 @@ TEST(ControllerE2E, ASecondControllerIsRestrictedAndSaysSo)
     EXPECT_EQ(first.QuitAndWait(), 0);
 }
 
-TEST(ControllerE2E, EveryPortTakenEndsTheStartUpWithTheNetworkMessage)
+TEST(ControllerE2E, EveryPortTakenEndsTheStartUpNamingThePorts)
 {
     // The controller's range is narrowed to ports this test holds, so that controllers of
     // other tests running meanwhile keep theirs.
@@ -188,13 +196,19 @@ TEST(ControllerE2E, EveryPortTakenEndsTheStartUpWithTheNetworkMessage)
     const int code = run.WaitExit();
     taken.clear();
     EXPECT_EQ(code, 255) << "the start-up ended (not a crash)";
-    EXPECT_EQ(run.Hook("boxes"), "message\tError\tFailed to initialize network. Please make sure that your "
-                                 "firewall is not blocking Wattora\t4\n");
+    // Named as taken, with the way out, rather than blamed on a firewall.
+    const int next = last + 1 + (last - first) <= 65535 ? last + 1 : std::max(1024, 2 * first - last - 1);
+    EXPECT_EQ(run.Hook("boxes"),
+              wxString::Format("message\tError\tFailed to initialize network: other programs hold every port for "
+                               "the plug-ins (%d to %d). Close them, or start Wattora with the environment variable "
+                               "WATTORA_PLUGIN_PORTS set to a free range (for example %d-%d).\t4\n",
+                               first, last, next, next + (last - first)));
 }
 
 TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
 {
-    SimProcess sim("E2EKMX8", "KMX8");
+    // An instrument whose firmware is older than the recommended one.
+    SimProcess sim("E2EKMX8", "KMX8", 38400, {"--firmware", "4.066"});
     ProgramRun run("lastdevice");
     run.Configure(AppDirConfig() + "[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\nport=" + sim.link +
                   "\nbaud=38400\n");
@@ -206,6 +220,10 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     EXPECT_EQ(state["devicetext"], "setup | KMX8, SN: 12345 | Firmware: 4.066 | " + sim.link + ", 38400 baud");
     EXPECT_EQ(state["devicelinks"], "kmx://info kmx://setup");
     EXPECT_EQ(state["measuringmode"], "0");
+    const wxString warned = StateText(run);
+    EXPECT_TRUE(warned.Contains("log=1 For the detected device: OVK, KMX8, 12345, 4.066 ") &&
+                warned.Contains(" we recommend a newer firmware of version 4.075 or higher."))
+        << warned;
 
     run.Command("1020"); // Disconnect
     state = WaitFor(run, "connected", "0", kConnectLimitMs);
@@ -239,6 +257,56 @@ TEST(ControllerE2E, FindsTheLastDeviceByItselfAndDisconnectsAndReconnects)
     EXPECT_TRUE(run.Config().Contains("port=" + sim.link)) << run.Config();
 }
 
+// The simulator ended while the controller is connected and idle: its end of the
+// pseudo-terminal hangs up, which the controller notices without asking the instrument
+// anything. The loss is told once; the panel, the commands and the status bar all show the
+// instrument as not connected; Reconnect brings it back once it is there again.
+TEST(ControllerE2E, AnInstrumentPulledWhileIdleIsToldOnceAndComesBackWithReconnect)
+{
+    auto sim = std::make_unique<SimProcess>("E2EIdlePull", "KMX8");
+    const wxString link = sim->link;
+    ProgramRun run("idlepull");
+    run.Configure(AppDirConfig() + "[device/params]\nidn=OVK,KMX8,12345,4.075\ntype=0\nport=" + link +
+                  "\nbaud=38400\n");
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_EQ(WaitFor(run, "connected", "1", kConnectLimitMs)["connected"], "1");
+    EXPECT_EQ(State(run)["help1022"], "") << "Configure is offered";
+    // Idle watching costs the instrument nothing: after the connect it received no byte.
+    run.Command("clocktick");
+    run.Command("clocktick");
+    State(run);
+    const wxString received = Received(sim->Stop());
+    EXPECT_TRUE(received.EndsWith("MODE?\\nshead? 1\\n*TST? 10\\n")) << received;
+    sim.reset();
+
+    auto state = WaitFor(run, "connected", "0", kConnectLimitMs);
+    ASSERT_EQ(state["connected"], "0");
+    EXPECT_TRUE(state["devicetext"].StartsWith("connect | KMX8, SN: 12345 | Firmware: 4.075 | " + link))
+        << state["devicetext"];
+    EXPECT_EQ(state["devicelinks"], "kmx://reconnect kmx://search kmx://showsearch");
+    EXPECT_EQ(state["help1019"], "") << "Reconnect is offered";
+    EXPECT_EQ(state["help1022"], "No instrument connected");
+    EXPECT_EQ(state["status"], "config mode");
+    // Told once, as an error with its bubble, however often the idle line is looked at.
+    run.Command("clocktick");
+    run.Command("clocktick");
+    const wxString text = StateText(run);
+    const wxString lost = "The connection to the instrument at <i>" + link + "</i> was lost";
+    wxString rows = text;
+    EXPECT_EQ(rows.Replace("log=0 " + lost, ""), 1u) << text;
+    EXPECT_TRUE(text.Contains("bubble=" + lost)) << text;
+
+    // The instrument is back at its port: one Reconnect connects it.
+    wxRemoveFile(link);
+    SimProcess back("E2EIdlePull", "KMX8");
+    run.Command("1019");
+    state = WaitFor(run, "connected", "1", kConnectLimitMs);
+    EXPECT_EQ(state["connected"], "1");
+    EXPECT_EQ(state["help1022"], "");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
 TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
 {
     SimProcess sim("E2ESearch", "KMX6", 115200);
@@ -253,9 +321,9 @@ TEST(ControllerE2E, SearchFromTheMenuListsAndConnectsTheInstrument)
     run.Command("1021"); // Search for devices
     auto state = WaitFor(run, "connected", "1", kConnectLimitMs);
     ASSERT_EQ(state["connected"], "1");
-    EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.066 " + sim.link + " 115200");
+    EXPECT_EQ(state["found"], "OVK,KMX6,12345,4.075 " + sim.link + " 115200");
     EXPECT_EQ(state["devicelist"], "1") << "the found list is unfolded";
-    EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.066");
+    EXPECT_EQ(state["device"], "OVK,KMX6,12345,4.075");
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("baud=115200")) << run.Config();
 }
@@ -270,7 +338,9 @@ TEST(ControllerE2E, RunScriptShowsAConnectedKMX8)
     run.Start({});
     ASSERT_TRUE(run.WaitStarted());
     auto state = WaitFor(run, "connected", "1", kConnectLimitMs);
-    EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.066");
-    EXPECT_TRUE(state["devicetext"].StartsWith("setup | KMX8, SN: 12345 | Firmware: 4.066 | ")) << state["devicetext"];
+    EXPECT_EQ(state["device"], "OVK,KMX8,12345,4.075");
+    EXPECT_TRUE(state["devicetext"].StartsWith("setup | KMX8, SN: 12345 | Firmware: 4.075 | ")) << state["devicetext"];
+    // The bundled simulator's firmware is one the controller takes without a warning.
+    EXPECT_FALSE(StateText(run).Contains("recommend")) << StateText(run);
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

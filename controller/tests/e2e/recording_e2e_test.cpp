@@ -222,7 +222,9 @@ TEST_F(RecordingE2E, ContinuousRecordingHoldsEveryCycleOfTheSimulator)
 {
     ASSERT_EQ(run->State()["expanded"], "1");
     StartRecording(kStartRecording);
-    EXPECT_EQ(run->State()["expanded"], "0") << "a recording folds the plug-in launcher away";
+    auto recording = run->State();
+    EXPECT_EQ(recording["expanded"], "0") << "a recording folds the plug-in launcher away";
+    EXPECT_EQ(recording["tip1007"], "End the recording") << "the Stop tool says what a click does now";
     ASSERT_TRUE(WaitUntil([this] { return counter.GetRecordCount() >= 300; })) << counter.GetRecordCount();
     Picture("end");
     FinishRecording();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include <cstdio>
 #include <memory>
 
 using wttest::ProgramRun;
@@ -48,7 +49,8 @@ TEST(SettingsSearchE2E, SavingFindsTheInstrumentAtItsNewPort)
     run.Start({});
     ASSERT_TRUE(run.WaitStarted()) << run.Stdout();
     ASSERT_EQ(wttest::WaitFor(run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1") << run.Stdout();
-    before.reset();
+    // The old name goes while the line stays up (a line that hung up would be let go at once).
+    ASSERT_EQ(std::remove(before->link.c_str()), 0);
 
     const wxString file = run.cwd + "/moved.kmx";
     run.Answer("file:" + file);
@@ -70,6 +72,32 @@ TEST(SettingsSearchE2E, SavingFindsTheInstrumentAtItsNewPort)
     EXPECT_EQ(after.core->GetFormat(), 1);
     EXPECT_EQ(run.QuitAndWait(), 0);
     EXPECT_TRUE(run.Config().Contains("port=" + wxString::FromUTF8(after.link))) << run.Config();
+}
+
+// The instrument's name gone from under the idle controller, and the search of "Load device
+// configuration from file" that finds it nowhere: the main link cannot come back, so the loss
+// is told and the instrument shown as not connected, the same in the panel and the commands.
+TEST(SettingsSearchE2E, ASearchThatFindsNothingShowsTheInstrumentLost)
+{
+    auto kmx = std::make_unique<wttest::SimInstrument>("SearchNothing");
+    ProgramRun run("settingsnothing");
+    run.environment.push_back({"WATTORA_GPIB_LIBRARY", "/nonexistent/libgpib.so.0"});
+    run.environment.push_back({"WATTORA_SERIAL_PORTS", ""});
+    ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, *kmx));
+    const wxString link = wxString::FromUTF8(kmx->link);
+    ASSERT_EQ(std::remove(kmx->link.c_str()), 0);
+
+    run.Command("1023"); // Load device configuration from file
+    // The link is lent during the search, so "not connected" alone would come at once.
+    const wxString lost = "log=0 The connection to the instrument at <i>" + link + "</i> was lost";
+    const wxString state = StateHolding(run, lost);
+    ASSERT_TRUE(state.Contains("connected=0")) << state;
+    wxString rows = state;
+    EXPECT_EQ(rows.Replace(lost, ""), 1u) << "told once\n" << state;
+    EXPECT_TRUE(state.Contains("devicetext=connect | KMX8, SN: 12345")) << state;
+    EXPECT_TRUE(state.Contains("help1023=No instrument connected")) << state;
+    EXPECT_FALSE(state.Contains("help1019=")) << "Reconnect is offered\n" << state;
+    EXPECT_EQ(run.QuitAndWait(), 0);
 }
 
 } // namespace

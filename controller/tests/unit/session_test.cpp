@@ -14,6 +14,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -158,6 +159,52 @@ TEST_F(Session, ALinkGoneWhenTheErrorListIsReadIsToldLostOnceWithItsPort)
     EXPECT_FALSE(session->IsInstrumentConnected());
     EXPECT_EQ(view.shown.GetPort(), link);
     EXPECT_FALSE(view.connected);
+}
+
+// While idle nobody reads the link: its end shows on the port alone. A line that is up is
+// looked at without a byte to the instrument; one that hung up, or a lent link whose port does
+// not open again, is told lost once and released, and the view shows it not connected.
+TEST_F(Session, AnIdleLinkThatEndsIsToldLostOnceAndReleased)
+{
+    ASSERT_TRUE(session->CreateSharedMemory());
+    const auto toldLost = [this](const std::string& link) {
+        int told = 0;
+        for (const auto& [level, text] : view.log)
+            told += level == WTInstrumentOwner::kError &&
+                    text.Contains("The connection to the instrument at <i>" + link + "</i> was lost");
+        return told;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::unique_ptr<SimInstrument>&, WTCtrlSession&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"the line hung up", [](auto& sim, auto&) { sim.reset(); }},
+        {"the port gone while the link was lent", [](auto& sim, auto& s) {
+             s.GetConnection().ReleaseLink();
+             ASSERT_EQ(std::remove(sim->link.c_str()), 0);
+             s.GetConnection().RestoreLink();
+         }},
+    };
+    for (const Case& c : cases) {
+        view.log.clear();
+        view.disconnected = 0;
+        auto sim = std::make_unique<SimInstrument>("KMX8", "SessionIdleEnd");
+        Connect(*sim);
+        const std::string link = sim->link;
+        session->WatchIdleLink();
+        EXPECT_TRUE(session->IsInstrumentConnected()) << c.what;
+        EXPECT_EQ(sim->Received(), "") << c.what << ": looking costs the instrument nothing";
+        c.end(sim, *session);
+        session->WatchIdleLink();
+        session->WatchIdleLink();
+        EXPECT_EQ(toldLost(link), 1) << c.what;
+        EXPECT_EQ(GetCurrentDriver(), nullptr) << c.what;
+        EXPECT_EQ(view.shown.GetPort(), link) << c.what;
+        EXPECT_FALSE(view.connected) << c.what;
+        EXPECT_EQ(view.disconnected, 1) << c.what;
+    }
 }
 
 TEST_F(Session, DisconnectReleasesTheInstrumentAndShowsTheLastDevice)
