@@ -34,6 +34,19 @@ WTCtrlPluginThread::~WTCtrlPluginThread()
     Stop();
 }
 
+wxString WTCtrlPluginThread::DescribeEnd(WTReceiveStatus status, int32_t lastType, bool sendFailed)
+{
+    // Why a connection ends is the first thing asked when a plug-in vanished: the failed
+    // transfer, and the last frame that came whole, so a broken frame can be told from a
+    // peer that went.
+    wxString why = wxGetTranslation(WTReceiveStatusText(status));
+    if (sendFailed)
+        why = wxString::Format(_("%s, after a message to it could not be sent"), why);
+    if (lastType == 0)
+        return wxString::Format(_("%s, before it sent a whole message"), why);
+    return wxString::Format(_("%s, after a whole message of type %d"), why, lastType);
+}
+
 int WTCtrlPluginThread::Entry()
 {
     WTSocket& socket = m_connection.socket;
@@ -42,6 +55,8 @@ int WTCtrlPluginThread::Entry()
     // The name is taken on the GUI thread, which may be held up (a modal box): a name that
     // has been passed on counts as given, or a slow GUI would cost a plug-in its connection.
     bool namePassedOn = false;
+    int32_t lastType = 0;
+    const auto stop = [this, &socket] { return TestDestroy() || !socket.IsConnected(); };
     while (!TestDestroy() && socket.IsConnected()) {
         // Looked at on every round: a test shortens it for connections already waiting.
         const int limitMs = s_nameLimitMs > 0 ? s_nameLimitMs.load() : NameLimitMs;
@@ -52,23 +67,26 @@ int WTCtrlPluginThread::Entry()
                                       (limitMs + 999) / 1000);
             break;
         }
+        // A full queue is not read from: the peer's sends wait in TCP, not in our memory.
+        if (!m_connection.WaitForRoom(stop, PollMs))
+            break;
         pollfd p{socket.GetFd(), POLLIN, 0};
         const int ready = ::poll(&p, 1, PollMs);
         if (ready <= 0)
             continue; // idle, or interrupted
         auto message = std::make_unique<WTMessage>();
-        if (!WTReceiveMessage(socket, *message)) {
-            if (socket.IsConnected()) {
-                // Bytes had come, so a frame had begun and then broke off.
-                socket.MarkDisconnected();
-                reason = _("a message broke off");
-            } else {
-                reason = _("the connection was closed or sent an invalid message");
-            }
+        const WTReceiveStatus status = WTReceiveFrame(socket, *message);
+        if (status == WTReceiveStatus::Idle)
+            continue; // nothing of a frame came after all: the connection is as it was
+        if (status != WTReceiveStatus::Received) {
+            socket.MarkDisconnected();
+            reason = DescribeEnd(status, lastType, m_connection.HasSendFailed());
             break;
         }
-        if (message->GetType() == WTPROTOCOL_HELLO)
+        lastType = message->GetType();
+        if (lastType == WTPROTOCOL_HELLO)
             namePassedOn = true;
+        m_connection.FramePassedOn(static_cast<size_t>(message->GetLength()));
         WTEvent event(WTEVT_PLUGIN_MESSAGE);
         event.SetInt(m_connection.number);
         event.SetClientData(message.release());
@@ -76,7 +94,8 @@ int WTCtrlPluginThread::Entry()
     }
     if (!TestDestroy()) {
         if (reason.empty())
-            reason = _("the connection was closed");
+            reason = m_connection.HasSendFailed() ? wxString(_("a message to it could not be sent"))
+                                                  : wxString(_("the connection was closed"));
         WTEvent event(WTEVT_PLUGIN_GONE);
         event.SetInt(m_connection.number);
         event.SetString(reason);

@@ -4,6 +4,9 @@
 #include "core/WTThread.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <wx/string.h>
 
 class wxEvtHandler;
 
@@ -15,8 +18,10 @@ class WTPluginConnection;
 // int is the plug-in's number and whose client data is a heap WTMessage that the GUI thread's
 // handler owns. It waits for the first byte of a frame in short polls (so a stop is seen
 // quickly and an idle connection is no error); once a frame has begun, a receive that fails
-// leaves the stream at an unknown place, so the connection is dropped. When the connection
-// ends other than by Stop, a WTEVT_PLUGIN_GONE event says so.
+// leaves the stream at an unknown place, so the connection is dropped. While the connection's
+// queue of frames for the GUI thread is full it does not read (WTPluginConnection). When the
+// connection ends other than by Stop, a WTEVT_PLUGIN_GONE event says so and why (the failed
+// transfer and the last whole frame).
 class WTCtrlPluginThread : public WTThread
 {
 public:
@@ -35,6 +40,9 @@ public:
 
     WTCtrlPluginThread(WTPluginConnection& connection, wxEvtHandler* target);
     ~WTCtrlPluginThread() override;
+
+    // The reason a GONE event carries for a receive that ended the connection.
+    static wxString DescribeEnd(WTReceiveStatus status, int32_t lastType, bool sendFailed);
 
 protected:
     int Entry() override;

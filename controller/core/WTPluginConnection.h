@@ -7,8 +7,12 @@
 #include "core/WTSocket.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include <wx/string.h>
 
@@ -37,6 +41,24 @@ public:
 
     // Starts the reader thread that posts every received frame to target.
     bool StartReader(wxEvtHandler* target);
+
+    // What a peer can send faster than the GUI thread handles it costs a bounded amount: the
+    // reader passes a frame on only while fewer than kQueuedFrameLimit frames, or fewer than
+    // kQueuedByteLimit bytes of them, wait for the GUI thread. While the queue is full the
+    // socket is not read, so TCP holds the sender back.
+    static constexpr size_t kQueuedFrameLimit = 256;
+    static constexpr size_t kQueuedByteLimit = 4 * 1024 * 1024;
+    // Reader: a frame of `bytes` payload bytes is on its way to the GUI thread.
+    void FramePassedOn(size_t bytes);
+    // GUI thread: that frame has been taken up (handled or dropped).
+    void FrameTaken(size_t bytes);
+    // Reader: waits until the queue has room; false as soon as `stop` holds (looked at every
+    // step ms while waiting) without room.
+    bool WaitForRoom(const std::function<bool()>& stop, int stepMs);
+    size_t GetQueuedFrames() const;
+    size_t GetQueuedBytes() const;
+    // The send of a frame to it failed (any thread): its reader names this as the reason.
+    bool HasSendFailed() const { return m_sendFailed.load(); }
     // Shuts the socket down so that the reader returns, waits for the reader, and only then
     // closes the descriptor (closed earlier, its number could go to a new file under the
     // reader's feet). Safe to call twice.
@@ -66,6 +88,15 @@ public:
     int64_t episodeStartMs = 0;
     int64_t lastMissMs = 0;
     WTCtrlPluginThread* readerThread = nullptr; // owned
+
+private:
+    bool HasRoomLocked() const;
+
+    mutable std::mutex m_queueLock;
+    std::condition_variable m_room;
+    size_t m_queuedFrames = 0;
+    size_t m_queuedBytes = 0;
+    std::atomic<bool> m_sendFailed{false};
 };
 
 } // namespace ovk

@@ -279,6 +279,10 @@ void WTPluginHost::DetachPlugin(WTPluginConnection* plugin, const wxString& reas
 void WTPluginHost::WatchMissedCycles()
 {
     const int64_t now = static_cast<int64_t>(wxGetLocalTimeMillis().GetValue());
+    // Misses first seen now happened since the last look: an episode began then, not now (an
+    // episode seen in one look only would otherwise read "in 0.0 seconds").
+    const int64_t since = m_lastWatchMs >= 0 ? m_lastWatchMs : now;
+    m_lastWatchMs = now;
     for (WTPluginConnection* plugin : m_connections) {
         uint64_t missed = 0;
         const bool counted = plugin->pair >= 0 && m_session.GetPairMissed(plugin->pair, missed);
@@ -290,7 +294,7 @@ void WTPluginHost::WatchMissedCycles()
             plugin->missedSeen = counted ? missed : 0;
             if (counted && missed > 0) {
                 plugin->episodeFrom = 0;
-                plugin->episodeStartMs = now;
+                plugin->episodeStartMs = since;
                 plugin->lastMissMs = now;
             }
             continue;
@@ -298,7 +302,7 @@ void WTPluginHost::WatchMissedCycles()
         if (missed > plugin->missedSeen) {
             if (plugin->episodeFrom < 0) {
                 plugin->episodeFrom = static_cast<int64_t>(plugin->missedSeen);
-                plugin->episodeStartMs = now;
+                plugin->episodeStartMs = since;
             }
             plugin->missedSeen = missed;
             plugin->lastMissMs = now;
@@ -331,8 +335,11 @@ void WTPluginHost::OnPluginMessage(WTEvent& event)
         return;
     const int32_t number = event.GetInt();
     Deliver([this, number, message] {
-        if (WTPluginConnection* plugin = FindByNumber(number))
+        if (WTPluginConnection* plugin = FindByNumber(number)) {
+            // Taken before it is handled: handling may remove the plug-in.
+            plugin->FrameTaken(static_cast<size_t>(message->GetLength()));
             m_dispatcher.Handle(*plugin, *message);
+        }
     });
 }
 

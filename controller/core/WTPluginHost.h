@@ -166,6 +166,7 @@ private:
     WTRunControl m_run;
     WTPluginDispatcher m_dispatcher;
     int m_caughtUpMs = kCaughtUpMs;
+    int64_t m_lastWatchMs = -1; // when WatchMissedCycles last looked
     int m_modalDepth = 0;
     bool m_replayPosted = false;
     std::deque<std::function<void()>> m_queued;

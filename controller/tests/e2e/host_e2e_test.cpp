@@ -189,7 +189,16 @@ TEST_F(HostE2E, BrokenFramesAndKilledPluginsDropOnlyThemselves)
     auto state = WaitFor(run, "plugins", "1001:Healthy #1001;");
     EXPECT_EQ(state["plugins"], "1001:Healthy #1001;");
     EXPECT_EQ(healthy.Status(), 0) << "the others go on";
-    EXPECT_TRUE(run.Hook("state").Contains("Plugin Victim #1003 was detached")) << run.Hook("state");
+    // The log takes its entries up on the window's own turn: its line may come a little after
+    // the record has gone.
+    wxString report;
+    for (wxStopWatch watch; watch.Time() < WTScriptedPlugin::kWaitMs; wxMilliSleep(20)) {
+        run.State();
+        report = run.Hook("state");
+        if (report.Contains("Plugin Victim #1003 was detached"))
+            break;
+    }
+    EXPECT_TRUE(report.Contains("Plugin Victim #1003 was detached: ")) << report;
     healthy.Close();
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
 
 namespace ovk::test {
 namespace {
@@ -159,21 +164,27 @@ TEST_F(HostTest, ReaderPostsFramesInOrderAndTheNameIsSet)
 
 TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
 {
-    // A clock the test moves: the reader's wait for the rest of the frame runs out at once.
+    // A clock the test moves, a second at each look: the first bytes are taken in time, and
+    // the wait for the rest of the frame runs out after a few looks.
     static std::atomic<int64_t> clock{100};
+    struct ClockBack
+    {
+        ~ClockBack() { WTSetFramingClock(nullptr); }
+    } clockBack;
     owner.mode = WTCtrlMode::kInteractive;
     FakePlugin broken, healthy;
     AcceptGreeted(host, broken);
     AcceptGreeted(host, healthy);
     broken.Take();
     healthy.Take();
-    WTSetFramingClock([] { return clock.fetch_add(3); });
+    WTSetFramingClock([] { return clock.fetch_add(1); });
     const uint8_t half[6] = {0x10, 0x32, 0x23, 0x01, 0x06, 0x00};
     ASSERT_EQ(::send(broken.far->GetFd(), half, sizeof half, 0), 6);
     ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
     WTSetFramingClock(nullptr);
     EXPECT_EQ(host.GetConnections()[0]->number, 1002);
     EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "1001"));
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "a message stopped arriving part-way"));
     ASSERT_TRUE(healthy.Send(WTPROTOCOL_STATUS));
     std::vector<int32_t> types;
     EXPECT_TRUE(PumpUntil(owner.target, [&] {
@@ -182,6 +193,45 @@ TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
         return !types.empty();
     })) << "the other plug-in goes on";
     EXPECT_EQ(types, std::vector<int32_t>{WTPROTOCOL_STATUS});
+}
+
+// Every detach says why, by what the reader found: the peer closing (after the last whole
+// frame that came), a length no frame may have, a frame broken off.
+TEST_F(HostTest, ADetachedPluginsLineSaysWhatEndedItsConnection)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes; // sent after a whole frame of a type that gets no answer
+        bool close;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"closed", {}, true, "the other side closed the connection, after a whole message of type 99"},
+        {"length", {0x10, 0x32, 0x23, 0x01, 0x06, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}, false,
+         "a message announced a length above the limit, after a whole message of type 99"},
+    };
+    owner.mode = WTCtrlMode::kInteractive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.logs.clear();
+        owner.logTimes.clear();
+        FakePlugin plugin;
+        WTPluginConnection* p = AcceptGreeted(host, plugin);
+        ASSERT_NE(p, nullptr);
+        const int32_t number = p->number;
+        plugin.Take();
+        // The answer to a question could race the close and fail: a frame nobody answers.
+        ASSERT_TRUE(plugin.Send(99));
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(::send(plugin.far->GetFd(), c.bytes.data(), c.bytes.size(), 0), ssize_t(c.bytes.size()));
+        }
+        if (c.close)
+            plugin.far->Close();
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.FindByNumber(number) == nullptr; }));
+        EXPECT_TRUE(owner.Logged(WTHostLog::Warning, c.logged));
+        EXPECT_TRUE(owner.Logged(WTHostLog::Warning, std::to_string(number)));
+    }
 }
 
 TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
@@ -259,6 +309,95 @@ TEST_F(HostTest, RemovingWhileTheReaderWaitsJoinsItFirst)
     EXPECT_TRUE(host.GetConnections().empty());
     char c;
     EXPECT_EQ(::recv(plugin.far->GetFd(), &c, 1, MSG_DONTWAIT), 0) << "the controller's end is closed";
+}
+
+// A plug-in sending faster than the GUI thread handles costs a bounded amount: its reader
+// stops reading while the queue is full (by frames for small frames, by bytes for large ones),
+// TCP holds the sender back, and once the GUI thread takes the queue up every frame arrives,
+// in order.
+TEST_F(HostTest, AFloodingPluginIsHeldBackByABoundedQueueAndLosesNothing)
+{
+    struct Case
+    {
+        size_t payload;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {64, 20000},         // the frame count binds
+        {256 * 1024, 64},    // the byte count binds
+    };
+    owner.mode = WTCtrlMode::kInteractive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        owner.written.clear();
+        FakePlugin plugin;
+        WTPluginConnection* p = AcceptGreeted(host, plugin);
+        ASSERT_NE(p, nullptr);
+        plugin.Take();
+        // Instrument commands: each one reaches the fake instrument, so the order can be seen.
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            for (size_t i = 0; i < c.frames; ++i) {
+                std::string text = std::to_string(i) + ";";
+                text.resize(c.payload, 'x');
+                // The framing's own write limit would give up on a sender held back this long.
+                std::vector<uint8_t> frame(16 + text.size());
+                const uint32_t head[3] = {WTFRAME_START_MARKER, uint32_t(WTPROTOCOL_COMMAND),
+                                          uint32_t(text.size())};
+                std::memcpy(frame.data(), head, sizeof head);
+                std::memcpy(frame.data() + 12, text.data(), text.size());
+                const uint32_t tail = WTFRAME_END_MARKER;
+                std::memcpy(frame.data() + 12 + text.size(), &tail, 4);
+                for (size_t off = 0; off < frame.size();) {
+                    const ssize_t k = ::send(plugin.far->GetFd(), frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
+                    if (k <= 0)
+                        return;
+                    off += size_t(k);
+                }
+            }
+            sent = true;
+        });
+        const auto full = [&] {
+            return p->GetQueuedFrames() >= WTPluginConnection::kQueuedFrameLimit ||
+                   p->GetQueuedBytes() >= WTPluginConnection::kQueuedByteLimit;
+        };
+        size_t mostFrames = 0, mostBytes = 0;
+        const auto sample = [&] {
+            mostFrames = std::max(mostFrames, p->GetQueuedFrames());
+            mostBytes = std::max(mostBytes, p->GetQueuedBytes());
+        };
+        // Nothing is handled yet: the reader fills the queue and then leaves the rest unread.
+        int unread = 0;
+        for (int i = 0; i < 6000 && !(full() && unread > 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sample();
+            ::ioctl(p->socket.GetFd(), FIONREAD, &unread);
+        }
+        EXPECT_TRUE(full()) << "the reader did not fill the queue";
+        EXPECT_GT(unread, 0) << "the rest waits in the socket";
+        EXPECT_FALSE(sent) << "the sender is held back";
+        // The GUI thread takes the queue up: the sender goes on to the end.
+        for (int i = 0; i < 6000 && owner.written.size() < c.frames; ++i) {
+            sample();
+            Pump(owner.target);
+            if (owner.written.size() < c.frames)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (owner.written.size() < c.frames)
+            ::shutdown(plugin.far->GetFd(), SHUT_RDWR); // a sender held for good would never end
+        sender.join();
+        EXPECT_TRUE(sent);
+        EXPECT_LE(mostFrames, WTPluginConnection::kQueuedFrameLimit);
+        EXPECT_LT(mostBytes, WTPluginConnection::kQueuedByteLimit + c.payload);
+        ASSERT_EQ(owner.written.size(), c.frames) << "every frame arrived";
+        bool ordered = true;
+        for (size_t i = 0; i < c.frames; ++i)
+            ordered = ordered && owner.written[i].rfind(std::to_string(i) + ";", 0) == 0;
+        EXPECT_TRUE(ordered) << "in the order they were sent";
+        EXPECT_EQ(p->GetQueuedFrames(), 0u);
+        EXPECT_EQ(p->GetQueuedBytes(), 0u);
+        host.RemovePlugin(p);
+    }
 }
 
 TEST(PeerCheck, FindsTheOwnerOfTheMatchingSocket)
