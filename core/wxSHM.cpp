@@ -323,6 +323,7 @@ int wxSHM::CreateSemaphores(int n)
         m_latePairs.clear();
     }
     bool ok = true;
+    int foreignSkips = 0;
     for (int i = 0; i < n; ++i) {
         const unsigned k = unsigned(m_pairCounter++);
         m_pairNumbers[size_t(i)] = k;
@@ -330,12 +331,26 @@ int wxSHM::CreateSemaphores(int n)
         const std::string r = MakeSemaphoreName(k, 'r');
         const std::string w = MakeSemaphoreName(k, 'w');
         if (RefuseForeign(ObjectPath(r, true)) || RefuseForeign(ObjectPath(w, true))) {
-            // Only the pairs made so far are closed and unlinked: the foreign name stays.
-            m_pairs.resize(size_t(i));
-            m_pairNumbers.resize(size_t(i));
-            m_writer.resize(size_t(i));
-            ok = false;
-            break;
+            // Another user's name is never touched. The run's numbers must follow each other
+            // (a plug-in is told the first one plus its place), so the pairs made so far are
+            // closed and unlinked and the run starts again behind the taken number; only a
+            // row of taken names longer than the skip limit fails, naming the last of them.
+            for (int made = 0; made < i; ++made) {
+                CloseSem(m_pairs[size_t(made)].ready);
+                CloseSem(m_pairs[size_t(made)].consumed);
+                sem_unlink(MakeSemaphoreName(m_pairNumbers[size_t(made)], 'r').c_str());
+                sem_unlink(MakeSemaphoreName(m_pairNumbers[size_t(made)], 'w').c_str());
+            }
+            if (++foreignSkips > kForeignPairSkips) {
+                m_pairs.clear();
+                m_pairNumbers.clear();
+                m_writer.clear();
+                ok = false;
+                break;
+            }
+            m_pairs.assign(size_t(n), SemaphorePair{});
+            i = -1;
+            continue;
         }
         // A leftover of the same name would carry a stale count into the protocol.
         sem_unlink(r.c_str());
@@ -356,6 +371,8 @@ int wxSHM::CreateSemaphores(int n)
         CloseSemaphores();
         return -1;
     }
+    // Names passed by belong to others and stay theirs; this run's pairs are all this user's.
+    m_foreignName.clear();
     return m_pairCounter - n;
 }
 
@@ -442,8 +459,17 @@ bool wxSHM::BeginCycle()
             if (sem_trywait(pair.consumed) == 0) {
                 Took(i, NowNs());
                 w.behind = false; // it kept up on its own
-            } else if (!w.started && now < firstDeadline && WaitUntil(pair.consumed, firstDeadline)) {
-                Took(i, NowNs());
+            } else if (!w.started && now < firstDeadline) {
+                // A reader only just told its pair takes the run's first cycle. It is waited
+                // for no longer than any reader in one cycle: until the first-cycle limit the
+                // cycle is kept back instead (nobody gets it, the first one stays in its
+                // block), so the acquisition thread goes on reading the instrument. Waiting the
+                // whole limit in one go for a reader that hung before its first cycle held the
+                // instrument's stream up until the run ended in a communication error.
+                if (WaitUntil(pair.consumed, std::min(firstDeadline, deadline)))
+                    Took(i, NowNs());
+                else
+                    write = false;
             } else if (!w.behind && m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
                 Took(i, NowNs());
             } else if (sem_trywait(pair.ready) == 0) {

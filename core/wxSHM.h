@@ -33,9 +33,10 @@ public:
     // A reader that has taken no cycle for this long while cycles were offered to it is
     // handed out to be detached (TakeLatePairs); a slower one is only left behind.
     static constexpr int kSilentLimitMs = 10000;
-    // How long after a run's pairs were made the writer waits for a reader's first cycle: a
-    // plug-in that has only just been told its pair takes the run's first cycle, not whatever
-    // cycle is current when its reader starts.
+    // How long after a run's pairs were made cycles are kept back for a reader that has not
+    // taken its first one: a plug-in that has only just been told its pair takes the run's
+    // first cycle, not whatever cycle is current when its reader starts. The writer itself
+    // waits for it no longer in one cycle than for any other reader.
     static constexpr int kFirstCycleLimitMs = 3000;
     // How long cycles are kept back for a reader caught between taking its cycle and releasing
     // it (it holds the block it reads); past it the others go on, and such a reader's copy may
@@ -67,8 +68,10 @@ public:
     // pairs its dead owner left, of every number.
     bool Create(int32_t size = kBlockSize);
     // Replaces the pairs of the previous call by n fresh ones numbered from the pair counter;
-    // returns the number of pair 0, or -1 (no pairs left open) when a semaphore cannot be
-    // created.
+    // returns the number of pair 0, or -1 (no pairs left open, the reason in GetLastError)
+    // when a semaphore cannot be created. Numbers whose names belong to another user are
+    // passed by, up to kForeignPairSkips of them in one call.
+    static constexpr int kForeignPairSkips = 64;
     int CreateSemaphores(int n);
     void CloseSemaphores();
     // Waits on the pair's consumed semaphore for at most the consumed time-out.

@@ -70,7 +70,9 @@ public:
     virtual std::vector<WTRequest> GetConfigurationRequests() const = 0;
 
     // Shared memory and the measuring run.
-    virtual int CreateSemaphores(int pairs) = 0; // the first pair number
+    virtual int CreateSemaphores(int pairs) = 0; // the first pair number, -1 on failure
+    // Why the last CreateSemaphores failed (which name is taken, or the system's error).
+    virtual wxString GetSemaphoreError() const { return wxString(); }
     // The writer no longer waits for this pair (its plug-in went), from now on (any wait in
     // progress ends); and the pairs it gave up on because their plug-in stopped taking cycles.
     virtual void DropPair(int32_t pair) { (void)pair; }

@@ -380,8 +380,14 @@ int WTRunControl::SetUpSharedMemory()
         m_session.StopMeasuring();
     const std::vector<WTPluginConnection*> receivers = m_session.GetRequesters();
     const int first = m_session.CreateSemaphores(static_cast<int>(receivers.size()));
+    if (first < 0 && !receivers.empty())
+        m_session.Log(WTHostLog::Error,
+                      wxString::Format(_("The plugins cannot receive live values: their semaphores "
+                                         "could not be made (%s)."),
+                                       HtmlEscape(m_session.GetSemaphoreError())));
+    // Without pairs every plug-in is told it has none, never a number next to a failure.
     for (size_t i = 0; i < receivers.size(); ++i)
-        SetUpPlugin(*receivers[i], first + static_cast<int>(i));
+        SetUpPlugin(*receivers[i], first < 0 ? -1 : first + static_cast<int>(i));
     const int values = m_session.GetValueCount();
     m_session.InitBlocks(values);
     return values;

@@ -592,25 +592,53 @@ TEST_F(ShmTest, ObjectsOfAnotherUserAreLeftAlone)
     EXPECT_FALSE(Exists(lock)) << "the refused owner left its lock file";
     shm_unlink(name.c_str());
 
-    // A pair of another user's: the block is ours, but the pair of that number is refused on
-    // both sides and stays, while the stale-pair sweep of Create passes it by.
-    sem_t* foreign = sem_open(wxSHM::MakeSemaphoreName(0, 'r').c_str(), O_CREAT | O_EXCL, 0644, 0u);
-    ASSERT_NE(foreign, SEM_FAILED);
-    sem_close(foreign);
-    ASSERT_TRUE(GiveToAnotherUser(SemaphorePath(0, 'r')));
+    // Pairs of another user's: the block is ours; a pair number whose name is taken is refused
+    // to readers and stays, the stale-pair sweep of Create passes it by, and the run's pairs
+    // follow each other behind it (a taken name inside a run moves the whole run on, and the
+    // pairs made before it go again).
+    const auto makeForeign = [](unsigned number, char kind) {
+        sem_t* foreign =
+            sem_open(wxSHM::MakeSemaphoreName(number, kind).c_str(), O_CREAT | O_EXCL, 0644, 0u);
+        if (foreign == SEM_FAILED)
+            return false;
+        sem_close(foreign);
+        return GiveToAnotherUser(SemaphorePath(number, kind));
+    };
+    ASSERT_TRUE(makeForeign(0, 'r'));
+    ASSERT_TRUE(makeForeign(4, 'w'));
+    const unsigned firstOfRow = 7;
+    const unsigned afterRow = firstOfRow + unsigned(wxSHM::kForeignPairSkips);
+    for (unsigned k = firstOfRow; k <= afterRow; ++k)
+        ASSERT_TRUE(makeForeign(k, 'r')) << k;
     {
         wxSHM owner(true);
         ASSERT_TRUE(owner.Create()) << owner.GetLastError();
         EXPECT_TRUE(Exists(SemaphorePath(0, 'r')));
-        EXPECT_EQ(owner.CreateSemaphores(1), -1);
-        EXPECT_EQ(owner.GetForeignName(), SemaphorePath(0, 'r'));
-        EXPECT_EQ(owner.GetPairCount(), 0);
+        EXPECT_EQ(owner.CreateSemaphores(2), 1) << owner.GetLastError();
+        EXPECT_EQ(owner.GetPairCount(), 2);
+        EXPECT_FALSE(owner.IsForeignOwner()) << "the run's pairs are all this user's";
         wxSHM reader(false);
         EXPECT_FALSE(reader.OpenPair(0));
         EXPECT_TRUE(reader.IsForeignOwner());
-        // The next number is this user's own again.
-        EXPECT_EQ(owner.CreateSemaphores(1), 1) << owner.GetLastError();
+        EXPECT_TRUE(reader.OpenPair(2)) << reader.GetLastError();
+        // 3 is made, 4 is taken: the run is 5 and 6, and 3 does not stay behind.
+        EXPECT_EQ(owner.CreateSemaphores(2), 5) << owner.GetLastError();
+        EXPECT_FALSE(Exists(SemaphorePath(3, 'r')));
+        EXPECT_TRUE(reader.OpenPair(6)) << reader.GetLastError();
+        // A row of taken names longer than the skip limit fails and names one of them.
+        EXPECT_EQ(owner.CreateSemaphores(1), -1);
+        EXPECT_EQ(owner.GetPairCount(), 0);
+        EXPECT_NE(owner.GetLastError().find("another user"), std::string::npos) << owner.GetLastError();
+        EXPECT_NE(owner.GetForeignName().find("SEM_"), std::string::npos);
+        // The next call goes on behind the row.
+        EXPECT_EQ(owner.CreateSemaphores(1), int(afterRow) + 1) << owner.GetLastError();
     }
+    for (unsigned k = firstOfRow; k <= afterRow; ++k) {
+        EXPECT_TRUE(Exists(SemaphorePath(k, 'r'))) << "another user's semaphore was removed";
+        sem_unlink(wxSHM::MakeSemaphoreName(k, 'r').c_str());
+    }
+    EXPECT_TRUE(Exists(SemaphorePath(4, 'w')));
+    sem_unlink(wxSHM::MakeSemaphoreName(4, 'w').c_str());
     EXPECT_TRUE(Exists(SemaphorePath(0, 'r'))) << "another user's semaphore was removed";
     sem_unlink(wxSHM::MakeSemaphoreName(0, 'r').c_str());
 }

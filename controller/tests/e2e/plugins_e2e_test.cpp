@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 using ovk::test::WTHookClient;
 using wttest::Env;
@@ -251,6 +252,33 @@ pid_t FindPluginProcess(const std::string& program, long port)
     return -1;
 }
 
+// The number the controller lists a plug-in under ("1003:Plot #1003;..."), 0 when not listed.
+long NumberOf(const wxString& plugins, const char* title)
+{
+    for (const wxString& entry : wxSplit(plugins, ';', '\0')) {
+        long number = 0;
+        if (entry.AfterFirst(':').StartsWith(wxString(title) + " #") && entry.BeforeFirst(':').ToLong(&number))
+            return number;
+    }
+    return 0;
+}
+
+// Every line of the log that says a plug-in was detached, by the number it names: why each
+// plug-in ended, printed for the record.
+std::map<long, wxString> DetachedLines(const wxString& log)
+{
+    std::map<long, wxString> lines;
+    for (const wxString& line : wxSplit(log, '\n', '\0')) {
+        if (!line.Contains("was detached"))
+            continue;
+        long number = 0;
+        line.AfterFirst('#').BeforeFirst(' ').ToLong(&number);
+        lines[number] = line;
+        std::printf("%s\n", static_cast<const char*>(line.utf8_str()));
+    }
+    return lines;
+}
+
 } // namespace
 
 // A recording runs while the real plug-ins follow it; one after the other is killed and
@@ -287,11 +315,13 @@ TEST(PluginsE2E, APluginRestartedDuringARecordingFollowsItAndTheOthersStay)
     }
 
     const std::string dir = (Env("WT_APP_DIR") + "/plugins/").utf8_string();
+    std::set<long> killed;
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const size_t victim = size_t(round) % four.plugins.size();
         const pid_t pid = FindPluginProcess(dir + four.plugins[victim].program, port);
         ASSERT_GT(pid, 0) << four.plugins[victim].program;
+        killed.insert(NumberOf(run.State()["plugins"], four.plugins[victim].title));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         const wxString gone = wxString::Format(":%s #", four.plugins[victim].title);
         auto state = run.StateWhen([&](auto& s) { return !s["plugins"].Contains(gone); });
@@ -309,8 +339,68 @@ TEST(PluginsE2E, APluginRestartedDuringARecordingFollowsItAndTheOthersStay)
         EXPECT_EQ(wxSplit(state["plugins"], ';', '\0').size(), 5u) << state["plugins"]; // four and the empty tail
     }
     EXPECT_EQ(run.State()["mode"], "3") << "the recording went on throughout";
+    for (const auto& [number, line] : DetachedLines(run.Hook("state")))
+        EXPECT_TRUE(killed.count(number)) << "a plug-in nobody killed was detached: " << line;
 
     run.Command("1007"); // Pause all: the recording ends, its summary is answered "later"
     ASSERT_EQ(run.WaitForState("mode", "1")["mode"], "1");
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// A plug-in held still (stopped by a signal, as a debugger or a starved desktop holds it) and
+// then killed, again and again: while it hangs and once it went, the others take cycles by
+// themselves, without Start all; the controller stays in interactive mode without a
+// communication error, and every plug-in the log says was detached is a killed one, each
+// with the reason its reader found.
+TEST(PluginsE2E, APluginHeldStillAndThenKilledHoldsUpNoOther)
+{
+    FourPlugins four("plugins_hang", 50);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    long port = 0;
+    ASSERT_TRUE(run.Hook("port").ToLong(&port));
+    run.Command("1006"); // Start all
+    auto taking = [&](size_t i, long after) {
+        return N(four.hooks[i]->AskUntil("source", "", [&](const Report& r) { return N(r, "count") > after; }),
+                 "count");
+    };
+    std::vector<long> counts(four.plugins.size(), 0);
+    for (size_t i = 0; i < four.plugins.size(); ++i)
+        ASSERT_GT(counts[i] = taking(i, 5), 5) << four.plugins[i].program;
+    const auto othersGoOn = [&](size_t victim, const char* when) {
+        for (size_t i = 0; i < four.plugins.size(); ++i) {
+            if (i == victim)
+                continue;
+            const long now = taking(i, counts[i] + 5);
+            ASSERT_GT(now, counts[i] + 5) << four.plugins[i].program << " took no cycles " << when << "\n"
+                                          << run.Hook("state");
+            counts[i] = now;
+        }
+    };
+
+    const std::string dir = (Env("WT_APP_DIR") + "/plugins/").utf8_string();
+    const size_t victim = 0; // the plot
+    std::set<long> killed;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = FindPluginProcess(dir + four.plugins[victim].program, port);
+        ASSERT_GT(pid, 0);
+        killed.insert(NumberOf(run.State()["plugins"], four.plugins[victim].title));
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_NO_FATAL_FAILURE(othersGoOn(victim, "while it hung"));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        const wxString gone = wxString::Format(":%s #", four.plugins[victim].title);
+        auto state = run.StateWhen([&](auto& s) { return !s["plugins"].Contains(gone); });
+        ASSERT_FALSE(state["plugins"].Contains(gone)) << state["plugins"];
+        ASSERT_NO_FATAL_FAILURE(othersGoOn(victim, "after it went"));
+        EXPECT_EQ(run.State()["mode"], "1");
+        ASSERT_NO_FATAL_FAILURE(four.Launch(victim, "SHARED_MEMORY"));
+        counts[victim] = taking(victim, 0);
+        ASSERT_NO_FATAL_FAILURE(othersGoOn(victim, "after it came back"));
+    }
+    const wxString log = run.Hook("state");
+    EXPECT_FALSE(log.Contains("error during communication")) << log;
+    for (const auto& [number, line] : DetachedLines(log))
+        EXPECT_TRUE(killed.count(number)) << "a plug-in nobody killed was detached: " << line;
     EXPECT_EQ(run.QuitAndWait(), 0);
 }

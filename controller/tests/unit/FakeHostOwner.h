@@ -94,8 +94,9 @@ public:
     int CreateSemaphores(int pairs) override
     {
         calls.push_back("CreateSemaphores " + std::to_string(pairs));
-        return 7;
+        return firstPair;
     }
+    wxString GetSemaphoreError() const override { return semaphoreError; }
     void InitBlocks(int values) override { calls.push_back("InitBlocks " + std::to_string(values)); }
     int GetValueCount() const override { return 5; }
     bool StartMeasuring() override
@@ -209,6 +210,8 @@ public:
     bool Logged(WTHostLog level, const wxString& part) const;
 
     // State the tests set.
+    int firstPair = 7; // what CreateSemaphores returns
+    wxString semaphoreError;
     int mode = WTCtrlMode::kConfig;
     int previousMode = 0;
     int32_t flags = WTCtrlMode::kStopped;

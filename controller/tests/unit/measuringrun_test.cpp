@@ -448,6 +448,38 @@ TEST_F(MeasuringRun, EveryRunsFirstCycleIsAtTheStartOffset)
     }
 }
 
+// A plug-in hung after it was told its pair, before its first cycle (stopped by a signal):
+// cycles are kept back for it until the first-cycle limit, but the run never stands still on
+// it: the instrument's stream is read on (each cycle kept back is counted), the run does not
+// end, and the moment it goes (its pair dropped) the others take cycles again by themselves.
+TEST_F(MeasuringRun, AReaderHungBeforeItsFirstCycleHoldsNeitherTheRunNorTheOthers)
+{
+    Add(Ask("UTRMS", 1));
+    WTPluginConnection second{1002, -1};
+    WTRequest added;
+    ASSERT_EQ(owner.list.AddForPlugin(Ask("ITRMS", 1), &second, added, catalogue), 0);
+    shm.SetFirstCycleLimit(600000); // past the test's end: only the drop lets the others on
+    shm.SetConsumedTimeout(kShortConsumedMs);
+    const int first = SetUpSharedMemory();
+    Reader going(static_cast<unsigned>(first + 1), owner.list.GetLayout(&second), 6);
+    run = std::make_unique<WTMeasuringRun>(owner);
+    ASSERT_TRUE(run->StartMeasuring());
+    // Pair `first` is never opened: its plug-in hangs. The writer waits for it no longer than
+    // for any reader (shortened here as in the other cases of a late reader).
+    bool keptBack = false;
+    for (int waited = 0; waited < kGenerousMs && !keptBack; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        keptBack = shm.GetWriterCounts().keptBack >= 3;
+    }
+    EXPECT_TRUE(keptBack) << "the writer stood still waiting for the hung reader";
+    EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
+    shm.DropPair(static_cast<unsigned>(first));
+    EXPECT_EQ(going.Take().size(), 6u) << "the other plug-in goes on";
+    run->StopMeasuring();
+    EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
+    shm.SetFirstCycleLimit(-1);
+}
+
 TEST_F(MeasuringRun, PulledCableEndsTheRunAndTheLinkCanBeOpenedAgain)
 {
     Add(Ask("UTRMS", 1));

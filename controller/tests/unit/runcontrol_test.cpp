@@ -238,6 +238,33 @@ TEST_F(RunControlTest, RestartWaitsForEveryAcknowledgementOnce)
     EXPECT_FALSE(owner.flags & WTCtrlMode::kStopped);
 }
 
+// Pairs that cannot be made are said, naming why, and every plug-in is told it has none.
+TEST_F(RunControlTest, PairsThatCannotBeMadeAreSaidAndNoPluginGetsANumber)
+{
+    FakePlugin a, b;
+    WTPluginConnection* pa = Add(a);
+    WTPluginConnection* pb = Add(b);
+    owner.flags = 0;
+    owner.requesters = {pa, pb};
+    owner.firstPair = -1;
+    owner.semaphoreError = "/dev/shm/sem.SEM_0_r belongs to another user (uid 4242)";
+    run.RestartPlugins();
+    run.OnPluginStopAck(*pa);
+    run.OnPluginStopAck(*pb);
+    EXPECT_TRUE(owner.Logged(WTHostLog::Error, "/dev/shm/sem.SEM_0_r belongs to another user"));
+    for (FakePlugin* plugin : {&a, &b}) {
+        int32_t pair = 0;
+        bool told = false;
+        for (const WTMessage& m : plugin->Take())
+            if (m.GetType() == WTPROTOCOL_SEMAPHORE)
+                told = m.ReadInt32(0, pair);
+        EXPECT_TRUE(told);
+        EXPECT_EQ(pair, -1);
+    }
+    EXPECT_EQ(pa->pair, -1);
+    EXPECT_EQ(pb->pair, -1);
+}
+
 TEST_F(RunControlTest, InExclusiveModeOnlyTheOwnerAndClosingPluginsAreStopped)
 {
     FakePlugin a, b, c;
