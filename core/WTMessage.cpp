@@ -57,7 +57,10 @@ uint32_t GetLE32(const uint8_t* p)
 
 // The transfer loop of one part. `begun` is the clock reading at which earlier bytes of the
 // same part went out, or -1 when none have: the part's time limit runs from its first byte.
-bool WriteAllSince(WTSocket& socket, const void* buffer, size_t n, int64_t begun)
+// `frameOnWire`: earlier parts of the same frame went out. A frame given up after any of its
+// bytes left marks the connection broken: the peer would take the next frame's bytes for the
+// rest of this one, and the stream can never find a frame boundary again.
+bool WriteAllSince(WTSocket& socket, const void* buffer, size_t n, int64_t begun, bool frameOnWire = false)
 {
     bool started = begun >= 0;
     int64_t start = started ? begun : Now();
@@ -68,8 +71,11 @@ bool WriteAllSince(WTSocket& socket, const void* buffer, size_t n, int64_t begun
     while (written < n) {
         if (!socket.IsConnected())
             return false;
-        if (Now() - start > WTWriteSeconds)
+        if (Now() - start > WTWriteSeconds) {
+            if (started || frameOnWire)
+                socket.MarkDisconnected();
             return false;
+        }
         const ssize_t k =
             ::send(socket.GetFd(), p + written, n - written, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (k > 0) {
@@ -133,11 +139,15 @@ bool SendFrameLocked(WTSocket& socket, const WTMessage& message)
         sent = 0;
     }
     size_t done = static_cast<size_t>(sent);
+    bool onWire = sent > 0;
     for (const Part& p : parts) {
         const size_t skip = std::min(done, p.size);
         done -= skip;
-        if (skip < p.size && !WriteAllSince(socket, p.data + skip, p.size - skip, skip > 0 ? begun : -1))
+        if (skip >= p.size)
+            continue;
+        if (!WriteAllSince(socket, p.data + skip, p.size - skip, skip > 0 ? begun : -1, onWire))
             return false;
+        onWire = true;
     }
     return true;
 }

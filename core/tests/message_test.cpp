@@ -461,6 +461,10 @@ TEST_F(Framing, SenderGivesUpWhenAPartDoesNotGoOutWithinFiveSeconds)
     g_now = 6;
     ASSERT_TRUE(Ended(sent));
     EXPECT_FALSE(sent.get());
+    // Half a frame is on the wire: the stream has no frame boundary left, so the connection is
+    // broken for every later send too (a later frame would be read as this one's rest).
+    EXPECT_FALSE(a.IsConnected());
+    EXPECT_FALSE(WTSendMessageType(a, WTPROTOCOL_CLOSE));
 }
 
 TEST_F(Framing, TwoSendingThreadsNeverInterleaveFrames)
