@@ -116,6 +116,14 @@ wxObject* KMXDWxFactory::CreateNotebook(KMXDHNotebook& element)
         book->AddPage(window, page->GetLabel(), static_cast<int>(i) == element.GetActive());
     }
     m_document.PopParent();
+    // A notebook is measured by its pages alone; with pages narrower than the row of tabs the
+    // toolkit is handed a tab row it cannot lay out. A tab is its label and a padding and
+    // minimum width of about eight characters.
+    int tabs = 0;
+    for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+        tabs += book->GetTextExtent(book->GetPageText(i)).x + 8 * book->GetCharWidth();
+    if (tabs > book->GetBestSize().x)
+        book->SetMinSize(wxSize(tabs, wxDefaultCoord));
     return book;
 }
 
@@ -138,6 +146,9 @@ wxObject* KMXDWxFactory::CreateNBPage(KMXDHNBPage& element)
         }
         panel->SetSizer(sizer);
         sizer->SetSizeHints(panel);
+    } else {
+        // An empty page still shows as a page, not as a pixel the toolkit cannot fit a frame in.
+        panel->SetMinSize(wxSize(4 * panel->GetCharWidth(), 2 * panel->GetCharHeight()));
     }
     m_document.PopParent();
     return panel;
