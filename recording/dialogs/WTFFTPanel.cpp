@@ -122,7 +122,9 @@ WTFFTPanel::WTFFTPanel(const WTWaveformParams& parameters, WTKMXBase* driver, wx
     m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WTFFTPanel::OnPageChanged, this);
 
     FillValueTypes(driver);
-    SetSizer(main);
+    // Laid out now: as a notebook's page the panel is first sized by the toolkit, which then
+    // meets the inner notebook and lists still at their creation sizes, too small to draw.
+    SetSizerAndFit(main);
 }
 
 void WTFFTPanel::FollowAutoBox()

@@ -19,7 +19,8 @@ WTValueSelectionPanel::WTValueSelectionPanel(wxWindow* parent, wxWindowID id, co
     m_chosenList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(100, 400), 0, nullptr,
                                  wxLB_SINGLE | wxLB_NEEDED_SB, wxDefaultValidator, "chosenvalues");
     sizer->Add(m_chosenList, 0, wxEXPAND | wxALL, 5);
-    SetSizer(sizer);
+    // At its own size from the start, like the spectrum panel around it.
+    SetSizerAndFit(sizer);
     m_available->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { AddSelected(); });
     m_chosenList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { RemoveSelected(); });
 }
