@@ -2,6 +2,7 @@
 
 #include "core/WTSafeOutputFile.h"
 #include "scripteditor/EditorSettings.h"
+#include "scripteditor/gui/KmxsedHelpController.h"
 #include "scripteditor/gui/MyStyledTextCtrl.h"
 #include "scripteditor/ScriptText.h"
 #include "scripteditor/ScriptTokenizer.h"
@@ -87,7 +88,7 @@ ScriptEditorFrame::ScriptEditorFrame(const DeviceData& deviceData, const wxStrin
         frameIcon.CopyFromBitmap(icon);
         SetIcon(frameIcon);
     }
-    m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+    m_help = std::make_unique<KmxsedHelpController>(wxHF_DEFAULT_STYLE, this);
     if (!helpFile.empty() && wxFileName::FileExists(helpFile))
         m_help->AddBook(wxFileName(helpFile), false);
 
