@@ -17,6 +17,8 @@
 #include <wx/printdlg.h>
 #include <wx/stc/stc.h>
 
+#include <algorithm>
+
 namespace ovk {
 
 namespace {
@@ -246,8 +248,11 @@ bool ScriptEditorFrame::PageView()
     preview->SetZoom(100);
     auto* frame = new wxPreviewFrame(preview, this, _("Print Preview"), wxPoint(100, 100), wxSize(600, 650),
                                      wxDEFAULT_FRAME_STYLE, "frame");
-    frame->Centre(wxBOTH);
     frame->Initialize();
+    // As wide as its row of buttons at least (which is wider in some languages): a squeezed
+    // button is drawn narrower than it can be.
+    frame->SetSize(wxSize(std::max(frame->GetSize().x, frame->GetBestSize().x), frame->GetSize().y));
+    frame->Centre(wxBOTH);
     frame->Show(true);
     return true;
 }

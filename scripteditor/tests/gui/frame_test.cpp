@@ -686,7 +686,9 @@ TEST_F(EditorWindow, PrintoutDrawsItsPagesOnAnyDeviceContext)
             dark += image.GetRed(x, y) < 128;
     EXPECT_GT(dark, 50) << "the page holds the script's text";
 
-    // A control that shows no line yet still lays out one line per page at least.
+    // A control that shows no line yet still lays out one line per page at least. It is hidden
+    // first: shown at a pixel, its scrollbars would be drawn smaller than they can be.
+    frame->GetScriptControl()->Hide();
     frame->GetScriptControl()->SetSize(1, 1);
     wxBitmap tiny(10, 10);
     wxMemoryDC tinyDc(tiny);
