@@ -35,6 +35,7 @@
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
@@ -109,9 +110,21 @@ WTCtrl::WTCtrl()
                 HtmlEscape(wxString::FromUTF8(shm.GetForeignName()))));
     }
     if (!m_session->OpenPluginServer()) {
-        WTMessageBox(_("Failed to initialize network. Please make sure that your firewall is not blocking "
-                       "Wattora"),
-                     _("Error"), wxOK | wxICON_ERROR);
+        int first = 0;
+        int last = 0;
+        WTCtrlSession::GetPluginPortRange(first, last);
+        const int span = last - first;
+        const int next = last + 1 + span <= 65535 ? last + 1 : std::max(1024, first - span - 1);
+        // Ports held by other programs are no matter of a firewall: say which, and how to move.
+        const wxString text =
+            WTCtrlSession::ArePluginPortsTaken()
+                ? wxString::Format(_("Failed to initialize network: other programs hold every port for the "
+                                     "plug-ins (%d to %d). Close them, or start Wattora with the environment "
+                                     "variable WATTORA_PLUGIN_PORTS set to a free range (for example %d-%d)."),
+                                   first, last, next, next + span)
+                : wxString(_("Failed to initialize network. Please make sure that your firewall is not blocking "
+                             "Wattora"));
+        WTMessageBox(text, _("Error"), wxOK | wxICON_ERROR);
         m_startupAborted = true;
         return;
     }
@@ -173,6 +186,11 @@ void WTCtrl::SetUpStatusBar()
 void WTCtrl::OnTimer(wxTimerEvent&)
 {
     SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
+    // A modal dialog (the remote setup among them) may be using the link in a loop of its
+    // own: the instrument is let go only from the main loop.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && loop->IsMain() && !loop->IsYielding())
+        m_session->WatchIdleLink();
     // The toolkit sizes a menu as it opens, before that opening asks for the items' states: a
     // refused item's reason (after its label) is put there ahead, or the first opening after
     // a change would cut it off. Only changed labels are written.
@@ -521,6 +539,10 @@ wxString WTCtrl::DescribeState() const
     for (int id = WTCommandRules::kNewProject; id <= WTCommandRules::kDevicePanel; ++id)
         if (!m_commands.GetHelpShown(id).empty())
             state << "help" << id << "=" << m_commands.GetHelpShown(id) << "\n";
+    // What each tool's tip says a click does now.
+    for (int id = WTCommandRules::kNewProject; id <= WTCommandRules::kDevicePanel; ++id)
+        if (!m_commands.GetToolTip(id).empty())
+            state << "tip" << id << "=" << m_commands.GetToolTip(id) << "\n";
     if (WTBubbleArea* area = const_cast<WTCtrl*>(this)->GetBubbleArea()) {
         for (const WTMsgBubble* bubble : area->GetBubbles()) {
             wxString text = bubble->GetText();
