@@ -151,10 +151,17 @@ WTCommandState WTCtrlCommands::GetState() const
 
 void WTCtrlCommands::OnUpdateUI(wxUpdateUIEvent& event)
 {
+    // The toolkit asks for every command on every idle pass, which while measuring comes at
+    // the cycle rate: the rules and their translated texts are worked out again only when the
+    // state they look at has changed since this command was last shown.
     const int id = event.GetId();
     const WTCommandState state = GetState();
-    event.Enable(R::IsEnabled(id, state));
-    ShowWhyRefused(id, R::WhyRefused(id, state), R::WhatItDoes(id, state));
+    auto shown = m_shownFor.find(id);
+    if (shown == m_shownFor.end() || !(shown->second.state == state)) {
+        ShowWhyRefused(id, R::WhyRefused(id, state), R::WhatItDoes(id, state));
+        shown = m_shownFor.insert_or_assign(id, Shown{state, R::IsEnabled(id, state)}).first;
+    }
+    event.Enable(shown->second.enabled);
 }
 
 void WTCtrlCommands::ShowWhyRefused(int id, const wxString& reason, const wxString& tip)

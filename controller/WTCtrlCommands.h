@@ -45,6 +45,13 @@ private:
     std::map<int, wxString> m_tips;
     std::map<int, wxString> m_reasons;
     std::map<int, wxString> m_tipsShown;
+    // The state each command was last shown for, and whether it was enabled in it.
+    struct Shown
+    {
+        WTCommandState state;
+        bool enabled = false;
+    };
+    std::map<int, Shown> m_shownFor;
     // The menu items' own labels, before a reason was added to them.
     std::map<int, wxString> m_labels;
 };

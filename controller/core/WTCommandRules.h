@@ -14,6 +14,8 @@ struct WTCommandState
     int mode = 0;            // the controller mode
     int32_t flags = 0;       // the controller flags
     bool recordHeld = false; // a recording file is held
+
+    bool operator==(const WTCommandState&) const = default;
 };
 
 // The one table of the controller's commands (menus, tool bar, status bar button): for each
