@@ -17,6 +17,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -28,7 +30,12 @@ namespace {
 class CommandPoller : public wxTimer
 {
 public:
+    explicit CommandPoller(const wxString& path) : m_path(path) {}
     void Notify() override;
+
+private:
+    // Worked out once: the poll comes every few milliseconds for the whole run.
+    const wxString m_path;
 };
 
 struct HookState
@@ -91,7 +98,10 @@ bool WriteWholeFile(const wxString& path, const wxString& text)
 std::vector<wxString> ReadNewLines(const wxString& path, wxFileOffset& offset, size_t maxLines)
 {
     std::vector<wxString> lines;
-    if (!wxFileExists(path))
+    // Polled every few milliseconds while nothing comes: one stat, no open, when the file has
+    // not grown.
+    struct stat info{};
+    if (::stat(path.fn_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= offset)
         return lines;
     wxFFile file(path, "rb");
     if (!file.IsOpened() || file.Length() <= offset || !file.Seek(offset))
@@ -205,7 +215,7 @@ void FinishPaints(wxWindow* window)
 void CommandPoller::Notify()
 {
     HookState& state = State();
-    for (const wxString& line : ReadNewLines(InDirectory("commands"), state.commandsRead, 100))
+    for (const wxString& line : ReadNewLines(m_path, state.commandsRead, 100))
         if (!line.empty())
             WTTestHooks::RunCommand(line);
 }
@@ -331,7 +341,7 @@ void WTTestHooks::StartCommandPolling()
     HookState& state = State();
     if (!state.active || state.directory.empty() || state.poller)
         return;
-    state.poller = new CommandPoller;
+    state.poller = new CommandPoller(InDirectory("commands"));
     state.poller->Start(kCommandPollMs);
 }
 
