@@ -26,9 +26,11 @@
 namespace bareframe {
 
 // A process's user + system time (all its threads) in seconds, -1 when it is gone.
-inline double CpuSeconds(pid_t pid)
+// From a /proc stat file: a process's ("/proc/<pid>/stat") or one thread's
+// ("/proc/<pid>/task/<tid>/stat").
+inline double StatCpuSeconds(const std::string& path)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
     if (close == std::string::npos || close + 2 > text.size())
@@ -41,6 +43,17 @@ inline double CpuSeconds(pid_t pid)
     if (f.size() < 13)
         return -1;
     return double(std::stoull(f[11]) + std::stoull(f[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+inline double CpuSeconds(pid_t pid)
+{
+    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The main thread's alone: in a toolkit program its window thread.
+inline double WindowThreadCpuSeconds(pid_t pid)
+{
+    return StatCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
 }
 
 // The IPC prefix of the bare frames' block: this process's own with "bare_" after it, so that

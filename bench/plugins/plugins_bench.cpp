@@ -11,7 +11,10 @@
 // ("Cpu/<phase>/<program>") beside the window's wall time ("Wall/<phase>"); the ratio lines
 // are the share of one core. Run it under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_plugins
-// WT_BENCH_SECONDS sets the window (default 5 s; /proc's ticks are 10 ms, so 0.2 % of a core).
+// WT_BENCH_SECONDS sets the window (default 5 s; /proc's ticks are 10 ms, so 0.2 % of a core),
+// WT_BENCH_CYCLE_MS the simulator's cycle (default 1 ms). "wattora_window" is the controller's
+// window thread alone (its main thread): its window shows nothing new per cycle, so it should
+// cost no more while measuring than the "stopped" phase.
 // The test hooks the programs run with poll their command file every 20 ms; the "stopped"
 // phase shows that floor.
 //
@@ -150,7 +153,10 @@ public:
             if (!wxFileExists(Env("WT_APP_DIR") + "/plugins/" + p.program))
                 return Fail(std::string("not built: ") + p.program);
         ovk::KMXSimCore::Options o;
-        o.cycleMs = 1;
+        // WT_BENCH_CYCLE_MS: the simulator's cycle (default 1 ms).
+        const char* cycle = std::getenv("WT_BENCH_CYCLE_MS");
+        o.cycleMs = cycle ? std::max(1, std::atoi(cycle)) : 1;
+        m_firstCycles = std::max(5L, 1000L / o.cycleMs);
         m_core = std::make_unique<ovk::KMXSimCore>(o);
         if (!m_core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()))
             return Fail("no command catalogue");
@@ -202,8 +208,10 @@ public:
         }
         m_run->Command("1006"); // Start all
         for (size_t i = 0; i < kPlugins.size(); ++i) {
-            const auto r = m_hooks[i]->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 1000; });
-            if (N(r, "count") < 1000)
+            const long first = m_firstCycles;
+            const auto r =
+                m_hooks[i]->AskUntil("source", "", [first](const Report& r) { return N(r, "count") >= first; });
+            if (N(r, "count") < first)
                 return Fail(std::string(kPlugins[i].program) + " receives no cycles");
         }
         return true;
@@ -226,12 +234,14 @@ public:
         for (pid_t pid : m_pids)
             start.push_back(CpuSeconds(pid));
         const double controllerStart = CpuSeconds(m_run->Pid());
+        const double windowStart = bareframe::WindowThreadCpuSeconds(m_run->Pid());
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         Window& w = g_windows[phase];
         for (size_t i = 0; i < m_pids.size(); ++i)
             w.cpu[kPlugins[i].program] = CpuSeconds(m_pids[i]) - start[i];
         w.cpu["wattora"] = CpuSeconds(m_run->Pid()) - controllerStart;
+        w.cpu["wattora_window"] = bareframe::WindowThreadCpuSeconds(m_run->Pid()) - windowStart;
         w.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         w.cyclesPerSecond = double(Count() - before) / w.wall;
         // With WT_SCREENSHOT_DIR set, each window leaves a picture of the phase there.
@@ -257,6 +267,7 @@ private:
     std::unique_ptr<ProgramRun> m_run;
     std::vector<std::unique_ptr<WTHookClient>> m_hooks;
     std::vector<pid_t> m_pids;
+    long m_firstCycles = 1000; // a second's worth, before the phases
 };
 
 // The same four pictures drawn by bare frames (wt_bare_frame) in the plug-ins' places, after
