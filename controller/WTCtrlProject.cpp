@@ -89,12 +89,10 @@ int WTCtrlProject::AskSaveProject(const wxString& text)
 
 wxString WTCtrlProject::ChooseSaveFile(bool overwritePrompt)
 {
-    wxFileDialog dialog(nullptr, _("Please choose a filename to save"), wxString(), wxString(), ProjectWildcard(),
-                        wxFD_SAVE | (overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0));
-    wxArrayString paths;
-    if (WTShowFileDialog(dialog, paths) != wxID_OK || paths.empty())
+    wxString path = WTFileSelector(nullptr, _("Please choose a filename to save"), wxString(), wxString(),
+                                   ProjectWildcard(), wxFD_SAVE | (overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0));
+    if (path.empty())
         return wxString();
-    wxString path = paths[0];
     // The default extension, as the toolkit's file selector adds it.
     if (!path.Lower().EndsWith(".wtp"))
         path += ".wtp";

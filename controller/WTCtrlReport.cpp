@@ -60,17 +60,17 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     }
     m_form.Keep(texts);
 
-    wxFileDialog chooser(nullptr, _("Choose a file to save"), WTStartFolder(kReportFolderKey),
-                         KMXReportJob::DefaultFileName(device.GetModel(), device.GetSerial(), wxDateTime::Now()),
-                         _("PDF Files") + " (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    wxArrayString paths;
-    if (WTShowFileDialog(chooser, paths) != wxID_OK || paths.empty() || paths[0].empty()) {
+    const wxString path =
+        WTFileSelector(nullptr, _("Choose a file to save"), WTStartFolder(kReportFolderKey),
+                       KMXReportJob::DefaultFileName(device.GetModel(), device.GetSerial(), wxDateTime::Now()),
+                       _("PDF Files") + " (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (path.empty()) {
         WTMessageBox(_("No file selected!\nSaving aborted."), _("Error"), wxOK);
         m_frame.GetActionCtrl().NoteCancelled();
         return nullptr;
     }
-    WTRememberFolder(kReportFolderKey, paths[0]);
-    m_job = std::make_unique<KMXReportJob>(device, paths[0], texts, core.GetLanguage());
+    WTRememberFolder(kReportFolderKey, path);
+    m_job = std::make_unique<KMXReportJob>(device, path, texts, core.GetLanguage());
     m_job->GetReport().SetServiceAddress(KMXServiceAddress::FromConfig(wxConfigBase::Get(false)));
     return std::make_unique<KMXReportThread>(&core, *m_job, target);
 }

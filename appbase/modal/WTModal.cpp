@@ -35,6 +35,8 @@ wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxStrin
                         const wxString& defaultFile, const wxString& wildcard, long style)
 {
     wxArrayString paths;
+    // A test's answer needs no dialog: one built and destroyed unshown is what leaves the
+    // toolkit's timer on its destroyed file list.
     if (WTTestHooks::IsActive()) {
         if (WTTestHooks::AnswerFileDialog(message, style, paths, defaultDir, defaultFile) == wxID_OK && !paths.empty())
             return paths[0];

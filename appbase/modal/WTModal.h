@@ -23,7 +23,10 @@ int WTMessageBox(const wxString& message, const wxString& caption, long style = 
 // GetPath, because a test's answer never reaches the dialog.
 int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths);
 
-// Builds and shows a file dialog; the chosen path, or empty when cancelled.
+// Builds and shows a file dialog; the chosen path, or empty when cancelled. Use this rather than
+// building a dialog for WTShowFileDialog: it builds none when a test answers. A toolkit file
+// chooser given a proposed name and destroyed unshown (within a fraction of a second) leaves a
+// timer behind that later works on its destroyed file list and prints toolkit criticals.
 wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxString& defaultDir,
                         const wxString& defaultFile, const wxString& wildcard, long style);
 

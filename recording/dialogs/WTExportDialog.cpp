@@ -418,17 +418,16 @@ void WTExportDialog::OnExport(wxCommandEvent&)
         Finish(WTExportBase::kNoRows, text);
         return;
     }
-    wxFileDialog files(this, _("Choose a file to save"), WTStartFolder(kExportDirKey), wxString(), _("CSV files") + "(*.csv)|*.csv",
-                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    wxArrayString chosen;
-    if (WTShowFileDialog(files, chosen) != wxID_OK || chosen.empty() || chosen[0].empty()) {
+    const wxString chosen = WTFileSelector(this, _("Choose a file to save"), WTStartFolder(kExportDirKey), wxString(),
+                                           _("CSV files") + "(*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (chosen.empty()) {
         WTMessageBox(_("No file selected!\nExport aborted."), _("Error"), wxOK);
         return;
     }
-    const wxString path = exportsettings::WithCsvExtension(chosen[0]);
+    const wxString path = exportsettings::WithCsvExtension(chosen);
     // The file dialog asked about the name as typed; the name with its new extension is
     // another file, which is not replaced unasked.
-    if (path != chosen[0] && wxFileExists(path) &&
+    if (path != chosen && wxFileExists(path) &&
         WTMessageBox(wxString::Format(_("The file '%s' exists already.\nDo you want to replace it?"), path),
                      _("Warning: "), wxYES_NO | wxICON_QUESTION, this) != wxYES)
         return;

@@ -316,11 +316,9 @@ void ScriptEditorFrame::OnOpen(wxCommandEvent&)
 {
     if (!ConfirmDiscardChanges())
         return;
-    wxFileDialog dialog(this, _("Open file dialog"), ".", wxString(), ScriptFilter(), wxFD_OPEN);
-    wxArrayString paths;
-    if (WTShowFileDialog(dialog, paths) != wxID_OK || paths.empty())
+    const wxString path = WTFileSelector(this, _("Open file dialog"), ".", wxString(), ScriptFilter(), wxFD_OPEN);
+    if (path.empty())
         return;
-    const wxString path = paths[0];
     wxFFileInputStream in(path);
     if (!in.IsOk()) {
         AppendState("!" + wxString::Format(_("The file '%s' could not be read."), path) + "\n");
@@ -353,11 +351,9 @@ void ScriptEditorFrame::OnSave(wxCommandEvent& event)
 {
     wxString path = m_fileName;
     if (event.GetId() == kIdSaveAs || m_fileName == _("unnamed")) {
-        wxFileDialog dialog(this, _("Save file dialog"), wxString(), wxString(), ScriptFilter(), wxFD_SAVE);
-        wxArrayString paths;
-        if (WTShowFileDialog(dialog, paths) != wxID_OK || paths.empty())
+        path = WTFileSelector(this, _("Save file dialog"), wxString(), wxString(), ScriptFilter(), wxFD_SAVE);
+        if (path.empty())
             return;
-        path = paths[0];
         if (path != m_fileName && wxFileName::FileExists(path) &&
             WTMessageBox(wxString::Format(_("The file '%s' exists already.\nReplace it?"), path),
                          _("Save file dialog"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
