@@ -222,6 +222,14 @@ TEST_F(EditorWindow, ARefusedPasteOverASelectionKeepsTheSelection)
         wxTheClipboard->Clear();
         wxTheClipboard->Close();
     }
+    // Each selection made above was offered as the X primary selection too: the toolkit's
+    // clipboard holds that text until it is cleared, past the end of the program.
+    wxTheClipboard->UsePrimarySelection(true);
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    wxTheClipboard->UsePrimarySelection(false);
 }
 
 TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
