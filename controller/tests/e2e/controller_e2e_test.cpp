@@ -291,8 +291,15 @@ TEST(ControllerE2E, AnInstrumentPulledWhileIdleIsToldOnceAndComesBackWithReconne
     // Told once, as an error with its bubble, however often the idle line is looked at.
     run.Command("clocktick");
     run.Command("clocktick");
-    const wxString text = StateText(run);
     const wxString lost = "The connection to the instrument at <i>" + link + "</i> was lost";
+    // The log takes its entries up on the window's own turn: its row and bubble may come a
+    // little after the state has changed.
+    wxString text;
+    for (wxStopWatch watch; watch.Time() < wttest::kStateLimitMs; wxMilliSleep(20)) {
+        text = StateText(run);
+        if (text.Contains("log=0 " + lost) && text.Contains("bubble=" + lost))
+            break;
+    }
     wxString rows = text;
     EXPECT_EQ(rows.Replace("log=0 " + lost, ""), 1u) << text;
     EXPECT_TRUE(text.Contains("bubble=" + lost)) << text;
