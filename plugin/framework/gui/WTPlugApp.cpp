@@ -29,6 +29,8 @@
 #include <wx/sysopt.h>
 #include <wx/utils.h>
 
+#include <unistd.h>
+
 namespace ovk {
 
 namespace {
@@ -152,6 +154,8 @@ bool WTPlugApp::Init(const wxString& name)
 bool WTPlugApp::Connect(int port)
 {
     m_port = port;
+    if (m_parentPid == 0)
+        m_parentPid = static_cast<long>(::getppid());
     m_link = std::make_unique<WTPlugLink>();
     if (!m_link->Connect(port)) {
         m_link.reset();
@@ -237,7 +241,11 @@ void WTPlugApp::HandleLink(WTPlugLink::Notice notice)
 bool WTPlugApp::ConnectAgainLater()
 {
     // A controller with too many connections waiting for their names closes new ones at once;
-    // one that is gone refuses the next connect, and the plug-in ends then.
+    // one that is gone refuses the next connect, and the plug-in ends then. A controller that
+    // ended (its plug-ins are handed to another parent) may already have left its port to
+    // another controller, which this plug-in was never meant for: it is not tried.
+    if (static_cast<long>(::getppid()) != m_parentPid)
+        return false;
     const auto now = std::chrono::steady_clock::now();
     if (!m_retryEnd) {
         m_retryEnd = now + std::chrono::milliseconds(WTPlugLimits::RefusedRetryMs());
@@ -258,7 +266,7 @@ void WTPlugApp::OnRetryTimer(wxTimerEvent&)
 {
     if (!m_link || m_closing)
         return;
-    if (!m_link->Connect(m_port)) {
+    if (static_cast<long>(::getppid()) != m_parentPid || !m_link->Connect(m_port)) {
         wxLogError(_("Cannot connect to Wattora any more (port %d); the plugin closes."), m_port);
         m_closing = true;
         m_closeReason = kLinkLost;
