@@ -41,6 +41,7 @@
 // nothing else. In "still" the text and the grid draw nothing, in "stopped" none does and no
 // cycle arrives. "Cpu/bare_<phase>/bare_<picture>" is their CPU; the ratio lines
 // "<plug-in> <phase> / bare_<picture>" set each plug-in against the bare frame of its picture.
+#include "../BenchFourPlugins.h"
 #include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 #include "../bareframe/BareFrameRun.h"
@@ -77,21 +78,8 @@ namespace {
 
 using Report = WTHookClient::Report;
 
-struct Plugin
-{
-    const char* program;
-    std::vector<std::string> requests;
-};
-
-const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4", "UTRMS 5",
-                                       "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
-
-const std::vector<Plugin> kPlugins = {
-    {"plugin_curves", kTen},
-    {"plugin_orders", {"UHAM 1 0 20"}},
-    {"plugin_readout", kTen},
-    {"plugin_grid", kTen},
-};
+using wtbench::kPlugins;
+using wtbench::Plugin;
 
 const char* const kPhases[] = {"live", "still", "stopped"};
 

@@ -12,6 +12,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_missed
 // WT_BENCH_SECONDS sets each window (default 600 s, the ten minutes of the goal);
 // WT_BENCH_CYCLES the cycles in ms (default "1,20,100").
+#include "../BenchFourPlugins.h"
 #include "../BenchPrivateRun.h"
 
 #include "tests/support/WTPluginProcess.h"
@@ -43,21 +44,8 @@ namespace {
 
 using Report = WTHookClient::Report;
 
-struct Plugin
-{
-    const char* program;
-    std::vector<std::string> requests;
-};
-
-const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4", "UTRMS 5",
-                                       "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
-
-const std::vector<Plugin> kPlugins = {
-    {"plugin_curves", kTen},
-    {"plugin_orders", {"UHAM 1 0 20"}},
-    {"plugin_readout", kTen},
-    {"plugin_grid", kTen},
-};
+using wtbench::kPlugins;
+using wtbench::Plugin;
 
 long N(const Report& r, const std::string& key)
 {

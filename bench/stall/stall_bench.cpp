@@ -15,6 +15,7 @@
 // as standing still, as it does to a person. Run it under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stall
 // WT_BENCH_SECONDS sets each phase (default 90 s).
+#include "../BenchFourPlugins.h"
 #include "../BenchPrivateRun.h"
 #include "../BenchRatio.h"
 
@@ -49,21 +50,8 @@ namespace {
 using Report = WTHookClient::Report;
 using Clock = std::chrono::steady_clock;
 
-struct Plugin
-{
-    const char* program;
-    std::vector<std::string> requests;
-};
-
-const std::vector<std::string> kTen = {"UTRMS 1", "UTRMS 2", "UTRMS 3", "UTRMS 4", "UTRMS 5",
-                                       "ITRMS 1", "ITRMS 2", "ITRMS 3", "ITRMS 4", "ITRMS 5"};
-
-const std::vector<Plugin> kPlugins = {
-    {"plugin_curves", kTen},
-    {"plugin_orders", {"UHAM 1 0 20"}},
-    {"plugin_readout", kTen},
-    {"plugin_grid", kTen},
-};
+using wtbench::kPlugins;
+using wtbench::Plugin;
 
 long N(const Report& r, const std::string& key)
 {
