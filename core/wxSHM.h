@@ -26,10 +26,17 @@ public:
     // How long WaitConsumed waits (the strict hand-over of one cycle to one reader).
     static constexpr int kConsumedTimeoutMs = 1000;
     // The most the writer of BeginCycle waits in one go for readers that kept up with the
-    // cycle before; it earns the time back at a quarter of the pace of the clock, so waiting
-    // never takes more than a quarter of its time, whatever the instrument's cycle: while it
-    // waits for one reader, every other one stands still.
+    // cycle before; it earns the time back at kReaderWaitShare of the pace of the clock, so
+    // waiting never takes more than that share of its time, whatever the instrument's cycle:
+    // while it waits for one reader, every other one stands still, and the instrument's bytes
+    // wait in the line's buffer.
     static constexpr int kReaderGraceMs = 20;
+    // Three quarters: on a busy desktop a reader's thread is often woken a millisecond or two
+    // late, and at a 1 ms cycle a quarter lost some 1 % of the cycles at a load of one a core
+    // (twice that for a reader whose window was busy) where this loses a quarter of that; the
+    // quarter left keeps the acquisition ahead of the instrument (its own work on a 4096-value
+    // cycle is some 15 % of a millisecond).
+    static constexpr int64_t kReaderWaitShare[2] = {3, 4};
     // A reader that has taken no cycle for this long while cycles were offered to it is
     // handed out to be detached (TakeLatePairs); a slower one is only left behind.
     static constexpr int kSilentLimitMs = 10000;

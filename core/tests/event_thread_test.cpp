@@ -1,5 +1,11 @@
 #include "core/WTEvent.h"
 #include "core/WTThread.h"
+#include "core/WTThreadLatency.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -222,4 +228,25 @@ TEST(WTEvent, PostedFromAWorkerArrivesAsATypedCloneOnTheHandlersThread)
     EXPECT_EQ(calls, 0); // nothing runs on the worker's side
     handler.ProcessPendingEvents();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(WTThreadLatency, PromptWakeUpKeepsPolicyAndNiceAndTouchesOnlyItsOwnThread)
+{
+    // On a thread of its own, so that the test program's main thread keeps its slice.
+    int policyAfter = -1, niceAfter = 99;
+    const int mainNice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    const int want = mainNice < 16 ? mainNice + 3 : 19;
+    bool taken = false;
+    std::thread([&] {
+        const pid_t self = pid_t(syscall(SYS_gettid));
+        ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(self), want), 0);
+        taken = WTAskPromptWakeUp();
+        policyAfter = sched_getscheduler(0);
+        niceAfter = getpriority(PRIO_PROCESS, id_t(self));
+    }).join();
+    // A kernel without a slice of a thread's own says no; either way nothing else changed.
+    (void)taken;
+    EXPECT_EQ(policyAfter, SCHED_OTHER);
+    EXPECT_EQ(niceAfter, want);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), mainNice);
 }

@@ -1,5 +1,6 @@
 #include "instrument/drivers/WTFetch.h"
 
+#include "core/WTThreadLatency.h"
 #include "instrument/io/KMXIOBase.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ int WTFetch::GetSilenceLimitMs()
 
 int WTFetch::Entry()
 {
+    // The instrument's bytes and the readers' releases are what this thread waits for; taken
+    // late, every plug-in's cycle is late with them.
+    WTAskPromptWakeUp();
     if (m_raw)
         RawLoop();
     else

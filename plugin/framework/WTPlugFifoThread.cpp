@@ -1,5 +1,6 @@
 #include "plugin/framework/WTPlugFifoThread.h"
 
+#include "core/WTThreadLatency.h"
 #include "core/wxSHM.h"
 #include "plugin/framework/WTPlugFifoSrc.h"
 
@@ -46,6 +47,8 @@ bool WTPlugFifoThread::WaitForCycle()
 
 int WTPlugFifoThread::Entry()
 {
+    // Woken a cycle's time late, the reader has lost the cycle it was woken for.
+    WTAskPromptWakeUp();
     size_t total = 0;
     for (const wxSHMRange& r : m_layout)
         total += size_t(r.count > 0 ? r.count : 0);
