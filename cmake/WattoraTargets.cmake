@@ -185,12 +185,11 @@ function(wt_program name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WT_APP_DIR})
 endfunction()
 
-# WT_FAIL_ON_GTK_WARNINGS=ON: a Gtk-CRITICAL or Gtk-WARNING line from a GUI or end-to-end test
-# program, or from a program it starts, fails the test (tests/isolate,
-# tests/support/WTPluginProcess.h): such a line is a fault of ours until shown otherwise. Off by
-# default until every GUI and end-to-end test runs clean; a check that some tests fail is noise.
+# WT_FAIL_ON_GTK_WARNINGS (on unless configured off): a Gtk-CRITICAL or Gtk-WARNING line from a
+# GUI or end-to-end test program, or from a program it starts, fails the test (tests/isolate,
+# tests/support/WTPluginProcess.h): such a line is a fault of ours until shown otherwise.
 if(NOT DEFINED WT_FAIL_ON_GTK_WARNINGS)
-    set(WT_FAIL_ON_GTK_WARNINGS OFF)
+    set(WT_FAIL_ON_GTK_WARNINGS ON)
 endif()
 set(WT_GTK_CHECK "")
 if(WT_FAIL_ON_GTK_WARNINGS)
