@@ -49,7 +49,8 @@ bool WTAskPromptWakeUp()
     if (syscall(SYS_sched_setattr, 0, &attr, 0) != 0)
         return false;
     std::memset(&attr, 0, sizeof attr);
-    return syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.runtime == kShortSliceNs;
+    return syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 &&
+           attr.runtime == kShortSliceNs;
 #else
     return false;
 #endif

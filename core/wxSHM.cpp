@@ -439,7 +439,8 @@ bool wxSHM::BeginCycle()
         return true;
     const int64_t now = NowNs();
     const int64_t cap = int64_t(m_readerGraceMs) * 1000000;
-    m_waitBudgetNs = std::min(cap, m_waitBudgetNs + (now - m_budgetAtNs) * kReaderWaitShare[0] / kReaderWaitShare[1]);
+    const int64_t earned = (now - m_budgetAtNs) * kReaderWaitShare[0] / kReaderWaitShare[1];
+    m_waitBudgetNs = std::min(cap, m_waitBudgetNs + earned);
     m_budgetAtNs = now;
     // One deadline for every wait of this cycle, so that several late readers together cost
     // no more than one.
