@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -83,9 +84,12 @@ public:
 
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
-    // A program a failed case left running is killed.
+    // A program a failed case left running is killed. What it logged goes into the case's
+    // output first: a failure seen once on a loaded CI machine is otherwise gone with its tree.
     ~ProgramRun()
     {
+        if (m_pid > 0 && !Exited() && ::testing::Test::HasFailure())
+            PrintLastWords();
         if (m_pid > 0 && !Exited()) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &m_status, 0);
@@ -235,6 +239,28 @@ public:
     std::vector<std::pair<std::string, std::string>> environment;
 
 private:
+    // The program's log, bubbles and connection as its state report gives them, and the end
+    // of its standard output. A hung program gets a few seconds: this only runs on a failure.
+    void PrintLastWords()
+    {
+        wxRemoveFile(hooks + "/state");
+        Command("state");
+        wxStopWatch watch;
+        while (!HasHook("state") && watch.Time() < 10000 && !Exited())
+            wxMilliSleep(10);
+        wxString words;
+        for (const wxString& line : wxSplit(Hook("state"), '\n', '\0'))
+            if (line.StartsWith("log=") || line.StartsWith("bubble=") || line.StartsWith("connected=") ||
+                line.StartsWith("restricted=") || line.StartsWith("mode=") || line.StartsWith("plugins="))
+                words << "  " << line << "\n";
+        if (words.empty())
+            words = "  (no state report)\n";
+        const wxString out = Stdout();
+        std::fprintf(stderr, "--- %s at the failure ---\n%s--- its standard output (end) ---\n%s\n---\n",
+                     m_root.utf8_string().c_str(), words.utf8_string().c_str(),
+                     out.Right(4000).utf8_string().c_str());
+    }
+
     bool Exited()
     {
         if (m_done)
