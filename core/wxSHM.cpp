@@ -317,6 +317,7 @@ int wxSHM::CreateSemaphores(int n)
     // slow to take the first cycle.
     m_waitBudgetNs = int64_t(m_readerGraceMs) * 1000000;
     m_budgetAtNs = NowNs();
+    m_budgetStampMs = -1;
     m_pairsMadeNs = m_budgetAtNs;
     {
         std::lock_guard<std::mutex> hold(m_lateLock);
@@ -432,14 +433,22 @@ void wxSHM::Took(size_t i, int64_t now)
     m_shared[i].taken.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool wxSHM::BeginCycle()
+bool wxSHM::BeginCycle(int64_t stampMs)
 {
     const size_t n = std::min(m_pairs.size(), m_writer.size());
     if (n == 0 || !m_shared)
         return true;
     const int64_t now = NowNs();
     const int64_t cap = int64_t(m_readerGraceMs) * 1000000;
-    const int64_t earned = (now - m_budgetAtNs) * kReaderWaitShare[0] / kReaderWaitShare[1];
+    int64_t elapsedNs = now - m_budgetAtNs;
+    if (stampMs >= 0) {
+        // A clock set back earns nothing; one set forward earns at most the cap.
+        elapsedNs = m_budgetStampMs >= 0 && stampMs >= m_budgetStampMs
+                        ? std::min(stampMs - m_budgetStampMs, int64_t(m_readerGraceMs)) * 1000000
+                        : 0;
+        m_budgetStampMs = stampMs;
+    }
+    const int64_t earned = elapsedNs * kReaderWaitShare[0] / kReaderWaitShare[1];
     m_waitBudgetNs = std::min(cap, m_waitBudgetNs + earned);
     m_budgetAtNs = now;
     // One deadline for every wait of this cycle, so that several late readers together cost

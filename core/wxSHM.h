@@ -26,10 +26,13 @@ public:
     // How long WaitConsumed waits (the strict hand-over of one cycle to one reader).
     static constexpr int kConsumedTimeoutMs = 1000;
     // The most the writer of BeginCycle waits in one go for readers that kept up with the
-    // cycle before; it earns the time back at kReaderWaitShare of the pace of the clock, so
-    // waiting never takes more than that share of its time, whatever the instrument's cycle:
-    // while it waits for one reader, every other one stands still, and the instrument's bytes
-    // wait in the line's buffer.
+    // cycle before; it earns the time back at kReaderWaitShare of the pace of the instrument's
+    // clock (the cycles' stamps; the machine's clock for cycles without one), so waiting never
+    // takes more than that share of the instrument's time, whatever its cycle: while it waits
+    // for one reader, every other one stands still, and the instrument's bytes wait in the
+    // line's buffer. Earned by the machine's clock, the cycles that came together after the
+    // acquisition had been held up (a backlog read in a burst) brought no time at all, and
+    // every reader that had kept up missed them.
     static constexpr int kReaderGraceMs = 20;
     // Three quarters: on a busy desktop a reader's thread is often woken a millisecond or two
     // late, and at a 1 ms cycle a quarter lost some 1 % of the cycles at a load of one a core
@@ -96,7 +99,9 @@ public:
     // false), for at most the held-block limit. Every cycle a reader does not get is counted (GetPairCounts). A reader that
     // takes nothing for the silent limit is handed out once by TakeLatePairs; DropPair (any
     // thread) drops the pair of a reader that went: a wait for it in progress ends at once.
-    bool BeginCycle();
+    // `stampMs` is the cycle's own time (the instrument's clock, in ms); without it (-1) the
+    // wait is earned by the machine's clock.
+    bool BeginCycle(int64_t stampMs = -1);
     void EndCycle();
     void DropPair(unsigned number);
     bool IsPairDropped(int pair) const;
@@ -207,6 +212,7 @@ private:
     // The writer's waiting time left (ns) and when it was last topped up.
     int64_t m_waitBudgetNs = 0;
     int64_t m_budgetAtNs = 0;
+    int64_t m_budgetStampMs = -1; // the stamp of the cycle that last earned (-1: none yet)
     int64_t m_pairsMadeNs = 0;
     std::atomic<uint64_t> m_keptBack{0};
     std::atomic<int64_t> m_waitedNs{0};

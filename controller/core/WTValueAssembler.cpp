@@ -46,7 +46,9 @@ void WTValueAssembler::Reset(const std::vector<WTRequest>& requests)
     m_names.clear();
     int32_t total = 0;
     m_valid = !requests.empty();
+    m_clocked = false;
     for (const WTRequest& r : requests) {
+        m_clocked = m_clocked || r.GetDatatype() == KMX_DT_TIME_MS;
         const int32_t n = r.GetValueCount();
         if (n < 1)
             m_valid = false;
@@ -182,7 +184,9 @@ int WTValueAssembler::FinishFrame()
         // is ready for; one that went is left out. When the cycle may not be written now (a
         // reader left behind still copies the block it would go into), nobody gets it and the
         // run goes on with the next one.
-        if (!shm->BeginCycle())
+        // The writer's waits for the plug-ins are earned by the instrument's time: a backlog
+        // read in a burst after a hold-up still gives them the cycles' time to take each.
+        if (!shm->BeginCycle(m_clocked ? static_cast<int64_t>(m_stamp) : -1))
             return FINISH_DONE;
         if (!shm->WriteCycle(static_cast<int64_t>(m_stamp), m_values))
             return FINISH_NO_ROOM;

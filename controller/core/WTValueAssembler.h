@@ -92,6 +92,7 @@ private:
     std::vector<double> m_latest;
     uint64_t m_stamp = 0;
     uint64_t m_previous = 0;
+    bool m_clocked = false; // the cycles carry the instrument's time (their stamps move on)
     // The second whose time columns TimeColumns last computed (-1: none), and its results.
     int64_t m_zoneSecond = -1;
     int32_t m_zoneSeconds = 0;

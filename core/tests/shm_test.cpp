@@ -458,6 +458,52 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     EXPECT_GT(shm.GetLastRunCounts()[1].missed, 4u);
 }
 
+// After the acquisition was held up, the instrument's backlog is read in a burst: cycles come
+// back to back, each a cycle's time of the instrument apart. A reader that keeps up but needs
+// a moment to wake must still get every one of them: the writer's wait is earned by the
+// cycles' own time, not by the few microseconds the burst took on the machine's clock.
+TEST_F(ShmTest, CyclesOfABurstAreWaitedForByTheirOwnTime)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    ASSERT_EQ(shm.CreateSemaphores(1), 0);
+    shm.SetFirstCycleLimit(0);
+    // The run starts with the usual whole wait; a cycle may now earn up to a second of it.
+    shm.SetConsumedTimeout(1000);
+    wxSHM reader(false);
+    ASSERT_TRUE(reader.Open() && reader.OpenPair(0));
+    constexpr int64_t kCycles = 100;
+    constexpr int64_t kCycleMs = 1000;
+    const wxSHMRange layout[] = {{0, 1}};
+    std::vector<int64_t> seen;
+    std::thread thread([&] {
+        while (seen.empty() || seen.back() < kCycles * kCycleMs) {
+            if (!reader.WaitReadyFor(60000))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // woken a little late
+            int64_t stamp = 0;
+            double v = 0;
+            if (reader.ReadCycle(layout, stamp, {&v, 1}))
+                seen.push_back(stamp);
+            reader.SignalConsumed();
+        }
+    });
+    for (int64_t k = 1; k <= kCycles; ++k) {
+        const int64_t stamp = k * kCycleMs;
+        if (!shm.BeginCycle(stamp))
+            continue;
+        const double v = double(stamp);
+        EXPECT_TRUE(shm.WriteCycle(stamp, {&v, 1}));
+        shm.EndCycle();
+    }
+    thread.join();
+    EXPECT_EQ(shm.GetPairCounts().at(0).missed, 0u);
+    ASSERT_EQ(seen.size(), size_t(kCycles));
+    for (int64_t k = 1; k <= kCycles; ++k)
+        EXPECT_EQ(seen[size_t(k - 1)], k * kCycleMs);
+}
+
 // A copy the writer overwrote is not one cycle: the reading side sees it by the stamp.
 TEST_F(ShmTest, ACycleBeingWrittenIsSeenAsTorn)
 {
