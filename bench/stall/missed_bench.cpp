@@ -157,6 +157,13 @@ bool RunOne(int cycleMs, double seconds, int load)
         if (N(hooks[i]->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 10; }), "count") < 10)
             return Fail(std::string(kPlugins[i].program) + " receives no cycles");
 
+    auto keptBack = [&run] {
+        unsigned long long n = 0;
+        run.State()["handover"].BeforeFirst(' ').ToULongLong(&n);
+        return n;
+    };
+    const unsigned long long keptBefore = keptBack();
+    const long sentBefore = core.GetCycleCount();
     const std::vector<Counts> before = ParsePairs(run.State()["pairs"]);
     const size_t logBefore = run.Stdout().utf8_string().size();
     {
@@ -168,6 +175,11 @@ bool RunOne(int cycleMs, double seconds, int load)
         }
     }
     const std::vector<Counts> after = ParsePairs(run.State()["pairs"]);
+    const long sent = core.GetCycleCount() - sentBefore;
+    // A cycle written for nobody (a reader left behind still copied the block) is lost to
+    // every plug-in but counted as missed by none.
+    std::printf("%d ms: the simulator sent %ld cycles, %llu were written for nobody\n", cycleMs, sent,
+                keptBack() - keptBefore);
     if (before.size() != kPlugins.size() || after.size() != kPlugins.size())
         return Fail("the controller's pairs changed during the window");
     for (size_t i = 0; i < kPlugins.size(); ++i) {
