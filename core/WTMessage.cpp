@@ -397,12 +397,6 @@ WTReceiveStatus ReceivePart(WTSocket& socket, void* buffer, size_t n, bool& begu
 
 } // namespace
 
-bool WTReadAll(WTSocket& socket, void* buffer, size_t n)
-{
-    size_t got = 0;
-    return ReadPart(socket, buffer, n, got) == ReadEnd::Done;
-}
-
 const char* WTReceiveStatusText(WTReceiveStatus status)
 {
     switch (status) {
