@@ -2,6 +2,7 @@
 
 #include "core/KMXDatatype.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -158,16 +159,34 @@ size_t WTValueFormatter::FloatChars(double v, char* buf) const
     // lands some halves one bit below the edge, and -116680.5 at six digits would round to
     // -116.680E3 while +116680.5 gives 116.681E3.
     double r = v * PowerOfTen(-e);
-    const double ar = std::fabs(r);
-    const int intDigits = ar < 10 ? 1 : ar < 100 ? 2 : 3;
+    double ar = std::fabs(r);
+    int intDigits = ar < 10 ? 1 : ar < 100 ? 2 : 3;
     // Fewer digits than integer digits would ask for negative decimals: show none.
     int n = m_digits - intDigits;
     if (n < 0)
         n = 0;
     size_t len = 0;
     if (std::isfinite(r)) {
-        const double scale = PowerOfTen(n);
-        const double k = std::floor(r * scale + 0.5);
+        double scale = PowerOfTen(n);
+        double k = std::floor(r * scale + 0.5);
+        // Rounding up can reach the next power of ten (99.996 to 100.00, 999.96 to 1000.0):
+        // the text would then hold one digit more than asked. The same number with one
+        // decimal fewer, or 1 in the next exponent class, has the digits again. The largest
+        // class has no next one; its numbers keep the digits they have.
+        if (std::fabs(k) >= PowerOfTen(intDigits + n)) {
+            if (intDigits < 3 && n > 0) {
+                ++intDigits;
+                --n;
+            } else if (intDigits == 3 && e < 15) {
+                e += 3;
+                r = std::signbit(r) ? -1.0 : 1.0;
+                ar = 1.0;
+                intDigits = 1;
+                n = std::max(m_digits - 1, 0);
+            }
+            scale = PowerOfTen(n);
+            k = std::floor(r * scale + 0.5);
+        }
         // k / scale has the sign of k, so the short path needs no division.
         if (ar < 1000.0 && n <= kExactDecimals)
             len = RoundedChars(k, n, std::signbit(k), buf);

@@ -2,6 +2,7 @@
 
 #include "tests/support/WTTimeZoneScope.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -32,9 +33,13 @@ const FloatCase kFloatCases[] = {
     {50, "50.0000"},
     {-0.5, "-500.000E-3"},
     {-1234567, "-1.23457E6"},
-    // The exponent is chosen before rounding, so these keep four integer digits.
-    {999999.7, "1000.000E3"},
-    {0.0009999999, "1000.000E-6"},
+    // Rounded up to the next power of 1000: the next exponent, the digits as asked.
+    {999999.7, "1.00000E6"},
+    {0.0009999999, "1.00000E-3"},
+    {-0.9999996, "-1.00000"},
+    // Rounded up to the next power of ten within the class: one decimal fewer.
+    {99.99996, "100.000"},
+    {0.0099999996, "10.0000E-3"},
     // Class bounds belong to the upper class.
     {1000, "1.00000E3"},
     {0.001, "1.00000E-3"},
@@ -99,6 +104,75 @@ TEST(WTValueFormatter, SeparatorUnitAndDigits)
     EXPECT_EQ(d.GetDatatype(), 2);
     EXPECT_FALSE(d.GetWithUnit());
     EXPECT_TRUE(d.GetGMT());
+}
+
+namespace {
+
+// The significant digits of a float text: the mantissa's digits from the first that is not 0.
+int SignificantDigits(const std::string& text)
+{
+    const std::string mantissa = text.substr(0, text.find('E'));
+    int count = 0;
+    bool started = false;
+    for (char c : mantissa) {
+        if (c < '0' || c > '9')
+            continue;
+        started = started || c != '0';
+        count += started ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+// The View page's digit setting (3 to 6) is the number of significant digits every text
+// shows, also where rounding reaches the next power of ten (99.996 must not read 100.00 at
+// four digits, five digits).
+TEST(WTValueFormatter, EveryDigitSettingShowsExactlyThatManyDigits)
+{
+    struct Row
+    {
+        double value;
+        const char* text[4]; // at 3, 4, 5 and 6 digits
+    } rows[] = {
+        {0.1, {"100E-3", "100.0E-3", "100.00E-3", "100.000E-3"}},
+        {0.09999, {"100E-3", "99.99E-3", "99.990E-3", "99.9900E-3"}},
+        {0.099999, {"100E-3", "100.0E-3", "99.999E-3", "99.9990E-3"}},
+        {999.95, {"1.00E3", "1.000E3", "999.95", "999.950"}},
+        {1e-9, {"1.00E-9", "1.000E-9", "1.0000E-9", "1.00000E-9"}},
+        {-99.9996, {"-100", "-100.0", "-100.00", "-99.9996"}},
+        {-0.5, {"-500E-3", "-500.0E-3", "-500.00E-3", "-500.000E-3"}},
+        {9.9996, {"10.0", "10.00", "9.9996", "9.99960"}},
+        {999999.7, {"1.00E6", "1.000E6", "1.0000E6", "1.00000E6"}},
+        {0, {"0.0", "0.0", "0.0", "0.0"}},
+    };
+    for (const Row& row : rows)
+        for (int digits = 3; digits <= 6; ++digits) {
+            WTValueFormatter f(digits, '.', 2, "", true);
+            EXPECT_EQ(f.Format(row.value), row.text[digits - 3]) << row.value << " at " << digits;
+        }
+
+    // Across the magnitudes the exponent classes cover, and on each side of every rounding
+    // edge: never a digit more or fewer.
+    std::vector<double> values;
+    for (int p = -15; p <= 17; ++p)
+        for (double m : {1.0, 1.5, 9.99949, 9.9995, 9.99951, 9.999996, 9.9999996, 99.95, 99.9996, 999.5,
+                         999.9996, 999.99996})
+            // The largest class has no next one to round up into.
+            if (m * std::pow(10.0, p) < 999e15)
+                values.push_back(m * std::pow(10.0, p));
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> exponent(-15.0, 17.9);
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(std::pow(10.0, exponent(rng)));
+    for (int digits = 3; digits <= 6; ++digits) {
+        WTValueFormatter f(digits, ',', 2, "V", true);
+        for (double v : values)
+            for (double signed_ : {v, -v}) {
+                const std::string text = f.Format(signed_).utf8_string();
+                ASSERT_EQ(SignificantDigits(text), digits) << signed_ << " at " << digits << ": " << text;
+            }
+    }
 }
 
 TEST(WTValueFormatter, NaNAndUnknownTypes)
@@ -200,8 +274,19 @@ std::string ReferenceFloat(double v, int digits, char separator)
         if (n < 0)
             n = 0;
         if (std::isfinite(r)) {
-            const double scale = std::pow(10.0, n);
-            r = std::floor(r * scale + 0.5) / scale;
+            double rounded = std::floor(r * std::pow(10.0, n) + 0.5) / std::pow(10.0, n);
+            // Rounded up to the next power of ten: one decimal fewer, or 1 in the next class.
+            if (std::fabs(rounded) >= std::pow(10.0, intDigits)) {
+                if (intDigits < 3 && n > 0) {
+                    --n;
+                } else if (intDigits == 3 && e < 15) {
+                    e += 3;
+                    r = r < 0 ? -1.0 : 1.0;
+                    n = std::max(digits - 1, 0);
+                }
+                rounded = std::floor(r * std::pow(10.0, n) + 0.5) / std::pow(10.0, n);
+            }
+            r = rounded;
         }
         char buf[512];
         auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, n);
