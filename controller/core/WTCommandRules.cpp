@@ -118,11 +118,23 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
     idle.mode = M::kConfig;
     WTCommandState idleWithInstrument = withInstrument;
     idleWithInstrument.mode = M::kConfig;
+    // The measuring commands (Start, Stop, the recordings, the interval) work for plug-ins:
+    // while idle they wait for one, running or paused.
+    const auto measuringAllows = [id](WTCommandState s) {
+        s.mode = M::kInteractive;
+        WTCommandState toggledPause = s;
+        toggledPause.flags ^= M::kPaused;
+        return RuleAllows(id, s) || RuleAllows(id, toggledPause);
+    };
+    const bool waitsForPlugin = state.mode == M::kConfig && measuringAllows(withInstrument);
     // An instrument is the reason only where idle without one would not do (the search needs
     // none).
     if (!Instrument(state) && (RuleAllows(id, withInstrument) ||
-                               (RuleAllows(id, idleWithInstrument) && !RuleAllows(id, idle))))
+                               (RuleAllows(id, idleWithInstrument) && !RuleAllows(id, idle)) ||
+                               (waitsForPlugin && !measuringAllows(state))))
         return _("No instrument connected");
+    if (waitsForPlugin)
+        return _("Start a plug-in first");
     // Start and Stop are refused where the run already is what a click would make it.
     WTCommandState toggled = state;
     toggled.flags ^= M::kPaused;

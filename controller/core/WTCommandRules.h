@@ -71,9 +71,10 @@ public:
     // Whether the id has a row in the table.
     static bool IsKnown(int id);
     // Why the rule refuses the command in this state, for its help text (translated): "No
-    // instrument connected", "Not while recording", "Close all plug-ins first", or for Start
-    // and Stop that the run already is as a click would make it; empty when it is allowed or
-    // none of these would allow it.
+    // instrument connected", "Not while recording", "Close all plug-ins first", "Start a
+    // plug-in first" (the measuring commands while idle), or for Start and Stop that the run
+    // already is as a click would make it; empty when it is allowed or none of these would
+    // allow it.
     static wxString WhyRefused(int id, const WTCommandState& state);
     // What a click on the command's tool does in this state, for its tip (translated); empty
     // for an id without a tool.
