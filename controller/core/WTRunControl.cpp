@@ -524,11 +524,4 @@ void WTRunControl::OnTriggerStop()
     StopPlugins();
 }
 
-void WTRunControl::StopForDisconnect()
-{
-    m_session.SetFlags(WTCtrlMode::kPaused);
-    m_session.ClearFlags(WTCtrlMode::kRestartPending);
-    StopPlugins();
-}
-
 } // namespace ovk

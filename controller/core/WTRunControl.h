@@ -51,8 +51,6 @@ public:
     bool OnStartAll();
     // The trigger program's stop-writing event.
     void OnTriggerStop();
-    // The stopping half of Disconnect: paused, no restart, all stopped.
-    void StopForDisconnect();
 
     // What the last continuation did (for the log and the tests).
     WTContinuationCase GetLastCase() const { return m_lastCase; }
