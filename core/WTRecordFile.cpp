@@ -6,6 +6,8 @@
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -377,12 +379,14 @@ bool WTRecordFile::Open(const wxString& path)
     m_error.clear();
     DropReadCache();
     m_file = std::fopen(path.fn_str(), "rb");
-    if (!m_file)
-        return Fail(wxString::Format("cannot open %s: %s", path, std::strerror(errno)));
+    if (!m_file) {
+        const int error = errno; // before the catalogue is asked
+        return Fail(wxString::Format(_("cannot open %s: %s"), path, std::strerror(error)));
+    }
     std::vector<char> area(static_cast<size_t>(kHeaderSize));
     if (std::fread(area.data(), 1, area.size(), m_file) != area.size()) {
         CloseFile();
-        return Fail("the file is shorter than a recording header");
+        return Fail(_("the file is shorter than a recording header"));
     }
     const wxString ext = Extension(path);
     auto readHeader = [&](const std::string& text) {
@@ -410,7 +414,7 @@ bool WTRecordFile::Open(const wxString& path)
     const void* nul = std::memchr(area.data(), '\0', area.size());
     if (!nul) {
         CloseFile();
-        return Fail("the recording header is not terminated");
+        return Fail(_("the recording header is not terminated"));
     }
     const bool ok = readHeader(std::string(area.data(), size_t(static_cast<const char*>(nul) - area.data())));
     if (!ok) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include <tinyxml.h>
+#include <wx/intl.h>
 
 namespace ovk {
 
@@ -109,20 +110,20 @@ bool WTRecordHeaderBase::ReadXml(const std::string& text)
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error())
-        return Fail(wxString::Format("the header does not parse: %s", doc.ErrorDesc()));
+        return Fail(wxString::Format(_("the header does not parse: %s"), doc.ErrorDesc()));
     const TiXmlElement* head = doc.FirstChildElement("head");
     if (!head)
-        return Fail("the header has no head element");
+        return Fail(_("the header has no head element"));
 
     const TiXmlElement* program = head->FirstChildElement("Wattora");
     if (!program)
-        return Fail("the header has no program element");
+        return Fail(_("the header has no program element"));
     const char* version = program->Attribute("version");
     m_version = FromLatin1(version ? std::string(version).substr(0, 4) : std::string());
 
     const TiXmlElement* device = head->FirstChildElement("device");
     if (!device)
-        return Fail("the header has no device element");
+        return Fail(_("the header has no device element"));
     m_deviceIdn = FromLatin1(device->Attribute("idn"));
 
     const TiXmlElement* date = head->FirstChildElement("date");
@@ -131,7 +132,7 @@ bool WTRecordHeaderBase::ReadXml(const std::string& text)
     if (!XmlGetValue(date, "year", year) || !XmlGetValue(date, "month", month) ||
         !XmlGetValue(date, "day", day) || !XmlGetValue(time, "hour", hour) ||
         !XmlGetValue(time, "minute", minute) || !XmlGetValue(time, "second", second))
-        return Fail("the header's date or time is incomplete");
+        return Fail(_("the header's date or time is incomplete"));
     tm bt{};
     bt.tm_year = year - 1900;
     bt.tm_mon = month;
@@ -146,7 +147,7 @@ bool WTRecordHeaderBase::ReadXml(const std::string& text)
 
     const TiXmlElement* comment = head->FirstChildElement("comment");
     if (!comment)
-        return Fail("the header has no comment element");
+        return Fail(_("the header has no comment element"));
     m_comment = FromLatin1(comment->Attribute("text"));
 
     return ReadBody(head);

@@ -84,11 +84,16 @@ void WTRecordingControl::OpenRecording(const wxString& given)
     if (path.empty())
         return;
     m_session.SetRecordFolder(wxFileName(path).GetPath());
-    WTRecordFile* file = m_session.OpenRecordFile(path);
+    wxString why;
+    WTRecordFile* file = m_session.OpenRecordFile(path, why);
     if (file == nullptr) {
-        m_session.LogError(wxString::Format(
+        // Permissions are only one cause: a file that is no recording at all says what it is.
+        wxString text = wxString::Format(
             _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"),
-            HtmlEscape(path)));
+            HtmlEscape(path));
+        if (!why.empty())
+            text += " " + wxString::Format(_("Reason: %s."), HtmlEscape(why));
+        m_session.LogError(text);
         return;
     }
     m_session.SetMode(WTCtrlMode::kNone);

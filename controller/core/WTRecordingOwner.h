@@ -44,8 +44,9 @@ public:
     virtual WTRecordFile* CreateRecordFile(const wxString& path) = 0;
     // The current recording file (the one being written or viewed), or null.
     virtual WTRecordFile* GetRecordFile() = 0;
-    // Opens `path` for viewing as the current recording file (null when that failed).
-    virtual WTRecordFile* OpenRecordFile(const wxString& path) = 0;
+    // Opens `path` for viewing as the current recording file; null when that failed, and `why`
+    // says why (translated).
+    virtual WTRecordFile* OpenRecordFile(const wxString& path, wxString& why) = 0;
     virtual void StopPlugins() = 0;
     // Message 23 to every plug-in.
     virtual void SendNoSource() = 0;

@@ -172,12 +172,12 @@ WTRecordFile* WTSessionRecording::GetRecordFile()
     return m_session.GetRecordFile();
 }
 
-WTRecordFile* WTSessionRecording::OpenRecordFile(const wxString& path)
+WTRecordFile* WTSessionRecording::OpenRecordFile(const wxString& path, wxString& why)
 {
     auto file = std::make_unique<WTRecordFile>();
     if (!file->Open(path)) {
         // The file held so far stays: the controller stays in the mode it was in.
-        m_session.ReportToUser(WTInstrumentOwner::kDebug, file->GetLastError());
+        why = file->GetLastError();
         return nullptr;
     }
     m_session.ReplaceRecordFile(std::move(file));

@@ -73,7 +73,7 @@ public:
     std::vector<WTRequest> GetMeasuringValueRequests() const override;
     WTRecordFile* CreateRecordFile(const wxString& path) override;
     WTRecordFile* GetRecordFile() override;
-    WTRecordFile* OpenRecordFile(const wxString& path) override;
+    WTRecordFile* OpenRecordFile(const wxString& path, wxString& why) override;
     void StopPlugins() override;
     void SendNoSource() override;
     wxString GetRecordFolder() const override;

@@ -74,11 +74,13 @@ public:
         return file.get();
     }
     WTRecordFile* GetRecordFile() override { return file.get(); }
-    WTRecordFile* OpenRecordFile(const wxString& path) override
+    WTRecordFile* OpenRecordFile(const wxString& path, wxString& why) override
     {
         file = std::make_unique<WTRecordFile>();
-        if (!file->Open(path))
+        if (!file->Open(path)) {
+            why = file->GetLastError();
             file.reset();
+        }
         return file.get();
     }
     void StopPlugins() override { calls += "stop "; }
@@ -263,6 +265,37 @@ TEST_F(RecordingControl, OpeningCancelledOrFailedKeepsTheMode)
     EXPECT_EQ(frame.errors.find("<a "), std::string::npos) << frame.errors;
     EXPECT_NE(frame.errors.find("&lt;a href=&quot;kmx://x&quot;&gt;b&amp;c&lt;/a&gt;.wtr</i>"), std::string::npos)
         << frame.errors;
+}
+
+// A file that is no recording keeps the permissions hint and says what was found instead.
+TEST_F(RecordingControl, AFileThatIsNoRecordingSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"export.csv", "Time;U1\n0.1;230,0\n", "Reason: the file is shorter than a recording header."},
+        {"big.wtr", std::string(WTRecordFile::kHeaderSize + 10, 'x'), "Reason: the recording header is not terminated."},
+        {"garbage.wtr", std::string("<head") + std::string(WTRecordFile::kHeaderSize, '\0'), "Reason: the header does not parse"},
+    };
+    for (const Case& c : cases) {
+        const wxString path = Temp(c.name);
+        FILE* f = std::fopen(path.fn_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        frame.errors.clear();
+        frame.mode = WTCtrlMode::kInteractive;
+        control.OpenRecording(path);
+        EXPECT_EQ(frame.mode, WTCtrlMode::kInteractive) << c.name;
+        EXPECT_NE(frame.errors.find("Please check that you have permissions to access the file! " +
+                                    std::string(c.reason)),
+                  std::string::npos)
+            << c.name << ": " << frame.errors;
+    }
 }
 
 TEST_F(RecordingControl, RecordingCutOffByACrashIsRecovered)
