@@ -2,6 +2,8 @@
 
 #include "instrument/TextUtil.h"
 
+#include <wx/intl.h>
+
 namespace ovk {
 
 namespace {
@@ -54,8 +56,16 @@ wxString DeviceData::GetIdnString() const
 
 wxString DeviceData::ToString() const
 {
-    return m_manufacturer + ", " + m_model + ", " + m_serial + ", " + m_firmware + " " +
-           IntToString(m_interfaceType) + " " + m_port + " " + LongToString(m_parameter);
+    // A person reads this (the found-device message, the script editor's status line): the
+    // interface type's number means nothing there, the port and its setting do.
+    const wxString idn = m_manufacturer + ", " + m_model + ", " + m_serial + ", " + m_firmware;
+    switch (m_interfaceType) {
+    case KMX_IF_SERIAL: return idn + " " + wxString::Format(_("at %s, %ld baud"), m_port, m_parameter);
+    case KMX_IF_GPIB:
+    case KMX_IF_GPIB_BUFFERED:
+        return idn + " " + wxString::Format(_("at %s, primary address %ld"), m_port, m_parameter);
+    default: return m_port.empty() ? idn : idn + " " + m_port;
+    }
 }
 
 long DeviceData::GetBaudRate() const

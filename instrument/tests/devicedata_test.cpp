@@ -53,7 +53,11 @@ TEST(DeviceData, InterfaceParametersAndRoundTrip)
 
     DeviceData again(serial.GetIdnString(), serial.GetPort(), serial.GetParameter(), serial.GetInterfaceType());
     EXPECT_EQ(again, serial);
-    EXPECT_EQ(serial.ToString(), "M, KMX8, 12345, 4.066 0 /dev/ttyS0 38400");
+    // The text a person reads names the port and its setting, not the interface's number.
+    EXPECT_EQ(serial.ToString(), "M, KMX8, 12345, 4.066 at /dev/ttyS0, 38400 baud");
+    EXPECT_EQ(DeviceData("M,KMX6,7,1.0", "gpib0", 7, ovk::KMX_IF_GPIB_BUFFERED).ToString(),
+              "M, KMX6, 7, 1.0 at gpib0, primary address 7");
+    EXPECT_EQ(DeviceData("M,KMX2,7,1.0").ToString(), "M, KMX2, 7, 1.0");
 
     DeviceData copy = serial;
     copy = copy;

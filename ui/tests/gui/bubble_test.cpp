@@ -296,7 +296,7 @@ TEST_F(BubbleTest, AWordWiderThanTheViewIsBrokenInsteadOfCutOff)
         wxString text;
         wxString kept; // must stay on the page as written
     } cases[] = {
-        {"Found device: OVK, KMX8, 12345, 4.066 0 " + path + ", 38400", "Found device: OVK,"},
+        {"Found device: OVK, KMX8, 12345, 4.066 at " + path + ", 38400 baud", "Found device: OVK,"},
         {"For the detected device <b>OVK, KMX8</b> at " + path + " we recommend &amp; more",
          "<b>OVK, KMX8</b>"},
         {"Nospacesatallinthisverylongwordthatgoesonandonpastanybubblewidthwhatsoeverreally", ""},
