@@ -337,8 +337,12 @@ void WTProjectFlow::StartProjectPlugins()
         // else the scanned program of the same name (the project came from another folder).
         if (m_owner.StartProjectPlugin(plugin.exec, plugin.number))
             continue;
+        // A program that is there but not in the plug-in folder is refused, not missing.
+        const bool outside = wxFileName::FileExists(plugin.exec);
         Report(WTProjectView::kWarning,
-               wxString::Format(_("Cannot load the plugin because the file '%s' cannot be found."),
+               wxString::Format(outside ? _("Cannot load the plugin because the program '%s' lies outside the "
+                                            "plug-in folder.")
+                                        : _("Cannot load the plugin because the file '%s' cannot be found."),
                                 HtmlEscape(plugin.exec)));
         wxString name = wxFileName(plugin.exec, wxPATH_WIN).GetName();
         const wxString unixName = wxFileName(plugin.exec, wxPATH_UNIX).GetName();
@@ -347,8 +351,10 @@ void WTProjectFlow::StartProjectPlugins()
         if (unixName != name && !unixName.empty() && m_owner.StartProjectPlugin(unixName, plugin.number))
             continue;
         Report(WTProjectView::kWarning,
-               wxString::Format(_("Plugin '%s' could not be found! It will be removed from project '%s' if you "
-                                  "save it."),
+               wxString::Format(outside ? _("No plugin of the plug-in folder has the name of '%s'! It will be "
+                                            "removed from project '%s' if you save it.")
+                                        : _("Plugin '%s' could not be found! It will be removed from project '%s' "
+                                            "if you save it."),
                                 HtmlEscape(plugin.exec), HtmlEscape(m_project->GetName())));
     }
 }
@@ -370,8 +376,13 @@ bool WTProjectFlow::OnClose(bool canVeto, bool sessionEnds)
         m_owner.CloseAllPlugins();
         return true;
     }
-    if ((flags & (M::kClosing | M::kConfigAckAwaited | M::kRecordStartPending)) ||
-        m_owner.GetMode() == M::kRecording)
+    // A recording is ended by the user, never by a close: the window stays and says so.
+    if ((flags & M::kRecordStartPending) || m_owner.GetMode() == M::kRecording) {
+        Report(WTProjectView::kWarning, _("Wattora cannot be closed while recording. End the recording first "
+                                          "(Stop), then close the window."));
+        return true;
+    }
+    if (flags & (M::kClosing | M::kConfigAckAwaited))
         return true;
     m_quitPending = true;
     if (CloseProject() == wxCANCEL) {

@@ -255,13 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProjectFlow, QuitIsVetoedWithoutAQuestionWhileRecordingOrWhileAnswersAreAwaited)
 {
     owner.plugins = true;
-    for (int32_t flag : {int32_t(M::kClosing), int32_t(M::kConfigAckAwaited), int32_t(M::kRecordStartPending)}) {
+    // A close already under way and a save waiting for answers end in the quit by themselves.
+    for (int32_t flag : {int32_t(M::kClosing), int32_t(M::kConfigAckAwaited)}) {
         owner.flags = flag;
         EXPECT_TRUE(flow.OnClose(true)) << flag;
     }
+    EXPECT_TRUE(view.reports.empty());
+    // A recording (or its start) is not ended by a close: the user is told to end it first.
+    const wxString why = "Wattora cannot be closed while recording. End the recording first (Stop), then close "
+                         "the window.";
+    owner.flags = M::kRecordStartPending;
+    EXPECT_TRUE(flow.OnClose(true));
     owner.flags = 0;
     owner.mode = M::kRecording;
     EXPECT_TRUE(flow.OnClose(true));
+    ASSERT_EQ(view.reports.size(), 2u);
+    for (const auto& [level, text] : view.reports) {
+        EXPECT_EQ(level, WTProjectView::kWarning);
+        EXPECT_EQ(text, why);
+    }
     EXPECT_TRUE(view.prompts.empty());
     EXPECT_TRUE(owner.calls.empty());
     EXPECT_TRUE(NonePending());
@@ -448,6 +460,7 @@ TEST(SessionProjects, OnlyScannedPluginProgramsStartFromAProject)
     written.AddPlugin("/bin/sh", "<config/>");
     // Made on another computer: the scanned program of the same name runs.
     written.AddPlugin("C:\\Program Files\\Wattora\\plugin_grid.exe", "<config/>");
+    written.AddPlugin("/x/gone/plugin_plot", "<config/>");
     const wxString path = wxString(wttest::TempDir()) + "/exec-check.wtp";
     ASSERT_TRUE(written.Save(path)) << written.GetLastError();
     flow.OpenProject(path);
@@ -456,9 +469,14 @@ TEST(SessionProjects, OnlyScannedPluginProgramsStartFromAProject)
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], (std::vector<std::string>{grid.programPath.utf8_string(), "-c", "0", "-p", port}));
     EXPECT_EQ(started[1], (std::vector<std::string>{grid.programPath.utf8_string(), "-c", "2", "-p", port}));
-    EXPECT_TRUE(view.Reported("Cannot load the plugin because the file '/bin/sh' cannot be found."));
-    EXPECT_TRUE(view.Reported("Plugin '/bin/sh' could not be found! It will be removed from project 'exec-check' if you "
-                              "save it."));
+    // A program that exists outside the plug-in folder is refused as such, not as missing.
+    EXPECT_TRUE(view.Reported("Cannot load the plugin because the program '/bin/sh' lies outside the plug-in folder."));
+    EXPECT_TRUE(view.Reported("No plugin of the plug-in folder has the name of '/bin/sh'! It will be removed from "
+                              "project 'exec-check' if you save it."));
+    EXPECT_FALSE(view.Reported("'/bin/sh' cannot be found"));
+    EXPECT_TRUE(view.Reported("Cannot load the plugin because the file '/x/gone/plugin_plot' cannot be found."));
+    EXPECT_TRUE(view.Reported("Plugin '/x/gone/plugin_plot' could not be found! It will be removed from project "
+                              "'exec-check' if you save it."));
     // Each stored configuration answers its own slot.
     std::string config;
     EXPECT_TRUE(session.FindProjectConfig(2, config));
