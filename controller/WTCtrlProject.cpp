@@ -5,6 +5,7 @@
 #include "ui/WTApp.h"
 #include "ui/panels/WTClientArea.h"
 #include "ui/WTLog.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -89,13 +90,16 @@ int WTCtrlProject::AskSaveProject(const wxString& text)
 
 wxString WTCtrlProject::ChooseSaveFile(bool overwritePrompt)
 {
-    wxString path = WTFileSelector(nullptr, _("Please choose a filename to save"), wxString(), wxString(),
+    // Saving and opening share the projects' folder: the documents the first time, never the
+    // program's own folder, which a rebuild or a clean empties.
+    wxString path = WTFileSelector(nullptr, _("Please choose a filename to save"), GetProjectFolder(), wxString(),
                                    ProjectWildcard(), wxFD_SAVE | (overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0));
     if (path.empty())
         return wxString();
     // The default extension, as the toolkit's file selector adds it.
     if (!path.Lower().EndsWith(".wtp"))
         path += ".wtp";
+    WTRememberFolder(kProjectFolderKey, path);
     return path;
 }
 
@@ -146,8 +150,7 @@ void WTCtrlProject::DestroyFrame()
 
 wxString WTCtrlProject::GetProjectFolder() const
 {
-    wxConfigBase* config = wxConfigBase::Get(false);
-    return config ? config->Read(kProjectFolderKey, wxString()) : wxString();
+    return WTStartFolder(kProjectFolderKey);
 }
 
 void WTCtrlProject::SetProjectFolder(const wxString& folder)

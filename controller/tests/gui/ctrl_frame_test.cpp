@@ -3,6 +3,7 @@
 // controller leaves idle, and closing the frame while a search and a configuration worker run
 // leaves nothing using the link or the driver.
 #include "controller/WTCtrl.h"
+#include "controller/core/WTCommandRules.h"
 #include "ui/panels/WTDeviceEvents.h"
 #include "ui/panels/DevicePanel.h"
 #include "ui/panels/KMXHtmlWindow.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/stdpaths.h>
 
 #include <atomic>
 
@@ -180,4 +182,40 @@ TEST_F(Frame, ClosingWhileWorkersRunStopsThemBeforeTheInstrumentGoes)
     EXPECT_TRUE(received.size() >= 4 && received.substr(received.size() - 4) == "GTL\n")
         << "the instrument goes back to local last: " << received;
     EXPECT_TRUE(sim.core->IsLocal());
+}
+
+// A project's file dialogs start in the user's documents the first time (never the program's
+// folder, which a rebuild empties), then where the last project was saved or opened.
+TEST_F(Frame, ProjectDialogsStartInTheDocumentsThenWhereTheLastProjectWent)
+{
+    const wxString dir = wttest::TempDir() + "/projects";
+    wxMkdir(dir);
+    const wxString path = dir + "/first.wtp";
+    wxRemoveFile(path);
+    WTTestHooks::TakeRecords();
+    auto nextFileDialog = [](int command) {
+        WTTestHooks::PostCommand(command, nullptr);
+        WTTestHooks::Record record;
+        test::PumpUntil([&] {
+            for (const WTTestHooks::Record& r : WTTestHooks::TakeRecords())
+                if (r.kind == "file")
+                    record = r;
+            return !record.kind.empty();
+        });
+        return record;
+    };
+
+    WTTestHooks::QueueFile(path);
+    const WTTestHooks::Record saveAs = nextFileDialog(WTCommandRules::kSaveProjectAs);
+    EXPECT_EQ(saveAs.caption, "Please choose a filename to save");
+    EXPECT_EQ(saveAs.folder, wxStandardPaths::Get().GetDocumentsDir());
+    EXPECT_NE(saveAs.folder, wxGetCwd());
+    ASSERT_TRUE(test::PumpUntil([&] { return wxFileExists(path); })) << "the project is saved";
+
+    const WTTestHooks::Record open = nextFileDialog(WTCommandRules::kOpenProject); // cancelled
+    EXPECT_EQ(open.caption, "Please choose a filename");
+    EXPECT_EQ(open.folder, dir);
+    const WTTestHooks::Record again = nextFileDialog(WTCommandRules::kSaveProjectAs); // cancelled
+    EXPECT_EQ(again.folder, dir);
+    wxRemoveFile(path);
 }
