@@ -1,5 +1,7 @@
 #include "ui/valuedialog/WTKMXCommandSearchBox.h"
 
+#include "ui/valuedialog/WTRequestParamCtrl.h"
+
 #include <algorithm>
 
 #include <wx/intl.h>
@@ -126,10 +128,13 @@ void WTKMXCommandSearchBox::UpdateNote(bool nothingFound)
 {
     wxString note;
     if (nothingFound) {
-        // Harmonics are the values with a list form; a recording's values are what it holds.
-        const bool lists = std::any_of(m_values.begin(), m_values.end(),
-                                       [](const KMXValueEntry& e) { return e.GetValue().GetListFirst() >= 0; });
-        note = m_interactive && !lists
+        // Harmonics are the catalogue's values with a list form. The user script's variables
+        // carry a list index of their own in every mode, so they do not count. A recording's
+        // values are what it holds.
+        const bool harmonics = std::any_of(m_values.begin(), m_values.end(), [](const KMXValueEntry& e) {
+            return e.GetValue().GetListFirst() >= 0 && !WTRequestParamCtrl::IsScriptVariable(e);
+        });
+        note = m_interactive && !harmonics
                    ? _("No value matches. The instrument's current measuring mode offers no harmonics.")
                    : _("No value matches.");
     }

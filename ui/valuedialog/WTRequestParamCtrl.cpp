@@ -68,7 +68,7 @@ void WTRequestParamCtrl::SetValue(const KMXValueEntry& entry, bool interactive)
     FillField("suffix", channels > 0, interactive ? 1 : channels, channels, interactive ? 1 : channels);
     // A script variable's query names its own index: a list range does not apply to it (a
     // range left over from the value shown before would make the controller refuse it).
-    const bool variable = entry.GetQuery().Contains("VAR");
+    const bool variable = IsScriptVariable(entry);
     const bool list = !variable && value.GetListLast() >= 0;
     FillField("listmin", list, value.GetListFirst(), value.GetListLast(), value.GetListFirst());
     FillField("listmax", list, value.GetListFirst(), value.GetListLast(), value.GetListLast());

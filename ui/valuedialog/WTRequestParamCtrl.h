@@ -41,6 +41,10 @@ public:
     // The selected number of a field; -1 when it is disabled or holds no number.
     int GetFieldNumber(const wxString& field) const;
 
+    // A variable of the instrument's user script: its query names its own index ("VAR? (i:i)"),
+    // so it has a list index without being a list value.
+    static bool IsScriptVariable(const KMXValueEntry& entry) { return entry.GetQuery().Contains("VAR"); }
+
 private:
     void AddField(wxBoxSizer* box, const wxString& field, const wxString& label);
     void FillField(const wxString& field, bool applies, int lower, int upper, int selected);

@@ -2,11 +2,19 @@
 // add/remove operations: values are picked on the search pages, the channel and range fields
 // follow, the request-list view and the queue gauge follow every change, a plug-in that takes
 // one value keeps its old one when the new one is refused, and outside names stay plain text.
+#include "controller/core/WTCtrlMode.h"
+#include "controller/core/WTInstrumentConnection.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTRequestList.h"
 #include "controller/core/WTValueRequests.h"
 #include "core/WTMessage.h"
+#include "instrument/catalogue/KMXValueCatalogue.h"
+#include "instrument/io/KMXLinkLimits.h"
+#include "instrument/tests/SimLink.h"
+#include "service/KMXConfigActionCtrl.h"
+#include "service/KMXConfigCore.h"
 #include "tests/support/WTGuiTestUtil.h"
+#include "tests/support/WTSimInstrument.h"
 #include "ui/valuedialog/WTKMXCommandDialog.h"
 #include "ui/valuedialog/WTKMXCommandSearchBox.h"
 #include "ui/valuedialog/WTRequestParamCtrl.h"
@@ -17,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
@@ -74,7 +84,7 @@ struct Controller : WTValueDialogOwner, WTValueRequestOwner
                               Value("ITRMS", 4, -1, -1, "Itrms", "true RMS current", ":MEAS:CURR:TRMS"),
                               Value("UHAM", 4, 0, 49, "Uharm", "voltage harmonics", ":MEAS:HARM:VOLT:AMPL"),
                               Value("P", 4, -1, -1, "P", "active power", ":MEAS:POW:ACT"),
-                              Value("Psum", 0, -1, -1, "Psum", "sum of the powers", "", "VAR? (0:0)")};
+                              Value("Psum", 0, 0, 0, "Psum", "sum of the powers", "", "VAR? (0:0)")};
     std::optional<KMXValueEntryArray> selectable; // what the operations accept, when not `values`
     std::optional<wxString> query;
     std::vector<int32_t> sent;
@@ -274,8 +284,9 @@ TEST_F(ValueDialog, AFruitlessSearchSaysWhenTheModeOffersNoHarmonics)
     const wxString noHarmonics = "No value matches. The instrument's current measuring mode offers no harmonics.";
     auto values = controller.values;
     KMXValueEntryArray withoutLists;
+    // The user script's variable (Psum) stays: it has a list index of its own in every mode.
     for (const KMXValueEntry& e : values)
-        if (e.GetValue().GetListFirst() < 0)
+        if (e.GetValue().GetListFirst() < 0 || WTRequestParamCtrl::IsScriptVariable(e))
             withoutLists.push_back(e);
     struct Case
     {
@@ -300,6 +311,93 @@ TEST_F(ValueDialog, AFruitlessSearchSaysWhenTheModeOffersNoHarmonics)
     dialog->ReloadValueLists();
     Search(1, "harm");
     EXPECT_EQ(dialog->GetSearchBox(1)->GetNoteText(), none);
+}
+
+namespace {
+
+struct SilentInstrumentOwner : WTInstrumentOwner
+{
+    void ShowDeviceState(const DeviceData&, bool) override {}
+    void ReportToUser(int, const wxString&) override {}
+    void ShowBusy(const wxString&) override {}
+};
+
+struct NoModeOwner : WTCtrlModeOwner
+{
+    void ShowModeText(const wxString&) override {}
+    bool IsInstrumentConnected() const override { return IsDeviceConnected(); }
+    const WTPluginConnection* GetExclusivePlugin() const override { return nullptr; }
+};
+
+} // namespace
+
+// The simulator in each measuring mode, connected as the controller connects (its command
+// list, mode and user-script variables read into the value catalogue): where the mode offers
+// no harmonics, a search for them says so, though the script's variables, which carry list
+// indices, are among the values.
+TEST_F(ValueDialog, TheSimulatorsModesWithoutHarmonicsSaySoOnBothPages)
+{
+    KMXLinkLimits::Set(wttest::ShortLimits());
+    const wxString cwd = wxGetCwd();
+    // The value catalogue reads dist/kmxcommands.db below the working directory.
+    ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
+    const wxString none = "No value matches.";
+    const wxString noHarmonics = "No value matches. The instrument's current measuring mode offers no harmonics.";
+    for (const char* model : {"KMX8", "KMX2"}) {
+        for (int mode = 0; mode <= 4; ++mode) {
+            const std::string where = std::string(model) + " mode " + std::to_string(mode);
+            wttest::SimInstrument sim(model, std::string("Modes") + model + std::to_string(mode));
+            // Set at the instrument's keys, as it were: in its own command language.
+            const std::string set = ":SYST:LANG OVK\nMODE " + std::to_string(mode) + "\n";
+            sim.core->Receive(set.data(), set.size());
+            ASSERT_TRUE(sim.core->GetErrors().empty()) << where << ": " << sim.core->GetErrors().front();
+            NoModeOwner modeOwner;
+            WTCtrlMode ctrlMode{&modeOwner};
+            ctrlMode.SetMode(WTCtrlMode::kConfig);
+            KMXMeasuringMode measuring;
+            SilentInstrumentOwner owner;
+            KMXConfigCore core;
+            KMXConfigActionCtrl actions;
+            KMXValueCatalogue catalogue;
+            const wxString configPath = wttest::TempDir() + "/valuedialog_modes.ini";
+            wxRemoveFile(configPath);
+            wxFileConfig config("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);
+            {
+                WTInstrumentConnection connection(owner, ctrlMode, measuring, catalogue, core, actions);
+                connection.SetConfig(&config);
+                actions.SetCore(&core);
+                const DeviceData device(wxString::Format("OVK,%s,12345,4.066", model), sim.link, 38400,
+                                        KMX_IF_SERIAL);
+                ASSERT_EQ(connection.ApplyDevice(device), 0) << where;
+                ASSERT_EQ(measuring.GetNumber(), mode) << where;
+                ASSERT_FALSE(catalogue.GetScriptVariables().empty()) << where;
+                controller.values = catalogue.GetValueList();
+                connection.CloseDevice();
+            }
+            dialog->ReloadValueLists();
+            const bool harmonics = mode == 3 || (mode == 1 && std::string(model) == "KMX8");
+            struct Query
+            {
+                int page;
+                const char* text;
+                bool finds; // whether the mode has such a value
+            } queries[] = {
+                {0, "UHAM", mode == 3},      {1, "UHAM", mode == 3},
+                {0, "HIAM", false},          {1, "HIAM", false},
+                {0, "harmonic", false},      {1, "harmonic", mode == 1 || mode == 3},
+            };
+            for (const Query& c : queries) {
+                Search(c.page, c.text);
+                const bool found = dialog->GetSearchBox(c.page)->GetList()->GetItemCount() > 0;
+                EXPECT_EQ(found, c.finds) << where << " page " << c.page << " '" << c.text << "'";
+                EXPECT_EQ(dialog->GetSearchBox(c.page)->GetNoteText(), found ? wxString() : harmonics ? none : noHarmonics)
+                    << where << " page " << c.page << " '" << c.text << "'";
+                Search(c.page, "");
+            }
+        }
+    }
+    wxSetWorkingDirectory(cwd);
+    KMXLinkLimits::Restore();
 }
 
 TEST_F(ValueDialog, OneValuePluginsReplaceAndARefusedReplacementKeepsTheOldValue)
