@@ -85,13 +85,11 @@ void WTDisplayRqList::AddEntries(const std::vector<WTDisplayEntry>& list)
 
 void WTDisplayRqList::UpdateIndices()
 {
+    // The values are written without their unit: the label names it once ("ITRMS1 (A): 4.08"),
+    // also for a zero, a missing value or an integer, whose texts would carry none.
     WTPlugApp& app = WTPlugApp::Get();
-    for (WTDisplayEntry& e : entries) {
+    for (WTDisplayEntry& e : entries)
         e.firstValue = app.IndexOfRequest(e.request);
-        for (size_t k = 0; k < e.values.size(); ++k)
-            if (WTValueEntry* v = app.GetValueList().GetEntry(e.firstValue + int(k)))
-                v->formatter.SetWithUnit(true);
-    }
 }
 
 void WTDisplayRqList::ApplyChanges(const std::vector<WTRequest>& records)

@@ -113,8 +113,8 @@ TEST_F(ReadoutTest, LiveValuesPauseAndContinue)
     auto r = DisplayUntil([](const Report& r) { return N(r, "entries") == 2 && N(r, "enabled") == 1 &&
                                                        Texts(r, 0).size() == 1 && Texts(r, 0)[0].find("230") != std::string::npos; });
     ASSERT_EQ(N(r, "entries"), 2) << p->Stderr();
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
-    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "1,00000V", "-2,25000V", "1,00000E-3V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500"}));
+    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "1,00000", "-2,25000", "1,00000E-3"}));
     EXPECT_EQ(S(r, "title"), "Display (ID: 1001)");
     // A plain value is one line high, the list value its label line and three more.
     const long h0 = EntryNumber(r, 0, 6), h1 = EntryNumber(r, 1, 6);
@@ -136,13 +136,13 @@ TEST_F(ReadoutTest, LiveValuesPauseAndContinue)
     // The stop redraws from the newest record: paused, the lines keep their values.
     Stop();
     r = Display();
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500"}));
     p->Command("check 6007 0");
     r = Display();
     EXPECT_EQ(N(r, "paused"), 0);
     EXPECT_EQ(N(r, "pausetool"), 0);
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
-    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000V", "8,00000V", "9,00000V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000"}));
+    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000", "8,00000", "9,00000"}));
     CloseFromController();
 }
 
@@ -161,10 +161,10 @@ TEST_F(ReadoutTest, ARecordShorterThanTheEntriesLeavesTheRestMissing)
     ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
     ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
     Publish(0, {230.5, 1.0});
-    auto r = DisplayUntil([](const Report& r) { return Texts(r, 1).size() == 4 && Texts(r, 1)[1] == "1,00000V"; });
+    auto r = DisplayUntil([](const Report& r) { return Texts(r, 1).size() == 4 && Texts(r, 1)[1] == "1,00000"; });
     ASSERT_EQ(Texts(r, 1).size(), 4u) << p->Stderr();
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
-    EXPECT_EQ(Texts(r, 1)[1], "1,00000V");
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500"}));
+    EXPECT_EQ(Texts(r, 1)[1], "1,00000");
     const std::string missing = Texts(r, 1)[2];
     EXPECT_EQ(missing.find_first_of("0123456789"), std::string::npos) << missing;
     EXPECT_EQ(Texts(r, 1)[3], missing);
@@ -197,8 +197,8 @@ TEST_F(ReadoutTest, NoRecordsShowTheMissingTextARecordItsNewestRow)
     ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
     // Columns 2 and 3 of the recording (after date and time): 99902.5 and 99903.5.
     r = DisplayUntil([](const Report& r) { return Texts(r, 1).size() == 1 && Texts(r, 1)[0].find("99") != std::string::npos; });
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "99,9025E3V"}));
-    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kIrms) + "99,9035E3A"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "99,9025E3"}));
+    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kIrms) + "99,9035E3"}));
     CloseFromController();
 }
 
@@ -437,7 +437,7 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
     auto r = DisplayUntil([](const Report& r) {
         return Texts(r, 0).size() == 1 && Texts(r, 0)[0].find("230") != std::string::npos;
     });
-    ASSERT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"})) << p->Stderr();
+    ASSERT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500"})) << p->Stderr();
     const long drawn = N(settled(), "valueredraws");
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(N(settled(), "valueredraws"), drawn) << "values that stand still are not drawn again";
@@ -449,12 +449,12 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
     p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 3; });
     r = settled();
     EXPECT_EQ(N(r, "valueredraws"), paused) << "paused, nothing is drawn";
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "230,500"}));
     p->Command("check 6007 0");
     r = DisplayUntil([&](const Report& r) { return N(r, "valueredraws") > paused; });
     EXPECT_GT(N(r, "valueredraws"), paused) << "continuing draws the newest values";
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
-    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000V", "8,00000V", "9,00000V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000"}));
+    EXPECT_EQ(Texts(r, 1), (std::vector<std::string>{Label(kUList), "7,00000", "8,00000", "9,00000"}));
 
     p->Command("font 0 15 1");
     const auto before = settled();
@@ -467,6 +467,6 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
     EXPECT_EQ(S(r, "windowfont") + "/" + S(r, "windowfont", 1), windowFont);
     for (long n : {0, 1})
         EXPECT_EQ(Entry(r, n), Entry(before, n)) << "line " << n << " keeps its font, colour and heights";
-    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000V"}));
+    EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000"}));
     CloseFromController();
 }
