@@ -1,6 +1,8 @@
 #include "plugin/orders/WTHarmFrame.h"
 
+#include "core/WTRecordFile.h"
 #include "plugin/framework/gui/WTPlugApp.h"
+#include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugSrc.h"
 #include "plugin/orders/WTHarmPlot.h"
 #include "plugin/orders/WTHarmSource.h"
@@ -240,14 +242,32 @@ void WTHarmFrame::UpdateHint(bool tick)
     wxString text;
     WTPlugSrc* src = app.GetSource();
     if (source->fileMode && src && label.ToULong(&n) && n <= unsigned(INT_MAX)) {
-        wxString hz;
-        src->GetText(int(n), 0, hz);
+        const wxString hz = FrequencyText(*src, int(n));
         text = wxString::Format(_("(Harmonic %s (%s Hz), y = %s)"), label, hz, y);
     } else {
         text = wxString::Format(_("(Harmonic %s, y = %s)"), label, y);
     }
     plot->hint->SetText(text);
     plot->hint->Show();
+}
+
+wxString WTHarmFrame::FrequencyText(WTPlugSrc& src, int record)
+{
+    // The recording's own formatter knows the column's type, but writes the digits and the
+    // separator the file was opened with; the hint shows one number format, the user's, as
+    // its y value, the axis, the table and the display do.
+    auto* file = dynamic_cast<WTPlugRecSrc*>(&src) ? static_cast<WTPlugRecSrc&>(src).GetFile() : nullptr;
+    if (!file || record < 0 || record >= file->GetRowCount() || !file->GetFormatter(0)) {
+        wxString text;
+        src.GetText(record, 0, text);
+        return text;
+    }
+    const WTNumberFormat& format = WTPlugApp::Get().GetValueList().GetNumberFormat();
+    WTValueFormatter formatter = *file->GetFormatter(0);
+    formatter.SetDigits(format.GetDigits());
+    formatter.SetSeparator(format.GetSeparator());
+    formatter.SetWithUnit(false);
+    return formatter.Format(file->GetValue(record, 0));
 }
 
 wxString WTHarmFrame::Describe() const

@@ -11,6 +11,7 @@ namespace ovk {
 
 class WTHarmPlot;
 class WTHarmSource;
+class WTPlugSrc;
 
 // The harmonics plug-in's window: one bar per harmonic of the requested value on a
 // logarithmic (or linear) axis whose top holds the largest magnitude seen.
@@ -52,6 +53,9 @@ public:
     void OnMouseWheel(wxMouseEvent& event);
 
 private:
+    // The frequency of a recorded harmonic (value 0 of its record) in the plug-in's number
+    // format.
+    static wxString FrequencyText(WTPlugSrc& src, int record);
     void OnTimer(wxTimerEvent& event);
     void OnPlotClick(wxMouseEvent& event);
 

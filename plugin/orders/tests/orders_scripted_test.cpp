@@ -325,8 +325,9 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     EXPECT_GT(bars[4].height, bars[3].height);
     EXPECT_GT(bars[3].height, bars[0].height);
 
-    // The pointer over bar 1: its harmonic number, frequency (as the recording writes it)
-    // and magnitude (without the unit, as the plug-in's values are formatted).
+    // The pointer over bar 1: its harmonic number, frequency and magnitude, both in the
+    // plug-in's number format (the recording's own writes a decimal point), the magnitude
+    // without its unit.
     ASSERT_LT(N(r, "xzoom"), -1);
     // A widened bar stands right of its column's place: over either half of it the hint
     // names that bar, not its neighbour. Each half is checked after the other bar's hint, so
@@ -337,8 +338,8 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
         long index, quarter;
         const char* hint;
     };
-    for (const Half& h : {Half{1, 1, "(Harmonic 1 (50.0000 Hz), y = 230,000)"}, Half{3, 3, "(Harmonic 3 (150.000 Hz), y = 5,00000)"},
-                          Half{1, 3, "(Harmonic 1 (50.0000 Hz), y = 230,000)"}, Half{3, 1, "(Harmonic 3 (150.000 Hz), y = 5,00000)"}}) {
+    for (const Half& h : {Half{1, 1, "(Harmonic 1 (50,0000 Hz), y = 230,000)"}, Half{3, 3, "(Harmonic 3 (150,000 Hz), y = 5,00000)"},
+                          Half{1, 3, "(Harmonic 1 (50,0000 Hz), y = 230,000)"}, Half{3, 1, "(Harmonic 3 (150,000 Hz), y = 5,00000)"}}) {
         const long x = N(r, "plotrect", 0) + bar * h.index + bar * h.quarter / 4;
         p->Command("pointer " + std::to_string(x) + " 40");
         const Report seen = p->AskUntil("harm", "", [&](const Report& r) { return N(r, "hint") == 1 && S(r, "hint", 1) == h.hint; });
