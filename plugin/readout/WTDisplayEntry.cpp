@@ -38,10 +38,13 @@ wxString FromLatin1(const char* s)
 
 void WTDisplayEntry::WriteXml(TiXmlElement* e) const
 {
-    const wxColour c = colour.IsOk() ? colour : *wxBLACK;
-    e->SetAttribute("red", c.Red());
-    e->SetAttribute("green", c.Green());
-    e->SetAttribute("blue", c.Blue());
+    // A colour the user never chose is not stored: the entry takes the theme's text colour
+    // wherever the configuration is opened.
+    if (colour.IsOk()) {
+        e->SetAttribute("red", colour.Red());
+        e->SetAttribute("green", colour.Green());
+        e->SetAttribute("blue", colour.Blue());
+    }
     const wxFont f = font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     e->SetAttribute("pt", f.GetPointSize());
     e->SetAttribute("family", int(f.GetFamily()));

@@ -9,6 +9,7 @@
 
 #include <wx/colordlg.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/toolbar.h>
 
 namespace ovk {
@@ -18,13 +19,21 @@ WTDisplayFrame::WTDisplayFrame()
 {
     SetPackageIcon("plugin_readout");
     CreateBars();
-    SetBackgroundColour(*wxWHITE);
     list = new WTDisplayRqList(this);
     list->SetMargins(5, 10);
-    list->SetBackgroundColour(*wxWHITE);
+    // The display area takes the theme's colours until the user chooses a background.
+    SetBackgroundColour(list->GetBackgroundColour());
     // The frame is drawn behind the list at every repaint (some 8 % of the display's time
     // while values change went into looking up the theme for it).
     KeepThemeDefaults();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        if (!list->HasChosenBackground()) {
+            DropThemeDefaults();
+            SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+            KeepThemeDefaults();
+        }
+        event.Skip();
+    });
 }
 
 wxMenuBar* WTDisplayFrame::MakeMenuBar()
@@ -53,9 +62,8 @@ void WTDisplayFrame::SetDisplayBackground(const wxColour& colour)
     DropThemeDefaults();
     SetBackgroundColour(colour);
     KeepThemeDefaults();
-    list->SetBackgroundColour(colour);
+    list->SetDisplayBackground(colour, true);
     Refresh();
-    list->RefreshAll();
 }
 
 void WTDisplayFrame::OnMenu(wxCommandEvent& event)
@@ -183,12 +191,16 @@ void WTDisplayFrame::SaveConfig(TiXmlElement* config)
         e.WriteXml(&element);
         config->InsertEndChild(element);
     }
-    const wxColour bg = GetBackgroundColour();
-    TiXmlElement background("background");
-    background.SetAttribute("red", bg.Red());
-    background.SetAttribute("green", bg.Green());
-    background.SetAttribute("blue", bg.Blue());
-    config->InsertEndChild(background);
+    // Only a background the user chose is stored; the theme's follows the theme where the
+    // configuration is opened.
+    if (list->HasChosenBackground()) {
+        const wxColour bg = list->GetBackgroundColour();
+        TiXmlElement background("background");
+        background.SetAttribute("red", bg.Red());
+        background.SetAttribute("green", bg.Green());
+        background.SetAttribute("blue", bg.Blue());
+        config->InsertEndChild(background);
+    }
     TiXmlElement state("state");
     state.SetAttribute("paused", paused ? 1 : 0);
     config->InsertEndChild(state);
@@ -225,10 +237,11 @@ wxString WTDisplayFrame::Describe() const
     size_t n = 0;
     for (const WTDisplayEntry& e : list->GetEntries()) {
         const wxFont& f = e.font;
-        line("entry", wxString::Format("%zu\t", n) + rgb(e.colour) + "\t" +
+        line("entry", wxString::Format("%zu\t", n) + rgb(list->ColourOf(e)) + "\t" +
                           wxString::Format("%d\t%d\t%d\t%d\t", f.GetPointSize(), int(f.GetWeight()),
                                            f.GetUnderlined() ? 1 : 0, e.itemHeight) +
-                          wxString::Format("%d\t", e.lineHeight) + f.GetFaceName());
+                          wxString::Format("%d\t", e.lineHeight) + f.GetFaceName() +
+                          (e.colour.IsOk() ? "\tchosen" : "\ttheme"));
         for (const wxString& t : list->TextsOf(e))
             line("text", wxString::Format("%zu\t", n) + t);
         ++n;
@@ -237,6 +250,7 @@ wxString WTDisplayFrame::Describe() const
     line("selection", wxString::Format("%d", list->GetSelection()));
     line("background", rgb(GetBackgroundColour()));
     line("listbackground", rgb(list->GetBackgroundColour()));
+    line("chosenbackground", list->HasChosenBackground() ? "1" : "0");
     line("paused", paused ? "1" : "0");
     line("redraws", wxString::Format("%ld", list->GetRedrawCount()));
     line("reads", wxString::Format("%ld", reads));

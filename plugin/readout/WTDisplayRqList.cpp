@@ -45,7 +45,31 @@ void WTDisplayRqList::TakeSystemAttributes()
     // every paint, and on this toolkit that builds and destroys a native list widget each
     // time. The list takes them once, and again when the system's theme changes.
     SetOwnFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    SetOwnForegroundColour(*wxBLACK);
+    if (!chosenBackground)
+        SetOwnBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    SetOwnForegroundColour(DefaultTextColour());
+}
+
+void WTDisplayRqList::SetDisplayBackground(const wxColour& colour, bool chosen)
+{
+    chosenBackground = chosen;
+    SetOwnBackgroundColour(colour);
+    SetOwnForegroundColour(DefaultTextColour());
+    RefreshAll();
+}
+
+wxColour WTDisplayRqList::DefaultTextColour() const
+{
+    const wxColour theme = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const wxColour back = GetBackgroundColour();
+    if (back.IsOk() && back.GetLuminance() < 0.5)
+        return theme.GetLuminance() >= 0.5 ? theme : wxColour(238, 238, 236);
+    return theme.GetLuminance() < 0.5 ? theme : *wxBLACK;
+}
+
+wxColour WTDisplayRqList::ColourOf(const WTDisplayEntry& entry) const
+{
+    return entry.colour.IsOk() ? entry.colour : GetForegroundColour();
 }
 
 void WTDisplayRqList::LayoutEntry(WTDisplayEntry& entry)
@@ -64,8 +88,10 @@ void WTDisplayRqList::LayoutEntry(WTDisplayEntry& entry)
 int WTDisplayRqList::AddEntry(const WTDisplayEntry& given)
 {
     WTDisplayEntry entry = given;
-    if (!entry.colour.IsOk())
-        entry.colour = listColour.IsOk() ? listColour : *wxBLACK;
+    // Without a colour the user chose the entry keeps none and is drawn in the default text
+    // colour, which follows the theme.
+    if (!entry.colour.IsOk() && listColour.IsOk())
+        entry.colour = listColour;
     if (!entry.font.IsOk())
         entry.font = listFont.IsOk() ? listFont : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     entry.values.assign(size_t(std::max(entry.request.GetValueCount(), 0)), 0.0);
@@ -142,7 +168,7 @@ std::optional<wxFont> WTDisplayRqList::AskFont(const wxFont& start)
 std::optional<wxColour> WTDisplayRqList::AskColour(const wxColour& start)
 {
     wxColourData data;
-    data.SetColour(start.IsOk() ? start : *wxBLACK);
+    data.SetColour(start.IsOk() ? start : GetForegroundColour());
     wxColourDialog dialog(this, &data);
     if (WTShowModal(dialog) != wxID_OK)
         return std::nullopt;
@@ -314,7 +340,7 @@ void WTDisplayRqList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         return;
     const WTDisplayEntry& e = entries[n];
     dc.SetFont(e.font);
-    dc.SetTextForeground(e.colour);
+    dc.SetTextForeground(ColourOf(e));
     const std::vector<wxString> texts = const_cast<WTDisplayRqList*>(this)->TextsOf(e);
     e.drawn = texts;
     if (e.request.GetValueCount() < 2) {

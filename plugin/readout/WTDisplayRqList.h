@@ -52,6 +52,16 @@ public:
     bool TextsChanged(size_t n);
     void SetAllValues(double v);
 
+    // The display's background: one the user chose is kept, otherwise the theme's, taken
+    // again when the theme changes.
+    void SetDisplayBackground(const wxColour& colour, bool chosen);
+    bool HasChosenBackground() const { return chosenBackground; }
+    // The text colour of an entry without a colour of its own: the theme's text colour where
+    // it reads on the background, else black or a light grey, whichever does.
+    wxColour DefaultTextColour() const;
+    // The colour an entry is drawn in.
+    wxColour ColourOf(const WTDisplayEntry& entry) const;
+
     std::vector<WTDisplayEntry>& GetEntries() { return entries; }
     const wxFont& GetListFont() const { return listFont; }
     const wxColour& GetListColour() const { return listColour; }
@@ -77,6 +87,7 @@ private:
     WTDisplayFrame* frame;
     wxFont listFont;
     wxColour listColour;
+    bool chosenBackground = false;
     long redraws = 0;
 };
 

@@ -365,10 +365,12 @@ TEST_F(ReadoutTest, SettingsRoundTripAndCorruptValues)
     EXPECT_FALSE(defaultFace.empty()) << "an empty face is the default face";
     EXPECT_EQ(Entry(r, 2)[7], defaultFace);
 
-    // A later value takes the list's defaults: black in the default font.
+    // A later value takes the list's defaults: the default font, and the default text colour,
+    // light on the chosen dark background.
     ASSERT_TRUE(c.SendValuesAdded(0, {u3}, {kUrms, kIrms, u2, u3}));
     r = DisplayUntil([](const Report& r) { return N(r, "entries") == 4; });
-    EXPECT_EQ(Entry(r, 3)[1], "0 0 0");
+    EXPECT_EQ(Entry(r, 3)[1], "238 238 236");
+    EXPECT_EQ(Entry(r, 3)[8], "theme");
     EXPECT_EQ(Entry(r, 3)[7], defaultFace);
 
     TiXmlDocument doc;
@@ -468,5 +470,52 @@ TEST_F(ReadoutTest, OnlyChangedValuesAreDrawnAndFontsSurviveAThemeChange)
     for (long n : {0, 1})
         EXPECT_EQ(Entry(r, n), Entry(before, n)) << "line " << n << " keeps its font, colour and heights";
     EXPECT_EQ(Texts(r, 0), (std::vector<std::string>{Label(kUrms) + "101,000"}));
+    CloseFromController();
+}
+
+namespace {
+
+double Luminance(const std::string& rgb)
+{
+    std::istringstream in(rgb);
+    int r = 0, g = 0, b = 0;
+    in >> r >> g >> b;
+    return wxColour(r, g, b).GetLuminance();
+}
+
+} // namespace
+
+// Under a dark theme the display area is dark and the lines without a colour of their own are
+// light; a colour the user chose stays as chosen. Only chosen colours go into the
+// configuration, so that the defaults follow the theme wherever it is opened.
+TEST_F(ReadoutTest, DefaultColoursFollowTheDarkThemeAndChosenOnesStay)
+{
+    m_env.emplace_back("GTK_THEME", "Adwaita:dark");
+    StartWithConfig({kUrms, kIrms}, "<request_display red=\"200\" green=\"0\" blue=\"0\" pt=\"12\"/>");
+    auto r = DisplayUntil([](const Report& r) { return N(r, "entries") == 2; });
+    ASSERT_EQ(N(r, "entries"), 2) << p->Stderr();
+    EXPECT_EQ(Entry(r, 0)[1], "200 0 0");
+    EXPECT_EQ(Entry(r, 0)[8], "chosen");
+    EXPECT_EQ(Entry(r, 1)[8], "theme");
+    EXPECT_GT(Luminance(Entry(r, 1)[1]), 0.5) << Entry(r, 1)[1];
+    EXPECT_LT(Luminance(S(r, "listbackground")), 0.5) << S(r, "listbackground");
+    EXPECT_EQ(S(r, "background"), S(r, "listbackground"));
+    EXPECT_EQ(N(r, "chosenbackground"), 0);
+    SaveScreenshot("plugin_readout_dark.png", "display");
+
+    TiXmlDocument doc;
+    doc.Parse(SavedConfig().c_str());
+    ASSERT_TRUE(doc.RootElement());
+    EXPECT_EQ(doc.RootElement()->FirstChildElement("background"), nullptr) << "the theme's background is not stored";
+    const TiXmlElement* d0 = doc.RootElement()->FirstChildElement("request_display");
+    ASSERT_TRUE(d0 && d0->NextSiblingElement("request_display"));
+    EXPECT_STREQ(d0->Attribute("red"), "200");
+    EXPECT_EQ(d0->NextSiblingElement("request_display")->Attribute("red"), nullptr) << "no colour was chosen";
+
+    // A background the user chooses is kept, and the default text reads on it.
+    p->Command("background 250 250 250");
+    r = DisplayUntil([](const Report& r) { return N(r, "chosenbackground") == 1; });
+    EXPECT_EQ(S(r, "listbackground"), "250 250 250");
+    EXPECT_LT(Luminance(Entry(r, 1)[1]), 0.5) << Entry(r, 1)[1];
     CloseFromController();
 }
