@@ -174,6 +174,14 @@ void KMXSimCore::SetCyclePeriodMs(int ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_options.cycleMs = std::max(ms, 1);
+    SetCycleLocked(static_cast<float>(m_options.cycleMs) / 1000.0f);
+}
+
+void KMXSimCore::SetCycleLocked(float seconds)
+{
+    m_sampling.cycle = seconds;
+    ++m_cycleChanges;
+    m_streamCv.notify_all();
 }
 
 void KMXSimCore::SetClock(std::function<int64_t()> microseconds)
@@ -403,8 +411,8 @@ float KMXSimCore::MeasuredValue(const std::string& header, const KMXSimCommand& 
     if (fixed != m_values.end())
         return static_cast<float>(fixed->second);
     double physical = 0;
-    if (m_options.physical &&
-        KMXSimPhysics::Value(KMXSimUpper(command.shortname), suffix, m_cycle, index, m_options.cycleMs / 1000.0, physical))
+    if (m_options.physical && KMXSimPhysics::Value(KMXSimUpper(command.shortname), suffix, m_cycle, index,
+                                                   static_cast<double>(m_sampling.cycle), physical))
         return static_cast<float>(physical);
     return Waveform(command.shortname, suffix, m_cycle + index);
 }
@@ -749,7 +757,8 @@ void KMXSimCore::ProcessLine(const std::string& rawLine)
 void KMXSimCore::StreamLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto next = Clock::now();
+    // The time the cycle before the next one was due (at first: "CONT ON").
+    auto last = Clock::now();
     bool wasStreaming = false;
     while (!m_streamStop) {
         if (!m_streaming) {
@@ -759,13 +768,20 @@ void KMXSimCore::StreamLoop()
         }
         if (!wasStreaming) {
             wasStreaming = true;
-            next = Clock::now() + std::chrono::milliseconds(m_options.cycleMs);
+            last = Clock::now();
         }
-        if (m_streamCv.wait_until(lock, next, [this] { return m_streamStop || !m_streaming; }))
+        // The instrument measures at the cycle time it holds now: a change while waiting
+        // counts from the last cycle with the new time.
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0f, m_sampling.cycle)));
+        const auto next = last + period;
+        const unsigned changes = m_cycleChanges;
+        const auto interrupted = [&] { return m_streamStop || !m_streaming || m_cycleChanges != changes; };
+        if (m_streamCv.wait_until(lock, next, interrupted))
             continue;
-        next += std::chrono::milliseconds(m_options.cycleMs);
-        if (next < Clock::now())
-            next = Clock::now();
+        // Held up for longer than a cycle: the next one follows at once, but no burst makes
+        // up for the ones missed.
+        last = std::max(next, Clock::now() - period);
         std::vector<std::pair<std::string, std::vector<Item>>> answers;
         for (const std::string& q : m_actions) {
             std::string key;

@@ -94,6 +94,8 @@ public:
         std::string model = "KMX8";
         std::string serial = "12345";
         std::string firmware = "4.066";
+        // The cycle time the instrument starts with; "CYCL" changes it, and it streams at the
+        // time it holds.
         int cycleMs = 100;
         // Measured values of a plausible load (KMXSimPhysics) where it has them; false: every
         // measured value is the deterministic swing of Waveform, which tests compare with.
@@ -120,6 +122,7 @@ public:
                      const std::string& firmware);
     void SetModel(const std::string& model);
     std::string GetModel() const;
+    // The cycle time the instrument holds from now on (and after SetModel), as "CYCL" would set it.
     void SetCyclePeriodMs(int ms);
     // Microseconds of local time; the default is the machine's clock.
     void SetClock(std::function<int64_t()> microseconds);
@@ -201,6 +204,8 @@ private:
         std::string bytes;
         bool ended = false; // carries its own end: no line end follows
     };
+    // What the Measure page's defaults button ("MDEF") sets the cycle time to.
+    static constexpr float kFactoryCycleSeconds = 0.5f;
     // The instrument's sampling memory and the settings that shape it.
     struct Sampling
     {
@@ -212,7 +217,8 @@ private:
         long frozenTotal = 0;  // sample numbers given out when it froze
         long latchedFirst = 0, latchedLast = -1, latchedTime = 0;
         int ssam = 24;
-        float cycle = 0.5f;
+        // The cycle time held ("CYCL"), which the stream keeps; set from Options::cycleMs.
+        float cycle = kFactoryCycleSeconds;
         float multiplier = 1;
         float base = 0.002f;
         std::vector<int> filters; // per filter group
@@ -242,6 +248,9 @@ private:
     int64_t NowMicros() const;
     KMXSimFault* ActiveFault(const std::string& header);
     void StreamLoop();
+    // Every change of the cycle time held goes through here: a stream waiting out the old
+    // time takes the new one at once.
+    void SetCycleLocked(float seconds);
     void ResetModelLocked();
     bool EvaluateModel(const std::string& id, const KMXSimCommand& cmd, bool query, const std::string& args,
                        int suffix, std::vector<Item>& out);
@@ -300,6 +309,7 @@ private:
     std::mt19937 m_random;
     bool m_streaming = false;
     bool m_streamStop = false;
+    unsigned m_cycleChanges = 0;
     long m_cycle = 0;
     Sampling m_sampling;
     std::vector<KMXSimScriptVariable> m_script;

@@ -272,7 +272,7 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
     }
     if (id == "MDEF") {
         m_mode = 0;
-        m_sampling.cycle = Sampling().cycle;
+        SetCycleLocked(kFactoryCycleSeconds);
         m_settings.erase("AVER");
         m_settings.erase("SYNC");
         m_menu.changed = true;
@@ -298,7 +298,7 @@ void KMXSimCore::ChangeOnPanel(const std::string& header, const std::string& val
     if (header == "CYCL") {
         const float cycle = std::strtof(value.c_str(), nullptr);
         if (cycle > 0)
-            m_sampling.cycle = cycle;
+            SetCycleLocked(cycle);
         return;
     }
     m_settings[header] = value;

@@ -141,6 +141,7 @@ void KMXSimCore::ResetModelLocked()
 {
     const ModelTraits traits = Traits(m_options.model);
     m_sampling = Sampling();
+    SetCycleLocked(static_cast<float>(std::max(0, m_options.cycleMs)) / 1000.0f);
     m_sampling.memory = traits.memory;
     m_sampling.options = traits.options;
     if (m_options.model == "KMX8")
@@ -509,7 +510,7 @@ bool KMXSimCore::EvaluateModel(const std::string& id, const KMXSimCommand& cmd, 
         else if (id == "GMUL" && v >= 0 && v <= 1000 && v == std::floor(v))
             m_sampling.multiplier = static_cast<float>(v);
         else if (id == "CYCL" && v > 0 && v <= 3600)
-            m_sampling.cycle = static_cast<float>(v);
+            SetCycleLocked(static_cast<float>(v));
         else
             return refuse();
         return true;

@@ -232,7 +232,7 @@ TEST(KMXSimModel, TheSetupPageShowsTheCurrentCycleTime)
         const char* panelCycle; // set at the instrument's keys, when not null
         const char* shown;
     } cases[] = {
-        {"KMX8", "", nullptr, "0.5"},
+        {"KMX8", "", nullptr, "0.1"}, // the time it starts with (Options::cycleMs)
         {"KMX8", "CYCL 0.2", nullptr, "0.2"},
         {"KMX6", "CYCL 2.5;AVER 8", nullptr, "2.5"},
         {"KMX2", "CYCL 0.25;MDEF", nullptr, "0.5"},
@@ -252,6 +252,77 @@ TEST(KMXSimModel, TheSetupPageShowsTheCurrentCycleTime)
     auto k6 = Instrument("KMX6");
     Ask(*k6, ":SYST:LANG OVK;AVER 8");
     EXPECT_NE(Ask(*k6, "*TST? 13").find("VALUE=8 MIN=1 MAX=64 IFACE='AVER @'"), std::string::npos);
+}
+
+// The stream keeps the cycle time the instrument holds, however it came. Each cycle carries
+// the instrument's clock (the test's steady clock here): a cycle never comes before its time,
+// so "cycle k at least k cycle times after CONT ON" holds on any machine, and too fast a
+// stream fails it. One too slow (an hour) fails only by never coming within the minute.
+TEST(KMXSimModel, TheStreamKeepsTheCycleTimeItHolds)
+{
+    constexpr int kHour = 3600 * 1000;
+    struct Case
+    {
+        const char* what;
+        int startMs;        // Options::cycleMs
+        const char* before; // sent before "CONT ON"
+        const char* panel;  // "CYCL" at the instrument's keys before "CONT ON", when not null
+        const char* during; // sent once it streams
+        double seconds;     // the time held, and the stream's
+    } cases[] = {
+        {"the time it starts with", 150, "", nullptr, "", 0.15},
+        {"a longer time by command", 1, "CYCL 0.2", nullptr, "", 0.2},
+        {"a shorter time by command", kHour, "CYCL 0.02", nullptr, "", 0.02},
+        {"at the instrument's keys", kHour, "", "0.02", "", 0.02},
+        {"changed while it streams", kHour, "", nullptr, "CYCL 0.02", 0.02},
+        {"the page's measuring defaults", 1, "CYCL 0.02;MDEF", nullptr, "", 0.5},
+    };
+    const auto micros = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KMXSimCore::Options o;
+        o.cycleMs = c.startMs;
+        KMXSimCore core(o);
+        ASSERT_TRUE(core.LoadCatalogue(CataloguePath()));
+        core.SetClock(micros);
+        Ask(core, std::string(":SYST:LANG OVK;") + c.before);
+        if (c.panel)
+            core.ChangeOnPanel("CYCL", c.panel);
+        Ask(core, "ACTN;*TST? 20;*TST? 21");
+        // Sent without waiting for an answer: a wait would take the stream's first cycles.
+        const auto send = [&core](const std::string& line) { core.Receive((line + "\n").data(), line.size() + 1); };
+        const int64_t start = micros();
+        send("CONT ON");
+        if (*c.during)
+            send(c.during);
+        std::string out;
+        std::vector<int64_t> stamps;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        char buf[256];
+        while (stamps.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            out.append(buf, core.TakeOutput(buf, sizeof buf, 100));
+            for (size_t end; (end = out.find('\n')) != std::string::npos; out.erase(0, end + 1)) {
+                const size_t semicolon = out.find(';');
+                ASSERT_LT(semicolon, end) << out;
+                stamps.push_back((std::stoll(out.substr(0, semicolon)) << 32) |
+                                 static_cast<uint32_t>(std::stol(out.substr(semicolon + 1, end - semicolon - 1))));
+            }
+        }
+        send("CONT OFF");
+        while (core.TakeOutput(buf, sizeof buf, 0) > 0) {
+        }
+        ASSERT_GE(stamps.size(), 3u) << "no stream at the time held within a minute";
+        for (size_t k = 0; k < stamps.size(); ++k)
+            EXPECT_GE(stamps[k] - start, std::llround(double(k + 1) * c.seconds * 1e6) - 1000) << "cycle " << k + 1;
+        char held[32];
+        std::snprintf(held, sizeof held, "%.7g\n", c.seconds);
+        EXPECT_EQ(Ask(core, "CYCL?"), held);
+        EXPECT_EQ(Errors(core), "");
+    }
 }
 
 TEST(KMXSimModel, ScriptVariablesHaveNamesAndValues)

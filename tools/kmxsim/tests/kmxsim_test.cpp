@@ -15,19 +15,27 @@ using ovk::KMXSimCore;
 
 namespace {
 
-std::string Send(KMXSimCore& core, const std::string& bytes, int waitMs = 50)
+// The answer to bytes received in process: it is queued while they are taken, so it is all
+// there at once (a command without an answer gives nothing).
+std::string Send(KMXSimCore& core, const std::string& bytes)
 {
     core.Receive(bytes.data(), bytes.size());
     std::string out;
     char buf[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        size_t n = core.TakeOutput(buf, sizeof buf, 5);
+    for (size_t n; (n = core.TakeOutput(buf, sizeof buf, 0)) > 0;)
         out.append(buf, n);
-        if (!out.empty() && out.back() == '\n' && n == 0)
-            break;
-    }
     return out;
+}
+
+// Streamed output up to at least `size` bytes. The stream thread may be held up on a loaded
+// machine: only a stream that stopped runs out the minute.
+void TakeStream(KMXSimCore& core, std::string& out, size_t size)
+{
+    char buf[256];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.size() < size && std::chrono::steady_clock::now() < deadline)
+        out.append(buf, core.TakeOutput(buf, sizeof buf, 100));
+    ASSERT_GE(out.size(), size) << "the stream stopped";
 }
 
 std::string TempDir()
@@ -88,12 +96,7 @@ TEST(KMXSim, BinaryFormatAndStreaming)
     EXPECT_EQ(core.GetActionList().size(), 2u);
     core.Receive("CONT ON\n", 8);
     std::string out;
-    char buf[256];
-    while (out.size() < 15 * 5) {
-        size_t n = core.TakeOutput(buf, sizeof buf, 200);
-        ASSERT_GT(n, 0u);
-        out.append(buf, n);
-    }
+    ASSERT_NO_FATAL_FAILURE(TakeStream(core, out, 15 * 5));
     core.Receive("CONT OFF\n", 9);
     EXPECT_EQ(out.substr(0, 30), std::string("#14\x02\0\0\0#14\x07\0\0\0\n#14\x02\0\0\0#14\x07\0\0\0\n", 30));
     EXPECT_FALSE(core.IsStreaming());
@@ -113,12 +116,7 @@ TEST(KMXSim, TranscriptOfALongStreamKeepsItsTail)
     Send(core, ":SYST:LANG OVK\nFRMT 1\nACTN;*TST? 20;*TST? 21\n");
     core.Receive("CONT ON\n", 8);
     std::string out;
-    char buf[256];
-    while (out.size() < 5000) {
-        const size_t n = core.TakeOutput(buf, sizeof buf, 200);
-        ASSERT_GT(n, 0u);
-        out.append(buf, n);
-    }
+    ASSERT_NO_FATAL_FAILURE(TakeStream(core, out, 5000));
     size_t kept = 0;
     for (const auto& e : core.GetTranscript())
         kept += e.bytes.size();
@@ -139,20 +137,13 @@ TEST(KMXSim, TranscriptKeepsCommandsAndBoundsTheStream)
     const std::string setup = ":SYST:LANG OVK\nFRMT 1\nACTN;*TST? 20;*TST? 21\nCONT ON\n";
     core.Receive(setup.data(), setup.size());
     std::string out;
-    char buf[256];
-    auto take = [&](size_t atLeast) {
-        while (out.size() < atLeast) {
-            const size_t n = core.TakeOutput(buf, sizeof buf, 200);
-            ASSERT_GT(n, 0u);
-            out.append(buf, n);
-        }
-    };
-    take(5000);
+    auto take = [&](size_t atLeast) { TakeStream(core, out, atLeast); };
+    ASSERT_NO_FATAL_FAILURE(take(5000));
     core.Receive("*IDN?\n", 6);
     const std::string idn = "OVK,KMX8,12345,4.066\n";
     while (out.find(idn) == std::string::npos && out.size() < 200000)
-        take(out.size() + 1);
-    take(out.size() + 5000);
+        ASSERT_NO_FATAL_FAILURE(take(out.size() + 1));
+    ASSERT_NO_FATAL_FAILURE(take(out.size() + 5000));
     core.Receive("CONT OFF\n", 9);
 
     size_t streamedKept = 0, omitted = 0, answers = 0;
