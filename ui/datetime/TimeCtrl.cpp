@@ -77,7 +77,7 @@ void TimeCtrl::OnTimeText(wxDateEvent& event)
 
 void TimeCtrl::Step(bool up)
 {
-    const long p = m_text->GetInsertionPoint();
+    const long p = m_text->GetEditPosition();
     const wxTimeSpan step = TimeTextCtrl::GetFieldStep(p);
     SetValue(up ? m_value + step : m_value - step, true);
     m_text->SelectField(p);

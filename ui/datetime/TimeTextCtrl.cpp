@@ -1,5 +1,9 @@
 #include "ui/datetime/TimeTextCtrl.h"
 
+#include "ui/datetime/TimeTyping.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dateevt.h>
 
 namespace ovk {
@@ -26,11 +30,6 @@ unsigned long MaxLength(int kind)
     return kind == TimeTextCtrl::kMinutes ? 5 : kind == TimeTextCtrl::kMilliseconds ? 12 : 8;
 }
 
-bool IsColon(long p)
-{
-    return p == 2 || p == 5 || p == 8;
-}
-
 } // namespace
 
 TimeTextCtrl::TimeTextCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& value, int kind,
@@ -40,8 +39,17 @@ TimeTextCtrl::TimeTextCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& va
       m_kind(kind < kMinutes || kind > kMilliseconds ? kSeconds : kind),
       m_value(value.IsValid() ? value : wxDateTime::Now())
 {
-    ChangeValue(m_value.Format(Format(m_kind)));
+    ChangeValue(Shown());
+    Bind(wxEVT_KEY_DOWN, &TimeTextCtrl::OnKeyDown, this);
     Bind(wxEVT_CHAR, &TimeTextCtrl::OnChar, this);
+    Bind(wxEVT_TEXT, &TimeTextCtrl::OnText, this);
+    Bind(wxEVT_TEXT_PASTE, &TimeTextCtrl::OnPaste, this);
+    Bind(wxEVT_TEXT_CUT, &TimeTextCtrl::OnCut, this);
+}
+
+wxString TimeTextCtrl::Shown() const
+{
+    return m_value.Format(Format(m_kind));
 }
 
 void TimeTextCtrl::SetTime(const wxDateTime& value, bool notify)
@@ -50,7 +58,7 @@ void TimeTextCtrl::SetTime(const wxDateTime& value, bool notify)
         return;
     const long caret = GetInsertionPoint();
     m_value = value;
-    ChangeValue(m_value.Format(Format(m_kind)));
+    ChangeValue(Shown());
     SetInsertionPoint(std::min(caret, GetLastPosition()));
     if (notify)
         Notify();
@@ -91,42 +99,109 @@ long TimeTextCtrl::GetEndPosition() const
     return m_kind == kMinutes ? 5 : m_kind == kMilliseconds ? 12 : 8;
 }
 
-bool TimeTextCtrl::IsAllowedDigit(long p, wxChar c) const
+long TimeTextCtrl::GetEditPosition() const
 {
-    const wxString text = GetValue();
-    const wxChar hourTens = text.length() > 0 ? static_cast<wxChar>(text[0]) : '0';
-    if (c >= '0' && c <= '2')
-        return true;
-    if (c == '3')
-        return p != 0;
-    // The millisecond digits take every digit; the stored milliseconds are read back from
-    // the text, so a typed millisecond stays.
-    if (p >= 8)
-        return m_kind == kMilliseconds && c >= '4' && c <= '9';
-    if (c >= '4' && c <= '9' && p == 1 && (hourTens == '0' || hourTens == '1'))
-        return true;
-    if ((c == '4' || c == '5') && p > 1)
-        return true;
-    if (c >= '6' && c <= '9' && (p == 4 || p == 7))
-        return true;
-    return false;
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    return from < to ? from : GetInsertionPoint();
 }
 
-void TimeTextCtrl::SetFromText()
+bool TimeTextCtrl::TakeText(const wxString& text, long caret)
 {
-    const wxString text = GetValue();
+    // Read by position: the text is ours, so its fields stand where the kind puts them.
+    const size_t length = static_cast<size_t>(GetEndPosition());
+    long hours = 0, minutes = 0, seconds = 0, millis = m_value.GetMillisecond();
+    if (text.length() != length || !text.Mid(0, 2).ToLong(&hours) || !text.Mid(3, 2).ToLong(&minutes))
+        return false;
+    if (m_kind != kMinutes && !text.Mid(6, 2).ToLong(&seconds))
+        return false;
+    if (m_kind == kMilliseconds && !text.Mid(9, 3).ToLong(&millis))
+        return false;
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || millis < 0 ||
+        millis > 999)
+        return false;
     wxDateTime t = m_value;
-    wxString::const_iterator end;
-    if (!t.ParseTime(text, &end))
-        return;
-    // The parser keeps the date; the milliseconds are ours to keep or read.
-    t.SetMillisecond(m_value.GetMillisecond());
-    if (m_kind == kMilliseconds && text.length() >= 12) {
-        long ms = 0;
-        if (text.Mid(9, 3).ToLong(&ms) && ms >= 0 && ms < 1000)
-            t.SetMillisecond(static_cast<wxDateTime::wxDateTime_t>(ms));
-    }
+    t.SetHour(static_cast<wxDateTime::wxDateTime_t>(hours))
+        .SetMinute(static_cast<wxDateTime::wxDateTime_t>(minutes))
+        .SetSecond(static_cast<wxDateTime::wxDateTime_t>(seconds))
+        .SetMillisecond(static_cast<wxDateTime::wxDateTime_t>(millis));
+    if (!t.IsValid())
+        return false;
+    // Through the parent's clamp the text may show another time than the one typed.
     SetTime(t, true);
+    SetInsertionPoint(std::min(caret, GetLastPosition()));
+    return true;
+}
+
+void TimeTextCtrl::TypeDigit(wxChar c)
+{
+    wxString text = Shown();
+    long caret = GetEditPosition();
+    if (TimeTyping::TypeDigit(text, m_kind, caret, c))
+        TakeText(text, caret);
+}
+
+void TimeTextCtrl::PasteClipboard()
+{
+    wxString pasted;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            pasted = data.GetText();
+        wxTheClipboard->Close();
+    }
+    wxString text = Shown();
+    long caret = GetEditPosition();
+    if (TimeTyping::TypeText(text, m_kind, caret, pasted))
+        TakeText(text, caret);
+}
+
+bool TimeTextCtrl::TabToField(bool forward)
+{
+    const long last = (GetEndPosition() - 2) / 3;
+    const long field = std::min(GetEditPosition() / 3, last);
+    const long next = forward ? field + 1 : field - 1;
+    if (next < 0 || next > last)
+        return false;
+    SetInsertionPoint(next * 3);
+    return true;
+}
+
+namespace {
+
+bool IsDigitKey(wxChar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void TimeTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    const wxChar c = event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+    if (modifiers == wxMOD_CONTROL || modifiers == wxMOD_SHIFT) {
+        const bool paste = modifiers == wxMOD_CONTROL ? key == 'V' : key == WXK_INSERT;
+        const bool cut = modifiers == wxMOD_CONTROL ? key == 'X' : key == WXK_DELETE;
+        if (paste) {
+            PasteClipboard();
+            return;
+        }
+        if (cut) {
+            // Cutting would leave half a time: the selection is copied and stays.
+            Copy();
+            return;
+        }
+    }
+    if ((modifiers & (wxMOD_CONTROL | wxMOD_ALT)) == 0 && c >= ' ') {
+        // Every character is decided here, before the entry (which would first delete the
+        // selection): a digit is typed, the rest changes nothing.
+        if (IsDigitKey(c))
+            TypeDigit(c);
+        return;
+    }
+    event.Skip(); // keys without a character come to OnChar; Ctrl+A, Ctrl+C to the entry
 }
 
 void TimeTextCtrl::OnChar(wxKeyEvent& event)
@@ -134,28 +209,29 @@ void TimeTextCtrl::OnChar(wxKeyEvent& event)
     const long p = GetInsertionPoint();
     const int key = event.GetKeyCode();
     const wxChar c = event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    const bool selected = from < to;
 
-    if (c >= '0' && c <= '9' && IsAllowedDigit(p, c)) {
-        wxString text = GetValue();
-        // "2" over an hour of 24 or more would leave no valid time.
-        if (p == 0 && c == '2' && text.length() > 1 && !(text[1] >= '0' && text[1] <= '3'))
-            text[1] = '3';
-        const long target = IsColon(p) ? p + 1 : p;
-        if (target >= static_cast<long>(text.length()) || IsColon(target))
-            return;
-        text[static_cast<size_t>(target)] = c;
-        ChangeValue(text);
-        SetFromText();
-        long caret = target + 1;
-        if (caret == 2 || caret == 5)
-            ++caret;
-        SetInsertionPoint(std::min(caret, GetLastPosition()));
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == WXK_CONTROL_A || key == WXK_CONTROL_C || key == WXK_INSERT)) {
+        event.Skip(); // select all and copy change nothing
+        return;
+    }
+    if (IsDigitKey(c) && (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT)) == 0) {
+        TypeDigit(c);
         return;
     }
 
     switch (key) {
     case WXK_TAB:
-        SetInsertionPoint(std::min(p + 3, GetLastPosition()));
+        // Past the last field (the first, backwards) Tab leaves the control as in any other.
+        if (event.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT) || !TabToField(!event.ShiftDown()))
+            event.Skip();
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_ESCAPE:
+        event.Skip(); // the dialog's default and cancel buttons
         break;
     case WXK_END:
         SetInsertionPoint(std::min(GetEndPosition(), GetLastPosition()));
@@ -164,22 +240,47 @@ void TimeTextCtrl::OnChar(wxKeyEvent& event)
         SetInsertionPoint(0);
         break;
     case WXK_LEFT:
-        SetInsertionPoint(std::max(0L, p - 1));
+        SetInsertionPoint(selected ? from : std::max(0L, p - 1));
         break;
     case WXK_RIGHT:
-        SetInsertionPoint(std::min(p + 1, GetLastPosition()));
+        SetInsertionPoint(selected ? to : std::min(p + 1, GetLastPosition()));
         break;
     case WXK_UP:
-        SetTime(m_value + GetFieldStep(p), true);
-        SetInsertionPoint(p);
+    case WXK_DOWN: {
+        const long at = GetEditPosition();
+        const wxTimeSpan step = GetFieldStep(at);
+        SetTime(key == WXK_UP ? m_value + step : m_value - step, true);
+        SetInsertionPoint(at);
         break;
-    case WXK_DOWN:
-        SetTime(m_value - GetFieldStep(p), true);
-        SetInsertionPoint(p);
-        break;
+    }
     default:
         break; // Backspace, Delete and the rest change nothing
     }
+}
+
+void TimeTextCtrl::OnText(wxCommandEvent& event)
+{
+    event.Skip();
+    // Only the entry itself changes the text with this event (ChangeValue sends none); put
+    // the time back once the entry has finished its change.
+    if (GetValue() != Shown())
+        CallAfter([this] {
+            if (GetValue() == Shown())
+                return;
+            const long caret = GetInsertionPoint();
+            ChangeValue(Shown());
+            SetInsertionPoint(std::min(caret, GetLastPosition()));
+        });
+}
+
+void TimeTextCtrl::OnPaste(wxClipboardTextEvent&)
+{
+    PasteClipboard();
+}
+
+void TimeTextCtrl::OnCut(wxClipboardTextEvent&)
+{
+    Copy();
 }
 
 } // namespace ovk

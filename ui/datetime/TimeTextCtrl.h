@@ -4,12 +4,20 @@
 
 #include <wx/datetime.h>
 
+class wxClipboardTextEvent;
+
 namespace ovk {
 
 // A time of day edited in place: every typed digit overwrites the digit under the caret, so
 // the text always stays a valid time ("%H:%M", "%H:%M:%S" or "%H:%M:%S:%l" by kind). Each
 // change sends the parent a date-changed event at once (not queued) with the full date and
 // time it carries.
+//
+// The native entry never edits the text itself: it would delete a selection before a typed
+// character reaches the control, and it refuses every character at its maximum length. So
+// digits are taken as the key goes down; typed over a selection they go where the selection
+// starts, pasted text is typed digit by digit, a cut only copies, and text that the entry
+// changed by any other way (its menu, a drop) is put back.
 class TimeTextCtrl : public AutoSizeTextCtrl
 {
 public:
@@ -37,11 +45,23 @@ public:
 
     // The text's length at the end (5, 8 or 12).
     long GetEndPosition() const;
+    // Where typing and stepping act: the start of the selection, or the caret without one.
+    long GetEditPosition() const;
 
 private:
+    void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
-    bool IsAllowedDigit(long p, wxChar c) const;
-    void SetFromText();
+    void OnText(wxCommandEvent& event);
+    void OnPaste(wxClipboardTextEvent& event);
+    void OnCut(wxClipboardTextEvent& event);
+    void TypeDigit(wxChar c);
+    void PasteClipboard();
+    // Takes an edited text: the value is read from it, shown and notified; the caret goes to
+    // `caret`. False (nothing changes) when the text is no time.
+    bool TakeText(const wxString& text, long caret);
+    // Tab and Shift+Tab go from field to field; false past the first or the last one.
+    bool TabToField(bool forward);
+    wxString Shown() const;
     void Notify();
 
     int m_kind;

@@ -1,0 +1,232 @@
+// The time field typed into with real key presses and clicks through the X server, as a person
+// types: over a whole or a partial selection, pasted, cut, deleted, stepped, and changed behind
+// the control's back. The field always shows a valid time, and the time its parent was told
+// is the one it shows.
+#include "tests/support/WTGuiTestUtil.h"
+#include "tests/support/WTRealKeys.h"
+#include "ui/datetime/DateTimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dateevt.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+using namespace ovk;
+
+namespace {
+
+wxDateTime Today(int h, int m, int s, int ms = 0)
+{
+    wxDateTime t = wxDateTime::Today();
+    t.SetHour(h).SetMinute(m).SetSecond(s).SetMillisecond(ms);
+    return t;
+}
+
+void SetClipboard(const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+}
+
+wxString Clipboard()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+class TimeTypingTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        test::PumpFor(10);
+    }
+
+    static void TearDownTestSuite()
+    {
+        // The clipboard and the selections made were offered to the X server; the toolkit
+        // holds their text until they are cleared, past the end of the program.
+        for (bool primary : {false, true}) {
+            wxTheClipboard->UsePrimarySelection(primary);
+            if (wxTheClipboard->Open()) {
+                wxTheClipboard->Clear();
+                wxTheClipboard->Close();
+            }
+        }
+        wxTheClipboard->UsePrimarySelection(false);
+    }
+
+    // A frame with a date-time control and a button to take the focus away.
+    TimeTextCtrl* Make(const wxDateTime& value, int kind, const wxDateTime& lower = wxDefaultDateTime)
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "typing", wxPoint(40, 40), wxSize(520, 160));
+        auto* panel = new wxPanel(frame);
+        control = new DateTimeCtrl(panel, value, lower, wxDefaultDateTime, wxID_ANY, wxDefaultPosition,
+                                   wxDefaultSize, wxTAB_TRAVERSAL, "datetimectrl", kind);
+        other = new wxButton(panel, wxID_ANY, "other");
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(control, 0, wxALL, 5);
+        row->Add(other, 0, wxALL, 5);
+        panel->SetSizer(row);
+        panel->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent& e) {
+            if (e.GetEventObject() == control)
+                told = e.GetDate();
+        });
+        frame->Show();
+        test::PumpUntil([this] { return frame->IsShownOnScreen(); });
+        TimeTextCtrl* text = control->GetTimeCtrl()->GetTextCtrl();
+        EXPECT_TRUE(keys.Focus(text));
+        return text;
+    }
+
+    // The time the parent was told last is the one shown, and the control holds it.
+    void ExpectToldWhatIsShown(TimeTextCtrl* text, const char* format)
+    {
+        test::PumpFor(20);
+        EXPECT_EQ(control->GetValue().Format(format), text->GetValue());
+        if (told.IsValid()) {
+            EXPECT_EQ(told, control->GetValue());
+        }
+    }
+
+    test::RealKeys keys;
+    wxFrame* frame = nullptr;
+    DateTimeCtrl* control = nullptr;
+    wxButton* other = nullptr;
+    wxDateTime told;
+};
+
+// The editing table: how the text is selected, what is typed, what the field shows after.
+TEST_F(TimeTypingTest, TypedOverSelectionsAsAtTheCaret)
+{
+    enum Select
+    {
+        kCaret,       // the caret at `from`
+        kAll,         // Ctrl+A
+        kTripleClick, // three clicks
+        kRange,       // from..to
+    };
+    struct Case
+    {
+        const char* what;
+        int kind;
+        Select select;
+        long from, to;
+        const char* paste; // the clipboard's text before typing (nullptr: left alone)
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"whole selection by Ctrl+A, two digits", 1, kAll, 0, 0, nullptr, "12", "12:46:36"},
+        {"whole selection by a triple click, a full time", 1, kTripleClick, 0, 0, nullptr, "093015", "09:30:15"},
+        {"a digit over the whole selection goes to the first field", 1, kAll, 0, 0, nullptr, "0", "00:46:36"},
+        {"partial selection across a colon", 1, kRange, 4, 7, nullptr, "5", "10:45:36"},
+        {"selection of the colon alone", 1, kRange, 2, 3, nullptr, "3", "10:36:36"},
+        {"a digit not allowed there changes nothing", 1, kAll, 0, 0, nullptr, "7", "10:46:36"},
+        {"paste of a whole time over the selection", 1, kAll, 0, 0, "23:59:58", "{ctrl+v}", "23:59:58"},
+        {"paste by Shift+Insert over the minutes", 1, kRange, 3, 5, "05", "{shift+ins}", "10:05:36"},
+        {"paste of text that is no time", 1, kAll, 0, 0, "soon", "{ctrl+v}", "10:46:36"},
+        {"paste with a digit that is not allowed", 1, kAll, 0, 0, "29:00", "{ctrl+v}", "10:46:36"},
+        {"Backspace and Delete over the selection", 1, kAll, 0, 0, nullptr, "{bs}{del}", "10:46:36"},
+        {"Ctrl+X over the selection only copies", 1, kAll, 0, 0, nullptr, "{ctrl+x}", "10:46:36"},
+        {"characters that are no digits", 1, kAll, 0, 0, nullptr, "x. ", "10:46:36"},
+        {"typing at the end", 1, kCaret, 8, 8, nullptr, "{end}5", "10:46:36"},
+        {"typing at the caret skips the colons", 1, kCaret, 0, 0, nullptr, "0815", "08:15:36"},
+        {"Up over the selected minutes", 1, kRange, 3, 5, nullptr, "{up}", "10:47:36"},
+        {"Down over the whole selection steps the hours", 1, kAll, 0, 0, nullptr, "{down}", "09:46:36"},
+        {"milliseconds typed over the whole selection", 2, kAll, 0, 0, nullptr, "235959999", "23:59:59:999"},
+        {"minutes form: the digit after the last is dropped", 0, kAll, 0, 0, nullptr, "07159", "07:15"},
+    };
+    const char* formats[] = {"%H:%M", "%H:%M:%S", "%H:%M:%S:%l"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told = wxDateTime();
+        TimeTextCtrl* text = Make(Today(10, 46, 36, 250), c.kind);
+        if (c.paste)
+            SetClipboard(c.paste);
+        switch (c.select) {
+        case kCaret:
+            text->SetInsertionPoint(c.from);
+            break;
+        case kAll:
+            ASSERT_TRUE(keys.Type("{ctrl+a}"));
+            break;
+        case kTripleClick:
+            ASSERT_TRUE(keys.TripleClick(text));
+            break;
+        case kRange:
+            text->SetSelection(c.from, c.to);
+            break;
+        }
+        ASSERT_TRUE(keys.Type(c.typed));
+        EXPECT_EQ(text->GetValue(), c.shown);
+        ExpectToldWhatIsShown(text, formats[c.kind]);
+        if (wxString(c.typed) == "{ctrl+x}") {
+            EXPECT_EQ(Clipboard(), "10:46:36") << "the cut text was copied";
+        }
+        frame->Destroy();
+        frame = nullptr;
+        test::PumpFor(10);
+    }
+}
+
+TEST_F(TimeTypingTest, FocusLeftRightAfterTypingKeepsTheTypedTime)
+{
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
+    ASSERT_TRUE(keys.Type("{ctrl+a}1142"));
+    other->SetFocus();
+    test::PumpUntil([this] { return wxWindow::FindFocus() == other; });
+    EXPECT_EQ(text->GetValue(), "11:42:36");
+    EXPECT_EQ(control->GetValue(), Today(11, 42, 36));
+    test::PumpFor(20);
+    EXPECT_EQ(told, Today(11, 42, 36));
+}
+
+TEST_F(TimeTypingTest, TabGoesFromFieldToFieldAndThenOn)
+{
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
+    ASSERT_TRUE(keys.Type("{ctrl+a}{tab}3{tab}4"));
+    EXPECT_EQ(text->GetValue(), "10:36:46");
+    ASSERT_TRUE(keys.Type("{tab}"));
+    EXPECT_NE(wxWindow::FindFocus(), text) << "Tab past the seconds leaves the field";
+    EXPECT_TRUE(keys.Focus(text));
+    text->SetInsertionPoint(0);
+    ASSERT_TRUE(keys.Type("{shift+tab}"));
+    EXPECT_NE(wxWindow::FindFocus(), text) << "Shift+Tab before the hours leaves it backwards";
+}
+
+TEST_F(TimeTypingTest, TypedTimeBelowTheLowerBoundShowsTheBound)
+{
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1, Today(10, 0, 0));
+    ASSERT_TRUE(keys.Type("{ctrl+a}0")); // 00:46:36 is before the bound
+    EXPECT_EQ(text->GetValue(), "10:00:00");
+    ExpectToldWhatIsShown(text, "%H:%M:%S");
+}
+
+TEST_F(TimeTypingTest, TextChangedBehindTheControlIsPutBack)
+{
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
+    // What the entry's own menu ("Delete", "Paste") or a drop would do.
+    text->Remove(0, 5);
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "10:46:36"; })) << text->GetValue();
+    EXPECT_EQ(control->GetValue(), Today(10, 46, 36));
+    ASSERT_TRUE(keys.Type("{ctrl+a}2"));
+    EXPECT_EQ(text->GetValue(), "20:46:36") << "typing goes on as before";
+}
+
+} // namespace
