@@ -127,6 +127,7 @@ wxSHM::wxSHM(bool owner)
 wxSHM::~wxSHM()
 {
     CloseSemaphores();
+    RemoveRetiredPairs();
     ClosePair();
     Unmap();
     if (m_shmFd >= 0)
@@ -383,17 +384,29 @@ void wxSHM::CloseSemaphores()
         return;
     m_lastRunCounts = GetPairCounts();
     for (size_t i = 0; i < m_pairs.size(); ++i) {
+        // An offer nobody woke for ends with the run.
+        if (m_pairs[i].ready != SEM_FAILED)
+            while (sem_trywait(m_pairs[i].ready) == 0) {
+            }
         CloseSem(m_pairs[i].ready);
         CloseSem(m_pairs[i].consumed);
-        // Plug-ins that opened the pair keep it; the names only have to vanish with the run.
-        sem_unlink(MakeSemaphoreName(m_pairNumbers[i], 'r').c_str());
-        sem_unlink(MakeSemaphoreName(m_pairNumbers[i], 'w').c_str());
+        if (i < m_pairNumbers.size())
+            m_retiredPairs.push_back(m_pairNumbers[i]);
     }
     m_pairs.clear();
     m_pairNumbers.clear();
     m_writer.clear();
     m_shared.reset();
     m_pairsCreated = false;
+}
+
+void wxSHM::RemoveRetiredPairs()
+{
+    for (unsigned number : m_retiredPairs) {
+        sem_unlink(MakeSemaphoreName(number, 'r').c_str());
+        sem_unlink(MakeSemaphoreName(number, 'w').c_str());
+    }
+    m_retiredPairs.clear();
 }
 
 bool wxSHM::WaitConsumed(int pair)

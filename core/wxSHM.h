@@ -83,7 +83,16 @@ public:
     // passed by, up to kForeignPairSkips of them in one call.
     static constexpr int kForeignPairSkips = 64;
     int CreateSemaphores(int n);
+    // Ends the run's pairs: every offer a reader has not woken for is taken back (woken after
+    // the run, it would read the block the next run lays out anew), and the writer's handles
+    // are closed. The names stay until RemoveRetiredPairs: a plug-in takes its messages in
+    // its own time, and the number it was handed must still open when it gets to it.
     void CloseSemaphores();
+    // Removes the names of the pairs closed so far. Called once every plug-in has answered a
+    // stop sent after the message that named its pair (it has opened that pair or never will),
+    // and when the block goes.
+    void RemoveRetiredPairs();
+    size_t GetRetiredPairCount() const { return m_retiredPairs.size(); }
     // Waits on the pair's consumed semaphore for at most the consumed time-out.
     bool WaitConsumed(int pair);
     // Releases the pair's ready semaphore, keeping its count at most 1; nothing for a dropped
@@ -204,6 +213,7 @@ private:
 
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;
+    std::vector<unsigned> m_retiredPairs; // closed, names not yet removed
     std::vector<WriterPair> m_writer;
     std::unique_ptr<SharedPair[]> m_shared;
     std::mutex m_lateLock;

@@ -53,6 +53,10 @@ bool wxSHMBase::InitBlocks(int n)
     m_writeCurrent = 8;
     m_writeNext = static_cast<uint32_t>(16 + 8 * static_cast<int64_t>(n));
     m_cycleValues = n;
+    // Neither block holds a cycle of the new layout yet: a reader that reads one anyway (woken
+    // by the run before) finds it marked as being written, not the last run's values.
+    StampAt(m_base + m_writeCurrent).store(kStampBeingWritten, std::memory_order_relaxed);
+    StampAt(m_base + m_writeNext).store(kStampBeingWritten, std::memory_order_release);
     StoreWord(m_nextOffset, m_writeNext);
     StoreWord(m_currentOffset, m_writeCurrent);
     return true;

@@ -77,6 +77,9 @@ public:
     // progress ends); and the pairs it gave up on because their plug-in stopped taking cycles.
     virtual void DropPair(int32_t pair) { (void)pair; }
     virtual std::vector<unsigned> TakeLatePairs() { return {}; }
+    // Every plug-in has answered the stop sent after it was told its pair: the names of the
+    // pairs of the runs before may go.
+    virtual void RemoveRetiredPairs() {}
     // The cycles the pair's reader missed in this run (left behind while it was not ready);
     // false when the pair is not one of this run's.
     virtual bool GetPairMissed(int32_t pair, uint64_t& missed) const

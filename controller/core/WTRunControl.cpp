@@ -79,6 +79,9 @@ void WTRunControl::StartPlugins()
 
 void WTRunControl::OnAllPluginsAcked()
 {
+    // Each plug-in took its messages in order up to the stop it answered, so it has opened
+    // every pair it was told of before: their names may go now, not at the stop itself.
+    m_session.RemoveRetiredPairs();
     m_lastCase = WTSelectContinuation(m_session.GetMode(), m_session.GetFlags());
     bool tail = true;
     switch (m_lastCase) {
@@ -418,7 +421,12 @@ std::vector<WTPluginConnection*> WTRunControl::SendStopToPlugins()
         // it would be held by any idle or hostile peer.
         if (!plugin->greeted)
             continue;
-        plugin->SendType(WTPROTOCOL_STOP);
+        // One that still owes the answer to a stop has been told nothing since (no start and
+        // no pair goes out while a stop is awaited): that answer ends this stop too. A second
+        // stop would bring a second answer, which the next stop phase would take for its own
+        // before the plug-in had read the pair it was told in between.
+        if (plugin->stopAcknowledged)
+            plugin->SendType(WTPROTOCOL_STOP);
         stopped.push_back(plugin);
     }
     return stopped;
@@ -512,7 +520,11 @@ bool WTRunControl::OnStartAll()
     // until a reconnect, with the catalogue offering the old mode's values.
     TakeModeChangedOnInstrument();
     m_session.ClearFlags(WTCtrlMode::kPaused);
-    if (!(m_session.GetFlags() & WTCtrlMode::kRestartPending))
+    // While the plug-ins still owe the answers to a stop, the start waits for them: a run laid
+    // out now would hand them pairs and a block behind messages they have not taken yet.
+    if (m_session.GetFlags() & WTCtrlMode::kStopAckAwaited)
+        m_session.SetFlags(WTCtrlMode::kRestartPending);
+    else if (!(m_session.GetFlags() & WTCtrlMode::kRestartPending))
         StartPlugins();
     return true;
 }

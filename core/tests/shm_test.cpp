@@ -175,18 +175,56 @@ TEST_F(ShmTest, SemaphorePairsAreNumberedOnwards)
     EXPECT_EQ(shm.CreateSemaphores(2), 0);
     EXPECT_TRUE(SemaphoreExists(0, 'r') && SemaphoreExists(1, 'w'));
     EXPECT_EQ(shm.CreateSemaphores(1), 2);
+    // The pairs closed keep their names until the plug-ins have answered the stop after them.
+    EXPECT_TRUE(SemaphoreExists(0, 'r') && SemaphoreExists(1, 'w'));
+    EXPECT_EQ(shm.GetRetiredPairCount(), 2u);
+    shm.RemoveRetiredPairs();
     EXPECT_FALSE(SemaphoreExists(0, 'r'));
     EXPECT_FALSE(SemaphoreExists(1, 'w'));
     EXPECT_TRUE(SemaphoreExists(2, 'r'));
     EXPECT_EQ(shm.CreateSemaphores(3), 3);
     EXPECT_EQ(shm.GetPairCount(), 3);
+    shm.RemoveRetiredPairs();
     EXPECT_FALSE(SemaphoreExists(2, 'w'));
     for (unsigned k = 3; k <= 5; ++k)
         EXPECT_TRUE(SemaphoreExists(k, 'r') && SemaphoreExists(k, 'w')) << k;
     shm.CloseSemaphores();
     EXPECT_FALSE(shm.ArePairsCreated());
+    EXPECT_TRUE(SemaphoreExists(4, 'r'));
+    shm.RemoveRetiredPairs();
     EXPECT_FALSE(SemaphoreExists(4, 'r'));
     EXPECT_EQ(shm.CreateSemaphores(1), 6);
+}
+
+// A run's end takes back the offer a reader has not woken for: woken later, it would read the
+// block after the next run laid it out anew. The pair still opens, and a read of a block laid
+// out anew before any cycle is seen as no cycle.
+TEST_F(ShmTest, ARunsEndTakesBackTheOffersNobodyWokeFor)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    ASSERT_EQ(shm.CreateSemaphores(2), 0);
+    shm.SetFirstCycleLimit(0);
+    ASSERT_TRUE(shm.BeginCycle());
+    const double v = 1.0;
+    ASSERT_TRUE(shm.WriteCycle(1, {&v, 1}));
+    shm.EndCycle();
+    wxSHM woken(false), late(false);
+    ASSERT_TRUE(woken.Open() && woken.OpenPair(0));
+    ASSERT_TRUE(woken.WaitReadyFor(0));
+    shm.CloseSemaphores();
+    ASSERT_TRUE(late.Open() && late.OpenPair(1)) << late.GetLastError();
+    EXPECT_FALSE(late.WaitReadyFor(0)) << "an offer of a run that is over";
+    ASSERT_TRUE(shm.InitBlocks(3));
+    const wxSHMRange layout[] = {{0, 1}};
+    int64_t stamp = 0;
+    double out = 0;
+    bool torn = false;
+    EXPECT_FALSE(woken.ReadCycle(layout, stamp, {&out, 1}, nullptr, &torn));
+    EXPECT_TRUE(torn) << "no cycle of the new layout yet";
+    shm.RemoveRetiredPairs();
+    EXPECT_FALSE(SemaphoreExists(1, 'r'));
 }
 
 TEST_F(ShmTest, DoubleBufferLayoutAndBounds)
