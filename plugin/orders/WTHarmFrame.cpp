@@ -15,6 +15,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
@@ -51,13 +52,15 @@ WTHarmFrame::WTHarmFrame()
     new wxPlotterRulerY(plot);
 
     wxPlotterStyle& s = plot->style;
-    s.SetBrush(wxPlotterStyle::BrushBackground, wxBrush(*wxWHITE, wxBRUSHSTYLE_SOLID));
-    s.SetBrush(wxPlotterStyle::BrushRuler, wxBrush(*wxWHITE, wxBRUSHSTYLE_SOLID));
     s.SetPen(wxPlotterStyle::PenGraph, wxPen(*wxBLACK, 1, wxPENSTYLE_TRANSPARENT));
-    s.SetBrush(wxPlotterStyle::BrushGraphFill, wxBrush(wxColour(31, 81, 165), wxBRUSHSTYLE_SOLID));
     s.SetPen(wxPlotterStyle::PenHelpLines, wxPen(wxColour(247, 148, 71), 1, wxPENSTYLE_SHORT_DASH));
     s.SetPen(wxPlotterStyle::PenThinHelpLines, wxPen(wxColour(150, 150, 150), 1, wxPENSTYLE_SHORT_DASH));
-    s.SetColour(wxPlotterStyle::ColourText, *wxBLACK);
+    TakeThemeColours();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        TakeThemeColours();
+        plot->Redraw(wxPlotterWindow::RedrawAll);
+        event.Skip();
+    });
     // Labels at least this far apart; a live view of a few dozen bars has each bar several
     // pixels wide, and then the labels fall on every 2nd, 5th or 10th order as they fit, with
     // a mark on each bar between them.
@@ -92,6 +95,23 @@ WTHarmFrame::WTHarmFrame()
     SetSizer(sizer);
 
     timer.Start(kHintMs);
+}
+
+void WTHarmFrame::TakeThemeColours()
+{
+    // The chart and its rulers on the theme's view background, their texts in a colour that
+    // reads on it; the bars a blue that stands out from a light or a dark background.
+    const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour theme = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const bool dark = back.GetLuminance() < 0.5;
+    const wxColour text = dark ? (theme.GetLuminance() >= 0.5 ? theme : wxColour(238, 238, 236))
+                               : (theme.GetLuminance() < 0.5 ? theme : *wxBLACK);
+    wxPlotterStyle& s = plot->style;
+    s.SetBrush(wxPlotterStyle::BrushBackground, wxBrush(back, wxBRUSHSTYLE_SOLID));
+    s.SetBrush(wxPlotterStyle::BrushRuler, wxBrush(back, wxBRUSHSTYLE_SOLID));
+    s.SetBrush(wxPlotterStyle::BrushGraphFill,
+               wxBrush(dark ? wxColour(98, 150, 235) : wxColour(31, 81, 165), wxBRUSHSTYLE_SOLID));
+    s.SetColour(wxPlotterStyle::ColourText, text);
 }
 
 WTHarmFrame::~WTHarmFrame()
@@ -311,6 +331,10 @@ wxString WTHarmFrame::Describe() const
         }
         line("ylines", wxString::Format("%u", lines));
     }
+    const auto rgb = [](const wxColour& c) { return wxString::Format("%d %d %d", c.Red(), c.Green(), c.Blue()); };
+    line("background", rgb(plot->style.brushes[wxPlotterStyle::BrushBackground].GetColour()));
+    line("textcolour", rgb(plot->style.colours[wxPlotterStyle::ColourText]));
+    line("barcolour", rgb(plot->style.brushes[wxPlotterStyle::BrushGraphFill].GetColour()));
     line("ycaption", yCaption->GetLabel());
     line("xcaption", xCaption->GetLabel());
     const wxMenuItem* item = GetMenuBar() ? GetMenuBar()->FindItem(kCmdLogScale) : nullptr;

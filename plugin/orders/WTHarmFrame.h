@@ -56,6 +56,8 @@ private:
     // The frequency of a recorded harmonic (value 0 of its record) in the plug-in's number
     // format.
     static wxString FrequencyText(WTPlugSrc& src, int record);
+    // The chart's colours from the running theme.
+    void TakeThemeColours();
     void OnTimer(wxTimerEvent& event);
     void OnPlotClick(wxMouseEvent& event);
 

@@ -4,6 +4,7 @@
 #include "core/WTHarmRequest.h"
 #include "core/WTRecordFile.h"
 #include "core/WTSpectrumRecordHeader.h"
+#include "tests/support/WTGuiTestUtil.h"
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <gtest/gtest.h>
@@ -481,4 +482,64 @@ TEST_F(OrdersTest, TheHintFollowsTheValuesUnderAStillPointer)
     EXPECT_EQ(S(r, "hint", 1).rfind("(Harmonic 2, ", 0), 0u) << S(r, "hint", 1);
     Stop();
     CloseFromController();
+}
+
+namespace {
+
+double Luminance(const std::string& rgb)
+{
+    int r = 0, g = 0, b = 0;
+    std::sscanf(rgb.c_str(), "%d %d %d", &r, &g, &b);
+    return wxColour(r, g, b).GetLuminance();
+}
+
+// The WCAG contrast of two "r g b" texts.
+double Contrast(const std::string& a, const std::string& b)
+{
+    int c[6] = {};
+    std::sscanf(a.c_str(), "%d %d %d", &c[0], &c[1], &c[2]);
+    std::sscanf(b.c_str(), "%d %d %d", &c[3], &c[4], &c[5]);
+    return ContrastRatio(c[0], c[1], c[2], c[3], c[4], c[5]);
+}
+
+} // namespace
+
+// The chart follows the theme: under a dark one its background and rulers are dark, their
+// texts and the bars light enough to read; under a light one, as before, white and black.
+class OrdersThemeTest : public OrdersTest
+{
+protected:
+    void Check(bool dark)
+    {
+        if (dark)
+            m_env.emplace_back("GTK_THEME", "Adwaita:dark");
+        const WTRequest orders = WTScriptedController::MakeRequest("Uh", 1, 0, 40);
+        Start();
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        StartLive({orders});
+        std::vector<double> values;
+        for (int k = 0; k <= 40; ++k)
+            values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
+        Publish(0, values);
+        const auto r = p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+        ASSERT_EQ(Bars(r).size(), 41u) << p->Stderr();
+        EXPECT_EQ(Luminance(S(r, "background")) < 0.5, dark) << S(r, "background");
+        EXPECT_GE(Contrast(S(r, "background"), S(r, "textcolour")), 4.5)
+            << S(r, "background") << " / " << S(r, "textcolour");
+        EXPECT_GE(Contrast(S(r, "background"), S(r, "barcolour")), 3.0)
+            << S(r, "background") << " / " << S(r, "barcolour");
+        SaveScreenshot(std::string("plugin_orders_theme") + (dark ? "_dark" : "") + ".png", "harm");
+        Stop();
+        CloseFromController();
+    }
+};
+
+TEST_F(OrdersThemeTest, TheChartTakesALightThemesColours)
+{
+    Check(false);
+}
+
+TEST_F(OrdersThemeTest, TheChartTakesADarkThemesColours)
+{
+    Check(true);
 }
