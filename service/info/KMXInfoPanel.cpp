@@ -68,6 +68,12 @@ KMXInfoPanel::KMXInfoPanel(const DeviceData& device, const wxString& archive, wx
                                "htmlWindow");
     box->Add(m_html, 1, wxEXPAND);
     SetSizer(box);
+    // The page window builds the device panel's page on a theme change; this page is shown
+    // again after it, in the new colours.
+    m_html->Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        event.Skip();
+        CallAfter([this] { ShowPage(); });
+    });
     BuildPage();
     box->SetSizeHints(this);
 }
@@ -86,7 +92,7 @@ std::vector<wxString> KMXInfoPanel::SplitAnswer(const wxString& answer)
 
 wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& archive,
                                      const std::vector<int>& channels, const wxString& currentClamps,
-                                     const wxString& voltageClamps)
+                                     const wxString& voltageClamps, const KMXPageTheme& theme)
 {
     wxString identity = "<table><tr><font size=+1><td><strong>" + _("Device") + ":</strong></td><td><strong>" +
                         HtmlEscape(device.GetModel()) + "</strong></td></font></tr>";
@@ -100,7 +106,7 @@ wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& a
         identity += Row(_("Primary Address"), wxString::Format("%ld", device.GetPrimaryAddress()));
     identity += "<font></table>";
 
-    wxString page = "<h5>" + _("Device information") + "</h5>";
+    wxString page = theme.Body(KMXPageTheme::kPlain, wxString()) + "<h5>" + _("Device information") + "</h5>";
     page += "<table><tr><td valign=center><img src=\"" +
             HtmlEscape("file:" + archive + "#zip:" + device.GetModel().Lower() + ".png") +
             "\"></td><td valign=top>" + identity + "</td></tr></table>";
@@ -115,7 +121,7 @@ wxString KMXInfoPanel::BuildPageText(const DeviceData& device, const wxString& a
         page += "<tr><td>" + _("Channel") + wxString::Format(" %d", channels[i]) + "</td><td>" +
                 HtmlEscape(current[i]) + "</td><td>" + HtmlEscape(voltage[i]) + "</td></tr>";
     }
-    page += "</table>";
+    page += "</table></body></html>";
     return page;
 }
 
@@ -147,7 +153,15 @@ void KMXInfoPanel::BuildPage()
         }
         link.Close();
     }
-    m_page = BuildPageText(m_device, m_archive, channels, current, voltage);
+    m_channels = channels;
+    m_current = current;
+    m_voltage = voltage;
+    ShowPage();
+}
+
+void KMXInfoPanel::ShowPage()
+{
+    m_page = BuildPageText(m_device, m_archive, m_channels, m_current, m_voltage, KMXPageTheme::FromSystem());
     m_html->SetPage(m_page);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instrument/io/DeviceData.h"
+#include "ui/panels/KMXPageTheme.h"
 
 #include <wx/panel.h>
 
@@ -29,16 +30,26 @@ public:
 
     // The page for the identity and the two clamp answers ("idni1?;idni2?..." and
     // "idnu1?;..."): every text from the instrument is escaped.
+    // The page's colours are the theme's (those of the controller's own pages).
     static wxString BuildPageText(const DeviceData& device, const wxString& archive, const std::vector<int>& channels,
-                                  const wxString& currentClamps, const wxString& voltageClamps);
+                                  const wxString& currentClamps, const wxString& voltageClamps,
+                                  const KMXPageTheme& theme = KMXPageTheme());
     // An answer's parts between ";", empty ones skipped, double quotes removed.
     static std::vector<wxString> SplitAnswer(const wxString& answer);
 
 private:
+    // The page in the theme's colours, again when the theme changes.
+    void ShowPage();
+
     DeviceData m_device;
     wxString m_archive;
     KMXHtmlWindow* m_html = nullptr;
     wxString m_page;
+    // What the instrument answered when the page was built: a theme change shows it again
+    // without asking the instrument (the controller holds the connection by then).
+    std::vector<int> m_channels;
+    wxString m_current;
+    wxString m_voltage;
 };
 
 } // namespace ovk

@@ -26,6 +26,21 @@ bool Has(const std::string& page, const std::string& part)
     return page.find(part) != std::string::npos;
 }
 
+// The page is in the theme's colours, as the controller's own pages: light on a dark theme's
+// background under a dark theme, black on white under a light one.
+TEST(InfoPage, ThePageTakesTheThemesColours)
+{
+    const DeviceData device("OVK,KMX8,12345,4.066", "/dev/ttyS0", 38400, ovk::KMX_IF_SERIAL);
+    const std::string light = Page(device, {1}, "PSU60", "U1");
+    EXPECT_EQ(light.rfind("<html><body bgcolor=\"#ffffff\" text=\"#000000\"", 0), 0u) << light;
+    const std::string dark = KMXInfoPanel::BuildPageText(device, "/app/dist/kmxlistbox.rsc", {1}, "PSU60", "U1",
+                                                         ovk::KMXPageTheme(wxColour(36, 36, 36), wxColour(250, 250, 250)))
+                                 .utf8_string();
+    EXPECT_EQ(dark.rfind("<html><body bgcolor=\"#242424\" text=\"#fafafa\"", 0), 0u) << dark;
+    EXPECT_TRUE(Has(dark, "<tr><td>Channel 1</td><td>PSU60</td><td>U1</td></tr>"));
+    EXPECT_EQ(dark.substr(dark.size() - 14), "</body></html>");
+}
+
 TEST(InfoPage, InterfaceRowsByInterfaceType)
 {
     const struct
@@ -139,6 +154,10 @@ TEST_F(InfoDialog, ShowsTheWholeInterfacePathAndEnterPressesOk)
     const wxHtmlContainerCell* page = html->GetInternalRepresentation();
     ASSERT_NE(page, nullptr);
     EXPECT_LE(page->GetWidth(), html->GetClientSize().x) << "nothing of the page lies beyond the window's right edge";
+    // The running theme's colours (this test runs under a dark theme as well).
+    const ovk::KMXPageTheme theme = ovk::KMXPageTheme::FromSystem();
+    EXPECT_EQ(html->GetBackgroundColour(), theme.GetBackground(ovk::KMXPageTheme::kPlain));
+    EXPECT_TRUE(dialog.GetPanel()->GetPageText().Contains("text=\"" + ovk::KMXPageTheme::Hex(theme.GetText()) + "\""));
     if (std::getenv("WT_SCREENSHOT_DIR")) {
         const char* language = std::getenv("WT_SCREENSHOT_LANG");
         ovk::test::CaptureWindow(&dialog, language ? wxString("info_dialog_") + language
