@@ -17,6 +17,49 @@
 
 namespace ovk {
 
+namespace {
+
+wxString Shown(const wxDateTime& t)
+{
+    return t.Format("%Y-%m-%d %H:%M:%S");
+}
+
+// A stop time that does not lie after the start time: the recording would end in the cycle
+// it starts, or, stop first, never be ended by it. The last start and stop time count, as in
+// the program's own check.
+wxString TimeOrderFault(const RecordingTriggerList& triggers)
+{
+    wxDateTime start, stop;
+    for (const TimeTrigger& t : triggers.GetTimeTriggers()) {
+        if (t.GetAction() == RecordStart)
+            start = t.GetTime();
+        else if (t.GetAction() == RecordStop)
+            stop = t.GetTime();
+    }
+    if (!start.IsValid() || !stop.IsValid() || stop.IsLaterThan(start))
+        return wxString();
+    return wxString::Format(_("The stop time %s does not lie after the start time %s."), Shown(stop), Shown(start)) +
+           "\n" + _("Please correct the start or the stop time.");
+}
+
+// Times already past by the computer's clock. A start at the moment the page proposed means
+// "at once"; one before it passed before the dialog was even shown.
+wxString PastTimes(const RecordingTriggerList& triggers, const wxDateTime& proposedStart, const wxDateTime& now)
+{
+    wxString messages;
+    for (const TimeTrigger& t : triggers.GetTimeTriggers()) {
+        if (t.GetAction() == RecordStart && t.GetTime().IsEarlierThan(proposedStart))
+            messages += wxString::Format(_("The start time %s has already passed: the recording starts at once."),
+                                         Shown(t.GetTime())) +
+                        "\n";
+        else if (t.GetAction() == RecordStop && t.GetTime().IsEarlierThan(now))
+            messages += wxString::Format(_("The stop time %s has already passed."), Shown(t.GetTime())) + "\n";
+    }
+    return messages;
+}
+
+} // namespace
+
 RecordProgrammingDialog::RecordProgrammingDialog(RecordingTriggerList* triggers, wxWindow* parent, wxWindowID id,
                                                  const wxString& title, const wxPoint& pos, const wxSize& size,
                                                  long style, const wxString& name)
@@ -135,7 +178,20 @@ void RecordProgrammingDialog::Finish(int result)
 
 void RecordProgrammingDialog::OnOK(wxCommandEvent&)
 {
-    const wxString messages = m_triggers ? m_triggers->Validate() : wxString();
+    if (m_triggers == nullptr) {
+        Finish(wxID_OK);
+        return;
+    }
+    m_startStop->CommitTimes();
+    RefreshTriggerList();
+    // Told before anything is armed; the dialog stays open with everything as it was.
+    const wxString fault = TimeOrderFault(*m_triggers);
+    if (!fault.empty()) {
+        WTMessageBox(fault, _("Program recording"), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    const wxString messages =
+        m_triggers->Validate() + PastTimes(*m_triggers, m_startStop->GetProposedStart(), wxDateTime::Now());
     if (messages.empty()) {
         Finish(wxID_OK);
         return;

@@ -39,6 +39,7 @@ StartStopPanel::StartStopPanel(RecordingTriggerList* triggers, wxWindow* parent,
 {
     const wxDateTime now = NowWholeSeconds();
     const wxDateTime later = now + wxTimeSpan::Second();
+    m_proposedStart = now;
     auto* box = new wxBoxSizer(wxVERTICAL);
 
     auto* startRow = new wxBoxSizer(wxHORIZONTAL);
@@ -109,6 +110,7 @@ StartStopPanel::StartStopPanel(RecordingTriggerList* triggers, wxWindow* parent,
 void StartStopPanel::ResetTimes()
 {
     const wxDateTime now = NowWholeSeconds();
+    m_proposedStart = now;
     m_start->SetValue(now);
     m_stop->SetValue(now + wxTimeSpan::Second());
 }
@@ -150,21 +152,39 @@ void StartStopPanel::OnStartTimeCheck(wxCommandEvent& event)
     PostToParent(event);
 }
 
-void StartStopPanel::OnStartTimeChanged(wxDateEvent& event)
+void StartStopPanel::ProgramTime(const wxCheckBox* box, const DateTimeCtrl* control, int action)
+{
+    if (!box->GetValue())
+        return;
+    // What the control shows now, not what the queued report carried: reports of the digits
+    // typed before the last one come after it (and after OK), and must not program them.
+    const wxDateTime shown = control->GetValue();
+    for (const TimeTrigger& t : m_triggers->GetTimeTriggers())
+        if (t.GetAction() == action && t.GetTime() == shown)
+            return;
+    m_triggers->RemoveTimeTriggerForAction(action);
+    m_triggers->AddTimeTrigger(shown, action);
+}
+
+void StartStopPanel::CommitTimes()
+{
+    ProgramTime(m_startCheck, m_start, RecordStart);
+    ProgramTime(m_stopCheck, m_stop, RecordStop);
+}
+
+void StartStopPanel::OnStartTimeChanged(wxDateEvent&)
 {
     if (!m_startCheck->GetValue())
         return;
-    m_triggers->RemoveTimeTriggerForAction(RecordStart);
-    m_triggers->AddTimeTrigger(event.GetDate(), RecordStart);
+    ProgramTime(m_startCheck, m_start, RecordStart);
     PostButtonClicked();
 }
 
-void StartStopPanel::OnStopTimeChanged(wxDateEvent& event)
+void StartStopPanel::OnStopTimeChanged(wxDateEvent&)
 {
     if (!m_stopCheck->GetValue())
         return;
-    m_triggers->RemoveTimeTriggerForAction(RecordStop);
-    m_triggers->AddTimeTrigger(event.GetDate(), RecordStop);
+    ProgramTime(m_stopCheck, m_stop, RecordStop);
     PostButtonClicked();
 }
 

@@ -27,6 +27,12 @@ public:
 
     // Start := now (whole seconds), stop := now plus one second.
     void ResetTimes();
+    // Programs the start and stop times the controls show, where their boxes are checked and
+    // the program does not hold them yet. The controls report their changes queued, so a time
+    // typed just before OK may not have been programmed when OK is pressed.
+    void CommitTimes();
+    // The start the page proposed when it was last shown: a start time meaning "at once".
+    const wxDateTime& GetProposedStart() const { return m_proposedStart; }
     // Days, hours, minutes and seconds of the four fields (an empty field counts 0).
     wxTimeSpan GetDuration() const;
     // The time source "use PC clock" is selected. Read from any thread: the acquisition
@@ -45,6 +51,8 @@ private:
     void PostToParent(const wxEvent& event);
     void PostButtonClicked();
     void EnableDurationFields(bool enable);
+    // The time the control shows becomes the action's time trigger, when `box` is checked.
+    void ProgramTime(const wxCheckBox* box, const DateTimeCtrl* control, int action);
 
     RecordingTriggerList* m_triggers;
     DateTimeCtrl* m_start = nullptr;
@@ -55,6 +63,7 @@ private:
     AutoSizeTextCtrl* m_durationFields[4] = {};
     wxRadioBox* m_timeSource = nullptr;
     wxTimeSpan m_lastDuration;
+    wxDateTime m_proposedStart;
     std::atomic<bool> m_pcClock{false};
 };
 

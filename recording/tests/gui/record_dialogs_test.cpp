@@ -13,6 +13,7 @@
 #include <wx/fileconf.h>
 #include "tests/support/WTGuiTestUtil.h"
 #include "ui/datetime/DateTimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,90 @@ TEST_F(RecordDialogs, OkValidatesAndRemoveTakesTheSelectedLine)
     dialog->Close();
     EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL);
     EXPECT_EQ(triggers.GetTriggerCount(), 1u);
+}
+
+// The date-time controls report a change queued: a time set just before OK, its report not
+// yet come, is the one programmed, and the reports that come after OK change nothing.
+TEST_F(RecordDialogs, TimeShownAtOkIsTheOneArmed)
+{
+    auto* startCtrl = Find<DateTimeCtrl>(dialog, "startdatetimectrl");
+    auto* stopCtrl = Find<DateTimeCtrl>(dialog, "stopdatetimectrl");
+    Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
+    Click(Find<wxCheckBox>(dialog, "stoptimecheck"), true);
+    test::PumpFor(20);
+    const wxDateTime start = startCtrl->GetValue() + wxTimeSpan::Hours(2);
+    const wxDateTime stop = start + wxTimeSpan::Minutes(30);
+    // As the time field does for each typed digit: the last one before OK is not yet reported.
+    startCtrl->GetTimeCtrl()->SetValue(start - wxTimeSpan::Hour(), true);
+    startCtrl->GetTimeCtrl()->SetValue(start, true);
+    stopCtrl->GetTimeCtrl()->SetValue(stop, true);
+    dialog->SetReturnCode(0);
+    Click(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK)));
+    EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+    EXPECT_EQ(WTTestHooks::RecordCount(), 0u) << "a right program closes at once";
+    auto armed = [&] {
+        std::vector<wxDateTime> times;
+        for (const TimeTrigger& t : triggers.GetTimeTriggers())
+            times.push_back(t.GetTime());
+        return times;
+    };
+    EXPECT_EQ(armed(), (std::vector<wxDateTime>{start, stop}));
+    test::PumpFor(20);
+    EXPECT_EQ(armed(), (std::vector<wxDateTime>{start, stop})) << "the late reports programmed an older time";
+    EXPECT_EQ(Listed().size(), 2u);
+}
+
+TEST_F(RecordDialogs, StopBeforeStartIsRefusedAndPastTimesAreTold)
+{
+    auto* startCtrl = Find<DateTimeCtrl>(dialog, "startdatetimectrl");
+    auto* stopCtrl = Find<DateTimeCtrl>(dialog, "stopdatetimectrl");
+    auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+    Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
+    Click(Find<wxCheckBox>(dialog, "stoptimecheck"), true);
+    const wxDateTime start = startCtrl->GetValue() + wxTimeSpan::Hours(2);
+    ASSERT_EQ(startCtrl->SetValue(start), 0);
+    ASSERT_EQ(stopCtrl->SetValue(start - wxTimeSpan::Minutes(4)), 0);
+    test::PumpFor(20);
+
+    // A stop before its start, and one at the start itself, keep the dialog open.
+    for (const wxDateTime& stop : {start - wxTimeSpan::Minutes(4), start}) {
+        ASSERT_EQ(stopCtrl->SetValue(stop), 0);
+        dialog->SetReturnCode(0);
+        Click(ok);
+        auto records = WTTestHooks::TakeRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].message, "The stop time " + stop.Format("%Y-%m-%d %H:%M:%S") +
+                                          " does not lie after the start time " +
+                                          start.Format("%Y-%m-%d %H:%M:%S") +
+                                          ".\nPlease correct the start or the stop time.");
+        EXPECT_EQ(records[0].caption, "Program recording");
+        EXPECT_EQ(records[0].style & (wxYES_NO | wxOK), wxOK) << "no way on but to correct it";
+        EXPECT_NE(dialog->GetReturnCode(), wxID_OK);
+        EXPECT_EQ(triggers.GetTimeTriggers().size(), 2u) << "nothing lost";
+    }
+    ASSERT_EQ(stopCtrl->SetValue(start + wxTimeSpan::Second()), 0);
+    Click(ok);
+    EXPECT_EQ(WTTestHooks::RecordCount(), 0u);
+    EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+
+    // Times that passed already (here a project's) are told with the question.
+    dialog->Show();
+    Click(Find<wxCheckBox>(dialog, "starttimecheck"), false);
+    Click(Find<wxCheckBox>(dialog, "stoptimecheck"), false);
+    const wxDateTime past = wxDateTime::Now() - wxTimeSpan::Hours(3);
+    triggers.AddTimeTrigger(past, RecordStart);
+    triggers.AddTimeTrigger(past + wxTimeSpan::Hour(), RecordStop);
+    dialog->SetReturnCode(0);
+    WTTestHooks::QueueAnswer(wxNO);
+    Click(ok);
+    auto records = WTTestHooks::TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "The start time " + past.Format("%Y-%m-%d %H:%M:%S") +
+                                      " has already passed: the recording starts at once.\nThe stop time " +
+                                      (past + wxTimeSpan::Hour()).Format("%Y-%m-%d %H:%M:%S") +
+                                      " has already passed.\n\nDo you really want to continue?\n");
+    EXPECT_NE(dialog->GetReturnCode(), wxID_OK) << "No keeps the dialog open";
+    EXPECT_EQ(triggers.GetTimeTriggers().size(), 2u);
 }
 
 TEST_F(RecordDialogs, ShowingReArmsTheProgram)
