@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -69,26 +70,28 @@ inline std::string Prefix()
 class Writer
 {
 public:
-    ~Writer() { Stop(); }
+    // The block and its names go under the prefix they were made with: the block names its
+    // objects when it removes them, and by then this process's own prefix is back.
+    ~Writer()
+    {
+        Stop();
+        const OwnPrefix scope;
+        m_shm.reset();
+    }
 
     // Creates the block and `readers` pairs; FirstPair() is then the number the first
     // reader opens.
     bool Create(int readers, int values)
     {
-        const char* own = std::getenv("WATTORA_IPC_PREFIX");
-        const std::string saved = own ? own : "";
-        ::setenv("WATTORA_IPC_PREFIX", Prefix().c_str(), 1);
+        const OwnPrefix scope;
         m_values = values;
         m_readers = readers;
-        const bool ok = m_shm.Create() && m_shm.InitBlocks(values) && (m_first = m_shm.CreateSemaphores(readers)) >= 0;
-        if (own)
-            ::setenv("WATTORA_IPC_PREFIX", saved.c_str(), 1);
-        else
-            ::unsetenv("WATTORA_IPC_PREFIX");
+        ovk::wxSHM& shm = *m_shm;
+        const bool ok = shm.Create() && shm.InitBlocks(values) && (m_first = shm.CreateSemaphores(readers)) >= 0;
         if (!ok)
-            std::fprintf(stderr, "bare frame writer: %s\n", m_shm.GetLastError().c_str());
+            std::fprintf(stderr, "bare frame writer: %s\n", shm.GetLastError().c_str());
         // A reader not yet started must not hold the others up for a second.
-        m_shm.SetConsumedTimeout(50);
+        shm.SetConsumedTimeout(50);
         return ok;
     }
     int FirstPair() const { return m_first; }
@@ -106,10 +109,10 @@ public:
             while (!m_stop) {
                 fill(m_stamp.load(), v);
                 for (int i = 0; i < m_readers; ++i)
-                    m_shm.WaitConsumed(i);
-                m_shm.WriteCycle(m_stamp++, v);
+                    m_shm->WaitConsumed(i);
+                m_shm->WriteCycle(m_stamp++, v);
                 for (int i = 0; i < m_readers; ++i)
-                    m_shm.SignalReady(i);
+                    m_shm->SignalReady(i);
                 next += std::chrono::milliseconds(1);
                 std::this_thread::sleep_until(next);
             }
@@ -126,7 +129,33 @@ public:
     long Cycles() const { return long(m_stamp); }
 
 private:
-    ovk::wxSHM m_shm{true};
+    // The bare frames' prefix while it lives, this process's own again when it ends.
+    class OwnPrefix
+    {
+    public:
+        OwnPrefix()
+        {
+            const char* own = std::getenv("WATTORA_IPC_PREFIX");
+            m_had = own != nullptr;
+            m_saved = own ? own : "";
+            ::setenv("WATTORA_IPC_PREFIX", Prefix().c_str(), 1);
+        }
+        ~OwnPrefix()
+        {
+            if (m_had)
+                ::setenv("WATTORA_IPC_PREFIX", m_saved.c_str(), 1);
+            else
+                ::unsetenv("WATTORA_IPC_PREFIX");
+        }
+        OwnPrefix(const OwnPrefix&) = delete;
+        OwnPrefix& operator=(const OwnPrefix&) = delete;
+
+    private:
+        bool m_had = false;
+        std::string m_saved;
+    };
+
+    std::unique_ptr<ovk::wxSHM> m_shm = std::make_unique<ovk::wxSHM>(true);
     int m_values = 0, m_readers = 0, m_first = -1;
     std::atomic<bool> m_stop{true};
     std::atomic<int64_t> m_stamp{0};
