@@ -4,6 +4,7 @@
 #include "scripteditor/EditorSettings.h"
 #include "scripteditor/gui/KmxsedHelpController.h"
 #include "scripteditor/gui/MyStyledTextCtrl.h"
+#include "scripteditor/gui/ScriptColours.h"
 #include "scripteditor/ScriptText.h"
 #include "scripteditor/ScriptTokenizer.h"
 #include "appbase/modal/WTModal.h"
@@ -35,19 +36,6 @@ const wxCSConv& Latin1()
 {
     static const wxCSConv conv(wxFONTENCODING_ISO8859_1);
     return conv;
-}
-
-// The styles name only their text colours: both controls get their own light paper and
-// margin, so that a dark theme never puts theme-coloured text on them.
-void SetPaper(wxStyledTextCtrl* control)
-{
-    control->StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour(0, 0, 0));
-    control->StyleSetBackground(wxSTC_STYLE_DEFAULT, wxColour(255, 255, 255));
-    control->StyleClearAll();
-    control->StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour(64, 64, 64));
-    control->StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour(228, 228, 228));
-    control->SetCaretForeground(wxColour(0, 0, 0));
-    control->SetSelBackground(true, wxColour(192, 208, 236));
 }
 
 void RegisterArchiveReading()
@@ -221,30 +209,21 @@ void ScriptEditorFrame::BuildControls()
     wxStatusBar* status = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
     (void)status;
 
-    static const char* const scriptStyles[] = {
-        "fore:#808080,bold,face:Arial,size:12", "fore:#007f00,bold,face:Arial,size:12",
-        "fore:#148989,bold,face:Arial,size:12", "fore:#404040,bold,face:Arial,size:12",
-        "fore:#ff8501,bold,face:Arial,size:12", "fore:#00007f,bold,face:Arial,size:12",
-        "fore:#000000,bold,face:Arial,size:12", "fore:#a020f0,bold,face:Arial,size:12",
-        "fore:#b8860b,bold,face:Arial,size:12", "fore:#d40040,bold,face:Arial,size:12"};
-    SetPaper(m_script);
-    SetPaper(m_state);
+    ApplyScriptColours(*m_script, *m_state);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        ApplyScriptColours(*m_script, *m_state);
+        event.Skip();
+    });
     m_script->SetLexer(wxSTC_LEX_CONTAINER);
-    for (int i = 0; i < 10; ++i)
-        m_script->StyleSetSpec(i, scriptStyles[i]);
-    m_script->StyleSetUnderline(kScriptStyleCommand, true);
     m_script->SetEOLMode(wxSTC_EOL_CRLF);
     m_script->SetTabWidth(1);
     m_script->SetUseHorizontalScrollBar(false);
     m_script->SetMarginType(1, wxSTC_MARGIN_NUMBER);
     m_script->SetMarginWidth(1, 20);
     m_script->EmptyUndoBuffer();
-    m_script->CallTipSetBackground(wxColour(253, 253, 166));
 
     m_state->SetMarginWidth(1, 20);
     m_state->SetLexer(wxSTC_LEX_CONTAINER);
-    m_state->StyleSetSpec(kStateStyleText, "fore:#007f00,bold,face:Arial,size:12");
-    m_state->StyleSetSpec(kStateStyleError, "fore:#ff0000,bold,face:Arial,size:12");
     m_state->SetReadOnly(true);
     m_state->SetUseHorizontalScrollBar(false);
 
