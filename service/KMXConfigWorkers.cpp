@@ -53,7 +53,7 @@ void SplitRepeatedSettings(const KMXConfigValueArray& kept, wxArrayString& refus
     refused = others;
 }
 
-bool IsPlainSettingValue(const KMXConfigValue& value)
+wxString PlainValueFault(const KMXConfigValue& value)
 {
     // The parts of a setting of several forms are separated by ";" as the instrument's own
     // answer has them. A part is a number or word, or one text in quotes as the instrument
@@ -63,13 +63,16 @@ bool IsPlainSettingValue(const KMXConfigValue& value)
     wxArrayString parts(1, &wxEmptyString);
     bool quoted = false;
     for (wxUniChar c : value.GetValue()) {
+        // A line feed ends the instrument's command line: what follows it is a command.
+        if (c == '\n')
+            return _("its value holds a line feed");
         if (c < 0x20 || c == 0x7f)
-            return false;
+            return _("its value holds a control character");
         if (c == '"')
             quoted = !quoted;
         if (c == ';' && !quoted) {
             if (!severalForms)
-                return false;
+                return _("its value holds a \";\" outside quotes");
             parts.Add(wxString());
             continue;
         }
@@ -78,40 +81,132 @@ bool IsPlainSettingValue(const KMXConfigValue& value)
     for (const wxString& part : parts) {
         if (part.StartsWith("\"")) {
             if (part.length() < 2 || !part.EndsWith("\"") || part.Mid(1, part.length() - 2).Contains("\""))
-                return false;
-        } else if (part.Contains("\"") || part.Contains("*")) {
-            return false;
+                return _("its value holds a stray quote");
+        } else if (part.Contains("\"")) {
+            return _("its value holds a stray quote");
+        } else if (part.Contains("*")) {
+            return _("its value holds a \"*\", which starts an instrument command");
         }
     }
-    return true;
+    return wxString();
 }
 
-void KeepPlainValues(KMXConfigDevice& device, wxArrayString& refused)
+bool IsPlainSettingValue(const KMXConfigValue& value)
+{
+    return PlainValueFault(value).empty();
+}
+
+void KeepPlainValues(KMXConfigDevice& device, wxArrayString& refused, wxArrayString& faults)
 {
     const KMXConfigValueArray& values = device.GetConfigValues().GetValues();
     KMXConfigValueArray plain;
     for (size_t i = 0; i < values.GetCount(); ++i) {
-        if (IsPlainSettingValue(values[i]))
+        const wxString fault = PlainValueFault(values[i]);
+        if (fault.empty()) {
             plain.Add(values[i]);
-        else
+        } else {
             refused.Add(values[i].GetName());
+            faults.Add(fault);
+        }
     }
     if (!refused.IsEmpty())
         device.GetConfigValues().SetValues(plain);
 }
 
+namespace {
+
+// A name or a reason from a file or the instrument can be as long as the file: each is shown
+// up to a line's worth.
+wxString Shortened(const wxString& text, size_t chars)
+{
+    return text.length() > chars ? text.Left(chars) + "..." : text;
+}
+
+} // namespace
+
 wxString JoinSettingNames(const wxArrayString& names, size_t shown)
 {
+    return JoinSettingNames(names, wxArrayString(), shown);
+}
+
+wxString JoinSettingNames(const wxArrayString& names, const wxArrayString& reasons, size_t shown)
+{
     wxString text;
-    // A name from a file can be as long as the file: each is shown up to a line's worth.
     constexpr size_t kNameChars = 40;
+    constexpr size_t kReasonChars = 80;
     for (size_t i = 0; i < names.GetCount() && i < shown; ++i) {
         if (i > 0)
             text += ", ";
-        text += names[i].length() > kNameChars ? names[i].Left(kNameChars) + "..." : names[i];
+        text += Shortened(names[i], kNameChars);
+        if (i < reasons.GetCount() && !reasons[i].empty()) {
+            wxString reason = reasons[i];
+            reason.Trim(false).Trim(true);
+            // A reason that is a sentence of its own loses its full stop inside the brackets.
+            if (reason.EndsWith("."))
+                reason.RemoveLast();
+            reason.Replace("\n", " ");
+            text += " (" + Shortened(reason, kReasonChars) + ")";
+        }
     }
     if (names.GetCount() > shown)
         text += " " + wxString::Format(_("and %u more"), static_cast<unsigned>(names.GetCount() - shown));
+    return text;
+}
+
+void KMXUploadRows::Add(const std::vector<KMXConfigDevice::SettingOutcome>& outcomes)
+{
+    for (const KMXConfigDevice::SettingOutcome& o : outcomes) {
+        switch (o.kind) {
+        case KMXConfigDevice::SettingOutcome::kTaken:
+            taken.Add(o.name);
+            break;
+        case KMXConfigDevice::SettingOutcome::kNotSent:
+            notSent.Add(o.name);
+            notSentReasons.Add(o.reason);
+            break;
+        case KMXConfigDevice::SettingOutcome::kNotTaken:
+            notTaken.Add(o.name);
+            notTakenErrors.Add(o.reason);
+            break;
+        }
+    }
+}
+
+wxString KMXUploadRows::Summary() const
+{
+    // A setting of three rows has two repeats but is one setting.
+    wxArrayString repeats;
+    for (const wxString& name : repeated) {
+        bool seen = false;
+        for (const wxString& had : repeats)
+            seen = seen || had.CmpNoCase(name) == 0;
+        if (!seen)
+            repeats.Add(name);
+    }
+    wxString text = _("Upload finished.");
+    if (notTaken.IsEmpty() && notSent.IsEmpty() && foreign.IsEmpty() && repeats.IsEmpty())
+        return text;
+    const auto count = [](const wxArrayString& names) { return static_cast<unsigned>(names.GetCount()); };
+    const auto add = [&](const wxString& format, const wxArrayString& names, const wxArrayString& reasons) {
+        if (!names.IsEmpty())
+            text += "\n" + wxString::Format(format, count(names), JoinSettingNames(names, reasons));
+    };
+    const wxArrayString none;
+    add(wxPLURAL("%u setting was taken by the instrument: %s.", "%u settings were taken by the instrument: %s.",
+                 count(taken)),
+        taken, none);
+    add(wxPLURAL("%u setting was not taken by the instrument: %s.",
+                 "%u settings were not taken by the instrument: %s.", count(notTaken)),
+        notTaken, notTakenErrors);
+    add(wxPLURAL("%u setting was not sent: %s.", "%u settings were not sent: %s.", count(notSent)), notSent,
+        notSentReasons);
+    add(wxPLURAL("%u row of the file is no setting of this instrument and was not sent: %s.",
+                 "%u rows of the file are no settings of this instrument and were not sent: %s.", count(foreign)),
+        foreign, none);
+    add(wxPLURAL("%u setting has more than one row in the file; the rows after its first were not sent: %s.",
+                 "%u settings have more than one row in the file; the rows after their first were not sent: %s.",
+                 count(repeats)),
+        repeats, none);
     return text;
 }
 
@@ -207,52 +302,44 @@ int KMXLoadThread::Entry(int)
         Exit(-1, _("Error reading configuration from file."));
     // Refused before the instrument hears anything: a file row is a command head, and only
     // the settings a download would have stored may be sent.
-    wxArrayString foreign, repeated, unsafe;
-    KeepInstrumentSettings(device, Core().GetCatalogue(), foreign);
-    SplitRepeatedSettings(device.GetConfigValues().GetValues(), foreign, repeated);
-    KeepPlainValues(device, unsafe);
-    if (!foreign.IsEmpty())
+    KMXUploadRows rows;
+    KeepInstrumentSettings(device, Core().GetCatalogue(), rows.foreign);
+    SplitRepeatedSettings(device.GetConfigValues().GetValues(), rows.foreign, rows.repeated);
+    KeepPlainValues(device, rows.notSent, rows.notSentReasons);
+    if (!rows.foreign.IsEmpty())
         GetPoster()->PostMessage(
             -1, _("These rows of the file are no settings of this instrument and are not sent") + ": " +
-                    JoinSettingNames(foreign),
+                    JoinSettingNames(rows.foreign),
             0, 0);
-    if (!repeated.IsEmpty())
+    if (!rows.repeated.IsEmpty())
         GetPoster()->PostMessage(
-            -1, _("These settings have more than one row in the file; only the first is sent") + ": " +
-                    JoinSettingNames(repeated),
+            -1, _("These settings have more than one row in the file; the rows after the first are not sent") +
+                    ": " + JoinSettingNames(rows.repeated),
             0, 0);
-    if (!unsafe.IsEmpty())
+    if (!rows.notSent.IsEmpty())
         GetPoster()->PostMessage(-1,
-                                 _("The values of these settings hold a stray quote, a \";\" or an instrument command "
-                                   "and are not sent") +
-                                     ": " + JoinSettingNames(unsafe),
+                                 _("These settings are not sent, since their values could carry a command of "
+                                   "their own") +
+                                     ": " + JoinSettingNames(rows.notSent, rows.notSentReasons),
                                  0, 0);
-    for (const wxString& name : repeated)
-        foreign.Add(name);
-    for (const wxString& name : unsafe)
-        foreign.Add(name);
     StopCheck();
     wxArrayString removed;
     if (!FilterByFirmware(removed))
         Exit(-1, _("The instrument did not send its list of commands."));
-    for (const wxString& name : removed)
+    for (const wxString& name : removed) {
         GetPoster()->PostMessage(
             -1, _("The following command is not compatible with your firmware and is therefore ignored") + ": " + name,
             0, 0);
+        rows.notSent.Add(name);
+        rows.notSentReasons.Add(_("the instrument's firmware does not list it"));
+    }
     StopCheck();
     const int result = device.UploadConfig(GetPoster()->GetTarget(), [this] { return StopRequested(); });
     StopCheck();
     if (result < 0)
         Exit(-1, _("Error uploading configuration."));
-    wxArrayString missed = foreign;
-    for (const wxString& name : removed)
-        missed.Add(name);
-    for (const wxString& name : device.GetFailedSettings())
-        missed.Add(name);
-    if (!missed.IsEmpty())
-        Exit(100, wxString::Format(_("Upload finished; %u settings of the file were not taken by the instrument: %s."),
-                                   static_cast<unsigned>(missed.GetCount()), JoinSettingNames(missed)));
-    Exit(100, _("Upload finished."));
+    rows.Add(device.GetUploadOutcomes());
+    Exit(100, rows.Summary());
 }
 
 KMXConnectThread::KMXConnectThread(KMXConfigCore& core, wxEvtHandler* target) : KMXConfigWorker(core, target) {}

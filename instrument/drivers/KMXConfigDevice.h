@@ -73,6 +73,21 @@ public:
     // keeps. A longer value from a file or a project is refused, not sent for minutes.
     static constexpr size_t kMaxSettingLineChars = 511;
     const wxArrayString& GetFailedSettings() const { return m_failedSettings; }
+    // What became of each value the last upload looked at (the identity, the clock and
+    // read-only values aside), in the order it was settled.
+    struct SettingOutcome
+    {
+        enum Kind
+        {
+            kTaken,    // completed with an empty error list
+            kNotSent,  // refused before sending; reason says why
+            kNotTaken  // sent, and refused by the instrument or not completed; reason its errors
+        };
+        Kind kind;
+        wxString name;
+        wxString reason;
+    };
+    const std::vector<SettingOutcome>& GetUploadOutcomes() const { return m_uploadOutcomes; }
 
     // Channel and wiring layout. Channel numbers are the instrument's: 1..8 physical,
     // 9..14 calculated, 15..18 the sums of the wiring groups.
@@ -101,6 +116,7 @@ private:
     KMXConfigValueList m_values;
     wxArrayString m_optionNames;
     wxArrayString m_failedSettings;
+    std::vector<SettingOutcome> m_uploadOutcomes;
 };
 
 } // namespace ovk

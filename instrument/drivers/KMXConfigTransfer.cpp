@@ -28,6 +28,16 @@ wxString TransferError(const wxString& name, const wxString& answer)
            wxString::Format(_("The command %s has caused the following error:"), name) + "\n" + answer;
 }
 
+// Why a setting the instrument heard was not taken when no completion answer came.
+wxString NoCompletion(const wxString& errors)
+{
+    wxString trimmed = errors;
+    trimmed.Trim(false).Trim(true);
+    if (trimmed.empty())
+        return _("no completion answer");
+    return _("no completion answer") + "; " + trimmed;
+}
+
 // The error list's first entry is its code; "0" (0,"No error") means the list was empty.
 bool NoErrors(const wxString& errors)
 {
@@ -97,6 +107,7 @@ int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
 int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
 {
     m_failedSettings.Clear();
+    m_uploadOutcomes.clear();
     if (!IsOpen())
         return kTransferNotOpen;
     OVKEventPoster poster(target, false);
@@ -144,6 +155,8 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
                 report += "\n" + why;
             poster.PostMessage(-1, report, 0, 0);
             m_failedSettings.Add(value.GetName());
+            m_uploadOutcomes.push_back({SettingOutcome::kNotSent, value.GetName(),
+                                        why.empty() ? _("its name is no command of the instrument") : why});
             continue;
         }
         wxString errors;
@@ -151,8 +164,11 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         if (sent == kSettingNoCompletion) {
             poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
             m_failedSettings.Add(value.GetName());
+            m_uploadOutcomes.push_back({SettingOutcome::kNotTaken, value.GetName(), NoCompletion(errors)});
         } else if (sent == kSettingRefused) {
             again.push_back({i, line});
+        } else {
+            m_uploadOutcomes.push_back({SettingOutcome::kTaken, value.GetName(), wxString()});
         }
     }
     for (const Refused& refused : again) {
@@ -161,8 +177,10 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         const KMXConfigValue& value = values[refused.index];
         wxString errors;
         const int sent = SendSetting(refused.line, errors);
-        if (sent == kSettingTaken)
+        if (sent == kSettingTaken) {
+            m_uploadOutcomes.push_back({SettingOutcome::kTaken, value.GetName(), wxString()});
             continue;
+        }
         if (sent == kSettingNoCompletion)
             poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
         else
@@ -171,6 +189,8 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
                                      value.GetValue(), errors),
                 0, 0);
         m_failedSettings.Add(value.GetName());
+        m_uploadOutcomes.push_back(
+            {SettingOutcome::kNotTaken, value.GetName(), sent == kSettingNoCompletion ? NoCompletion(errors) : errors});
     }
     GoToLocal();
     return kTransferDone;

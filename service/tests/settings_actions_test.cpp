@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -161,10 +163,16 @@ TEST_F(Actions, LoadingReportsWhatTheInstrumentDidNotTake)
     ASSERT_EQ(messages.size(), 5u);
     // A second row of one setting is no row a download writes: refused, and called what it is.
     EXPECT_EQ(messages[1], "-1 These rows of the file are no settings of this instrument and are not sent: GONE");
-    EXPECT_EQ(messages[2], "-1 These settings have more than one row in the file; only the first is sent: AVER");
+    EXPECT_EQ(messages[2],
+              "-1 These settings have more than one row in the file; the rows after the first are not sent: AVER");
     EXPECT_EQ(messages[3].rfind("-1 The instrument refused the setting UNIT", 0), 0u) << messages[3];
-    EXPECT_EQ(messages[4],
-              "100 Upload finished; 3 settings of the file were not taken by the instrument: GONE, AVER, UNIT.");
+    // The first row of AVER was taken: the summary says so, and not that AVER was not taken.
+    EXPECT_EQ(messages[4], "100 Upload finished.\n"
+                           "1 setting was taken by the instrument: AVER.\n"
+                           "1 setting was not taken by the instrument: UNIT (-221,\"Settings conflict\").\n"
+                           "1 row of the file is no setting of this instrument and was not sent: GONE.\n"
+                           "1 setting has more than one row in the file; the rows after its first were not sent: "
+                           "AVER.");
     EXPECT_EQ(core->GetSetting("AVER"), "7");
     EXPECT_EQ(core->GetReceived().find("*RST"), std::string::npos);
     EXPECT_EQ(core->GetReceived().find("GONE"), std::string::npos);
@@ -189,12 +197,14 @@ TEST_F(Actions, RowsThatAreNoSettingsAndOverlongValuesAreRefusedBeforeAnyTraffic
          {KMXConfigValue("*RST", "0", 0, 0, false, 0, ""), KMXConfigValue("SHEAD", "0", 0, 0, false, 0, "1"),
           KMXConfigValue("AVER", "0", 0, 0, false, 1, "9"), KMXConfigValue("FLTR", "0", 0, 0, false, 2, "1"),
           KMXConfigValue("*idn", "0", 0, 0, false, 3, "x")},
-         "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, SHEAD, FLTR, *idn.",
+         "100 Upload finished.\n1 setting was taken by the instrument: AVER.\n4 rows of the file are no settings of "
+         "this instrument and were not sent: *RST, SHEAD, FLTR, *idn.",
          {"*RST", "SHEAD 1", "FLTR", "*idn"},
          "0"},
         {"a value of 5 MB",
          {KMXConfigValue("AVER", "0", 0, 0, false, 1, wxString(huge)), KMXConfigValue("UNIT", "0", 0, 0, false, 2, "W")},
-         "100 Upload finished; 1 settings of the file were not taken by the instrument: AVER.",
+         "100 Upload finished.\n1 setting was taken by the instrument: UNIT.\n1 setting was not sent: AVER (The "
+         "value is longer than the instrument's command line of 511 characters).",
          {"AVER"},
          "W"},
         {"the longest value the line takes",
@@ -428,6 +438,52 @@ TEST_F(InstrumentActions, AFileSavedFromTheInstrumentRestoresEverySetting)
     ::unlink(again.c_str());
 }
 
+// The end of an upload names each row of the file for what became of it, and says only what
+// happened: the download after it holds what the summary calls taken.
+TEST_F(InstrumentActions, TheSummaryNamesEachRowForWhatBecameOfIt)
+{
+    core->ChangeOnPanel("AVER", "2");
+    core->ChangeOnPanel("CYCL", "1");
+    core->ChangeOnPanel("TRGL", "0.5");
+    core->ChangeOnPanel("CEST", "\"old\"");
+    core->ChangeOnPanel("SYNC", "0");
+    core->RefuseSetting("TRGL");
+    KMXConfigValueArray values;
+    values.Add(KMXConfigValue("*IDN", "0;1;2;3;4", 0, 0, true, 0, "OVK,KMX8,12345,4.066"));
+    values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "16"));
+    values.Add(KMXConfigValue("CYCL", "0;1;2;3;4", 0, 0, false, 4, "0.25"));
+    values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "3"));
+    values.Add(KMXConfigValue("CYCL", "0;1;2;3;4", 0, 0, false, 4, "2"));
+    values.Add(KMXConfigValue("AVER", "0;1;2;3;4", 0, 0, false, 4, "5"));
+    values.Add(KMXConfigValue("TRGL", "0;1;2;3;4", 0, 0, false, 4, "1.5"));
+    values.Add(KMXConfigValue("CEST", "0;1;2;3;4", 0, 0, false, 4, "\"a\nb\""));
+    values.Add(KMXConfigValue("SYNC", "0;1;2;3;4", 0, 0, false, 4, "1;*RST"));
+    values.Add(KMXConfigValue("GONE", "0;1;2;3;4", 0, 0, false, 4, "1"));
+    ASSERT_EQ(WriteConfigFile(wxString::FromUTF8(file), values), 0);
+    const auto messages = LoadFile();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "100 Upload finished.\n"
+              "2 settings were taken by the instrument: CYCL, AVER.\n"
+              "1 setting was not taken by the instrument: TRGL (-221,\"Settings conflict\").\n"
+              "2 settings were not sent: SYNC (its value holds a \";\" outside quotes), CEST (its value holds a line "
+              "feed).\n"
+              "1 row of the file is no setting of this instrument and was not sent: GONE.\n"
+              "2 settings have more than one row in the file; the rows after their first were not sent: AVER, "
+              "CYCL.");
+    const std::string heard = wttest::WithoutMarks(core->GetReceived());
+    for (const char* never : {"*RST", "GONE", "CEST", "SYNC", "AVER 3", "AVER 5", "CYCL 2"})
+        EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
+    const auto held = Save(file + ".after.kmx");
+    ::unlink((file + ".after.kmx").c_str());
+    const std::pair<const char*, const char*> after[] = {
+        {"AVER", "16"}, {"CYCL", "0.25"}, {"TRGL", "0.5"}, {"CEST", "\"old\""}, {"SYNC", "0"}};
+    for (const auto& [name, value] : after) {
+        ASSERT_TRUE(held.count(name)) << name;
+        EXPECT_EQ(held.at(name), value) << name;
+    }
+}
+
 TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSent)
 {
     // Both stand in the instrument's own list of commands, so the firmware check keeps them.
@@ -447,8 +503,9 @@ TEST_F(InstrumentActions, CommandsOfTheInstrumentInAFileAreNoSettingsAndNeverSen
                   "-1 These rows of the file are no settings of this instrument and are not sent: *RST, CONT, OPTN",
                   "-1 The setting USCA is not sent.\nThe value is longer than the instrument's command line "
                   "of 511 characters.",
-                  "100 Upload finished; 4 settings of the file were not taken by the instrument: *RST, CONT, OPTN, "
-                  "USCA."}));
+                  "100 Upload finished.\n1 setting was taken by the instrument: AVER.\n1 setting was not sent: USCA "
+                  "(The value is longer than the instrument's command line of 511 characters).\n3 rows of the file "
+                  "are no settings of this instrument and were not sent: *RST, CONT, OPTN."}));
     const std::string heard = wttest::WithoutMarks(core->GetReceived());
     EXPECT_NE(heard.find("AVER 16;*opc?\n"), std::string::npos) << heard;
     for (const char* never : {"*RST", "CONT", "OPTN ", "USCA"})
@@ -469,9 +526,11 @@ TEST_F(InstrumentActions, ValuesHidingACommandAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(LoadFile(),
               (std::vector<std::string>{
                   "2 Uploading configuration...",
-                  "-1 The values of these settings hold a stray quote, a \";\" or an instrument command and are not "
-                  "sent: FILT, CYCL",
-                  "100 Upload finished; 2 settings of the file were not taken by the instrument: FILT, CYCL."}));
+                  "-1 These settings are not sent, since their values could carry a command of their own: FILT (its "
+                  "value holds a \"*\", which starts an instrument command), CYCL (its value holds a stray quote)",
+                  "100 Upload finished.\n1 setting was taken by the instrument: AVER.\n2 settings were not sent: FILT "
+                  "(its value holds a \"*\", which starts an instrument command), CYCL (its value holds a stray "
+                  "quote)."}));
     const std::string heard = wttest::WithoutMarks(core->GetReceived());
     for (const char* never : {"*RST", "CYCL", "FILT"})
         EXPECT_EQ(heard.find(never), std::string::npos) << never << " in " << heard;
@@ -508,6 +567,65 @@ TEST(ActionNames, RefusedNamesMakeOneShortLineHoweverManyAndLongTheyAre)
     EXPECT_LT(line.length(), 300u) << line;
     EXPECT_TRUE(line.StartsWith(wxString(40, 'N') + "..., X0, X1")) << line;
     EXPECT_TRUE(line.EndsWith(" and 99981 more")) << line;
+}
+
+// One of a kind is counted as one, in English and in German, and a setting of three rows is
+// one setting with more rows; an upload of nothing but taken settings says only that it ended.
+TEST(ActionNames, TheUploadSummaryCountsInTheRightNumber)
+{
+    const auto list = [](std::initializer_list<const char*> names) {
+        wxArrayString a;
+        for (const char* n : names)
+            a.Add(n);
+        return a;
+    };
+    KMXUploadRows good;
+    good.taken = list({"AVER", "CYCL"});
+    EXPECT_EQ(good.Summary(), "Upload finished.");
+
+    KMXUploadRows one;
+    one.taken = list({"AVER"});
+    one.notTaken = list({"UNIT"});
+    one.notTakenErrors = list({"-221,\"Settings conflict\""});
+    one.notSent = list({"CEST"});
+    one.notSentReasons.Add(PlainValueFault(KMXConfigValue("CEST", "0", 0, 0, false, 0, "\"a\nb\"")));
+    one.foreign = list({"GONE"});
+    one.repeated = list({"AVER", "aver"});
+    const wxString oneText = "Upload finished.\n"
+                             "1 setting was taken by the instrument: AVER.\n"
+                             "1 setting was not taken by the instrument: UNIT (-221,\"Settings conflict\").\n"
+                             "1 setting was not sent: CEST (its value holds a line feed).\n"
+                             "1 row of the file is no setting of this instrument and was not sent: GONE.\n"
+                             "1 setting has more than one row in the file; the rows after its first were not sent: "
+                             "AVER.";
+    EXPECT_EQ(one.Summary(), oneText);
+
+    KMXUploadRows two = one;
+    two.taken.Add("CYCL");
+    two.foreign.Add("*RST");
+    two.repeated.Add("CYCL");
+    EXPECT_EQ(two.Summary(), "Upload finished.\n"
+                             "2 settings were taken by the instrument: AVER, CYCL.\n"
+                             "1 setting was not taken by the instrument: UNIT (-221,\"Settings conflict\").\n"
+                             "1 setting was not sent: CEST (its value holds a line feed).\n"
+                             "2 rows of the file are no settings of this instrument and were not sent: GONE, *RST.\n"
+                             "2 settings have more than one row in the file; the rows after their first were not "
+                             "sent: AVER, CYCL.");
+
+    const char* app = std::getenv("WT_APP_DIR");
+    ASSERT_NE(app, nullptr);
+    wxLogNull quiet;
+    wxLocale german;
+    german.Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+    german.AddCatalogLookupPathPrefix(wxString::FromUTF8(app));
+    ASSERT_TRUE(german.AddCatalog("wattora_de"));
+    const wxString deOne = one.Summary();
+    const wxString deTwo = two.Summary();
+    EXPECT_NE(deOne.Find("1 Einstellung hat das Gerät übernommen: AVER."), wxNOT_FOUND) << deOne;
+    EXPECT_EQ(PlainValueFault(KMXConfigValue("CEST", "0", 0, 0, false, 0, "\"a\nb\"")),
+              "ihr Wert enthält einen Zeilenvorschub");
+    EXPECT_NE(deTwo.Find("2 Einstellungen hat das Gerät übernommen: AVER, CYCL."), wxNOT_FOUND) << deTwo;
+    EXPECT_NE(deTwo.Find("2 Zeilen der Datei sind keine Einstellungen dieses Geräts"), wxNOT_FOUND) << deTwo;
 }
 
 TEST(ActionNames, DefaultFileNameHoldsNoCharacterAFileNameCannot)
