@@ -158,7 +158,7 @@ void WTCtrlPluginHost::SetDialogPlugin(WTPluginConnection* plugin)
 
 void WTCtrlPluginHost::RunValueDialog()
 {
-    m_session.ReportToUser(WTInstrumentOwner::kDebug, wxString::Format("value selection for plugin %d", m_dialogPlugin));
+    m_session.ReportToUser(WTInstrumentOwner::kDebug, wxString::Format(_("value selection for plugin %d"), m_dialogPlugin));
     if (WTCtrlValueDialog* dialogs = m_frame.GetValueDialogs())
         dialogs->Run();
 }

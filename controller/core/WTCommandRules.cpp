@@ -134,7 +134,7 @@ wxString WTCommandRules::WhyRefused(int id, const WTCommandState& state)
                                (waitsForPlugin && !measuringAllows(state))))
         return _("No instrument connected");
     if (waitsForPlugin)
-        return _("Start a plug-in first");
+        return id == kCloseAll ? _("No plug-in open") : _("Start a plug-in first");
     // Start and Stop are refused where the run already is what a click would make it.
     WTCommandState toggled = state;
     toggled.flags ^= M::kPaused;

@@ -72,7 +72,7 @@ public:
     static bool IsKnown(int id);
     // Why the rule refuses the command in this state, for its help text (translated): "No
     // instrument connected", "Not while recording", "Close all plug-ins first", "Start a
-    // plug-in first" (the measuring commands while idle), or for Start and Stop that the run
+    // plug-in first" (the measuring commands while idle), "No plug-in open" (Close all then), or for Start and Stop that the run
     // already is as a click would make it; empty when it is allowed or none of these would
     // allow it.
     static wxString WhyRefused(int id, const WTCommandState& state);

@@ -2,6 +2,8 @@
 
 #include "instrument/io/GPIBLibrary.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -24,16 +26,16 @@ int KMXGPIB::Open(const wxString& board, int primaryAddress, int secondaryAddres
     }
     int index = GPIBLibrary::BoardIndex(board);
     if (index < 0) {
-        SetLastError(wxString::Format("\"%s\" is not a GPIB board name", board));
+        SetLastError(wxString::Format(_("\"%s\" is not a GPIB board name"), board));
         return -1;
     }
     if (primaryAddress < 0 || primaryAddress > 30) {
-        SetLastError(wxString::Format("GPIB primary address %d is out of range", primaryAddress));
+        SetLastError(wxString::Format(_("GPIB primary address %d is out of range"), primaryAddress));
         return -1;
     }
     int ud = gpib->ibdev(index, primaryAddress, secondaryAddress, timeoutCode, eot ? 1 : 0, eos);
     if (ud < 0 || (gpib->ThreadIbsta() & GPIBLibrary::kERR)) {
-        SetLastError(wxString::Format("Cannot open GPIB device %d on %s (error %d)", primaryAddress, board,
+        SetLastError(wxString::Format(_("Cannot open GPIB device %d on %s (error %d)"), primaryAddress, board,
                                       gpib->ThreadIberr ? gpib->ThreadIberr() : -1));
         return -1;
     }
@@ -83,7 +85,7 @@ int KMXGPIB::RawRead(char* buffer, size_t length)
         int err = gpib->ThreadIberr ? gpib->ThreadIberr() : GPIBLibrary::kEABO;
         if ((status & GPIBLibrary::kTIMO) || err == GPIBLibrary::kEABO)
             return 0;
-        SetLastError(wxString::Format("GPIB read error %d", err));
+        SetLastError(wxString::Format(_("GPIB read error %d"), err));
         return -1;
     }
     return static_cast<int>(count);
@@ -103,7 +105,7 @@ int KMXGPIB::RawWrite(const char* buffer, size_t length, int timeoutMs)
         long count = std::clamp<long>(gpib->ThreadIbcntl(), 0, static_cast<long>(length - done));
         done += static_cast<size_t>(count);
         if ((status & GPIBLibrary::kERR) && !(status & GPIBLibrary::kTIMO)) {
-            SetLastError("GPIB write error");
+            SetLastError(_("GPIB write error"));
             return done ? static_cast<int>(done) : -1;
         }
         const auto now = Clock::now();

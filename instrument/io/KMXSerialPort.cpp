@@ -3,6 +3,8 @@
 #include <libserialport.h>
 #include <wx/arrstr.h>
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -46,8 +48,8 @@ wxString PermissionHint(const wxString& device)
         if (struct group* g = ::getgrgid(st.st_gid))
             group = wxString::FromUTF8(g->gr_name);
     }
-    return wxString::Format("No permission to open %s. Add your user to the group \"%s\" that owns "
-                            "the port (for example: sudo usermod -aG %s $USER) and log in again.",
+    return wxString::Format(_("No permission to open %s. Add your user to the group \"%s\" that owns "
+                              "the port (for example: sudo usermod -aG %s $USER) and log in again."),
                             device, group, group);
 }
 
@@ -72,27 +74,27 @@ int KMXSerialPort::Open(const wxString& device)
         int err = errno;
         SetLastError(err == EACCES || err == EPERM
                          ? PermissionHint(device)
-                         : wxString::Format("Cannot open %s: %s", device, Errno(err)));
+                         : wxString::Format(_("Cannot open %s: %s"), device, Errno(err)));
         return -1;
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        SetLastError(wxString::Format("%s is not a serial port", device));
+        SetLastError(wxString::Format(_("%s is not a serial port"), device));
         return -1;
     }
     if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
         SetLastError(err == EWOULDBLOCK || err == EBUSY
-                         ? wxString::Format("%s is in use by another program", device)
-                         : wxString::Format("Cannot lock %s: %s", device, Errno(err)));
+                         ? wxString::Format(_("%s is in use by another program"), device)
+                         : wxString::Format(_("Cannot lock %s: %s"), device, Errno(err)));
         return -1;
     }
     struct termios tio;
     if (::tcgetattr(fd, &tio) != 0) {
         int err = errno;
         ::close(fd);
-        SetLastError(wxString::Format("Cannot configure %s: %s", device, Errno(err)));
+        SetLastError(wxString::Format(_("Cannot configure %s: %s"), device, Errno(err)));
         return -1;
     }
     ::cfmakeraw(&tio);
@@ -104,7 +106,7 @@ int KMXSerialPort::Open(const wxString& device)
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
         int err = errno;
         ::close(fd);
-        SetLastError(wxString::Format("Cannot configure %s: %s", device, Errno(err)));
+        SetLastError(wxString::Format(_("Cannot configure %s: %s"), device, Errno(err)));
         return -1;
     }
     m_fd = fd;
@@ -131,13 +133,14 @@ int KMXSerialPort::SetBaudRate(long rate)
     auto it = std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
                            [rate](const BaudEntry& e) { return e.rate == rate; });
     if (it == std::end(kBaudRates)) {
-        SetLastError(wxString::Format("Baud rate %ld is not supported", rate));
+        SetLastError(wxString::Format(_("Baud rate %ld is not supported"), rate));
         return -1;
     }
     struct termios tio;
     if (::tcgetattr(m_fd, &tio) != 0 || ::cfsetispeed(&tio, it->code) != 0 ||
         ::cfsetospeed(&tio, it->code) != 0 || ::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
-        SetLastError(wxString::Format("Cannot set baud rate %ld: %s", rate, Errno(errno)));
+        const int err = errno; // before the catalogue is asked
+        SetLastError(wxString::Format(_("Cannot set baud rate %ld: %s"), rate, Errno(err)));
         return -1;
     }
     return 0;
@@ -161,7 +164,7 @@ bool KMXSerialPort::HungUp()
     struct pollfd p = {m_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return false;
-    SetLastError(wxString::Format("The line %s hung up: the instrument or its adapter is gone", m_device));
+    SetLastError(wxString::Format(_("The line %s hung up: the instrument or its adapter is gone"), m_device));
     return true;
 }
 
@@ -178,7 +181,7 @@ int KMXSerialPort::RawRead(char* buffer, size_t length)
         return HungUp() ? -1 : 0;
     const int err = errno;
     if (!HungUp())
-        SetLastError(wxString::Format("Read error on %s: %s", m_device, Errno(err)));
+        SetLastError(wxString::Format(_("Read error on %s: %s"), m_device, Errno(err)));
     return -1;
 }
 
@@ -197,7 +200,7 @@ int KMXSerialPort::RawWrite(const char* buffer, size_t length, int timeoutMs)
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             const int err = errno;
             if (!HungUp())
-                SetLastError(wxString::Format("Write error on %s: %s", m_device, Errno(err)));
+                SetLastError(wxString::Format(_("Write error on %s: %s"), m_device, Errno(err)));
             return done ? static_cast<int>(done) : -1;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -41,7 +41,7 @@ wxString Identification(const DeviceData& device, const KMXPageTheme& theme)
     wxString where;
     switch (device.GetInterfaceType()) {
     case KMX_IF_SERIAL:
-        where = HtmlEscape(device.GetPort()) + ", " + wxString::Format("%ld", device.GetParameter()) + " baud";
+        where = HtmlEscape(device.GetPort()) + ", " + wxString::Format(_("%ld baud"), device.GetParameter());
         break;
     case KMX_IF_GPIB:
     case KMX_IF_GPIB_BUFFERED:

@@ -46,7 +46,7 @@ wxString KMXListBox::RowText(const DeviceData& device, const wxString& archivePa
     wxString where;
     switch (device.GetInterfaceType()) {
     case KMX_IF_SERIAL:
-        where = ", " + HtmlEscape(device.GetPort()) + ", " + wxString::Format("%ld", device.GetParameter()) + " baud";
+        where = ", " + HtmlEscape(device.GetPort()) + ", " + wxString::Format(_("%ld baud"), device.GetParameter());
         break;
     case KMX_IF_GPIB:
     case KMX_IF_GPIB_BUFFERED:

@@ -221,7 +221,7 @@ void WTClientArea::HandleLink(const wxString& link)
         QueueUpwards(GetParent() ? GetParent()->GetEventHandler() : nullptr, click);
     } else if (link.StartsWith("help://")) {
         // The controller has no help pages yet; the link is taken, not followed.
-        WTLog::Debug(wxString::Format("No help is available for '%s'.", link.Mid(7).Strip(wxString::both)));
+        WTLog::Debug(wxString::Format(_("No help is available for '%s'."), link.Mid(7).Strip(wxString::both)));
     }
 }
 

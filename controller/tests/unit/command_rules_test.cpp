@@ -137,6 +137,7 @@ TEST(CommandRules, ARefusedCommandSaysWhy)
         {"Stop with no plug-in open", R::kPauseAll, State(true, false, M::kConfig, M::kPaused), "Start a plug-in first"},
         {"Record with no plug-in open", R::kStartRecording, State(true, false, M::kConfig, M::kPaused),
          "Start a plug-in first"},
+        {"Close all with no plug-in open", R::kCloseAll, State(true, false, M::kConfig, M::kPaused), "No plug-in open"},
         {"interval with no plug-in open", R::kIntervalStart, State(true, false, M::kConfig, M::kPaused),
          "Start a plug-in first"},
         {"Start idle without an instrument", R::kStartAll, State(false, false, M::kConfig, M::kPaused),
