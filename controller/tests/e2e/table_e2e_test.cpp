@@ -226,7 +226,8 @@ TEST(TableE2E, NewlyStartedTableAndDisplayShowTheChosenNumberFormat)
         return colon == std::string::npos ? std::string() : text.substr(colon + 2);
     };
     const auto readout = display.AskUntil("display", "", [&](const auto& r) { return !shown(r).empty(); });
-    EXPECT_TRUE(InFormat(shown(readout), 4, "V")) << shown(readout);
+    // The display names the unit in the label only.
+    EXPECT_TRUE(InFormat(shown(readout), 4, "")) << shown(readout);
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
         table.Command(std::string("screenshot ") + dir + "/table_format_e2e.png");
         table.Ask("grid");
