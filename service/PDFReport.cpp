@@ -156,33 +156,45 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     SetFont("Times", "", 12);
     const double w = GetPageWidth() - GetLeftMargin() - GetRightMargin();
     const double half = w * 0.5;
-    const wxString rows[8][2] = {
-        {_("To"), _("From")},
-        {wxString(), _("Name") + ": " + Sender(kName)},
-        {m_service.company, _("Company") + ": " + Sender(kCompany)},
-        {m_service.street, _("Street") + ": " + Sender(kStreet)},
-        {m_service.town, _("City") + ": " + Sender(kCity)},
-        {m_service.country, _("Country") + ": " + Sender(kCountry)},
-        {m_service.phone, _("Tel") + ": " + Sender(kTel)},
-        {m_service.fax, _("Fax") + ": " + Sender(kFax)},
+    // Each "From" row: the label, then what the user typed.
+    struct Row
+    {
+        wxString to;
+        wxString label;
+        int sender;
+    };
+    const Row rows[8] = {
+        {_("To"), _("From"), -1},
+        {wxString(), _("Name"), kName},
+        {m_service.company, _("Company"), kCompany},
+        {m_service.street, _("Street"), kStreet},
+        {m_service.town, _("City"), kCity},
+        {m_service.country, _("Country"), kCountry},
+        {m_service.phone, _("Tel"), kTel},
+        {m_service.fax, _("Fax"), kFax},
     };
     // A configured address line longer than its column moves the "From" column to the right
     // rather than run into it.
     double left = half - 19;
-    for (const auto& row : rows)
-        left = std::max(left, GetStringWidth(row[0]) + 2);
-    for (const auto& row : rows) {
-        Cell(left, lineHeight, row[0]);
-        Cell(half, lineHeight, row[1]);
-        Ln(-1);
-    }
+    for (const Row& row : rows)
+        left = std::max(left, GetStringWidth(row.to) + 2);
     SetFont("Times", "U", 12);
     left = std::max(left, GetStringWidth(m_service.email) + 3);
+    SetFont("Times", "", 12);
+    for (const Row& row : rows) {
+        Cell(left, lineHeight, row.to);
+        if (row.sender < 0) {
+            Cell(half, lineHeight, row.label);
+            Ln(-1);
+        } else {
+            WriteSenderLine(row.label, Sender(row.sender), lineHeight);
+        }
+    }
+    SetFont("Times", "U", 12);
     Cell(left - 1, lineHeight, m_service.email, 0, 0, "L", false,
          "mailto:" + m_service.email + "?subject=" + _("Error%20report"));
     SetFont("Times", "", 12);
-    Cell(half, lineHeight, _("E-mail") + ": " + Sender(kEmail));
-    Ln(-1);
+    WriteSenderLine(_("E-mail"), Sender(kEmail), lineHeight);
     Ln(-1);
     Ln(-1);
 
@@ -227,6 +239,16 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     Ln(-1);
     WriteTable(cells, 4, {2, 10, 2, 10}, lineHeight);
     Ln(-1);
+}
+
+void PDFReport::WriteSenderLine(const wxString& label, const wxString& text, double lineHeight)
+{
+    // What the user typed is printed whole, however long: it wraps in the room up to the right
+    // margin, its lines beginning under its first word.
+    const wxString head = label + ": ";
+    const double indent = GetStringWidth(head);
+    Cell(indent, lineHeight, head);
+    MultiCell(GetPageWidth() - GetRightMargin() - GetX(), lineHeight, text, 0, "L");
 }
 
 void PDFReport::WriteDates(double cellWidth, double lineHeight)

@@ -93,6 +93,9 @@ public:
 
 private:
     wxString Sender(int index) const;
+    // One row of the sender's column from the current position: the label and the text,
+    // wrapped in the room up to the right margin; ends at the start of the next row.
+    void WriteSenderLine(const wxString& label, const wxString& text, double lineHeight);
     // The calibration and adjustment dates, each with a line to fill in by hand.
     void WriteDates(double cellWidth, double lineHeight);
 

@@ -45,6 +45,20 @@ const char* BaseFontName(const wxString& family, bool bold, bool italic)
     return bold ? "Times-Bold" : (italic ? "Times-Italic" : "Times-Roman");
 }
 
+// Where a run of characters without a blank (an e-mail address, a path, a serial number) that
+// is wider than its line is broken: the line is the first `fit` characters at most. Before the
+// last "@", ".", "-", "_", "/" and the like that leaves the line at least a quarter full, as
+// addresses are broken in print, so that no added or line-ending hyphen reads as part of it;
+// else after the last character that fits.
+size_t WordBreak(const std::string& text, size_t fit)
+{
+    static const std::string kBreakBefore = "@.-_/\\~#%,=&+";
+    for (size_t p = std::min(fit, text.size() - 1); p > 0 && p * 4 >= fit; --p)
+        if (kBreakBefore.find(text[p]) != std::string::npos)
+            return p;
+    return std::max<size_t>(fit, 1);
+}
+
 } // namespace
 
 struct PdfDocument::Impl
@@ -336,9 +350,8 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
                 size_t fit = 0;
                 while (fit < paragraph.size() && WidthOf(paragraph.substr(0, fit + 1)) <= room)
                     ++fit;
-                fit = std::max<size_t>(fit, 1);
                 const size_t blank = paragraph.rfind(' ', fit);
-                cut = blank != std::string::npos && blank > 0 ? blank : fit;
+                cut = blank != std::string::npos && blank > 0 ? blank : WordBreak(paragraph, fit);
             }
             std::string line = paragraph.substr(0, cut);
             size_t next = cut;
@@ -395,7 +408,7 @@ void PdfDocument::Write(double h, const wxString& text)
             else if (m_x > m_left + 1e-6)
                 cut = 0; // nothing fits behind what stands on this line: start the next one
             else
-                cut = std::max<size_t>(fit, 1);
+                cut = WordBreak(piece, fit);
         }
         const std::string line = piece.substr(0, cut);
         PageBreakIfNeeded(h);

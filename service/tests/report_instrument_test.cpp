@@ -37,6 +37,15 @@ wxString Flat(const wxString& text)
     return out;
 }
 
+wxString Unblanked(const wxString& text)
+{
+    wxString out;
+    for (wxUniChar c : text)
+        if (!(c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'))
+            out += c;
+    return out;
+}
+
 // The settings the instrument's menu pages show, by command header ("MODE", "UAM1"): the
 // label of each option of a choice by the value it sets, and "1" of a check box (its "0"
 // being unchecked).
@@ -169,6 +178,90 @@ TEST_F(Reports, TheReportOfEachModelNamesTheInstrumentsSettings)
         wxString missing;
         EXPECT_TRUE(InOrder(text, {expected.front(), expected.back()}, &missing))
             << missing.utf8_string();
+        ::unlink(pdf.c_str());
+    });
+}
+
+namespace {
+
+// n characters of words, each some 5 to 12 letters, with umlauts; ends in a marker word.
+wxString Words(size_t n, const wxString& marker)
+{
+    static const char* const kWords[] = {"Mess",     "technik", "Prüf",  "stand",  "Oberschwingung",
+                                         "Leistung", "Süd",     "Größe", "Anlage", "Werk"};
+    wxString out;
+    for (size_t i = 0; out.length() + marker.length() + 1 < n; ++i)
+        out += wxString::FromUTF8(kWords[i % 10]) +
+               wxString::FromUTF8(kWords[(i * 7 + 3) % 10]).Lower() + " ";
+    return out + marker;
+}
+
+} // namespace
+
+// The form's one-line fields take texts of any length: every typed text is in the report whole,
+// nothing reaches past the page, the sender's column wraps, and an e-mail address without a
+// blank is broken before one of its dots, at-sign or hyphens.
+TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
+{
+    const wxString email =
+        "hans-juergen.mustermann-schmidt@elektrizitaets-messgeraete-gmbh.example.com";
+    wxArrayString sender;
+    sender.Add(Words(120, "NameEnd"));
+    sender.Add(Words(200, "CompanyEnd"));
+    sender.Add(Words(95, "StreetEnd"));
+    sender.Add(Words(70, "CityEnd"));
+    sender.Add(Words(66, "CountryEnd"));
+    sender.Add(
+        "+49 (0) 221 / 123 456 789 - 1000 Zentrale, Durchwahl Service-Abteilung 4711 TelEnd");
+    sender.Add(
+        "+49 (0) 221 / 123 456 789 - 2000 Zentrale, Durchwahl Service-Abteilung 4712 FaxEnd");
+    sender.Add(email);
+    sender.Add("2026-01-02");
+    sender.Add("2026-03-04");
+    sender.Add(Words(1500, "DescriptionEnd"));
+    // One field far longer than any address: the column takes it all the same.
+    sender[2] = Words(1000, "StreetEnd");
+    const char* const labels[7] = {"Name", "Company", "Street", "City", "Country", "Tel", "Fax"};
+    EachModelAndLanguage([&](const std::string& model, const std::string& language) {
+        const std::string pdf = TempPath(model + "-" + language + "-sender.pdf");
+        ASSERT_EQ(WriteShippedReport(*device, pdf, sender, language), 0);
+
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        for (const PdfWord& w : words) {
+            EXPECT_GE(w.xMin, 10 - 0.5) << w.text;
+            EXPECT_LE(w.xMax, 210 - 10 + 0.5)
+                << "\"" << w.text << "\" on page " << w.page << " past the margin";
+        }
+        EXPECT_EQ(Overlap(words), "");
+        const wxString raw = PdfText(pdf, "-raw");
+        const wxString flat = Flat(raw);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_TRUE(flat.Contains(Flat(wxGetTranslation(labels[i]) + ": " + sender[i])))
+                << labels[i] << " is not printed whole";
+        EXPECT_TRUE(Unblanked(raw).Contains(Unblanked(wxGetTranslation("E-mail") + ": " + email)))
+            << "the e-mail address is printed whole\n"
+            << raw.utf8_string();
+        EXPECT_TRUE(flat.Contains(Flat(sender[10]))) << "the description";
+
+        // The address's lines: each one after the first starts with one of its separators.
+        const size_t at = raw.find(wxGetTranslation("E-mail") + ": hans-");
+        ASSERT_NE(at, wxString::npos) << raw.utf8_string();
+        wxArrayString lines =
+            wxSplit(raw.Mid(at + wxGetTranslation("E-mail").length() + 2), '\n', '\0');
+        wxString joined;
+        for (size_t i = 0; i < lines.size() && joined.length() < email.length(); ++i) {
+            const wxString piece = lines[i].Strip(wxString::both);
+            if (i > 0) {
+                EXPECT_TRUE(wxString("@.-").Contains(piece.Left(1)))
+                    << "broken before \"" << piece << "\"";
+            }
+            joined += piece;
+        }
+        EXPECT_EQ(joined, email);
+        EXPECT_GT(lines.size(), 1u);
+        if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
+            wxCopyFile(pdf,
+                       std::string(keep) + "/report-sender-" + model + "-" + language + ".pdf");
         ::unlink(pdf.c_str());
     });
 }

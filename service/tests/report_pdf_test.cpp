@@ -278,3 +278,45 @@ TEST(PdfReportSave, AFileThatCannotBeWrittenIsAnErrorAndLeavesNothing)
     EXPECT_FALSE(doc.GetError().empty());
     EXPECT_FALSE(wxFileExists(path));
 }
+
+TEST(PdfMultiCell, AWordWiderThanItsLineBreaksBeforeASeparatorOrWhereTheLineIsFull)
+{
+    struct Case
+    {
+        const char* text;
+        const char* breaksBefore; // every line after the first starts with one of these
+    } cases[] = {
+        {"hans-juergen.mustermann-schmidt@elektrizitaets-messgeraete-gmbh.example.com", "@.-"},
+        {"/home/messung/pruefstand_nord/2026-12-17/leistungsmessung_kanal_acht.wtr", "/_-"},
+        {"Leistungsmessgeraetekalibrierungsprotokollnummernvergabestelle", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PDFReport doc;
+        doc.AddPage();
+        doc.SetFont("Times", "", 12);
+        const double width = 45;
+        doc.MultiCell(width, 5, c.text, 0, "L");
+        doc.Close();
+        const std::string path = TempPath("word.pdf");
+        ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+        const wxArrayString lines = wxSplit(PdfText(path, "-raw").Strip(wxString::both), '\n', '\0');
+        ASSERT_GT(lines.size(), 1u);
+        wxString joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const wxString line = lines[i].Strip(wxString::both);
+            if (c.breaksBefore && i > 0) {
+                EXPECT_TRUE(wxString(c.breaksBefore).Contains(line.Left(1))) << line;
+            }
+            if (!c.breaksBefore && i + 1 < lines.size()) {
+                const wxString next = wxString(c.text).Mid(joined.length() + line.length(), 1);
+                EXPECT_GT(doc.GetStringWidth(line + next), width - 2) << "the line is full: " << line;
+            }
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text);
+        for (const PdfWord& w : PdfWords(path))
+            EXPECT_LE(w.xMax, 10 + width + 0.3) << w.text;
+        ::unlink(path.c_str());
+    }
+}
