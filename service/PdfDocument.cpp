@@ -221,12 +221,6 @@ double PdfDocument::GetStringWidth(const wxString& text) const
     return WidthOf(Encode(text));
 }
 
-void PdfDocument::SetXY(double x, double y)
-{
-    m_x = x;
-    m_y = y;
-}
-
 void PdfDocument::PageBreakIfNeeded(double h)
 {
     if (m_y + h > m_pageHeight - m_breakMargin && m_y > m_top) {

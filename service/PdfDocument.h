@@ -56,7 +56,6 @@ public:
 
     double GetX() const { return m_x; }
     double GetY() const { return m_y; }
-    void SetXY(double x, double y);
     double GetPageWidth() const { return m_pageWidth; }
     double GetPageHeight() const { return m_pageHeight; }
     double GetLeftMargin() const { return m_left; }
