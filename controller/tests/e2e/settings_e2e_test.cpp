@@ -95,6 +95,31 @@ TEST(SettingsE2E, SaveChangeLoadRestoresTheSettingAndTheInformationDialogOpens)
     EXPECT_EQ(kmx.core->GetSetting("AVER"), "16") << state;
     EXPECT_TRUE(BinaryAnswersAgain(kmx));
 
+    // A file with a second row of a setting and a value holding a line feed: the upload's last
+    // line in the log says what became of each row, and the first row of the setting is taken.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.utf8_string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO config SELECT name, readonly, priority, modes, suffix, groups, '2' FROM config "
+                           "WHERE name = 'AVER'; UPDATE config SET value = '\"a' || char(10) || '*RST\"' "
+                           "WHERE name = 'CEST';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    kmx.core->SetSetting("AVER", "3");
+    run.Answer("file:" + file);
+    run.Command("1023");
+    state = WaitForState(run, "log=2 Upload finished.\\n");
+    ASSERT_TRUE(state.Contains("log=2 Upload finished.\\n")) << state;
+    EXPECT_TRUE(state.Contains("settings were taken by the instrument: ")) << state;
+    EXPECT_TRUE(state.Contains("\\n1 setting was not sent: CEST (its value holds a line feed).")) << state;
+    EXPECT_TRUE(state.Contains("1 setting has more than one row in the file; the rows after its first were not "
+                               "sent: AVER.")) << state;
+    EXPECT_FALSE(state.Contains("not taken by the instrument")) << state;
+    EXPECT_EQ(kmx.core->GetSetting("AVER"), "16") << "the first row is the one taken";
+    EXPECT_EQ(kmx.core->GetReceived().find("*RST"), std::string::npos);
+    EXPECT_TRUE(BinaryAnswersAgain(kmx));
+
     // The information dialog (answered by the hooks at once) from the menu and the link.
     run.Command("1026");
     wxStopWatch watch;
