@@ -129,14 +129,14 @@ bool WTRecordFile::Fail(const wxString& why)
 bool WTRecordFile::Create(const wxString& path)
 {
     if (!m_header)
-        return Fail("the recording has no header");
+        return Fail(_("the recording has no header"));
     if (m_header->GetColumnCount() > kMaxColumns)
-        return Fail(wxString::Format("a row holds at most %i columns", kMaxColumns));
+        return Fail(wxString::Format(_("a row holds at most %i columns"), kMaxColumns));
     std::string text;
     if (!m_header->ToXmlWithin(kMaxHeaderText - RewriteGrowth(*m_header), text))
-        return Fail("the recording header does not fit its area");
+        return Fail(_("the recording header does not fit its area"));
     if (text.empty())
-        return Fail("the recording header is empty");
+        return Fail(_("the recording header is empty"));
     // The new recording appears under its name only with its whole header on disk: a failure
     // part-way leaves a file that was there before as it was.
     const std::string name(path.fn_str());
@@ -153,7 +153,7 @@ bool WTRecordFile::Create(const wxString& path)
         if (m_file)
             std::fclose(m_file);
         m_file = nullptr;
-        return Fail(wxString::Format("cannot create %s: %s", path, std::strerror(error)));
+        return Fail(wxString::Format(_("cannot create %s: %s"), path, std::strerror(error)));
     }
     m_writable = true;
     m_lastSync = std::chrono::steady_clock::now();
@@ -183,24 +183,24 @@ bool WTRecordFile::WriteHeaderText(const std::string& text)
         if (!out.Open(journal) || !out.Write(text.data(), text.size() + 1) || !out.Commit()) {
             // The header in place is untouched and whole; no journal may outlive it.
             ::unlink(journal.c_str());
-            return Fail(wxString::Format("cannot write the header journal: %s", out.GetError()));
+            return Fail(wxString::Format(_("cannot write the header journal: %s"), out.GetError()));
         }
     }
     // A failure part-way leaves the position inside the header area; the next row write-out
     // must not land there, so every failure goes through HeaderFailed.
     if (fseeko(m_file, 0, SEEK_SET) != 0)
-        return HeaderFailed("cannot seek to the header");
+        return HeaderFailed(wxTRANSLATE("cannot seek to the header"));
     if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
-        return HeaderFailed("cannot write the header");
+        return HeaderFailed(wxTRANSLATE("cannot write the header"));
     static const char zeros[kPadPiece] = {};
     for (size_t p = text.size(); p < size_t(kHeaderSize);) {
         const size_t n = std::min(kPadPiece, size_t(kHeaderSize) - p);
         if (std::fwrite(zeros, 1, n, m_file) != n)
-            return HeaderFailed("cannot write the header");
+            return HeaderFailed(wxTRANSLATE("cannot write the header"));
         p += n;
     }
     if (fseeko(m_file, 0, SEEK_END) != 0 || std::fflush(m_file) != 0)
-        return HeaderFailed("cannot flush the header");
+        return HeaderFailed(wxTRANSLATE("cannot flush the header"));
     if (!Sync())
         return false;
     ::unlink(journal.c_str());
@@ -214,24 +214,26 @@ bool WTRecordFile::HeaderFailed(const char* what)
     // the position then stands. The rows' own position is restored by the next write-out.
     __fpurge(m_file);
     std::clearerr(m_file);
-    return Fail(wxString::Format("%s: %s", what, std::strerror(error)));
+    return Fail(wxString::Format("%s: %s", wxGetTranslation(what), std::strerror(error)));
 }
 
 bool WTRecordFile::Sync()
 {
     m_lastSync = std::chrono::steady_clock::now();
-    if (fdatasync(fileno(m_file)) != 0)
-        return Fail(wxString::Format("cannot sync %s: %s", m_path, std::strerror(errno)));
+    if (fdatasync(fileno(m_file)) != 0) {
+        const int error = errno; // before the catalogue is asked
+        return Fail(wxString::Format(_("cannot sync %s: %s"), m_path, std::strerror(error)));
+    }
     return true;
 }
 
 bool WTRecordFile::WriteHeader()
 {
     if (!m_file || !m_header)
-        return Fail("the recording is not open");
+        return Fail(_("the recording is not open"));
     std::string text;
     if (!m_header->ToXmlWithin(kMaxHeaderText, text))
-        return Fail("the recording header does not fit its area");
+        return Fail(_("the recording header does not fit its area"));
     return WriteHeaderText(text);
 }
 
@@ -240,7 +242,7 @@ bool WTRecordFile::WriteOut(bool sync)
     const size_t n = m_cursor;
     m_cursor = 0;
     if (n == 0)
-        return m_file ? true : Fail("the recording is not open");
+        return m_file ? true : Fail(_("the recording is not open"));
     // The rows were counted as they were buffered; those that do not reach the disk here are
     // lost and must not be counted, or the next Save records rows the file does not have.
     struct Uncount
@@ -255,16 +257,16 @@ bool WTRecordFile::WriteOut(bool sync)
         }
     } uncount{*m_header, int(n / size_t(m_header->GetRowSize()))};
     if (!m_file)
-        return Fail("the recording is not open");
+        return Fail(_("the recording is not open"));
     // Rows go exactly behind the last whole row, wherever an earlier failed write (of rows or
     // of the header) left the stream; when that place is unknown nothing more is written.
     if (m_rowsEnd < 0)
-        return Fail("the recording's end is unknown after a failed write; no more rows are written");
+        return Fail(_("the recording's end is unknown after a failed write; no more rows are written"));
     if (fseeko(m_file, off_t(m_rowsEnd), SEEK_SET) != 0) {
         const int error = errno;
         __fpurge(m_file);
         std::clearerr(m_file);
-        return Fail(wxString::Format("cannot seek to the end of the rows: %s", std::strerror(error)));
+        return Fail(wxString::Format(_("cannot seek to the end of the rows: %s"), std::strerror(error)));
     }
     const bool written = std::fwrite(m_buffer.data(), 1, n, m_file) == n;
     const bool flushed = std::fflush(m_file) == 0;
@@ -277,7 +279,7 @@ bool WTRecordFile::WriteOut(bool sync)
         if (m_rowsEnd >= 0 && (ftruncate(fileno(m_file), off_t(m_rowsEnd)) != 0 ||
                                fseeko(m_file, off_t(m_rowsEnd), SEEK_SET) != 0))
             m_rowsEnd = -1;
-        return Fail(wxString::Format("cannot write rows: %s", std::strerror(error)));
+        return Fail(wxString::Format(_("cannot write rows: %s"), std::strerror(error)));
     }
     uncount.written = true;
     if (m_rowsEnd >= 0)
@@ -354,7 +356,7 @@ bool WTRecordFile::Flush()
     if (m_syncer) {
         // A sync that failed is this recording's failure, reported at the next flush.
         if (const int error = m_syncer->TakeError())
-            return Fail(wxString::Format("cannot sync %s: %s", m_path, std::strerror(error)));
+            return Fail(wxString::Format(_("cannot sync %s: %s"), m_path, std::strerror(error)));
     }
     if (now - m_lastSync < std::chrono::milliseconds(kSyncIntervalMs) || !m_file)
         return true;
@@ -470,8 +472,10 @@ bool WTRecordFile::CloseFile()
     ok = std::fclose(m_file) == 0 && ok;
     m_file = nullptr;
     m_writable = false;
-    if (!ok)
-        Fail(wxString::Format("cannot close %s: %s", m_path, std::strerror(errno)));
+    if (!ok) {
+        const int error = errno; // before the catalogue is asked
+        Fail(wxString::Format(_("cannot close %s: %s"), m_path, std::strerror(error)));
+    }
     return ok;
 }
 
@@ -479,8 +483,10 @@ bool WTRecordFile::ReopenFile(const char* mode)
 {
     DropReadCache();
     m_file = std::fopen(m_path.fn_str(), mode);
-    if (!m_file)
-        return Fail(wxString::Format("cannot open %s: %s", m_path, std::strerror(errno)));
+    if (!m_file) {
+        const int error = errno; // before the catalogue is asked
+        return Fail(wxString::Format(_("cannot open %s: %s"), m_path, std::strerror(error)));
+    }
     m_writable = std::strcmp(mode, "rb") != 0;
     return true;
 }
@@ -500,7 +506,7 @@ bool WTRecordFile::RewriteHeaderForReading()
 bool WTRecordFile::Finish()
 {
     if (!m_file || !m_header)
-        return Fail("the recording is not open");
+        return Fail(_("the recording is not open"));
     const int64_t rows = GetRowsOnDisk();
     m_header->SetRows(int(std::min<int64_t>(rows, INT32_MAX)));
     // A recording whose start date never reached the disk (written before the date went into
@@ -516,7 +522,7 @@ bool WTRecordFile::Finish()
 bool WTRecordFile::RepairTimeColumns()
 {
     if (!m_file || !m_header)
-        return Fail("the recording is not open");
+        return Fail(_("the recording is not open"));
     if (m_type != TypeValues || m_header->GetColumnCount() < 2)
         return Fail("the recording has no time columns");
     // Rows the header counts but the disk lacks are not written: that would fill the gap with
