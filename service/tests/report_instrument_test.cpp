@@ -184,7 +184,7 @@ TEST_F(Reports, TheReportOfEachModelNamesTheInstrumentsSettings)
 
 namespace {
 
-// n characters of words, each some 5 to 12 letters, with umlauts; ends in a marker word.
+// A text of words with umlauts and single blanks, some n characters long, ending in marker.
 wxString Words(size_t n, const wxString& marker)
 {
     static const char* const kWords[] = {"Mess",     "technik", "Prüf",  "stand",  "Oberschwingung",
@@ -208,7 +208,8 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
     wxArrayString sender;
     sender.Add(Words(120, "NameEnd"));
     sender.Add(Words(200, "CompanyEnd"));
-    sender.Add(Words(95, "StreetEnd"));
+    // One field far longer than any address: the column takes it all the same.
+    sender.Add(Words(1000, "StreetEnd"));
     sender.Add(Words(70, "CityEnd"));
     sender.Add(Words(66, "CountryEnd"));
     sender.Add(
@@ -219,8 +220,6 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
     sender.Add("2026-01-02");
     sender.Add("2026-03-04");
     sender.Add(Words(1500, "DescriptionEnd"));
-    // One field far longer than any address: the column takes it all the same.
-    sender[2] = Words(1000, "StreetEnd");
     const char* const labels[7] = {"Name", "Company", "Street", "City", "Country", "Tel", "Fax"};
     EachModelAndLanguage([&](const std::string& model, const std::string& language) {
         const std::string pdf = TempPath(model + "-" + language + "-sender.pdf");
@@ -249,7 +248,8 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
         wxArrayString lines =
             wxSplit(raw.Mid(at + wxGetTranslation("E-mail").length() + 2), '\n', '\0');
         wxString joined;
-        for (size_t i = 0; i < lines.size() && joined.length() < email.length(); ++i) {
+        size_t i = 0;
+        for (; i < lines.size() && joined.length() < email.length(); ++i) {
             const wxString piece = lines[i].Strip(wxString::both);
             if (i > 0) {
                 EXPECT_TRUE(wxString("@.-").Contains(piece.Left(1)))
@@ -258,7 +258,7 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
             joined += piece;
         }
         EXPECT_EQ(joined, email);
-        EXPECT_GT(lines.size(), 1u);
+        EXPECT_GT(i, 1u) << "wider than its line: broken";
         if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
             wxCopyFile(pdf,
                        std::string(keep) + "/report-sender-" + model + "-" + language + ".pdf");
