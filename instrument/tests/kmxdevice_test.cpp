@@ -81,12 +81,17 @@ TEST_F(SimLink, TimeLimitsEndWithFailure)
     EXPECT_EQ(device->ReadLine(answer), -2);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 
-    // A delay beyond the limit is a failure too; one within it is an answer.
+    // A delay beyond the limit is a failure too; one within it is an answer. Within means
+    // well within: a loaded machine adds its own delay to the simulator's.
+    ovk::KMXLinkLimits generous = wttest::ShortLimits();
+    generous.answerMs = 60000;
+    ovk::KMXLinkLimits::Set(generous);
     KMXSimFault delay = Fault(KMXSimFault::DELAY);
     delay.delayMs = 100;
     core->SetFault("*IDN?", delay);
     EXPECT_EQ(device->Query("*IDN?", answer), 0);
     EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     delay.delayMs = 900;
     core->SetFault("*IDN?", delay);
     EXPECT_EQ(device->Query("*IDN?", answer), -1);
@@ -117,33 +122,55 @@ TEST_F(SimLink, ReadsDefiniteLengthBlocks)
 TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
 {
     ShortBinary();
+    // On a loaded machine the simulator's answer may take longer than a short read limit: a
+    // case whose code comes from the bytes reads with a limit only a broken link runs out. A
+    // case that ends at a time-out (the rest of its answer never comes) waits until what does
+    // come is on the line, so that the short limit it runs out is the one after it.
+    ovk::KMXLinkLimits generous = wttest::ShortLimits();
+    generous.blockReadMs = 60000;
+    const auto read = [&](bool timesOut, bool answered, std::vector<unsigned char>& bytes, size_t expected) {
+        if (timesOut && answered) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (core->GetSent().empty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_GT(device->GetIO()->WaitForBytes(60000), 0) << "the answer never came";
+        }
+        ovk::KMXLinkLimits::Set(timesOut ? wttest::ShortLimits() : generous);
+        const int code = device->ReadBlock(bytes, expected);
+        ovk::KMXLinkLimits::Set(wttest::ShortLimits());
+        return code;
+    };
     struct Case
     {
         KMXSimFault::Kind kind;
         size_t expected;
         int code;
+        bool timesOut;
     };
     const Case cases[] = {
-        {KMXSimFault::NO_HASH, 4, ovk::KMX_BLOCK_NO_HASH},
-        {KMXSimFault::DIGIT_ZERO, 4, ovk::KMX_BLOCK_BAD_DIGIT},
-        {KMXSimFault::BAD_LENGTH, 4, ovk::KMX_BLOCK_BAD_LENGTH},
-        {KMXSimFault::SHORT_DATA, 4, ovk::KMX_BLOCK_SHORT},
-        {KMXSimFault::LONG_DATA, 4, ovk::KMX_BLOCK_NO_LINE_END},
-        {KMXSimFault::NO_LINE_END, 4, ovk::KMX_BLOCK_TIMEOUT},
-        {KMXSimFault::SILENCE, 4, ovk::KMX_BLOCK_TIMEOUT},
+        {KMXSimFault::NO_HASH, 4, ovk::KMX_BLOCK_NO_HASH, false},
+        {KMXSimFault::DIGIT_ZERO, 4, ovk::KMX_BLOCK_BAD_DIGIT, false},
+        {KMXSimFault::BAD_LENGTH, 4, ovk::KMX_BLOCK_BAD_LENGTH, false},
+        {KMXSimFault::SHORT_DATA, 4, ovk::KMX_BLOCK_SHORT, true},
+        {KMXSimFault::LONG_DATA, 4, ovk::KMX_BLOCK_NO_LINE_END, false},
+        {KMXSimFault::NO_LINE_END, 4, ovk::KMX_BLOCK_TIMEOUT, true},
+        {KMXSimFault::SILENCE, 4, ovk::KMX_BLOCK_TIMEOUT, true},
     };
     for (const Case& c : cases) {
+        // What a refused answer left on the line (a late rest) is gone before the next case.
+        Quiet();
         core->SetFault("MODE?", Fault(c.kind));
         std::vector<unsigned char> bytes;
         ASSERT_GT(device->Write("MODE?"), 0);
-        EXPECT_EQ(device->ReadBlock(bytes, c.expected), c.code) << c.kind;
+        EXPECT_EQ(read(c.timesOut, c.kind != KMXSimFault::SILENCE, bytes, c.expected), c.code) << c.kind;
     }
     core->ClearFaults();
 
     // A length beyond what the caller expects is refused before anything is allocated.
+    Quiet();
     std::vector<unsigned char> bytes;
     ASSERT_GT(device->Write("UTRMS1? (0:3999)"), 0);
-    EXPECT_EQ(device->ReadBlock(bytes, 4), ovk::KMX_BLOCK_TOO_LONG);
+    EXPECT_EQ(read(false, true, bytes, 4), ovk::KMX_BLOCK_TOO_LONG);
     EXPECT_TRUE(bytes.empty());
 
     struct Raw
@@ -152,17 +179,18 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
         size_t expected;
         int code;
         size_t data;
+        bool timesOut; // the code, or the dropping of the refused rest, ends at a time-out
     };
     const Raw raws[] = {
-        {"#14abcd\n", 0, 4, 4},     {"#14abcd#12ef\n", 0, 6, 6}, {"\n", 0, 0, 0},
-        {"#14abcdX", 4, -5, 4},     {"#04", 4, -3, 0},           {"#1x", 4, -4, 0},
-        {"X", 4, -2, 0},            {"#9999999999", 0, -6, 0},
+        {"#14abcd\n", 0, 4, 4, false},     {"#14abcd#12ef\n", 0, 6, 6, false}, {"\n", 0, 0, 0, false},
+        {"#14abcdX", 4, -5, 4, false},     {"#04", 4, -3, 0, false},           {"#1x", 4, -4, 0, false},
+        {"X", 4, -2, 0, false},            {"#9999999999", 0, -6, 0, true},
     };
     for (const Raw& r : raws) {
         Quiet();
         core->InjectOutput(r.bytes);
         bytes.clear();
-        EXPECT_EQ(device->ReadBlock(bytes, r.expected), r.code) << r.bytes;
+        EXPECT_EQ(read(r.timesOut, true, bytes, r.expected), r.code) << r.bytes;
         EXPECT_EQ(bytes.size(), r.data) << r.bytes;
     }
 }
