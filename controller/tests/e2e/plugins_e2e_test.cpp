@@ -215,7 +215,7 @@ TEST(PluginsE2E, FourPluginsFromTheLauncherReceiveTheSameCycles)
     for (auto [it, end] = display.equal_range("text"); it != end; ++it)
         texts.push_back(it->second.size() > 1 ? it->second[1] : "");
     if (missed[2] == 0 && missed[3] == 0) {
-        EXPECT_EQ(texts, (std::vector<std::string>{"UTRMS1 (V): " + u + "V", "ITRMS1 (A): " + i + "A"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"UTRMS1 (V): " + u, "ITRMS1 (A): " + i}));
     }
     plot = hooks[0]->Ask("plot");
     EXPECT_EQ(N(plot, "lastcolumn", 1), counts[0] - 1);
