@@ -9,6 +9,7 @@
 #include "recording/dialogs/WTHarmExportSelectionDialog.h"
 #include "recording/dialogs/WTPanelDialog.h"
 #include "ui/datetime/DateTimeCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 #include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
@@ -151,7 +152,10 @@ void WTExportDialog::CreateControls(const wxSize& size)
         range->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         wxWindow* control = nullptr;
         if (values)
-            control = time = new DateTimeCtrl(panel, at, start, end, id);
+            // With the milliseconds: the rows lie closer than a second, and a range end
+            // whose milliseconds were hidden would not be the time shown.
+            control = time = new DateTimeCtrl(panel, at, start, end, id, wxDefaultPosition, wxDefaultSize,
+                                              wxTAB_TRAVERSAL, "datetimectrl", TimeTextCtrl::kMilliseconds);
         else
             control = index = new wxSpinCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                              wxSP_ARROW_KEYS, first, last, value, name);

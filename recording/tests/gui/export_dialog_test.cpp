@@ -8,12 +8,16 @@
 #include "recording/export/WTExportProgress.h"
 #include "recording/dialogs/WTHarmExportSelectionDialog.h"
 #include "tests/support/WTGuiTestUtil.h"
+#include "tests/support/WTRealKeys.h"
 #include "ui/datetime/DateTimeCtrl.h"
+#include "ui/datetime/TimeCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -484,6 +488,44 @@ TEST_F(ExportDialogTest, SplittingEveryNthRowAndTheIndexRange)
     text = ReadAll(out + "/range.csv");
     EXPECT_EQ(Lines(text), 12);
     EXPECT_EQ(text.substr(0, text.find(';')), "1000");
+}
+
+// The range typed with real keys over the selected times, to the millisecond, is the one
+// exported; the fields show it.
+TEST_F(ExportDialogTest, RangeTypedOverTheSelectionIsTheOneExported)
+{
+    Open(MakeValues(dir + "/v.wtr", 40, 1));
+    TimeTextCtrl* from = dialog->GetFromCtrl()->GetTimeCtrl()->GetTextCtrl();
+    TimeTextCtrl* to = dialog->GetToCtrl()->GetTimeCtrl()->GetTextCtrl();
+    EXPECT_EQ(from->GetValue(), "10:00:00:000");
+    EXPECT_EQ(to->GetValue(), "10:00:03:900");
+    {
+        test::RealKeys keys;
+        ASSERT_TRUE(keys.Focus(from));
+        ASSERT_TRUE(keys.Type("{ctrl+a}100001000"));
+        ASSERT_TRUE(keys.TripleClick(to));
+        ASSERT_TRUE(keys.Type("100002050"));
+    }
+    EXPECT_EQ(from->GetValue(), "10:00:01:000");
+    EXPECT_EQ(to->GetValue(), "10:00:02:050");
+    const wxDateTime first = dialog->GetFromCtrl()->GetRangeStart();
+    EXPECT_EQ(dialog->GetFromCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(1000));
+    EXPECT_EQ(dialog->GetToCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(2050));
+    Tick(Find<wxCheckBox>(dialog.get(), "writedeviceinfo"), false);
+    Tick(Find<wxCheckBox>(dialog.get(), "writeheaders"), false);
+    Export(out + "/typed.csv");
+    const std::string text = ReadAll(out + "/typed.csv");
+    EXPECT_EQ(Lines(text), 12) << "rows 10 to 21";
+    EXPECT_EQ(text.substr(0, text.find(';')), "1000");
+
+    // The selections were offered as the X primary selection: cleared, as the toolkit keeps
+    // their text past the program's end.
+    wxTheClipboard->UsePrimarySelection(true);
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    wxTheClipboard->UsePrimarySelection(false);
 }
 
 // Sampled waveforms: the range is two index fields, and a start after the stop exports the
