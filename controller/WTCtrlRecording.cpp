@@ -100,6 +100,10 @@ int WTCtrlRecording::ShowProgrammingDialog(const std::vector<WTRequest>& offered
     if (dialog == nullptr)
         return wxID_CANCEL;
     dialog->SetRequestedValues(offered);
+    if (m_testProgrammingShown) {
+        m_testProgrammingShown = false;
+        return dialog->ShowModal();
+    }
     // Its own ShowModal refreshes and arms the program first; a test's answer skips that.
     if (WTTestHooks::IsActive())
         dialog->PrepareShow();
@@ -187,10 +191,42 @@ void WTCtrlRecording::RegisterTestCommands()
     WTTestHooks::AddCommand("recordingshot", [this](const wxString& rest) {
         m_testShots[rest.BeforeFirst(' ')] = rest.AfterFirst(' ').Strip(wxString::both);
     });
+    // "programming show": the next record programming dialog is shown and runs until the
+    // test's clicks end it. "programming where <name>[/<name>...]|#<id>": reports
+    // "programmingwhere" as "<name> <x> <y> <width> <height>" (screen pixels) of that control
+    // of the shown dialog (a child named in the one before it). "programming shot <path>":
+    // a picture of the shown dialog.
+    WTTestHooks::AddCommand("programming", [this](const wxString& rest) {
+        const wxString what = rest.BeforeFirst(' ');
+        const wxString arg = rest.AfterFirst(' ').Strip(wxString::both);
+        RecordProgrammingDialog* dialog = m_frame.GetRecordDialog();
+        if (what == "show") {
+            m_testProgrammingShown = true;
+            return;
+        }
+        if (dialog == nullptr || !dialog->IsShownOnScreen())
+            return;
+        if (what == "shot") {
+            WTTestHooks::SaveScreenshot(arg, dialog);
+            return;
+        }
+        wxWindow* found = dialog;
+        long id = 0;
+        if (arg.StartsWith("#") && arg.Mid(1).ToLong(&id))
+            found = dialog->FindWindow(static_cast<int>(id));
+        else
+            for (const wxString& name : wxSplit(arg, '/', '\0'))
+                found = found ? wxWindow::FindWindowByName(name, found) : nullptr;
+        if (what == "where" && found && found->IsShownOnScreen()) {
+            const wxRect r = found->GetScreenRect();
+            WTTestHooks::Report("programmingwhere", wxString::Format("%s %d %d %d %d", arg, r.x, r.y, r.width, r.height));
+        }
+    });
     // "trigger measuring <value name> <operator 1..5> <threshold> <action>",
     // "trigger digital <inputs> <values> <operators> <action>" (comma-separated lists, "-"
     // for no operator), "trigger duration <seconds> <action>", "trigger clear": what the record programming
-    // dialog's pages add, on the values the controller requests.
+    // dialog's pages add, on the values the controller requests. "trigger list": reports
+    // "triggerlist", the program's descriptions a line each.
     WTTestHooks::AddCommand("trigger", [this](const wxString& rest) {
         wxArrayString words = wxStringTokenize(rest, " \t", wxTOKEN_STRTOK);
         RecordingTriggerList& triggers = m_session.GetTriggers();
@@ -224,6 +260,8 @@ void WTCtrlRecording::RegisterTestCommands()
                    words[2].ToLong(&action)) {
             triggers.AddDurationTrigger(wxTimeSpan::Seconds(seconds), static_cast<int>(action));
         }
+        if (words.size() == 1 && words[0] == "list")
+            WTTestHooks::Report("triggerlist", wxJoin(triggers.GetAllDescriptions(), '\n', '\0'));
         WTTestHooks::Report("triggers", wxString::Format("%zu", triggers.GetTriggerCount()));
     });
 }

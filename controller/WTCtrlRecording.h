@@ -51,6 +51,9 @@ private:
     // where to save pictures of the start and end dialogs.
     std::optional<wxString> m_testComment;
     std::map<wxString, wxString> m_testShots;
+    // The next record programming dialog runs for real: a test types into it and clicks it
+    // through the X server.
+    bool m_testProgrammingShown = false;
 };
 
 } // namespace ovk

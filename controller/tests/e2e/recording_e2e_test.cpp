@@ -19,6 +19,7 @@
 #include <wx/stopwatch.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 using ovk::WTMessage;
@@ -544,4 +545,95 @@ TEST_F(RecordingE2E, OpenRecordingAsksForTheFileBeforeItClosesThePlugins)
     EXPECT_EQ(state["mode"], "5");
     EXPECT_EQ(state["recordfile"], path);
     EXPECT_EQ(state["recordrows"], "1");
+}
+
+namespace {
+
+// xdotool with `args`: real pointer and key events through the X server, on the display the
+// controller shows its windows on.
+bool Xdo(const wxString& args)
+{
+    return std::system(("xdotool " + args).utf8_string().c_str()) == 0;
+}
+
+} // namespace
+
+// The programmed start and stop times typed over the selected times with real keys, as a
+// person does (a triple click, then the digits), and OK clicked right after the last digit:
+// the armed triggers hold the typed times. A stop before its start is refused first, the
+// dialog left open with all it holds.
+TEST_F(RecordingE2E, TimesTypedIntoTheProgrammingDialogAreTheOnesArmed)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: run scripts/setup";
+    const wxDateTime now = wxDateTime::Now();
+    if (now.GetHour() == 23 && now.GetMinute() >= 50)
+        GTEST_SKIP() << "the typed times 23:58 and 23:59 must lie ahead";
+    const wxString today = now.Format("%Y-%m-%d");
+
+    // The screen rectangle of a control of the shown dialog, once it is there.
+    auto where = [this](const wxString& name) {
+        wxRect r;
+        WaitUntil([&] {
+            wxRemoveFile(run->hooks + "/programmingwhere");
+            run->Command("programming where " + name);
+            wxStopWatch watch;
+            while (!run->HasHook("programmingwhere") && watch.Time() < 500)
+                wxMilliSleep(10);
+            const wxArrayString words = wxSplit(run->Hook("programmingwhere"), ' ', '\0');
+            long x = 0, y = 0, w = 0, h = 0;
+            if (words.size() != 5 || words[0] != name || !words[1].ToLong(&x) || !words[2].ToLong(&y) ||
+                !words[3].ToLong(&w) || !words[4].ToLong(&h))
+                return false;
+            r = wxRect(int(x), int(y), int(w), int(h));
+            return true;
+        });
+        return r;
+    };
+    auto centre = [](const wxRect& r) {
+        return wxString::Format("mousemove %d %d", r.x + r.width / 2, r.y + r.height / 2);
+    };
+    auto tripleClick = [&](const wxRect& r) { return centre(r) + " click --repeat 3 --delay 80 1"; };
+
+    run->Command("recordingcomment " + kComment);
+    run->Command("programming show");
+    run->Command(kEventRecording);
+    const wxRect startCheck = where("starttimecheck");
+    ASSERT_FALSE(startCheck.IsEmpty()) << "the dialog did not come";
+    const wxRect stopCheck = where("stoptimecheck");
+    const wxRect startTime = where("startdatetimectrl/timetextctrl");
+    const wxRect stopTime = where("stopdatetimectrl/timetextctrl");
+    const wxRect ok = where("#5100");
+    ASSERT_FALSE(ok.IsEmpty());
+    ASSERT_TRUE(Xdo(centre(startCheck) + " click 1 sleep 0.2 " + centre(stopCheck) + " click 1 sleep 0.2"));
+    ASSERT_TRUE(Xdo(tripleClick(startTime) + " sleep 0.2 type --delay 40 235800"));
+    ASSERT_TRUE(Xdo(tripleClick(stopTime) + " sleep 0.2 type --delay 40 235730"));
+    ASSERT_TRUE(Xdo(centre(ok) + " click 1"));
+    ASSERT_TRUE(WaitUntil([this] { return run->Hook("boxes").Contains("does not lie after the start time"); }))
+        << run->Hook("boxes");
+    EXPECT_TRUE(run->Hook("boxes").Contains("The stop time " + today + " 23:57:30 does not lie after the start time " +
+                                            today + " 23:58:00."))
+        << run->Hook("boxes");
+    EXPECT_FALSE(where("#5100").IsEmpty()) << "the dialog stays open";
+
+    // Corrected, and OK at once after the last digits (23:59:30, then its seconds 00).
+    run->Answer("file:" + path);
+    ASSERT_TRUE(Xdo(tripleClick(stopTime) + " sleep 0.2 type --delay 40 2359"));
+    if (!shots.empty())
+        run->Command("programming shot " + shots + "/programming_typed.png");
+    // (xdotool's "type" takes all the words after it as text: the click is a second call.)
+    ASSERT_TRUE(Xdo("type --delay 40 00"));
+    ASSERT_TRUE(Xdo(centre(ok) + " click 1"));
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP)) << run->Hook("boxes");
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_RECORDFILE));
+    ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_START));
+    ASSERT_EQ(run->WaitForState("mode", "3")["mode"], "3");
+
+    wxRemoveFile(run->hooks + "/triggerlist");
+    run->Command("trigger list");
+    ASSERT_TRUE(WaitUntil([this] { return run->HasHook("triggerlist"); }));
+    EXPECT_EQ(run->Hook("triggerlist"), "at time " + today + " 23:58:00 start recording\nat time " + today +
+                                             " 23:59:00 stop recording");
+    FinishRecording();
+    EXPECT_EQ(file.GetRowCount(), 0) << "the start lies ahead";
 }
