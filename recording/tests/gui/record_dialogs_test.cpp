@@ -12,8 +12,10 @@
 
 #include <wx/fileconf.h>
 #include "tests/support/WTGuiTestUtil.h"
+#include "tests/support/WTRealKeys.h"
 #include "ui/datetime/DateTimeCtrl.h"
 #include "ui/datetime/TimeCtrl.h"
+#include "ui/datetime/TimeTextCtrl.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -549,7 +551,8 @@ namespace {
 // Pictures of the dialogs for a person to look at (default and dark theme): only when
 // WT_SCREENSHOT_DIR names a folder; WT_SCREENSHOT_NAME picks one picture per run (the screen
 // copy of the toolkit sees only the first window a process shows):
-// programming_times, programming_values, programming_inputs, record_start, record_end.
+// programming_times, programming_typed, programming_values, programming_inputs, record_start,
+// record_end.
 TEST(RecordDialogPictures, Screenshot)
 {
     const char* dir = std::getenv("WT_SCREENSHOT_DIR");
@@ -578,7 +581,19 @@ TEST(RecordDialogPictures, Screenshot)
         dialog->SetRequestedValues({Plain("DATE_MS", -1), Plain("U", 1), List("UHARM", 0, 40)});
         dialog->PrepareShow();
         Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
-        Click(Find<wxCheckBox>(dialog, "durationcheck"), true);
+        const bool typed = name == "programming_typed";
+        Click(Find<wxCheckBox>(dialog, typed ? "stoptimecheck" : "durationcheck"), true);
+        if (typed) {
+            // Start and stop typed with real keys over their selected times.
+            dialog->Move(10, 10);
+            dialog->Show();
+            test::PumpFor(300);
+            test::RealKeys keys;
+            auto* start = Find<DateTimeCtrl>(dialog, "startdatetimectrl")->GetTimeCtrl()->GetTextCtrl();
+            auto* stop = Find<DateTimeCtrl>(dialog, "stopdatetimectrl")->GetTimeCtrl()->GetTextCtrl();
+            EXPECT_TRUE(keys.Focus(start) && keys.Type("{ctrl+a}235800"));
+            EXPECT_TRUE(keys.TripleClick(stop) && keys.Type("2359"));
+        }
         Find<wxTextCtrl>(dialog, "triggervalue")->SetValue("1,5k");
         Choose(Find<wxChoice>(dialog, "digitalinput0"), 2);
         Choose(Find<wxChoice>(dialog, "logicoperator0"), 1);
