@@ -1,12 +1,17 @@
 // The controller program. The toolkit creates the one WTApp before start-up and deletes it
 // after the main loop; the application object builds the controller's main frame WTCtrl.
 #include "controller/WTCtrl.h"
+#include "instrument/io/KMXLinkLog.h"
 #include "ui/WTApp.h"
+#include "ui/WTLog.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ovk::WTApp);
 
 int main(int argc, char** argv)
 {
+    // What the instrument link saw on its way (a probe's tries, a late answer read away)
+    // goes to the debug log; the link's threads post it from where they are.
+    ovk::KMXLinkLog::SetSink([](const wxString& text) { ovk::WTLog::DebugIfEnabled(text); });
     ovk::WTApp::SetMainWindowFactory([]() -> ovk::WTMainWindow* {
         auto* frame = new ovk::WTCtrl();
         if (frame->IsStartupAborted()) {

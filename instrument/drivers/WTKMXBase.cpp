@@ -87,6 +87,7 @@ bool WTKMXBase::QueryBlock(const wxString& command, wxString& answer)
     KMXIOBase* io = GetIO();
     if (!IsOpen() || !io)
         return false;
+    BeginQuestion(command);
     std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');

@@ -4,18 +4,27 @@
 
 #include "instrument/io/KMXGPIB.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLog.h"
 #include "instrument/io/KMXSerialPort.h"
 #include "instrument/io/wxGPIBBuffered.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace ovk {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
 
 bool ParseLength(const char* digits, size_t n, size_t& value)
 {
@@ -45,6 +54,7 @@ void KMXDevice::SetExternalIO(KMXIOBase* io)
     if (m_device.GetInterfaceType() == KMX_IF_EXTERNAL || !m_ownedIO) {
         m_ownedIO.reset();
         m_io = io;
+        m_owed = KMXOwedAnswer();
         m_open = io && io->IsOpen() && m_device.GetInterfaceType() == KMX_IF_EXTERNAL;
     }
 }
@@ -125,6 +135,7 @@ int KMXDevice::Close()
         return 1;
     m_cachedList.Clear();
     m_cachedInt = -1;
+    m_owed = KMXOwedAnswer();
     int rc = 0;
     if (m_open && m_io)
         rc = m_io->Close();
@@ -150,10 +161,68 @@ wxString KMXDevice::GetDescription() const
     }
 }
 
+void KMXDevice::SettleLateAnswer()
+{
+    if (!m_owed.IsOwed())
+        return;
+    KMXOwedAnswer owed = m_owed;
+    m_owed = KMXOwedAnswer();
+    if (!m_open || !m_io)
+        return;
+    const int limit = KMXLinkLimits::Get().LateAnswerWait(owed.GetLimitMs());
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::max(limit, 0));
+    std::string seen;
+    bool ended = false;
+    int error = 0;
+    // Byte by byte from what is there: the owed answer's end is found without reading past
+    // it (what follows is the flush's to drop, or the next answer's on a link that reads on).
+    while (!ended) {
+        char c = 0;
+        const int n = m_io->Read(&c, 1);
+        if (n < 0) {
+            error = n;
+            break;
+        }
+        if (n == 1) {
+            if (seen.size() <= 80)
+                seen.push_back(c);
+            ended = owed.Feed(c);
+            continue;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+        if (m_io->WaitForBytes(std::min(std::max(left, 1), 50)) < 0) {
+            error = -1;
+            break;
+        }
+    }
+    const wxString question = KMXLinkLog::Shown(owed.GetQuestion());
+    if (ended)
+        KMXLinkLog::Debug(wxString::Format("late answer to \"%s\" read away after %ld ms: \"%s\"", question,
+                                           ElapsedMs(start), KMXLinkLog::Shown(seen)));
+    else if (error < 0)
+        KMXLinkLog::Debug(wxString::Format("late answer to \"%s\" not read: read error %d", question, error));
+    else
+        KMXLinkLog::Debug(wxString::Format("no late answer to \"%s\" within %d ms (bytes seen: \"%s\")", question,
+                                           limit, KMXLinkLog::Shown(seen)));
+}
+
+void KMXDevice::BeginQuestion(const wxString& command)
+{
+    SettleLateAnswer();
+    m_question = ToLatin1(command);
+    while (!m_question.empty() && m_question.back() == '\n')
+        m_question.pop_back();
+}
+
 int KMXDevice::FlushInput()
 {
     if (!m_open || !m_io)
         return -1;
+    SettleLateAnswer();
     // Bounded in time: an instrument in continuous output never falls silent.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KMXLinkLimits::Get().flushMs);
     char buffer[4096];
@@ -174,6 +243,7 @@ int KMXDevice::Write(const wxString& command)
     if (!m_open || !m_io)
         return -1;
     FlushInput();
+    BeginQuestion(command);
     std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');
@@ -194,6 +264,10 @@ int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
     std::string bytes;
     int rc = m_io->ReadUntilEOS(bytes, "\n", timeoutMs, '"');
     error = rc < 0;
+    // Given up at the limit: the answer's line end is still to come (a part handed out as
+    // the answer leaves only its rest).
+    if (rc == 0)
+        m_owed = KMXOwedAnswer::Text(m_question, timeoutMs, std::count(bytes.begin(), bytes.end(), '"') % 2 != 0);
     answer = FromLatin1(bytes);
     return static_cast<int>(bytes.size());
 }
@@ -389,8 +463,12 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
     size_t total = 0;
     for (;;) {
         char c = 0;
-        if (!ReadBlockByte(c, limit))
+        if (!ReadBlockByte(c, limit)) {
+            // Between blocks nothing of a block is pending: the answer, or its rest, may still
+            // come as a whole.
+            m_owed = KMXOwedAnswer::Block(m_question, limit);
             return KMX_BLOCK_TIMEOUT;
+        }
         if (expected != 0 && total == expected)
             return c == '\n' ? static_cast<int>(total) : refuse(KMX_BLOCK_NO_LINE_END);
         if (expected == 0 && c == '\n')

@@ -2,6 +2,7 @@
 
 #include "instrument/io/DeviceData.h"
 #include "instrument/io/KMXIOBase.h"
+#include "instrument/io/KMXOwedAnswer.h"
 
 #include <wx/arrstr.h>
 
@@ -73,7 +74,14 @@ public:
     wxString GetTime();
     int ReadBlock(std::vector<unsigned char>& bytes, size_t expected);
 
+    // Whether a question gave up before its answer came; the next question (or a flush)
+    // first reads that late answer away, waiting for it at most the link's late-answer limit.
+    bool OwesAnswer() const { return m_owed.IsOwed(); }
+
 protected:
+    // For a question written past Write (straight to the I/O object): reads an owed answer
+    // away and notes the question, as Write does.
+    void BeginQuestion(const wxString& command);
     // Drops the rest of an answer that was refused: its announced data bytes, then whatever
     // follows until the line is quiet (limits of the block read and the settle time).
     void DiscardAnswer(uint64_t announced);
@@ -84,6 +92,7 @@ protected:
 
 private:
     int Identify();
+    void SettleLateAnswer();
     int WriteBytes(const std::string& bytes);
     int ReadText(wxString& answer, int timeoutMs, bool& error);
     int ReadBlockByte(char& c, int timeoutMs);
@@ -95,6 +104,8 @@ private:
     std::unique_ptr<KMXIOBase> m_ownedIO;
     DeviceData m_device;
     wxString m_lastError;
+    std::string m_question; // the last one written, for the debug log
+    KMXOwedAnswer m_owed;
 };
 
 } // namespace ovk

@@ -166,25 +166,22 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
         return -1;
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     char chunk[1024];
+    auto fail = [&](int code) {
+        if (!KeepsPartialAnswer()) {
+            result.swap(m_pending);
+            DropPending();
+        }
+        return code;
+    };
     for (bool first = true;; first = false) {
+        bool nothingNew = false;
         if (!first || m_pending.empty()) {
             int n = RawRead(chunk, sizeof chunk);
-            if (n < 0) {
-                if (!KeepsPartialAnswer()) {
-                    result.swap(m_pending);
-                    DropPending();
-                }
-                return n;
-            }
-            if (n > 0) {
+            if (n < 0)
+                return fail(n);
+            if (n > 0)
                 m_pending.append(chunk, static_cast<size_t>(n));
-            } else if (RemainingMs(deadline) > 0 && WaitForInput(std::min(RemainingMs(deadline), 50)) < 0) {
-                if (!KeepsPartialAnswer()) {
-                    result.swap(m_pending);
-                    DropPending();
-                }
-                return -1;
-            }
+            nothingNew = n == 0;
         }
         // Search on from where the last round stopped; the quote count of the bytes before
         // that point is kept, so a long answer is not scanned again every round.
@@ -209,13 +206,13 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
                 m_quotes += static_cast<size_t>(std::count(eos.begin(), eos.end(), quote));
             m_searchFrom = pos + eos.size();
         }
-        if (RemainingMs(deadline) == 0) {
-            if (!KeepsPartialAnswer()) {
-                result.swap(m_pending);
-                DropPending();
-            }
-            return 0;
-        }
+        // The time is only up after a look at the line past the wait: a reader that was not
+        // run for the whole limit (a loaded machine) still finds an answer that came in time.
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+            return fail(0);
+        if (nothingNew && WaitForInput(std::min(left, 50)) < 0)
+            return fail(-1);
     }
 }
 

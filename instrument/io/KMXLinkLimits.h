@@ -24,6 +24,10 @@ struct KMXLinkLimits
     // The pause of a read loop whose wait for input returned at once with nothing to read,
     // so that an interface that cannot block never turns a wait into a busy loop.
     static constexpr int kIdlePauseMs = 2;
+    // A question that gave up leaves its answer owed: before the next one is sent, the late
+    // answer is waited for and read away (it would answer the next one). The wait is as long
+    // as the question's own limit, at most kLateAnswerMs, unless lateAnswerMs names one.
+    static constexpr int kLateAnswerMs = 2000;
 
     int writeMs = kWriteMs;
     int answerMs = kAnswerMs;
@@ -34,6 +38,7 @@ struct KMXLinkLimits
     int settleMs = kSettleMs;
     int drainMs = kDrainMs;
     int idlePauseMs = kIdlePauseMs;
+    int lateAnswerMs = -1;
 
     // The limits every connection uses; Set replaces them process-wide (tests). Get hands
     // out a copy taken under the same lock as Set: a link thread reading while a test
@@ -42,6 +47,8 @@ struct KMXLinkLimits
     static KMXLinkLimits Get();
     static void Set(const KMXLinkLimits& limits);
     static void Restore();
+    // How long an answer owed by a question that gave up after `questionMs` is waited for.
+    int LateAnswerWait(int questionMs) const;
 };
 
 } // namespace ovk

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the link tests: a simulator on a real pseudo-terminal, short link time limits,
+// Shared by the link tests: a simulator on a real pseudo-terminal, generous link time limits,
 // and a tiny catalogue file standing in for dist/kmxcommands.db.
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXDevice.h"
@@ -53,6 +53,9 @@ inline ovk::KMXSimFault Fault(ovk::KMXSimFault::Kind kind)
     return f;
 }
 
+// For a case that runs out a limit on purpose (silence, a late answer): it costs the case
+// its time. A case that expects its answers never runs with these: on a loaded machine the
+// simulator's answer may take longer.
 inline ovk::KMXLinkLimits ShortLimits()
 {
     ovk::KMXLinkLimits l;
@@ -63,6 +66,16 @@ inline ovk::KMXLinkLimits ShortLimits()
     l.serialSettleMs = 0;
     l.flushMs = 50;
     l.settleMs = 30;
+    return l;
+}
+
+// For cases that expect their answers: a limit only a broken link runs out (a minute, as
+// under sanitizers on a loaded machine), and no settling a simulator does not need. The
+// quiet times stay short: they are waited for on every discard.
+inline ovk::KMXLinkLimits GenerousLimits()
+{
+    ovk::KMXLinkLimits l = ShortLimits();
+    l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = l.lateAnswerMs = 60000;
     return l;
 }
 
@@ -166,7 +179,7 @@ class SimLink : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ovk::KMXLinkLimits::Set(ShortLimits());
+        ovk::KMXLinkLimits::Set(GenerousLimits());
         ovk::KMXSimCore::Options o;
         o.cycleMs = 5;
         core = std::make_unique<ovk::KMXSimCore>(o);

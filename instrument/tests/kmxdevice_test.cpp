@@ -35,7 +35,10 @@ TEST_F(SimLink, FailedQueryReadsErrorListAndClearsStatus)
 {
     Quiet();
     wxString answer;
+    // The instrument answers no unknown question: the answer limit runs out.
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     EXPECT_EQ(device->Query("NOSUCH?", answer), -1);
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     EXPECT_EQ(answer, "-113,\"Undefined header\"");
     EXPECT_EQ(Received(), "NOSUCH?\n:syst:err:all?\n*CLS\n");
     EXPECT_EQ(device->Query("*IDN?", answer), 0);
@@ -64,6 +67,7 @@ TEST_F(SimLink, SendWithOpcWaitsForCompletion)
     core->SetFault("*OPC?", Fault(KMXSimFault::SILENCE));
     Quiet();
     core->PushError(-222, "Data out of range");
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(device->SendWithOpc("MODE 9", errors), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
@@ -73,19 +77,21 @@ TEST_F(SimLink, SendWithOpcWaitsForCompletion)
 TEST_F(SimLink, TimeLimitsEndWithFailure)
 {
     // Silence: the answer limit ends the query, and the error list is read in its place.
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     core->SetFault("*IDN?", Fault(KMXSimFault::SILENCE));
     wxString answer;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(device->Query("*IDN?", answer), -1);
     EXPECT_EQ(answer, "0,\"No error\"");
     EXPECT_EQ(device->ReadLine(answer), -2);
+    // The answer owed is waited for once more, for the short late-answer limit.
+    core->ClearFaults();
+    EXPECT_EQ(device->FlushInput(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 
     // A delay beyond the limit is a failure too; one within it is an answer. Within means
     // well within: a loaded machine adds its own delay to the simulator's.
-    ovk::KMXLinkLimits generous = wttest::ShortLimits();
-    generous.answerMs = 60000;
-    ovk::KMXLinkLimits::Set(generous);
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     KMXSimFault delay = Fault(KMXSimFault::DELAY);
     delay.delayMs = 100;
     core->SetFault("*IDN?", delay);
@@ -126,8 +132,7 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
     // case whose code comes from the bytes reads with a limit only a broken link runs out. A
     // case that ends at a time-out (the rest of its answer never comes) waits until what does
     // come is on the line, so that the short limit it runs out is the one after it.
-    ovk::KMXLinkLimits generous = wttest::ShortLimits();
-    generous.blockReadMs = 60000;
+    const ovk::KMXLinkLimits generous = wttest::GenerousLimits();
     const auto read = [&](bool timesOut, bool answered, std::vector<unsigned char>& bytes, size_t expected) {
         if (timesOut && answered) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -137,7 +142,11 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
         }
         ovk::KMXLinkLimits::Set(timesOut ? wttest::ShortLimits() : generous);
         const int code = device->ReadBlock(bytes, expected);
-        ovk::KMXLinkLimits::Set(wttest::ShortLimits());
+        // What a case that ran out its limit still owes is never coming: it is given up
+        // on at the short late-answer limit.
+        if (timesOut)
+            device->FlushInput();
+        ovk::KMXLinkLimits::Set(generous);
         return code;
     };
     struct Case
@@ -258,6 +267,7 @@ TEST_F(SimLink, OpenRefusesBadDescriptions)
     EXPECT_EQ(missing.Query("*IDN?", answer), -1);
     EXPECT_EQ(missing.GetModel(), "invalid");
     // The simulator only hears the rate it was started with.
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     ovk::KMXDevice wrongRate(ovk::DeviceData(ovk::KMX_IF_SERIAL, link, 115200));
     ASSERT_EQ(wrongRate.Open(), 0);
     EXPECT_EQ(wrongRate.GetModel(), "invalid");
@@ -337,4 +347,73 @@ TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
     setter.join();
     ovk::KMXLinkLimits::Restore();
     EXPECT_EQ(mixed, 0);
+}
+
+// A question that gave up leaves its answer owed: the late answer is read away before the
+// next question is sent, whichever way the question was asked, and the next question gets
+// its own answer. The instrument holds back what follows a late answer, as a real one does.
+TEST_F(SimLink, ALateAnswerIsNeverTakenForTheNextOne)
+{
+    // The question gives up long before the simulator answers; the late answer is waited
+    // for as long as a broken link would take.
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = 50;
+    KMXSimFault late = Fault(KMXSimFault::DELAY);
+    late.delayMs = 400;
+    late.times = 1;
+    wxString answer;
+
+    // Written and read on its own, then the next question.
+    Quiet();
+    core->SetFault("*IDN?", late);
+    ovk::KMXLinkLimits::Set(limits);
+    ASSERT_GT(device->Write("*IDN?"), 0);
+    EXPECT_EQ(device->ReadAnswer(answer, 50), -1);
+    EXPECT_TRUE(device->OwesAnswer());
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    ASSERT_GT(device->Write("*OPC?"), 0);
+    EXPECT_FALSE(device->OwesAnswer());
+    EXPECT_EQ(device->ReadAnswer(answer, 60000), 1);
+    EXPECT_EQ(answer, "1");
+
+    // A failed query reads the error list next: the late answer is not taken for it.
+    Quiet();
+    core->SetFault("*IDN?", late);
+    ovk::KMXLinkLimits::Set(limits);
+    EXPECT_EQ(device->Query("*IDN?", answer), -1);
+    // The error list, or nothing when that too came after the short limit.
+    EXPECT_TRUE(answer.empty() || answer == "0,\"No error\"") << answer;
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    EXPECT_EQ(device->Query("*OPC?", answer), 0);
+    EXPECT_EQ(answer, "1");
+
+    // A late binary block (its data may hold line feeds) before a block of another length.
+    ShortBinary();
+    ASSERT_GT(device->SendCommand("MODE 3"), 0);
+    Quiet();
+    core->SetFault("UTRMS1?", late);
+    ovk::KMXLinkLimits::Set(limits);
+    std::vector<unsigned char> bytes;
+    ASSERT_GT(device->Write("UTRMS1? (0:99)"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 400), ovk::KMX_BLOCK_TIMEOUT);
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    ASSERT_GT(device->Write("MODE?"), 0);
+    bytes.clear();
+    EXPECT_EQ(device->ReadBlock(bytes, 4), 4);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 3);
+
+    // An answer that never comes costs the late-answer limit once, and nothing is owed after.
+    limits.lateAnswerMs = 50;
+    ovk::KMXLinkLimits::Set(limits);
+    core->SetFault("MODE?", Fault(KMXSimFault::SILENCE));
+    ASSERT_GT(device->Write("MODE?"), 0);
+    EXPECT_EQ(device->ReadBlock(bytes, 4), ovk::KMX_BLOCK_TIMEOUT);
+    core->ClearFaults();
+    EXPECT_EQ(device->FlushInput(), 0);
+    EXPECT_FALSE(device->OwesAnswer());
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    ASSERT_GT(device->Write("MODE?"), 0);
+    bytes.clear();
+    EXPECT_EQ(device->ReadBlock(bytes, 4), 4);
 }

@@ -117,10 +117,56 @@ TEST(KMXIOBase, WaitThatCannotBlockDoesNotSpin)
     EXPECT_LT(io.reads.load(), 2000);
 }
 
+// A reader held up past its whole limit (a loaded machine does not run it) while its answer
+// came still takes that answer: the time is up only after a look at the line.
+TEST(KMXIOBase, AnAnswerThatCameWhileTheReaderWasHeldUpIsTaken)
+{
+    class HeldUpIO : public ovk::KMXIOBase
+    {
+    public:
+        int Close() override { return 0; }
+        bool IsOpen() const override { return true; }
+        std::string line;
+
+    protected:
+        int RawRead(char* buffer, size_t length) override
+        {
+            const size_t n = std::min(length, line.size());
+            line.copy(buffer, n);
+            line.erase(0, n);
+            return static_cast<int>(n);
+        }
+        int RawWrite(const char*, size_t length, int) override { return static_cast<int>(length); }
+        // The wait outlasts the limit, and the answer arrives meanwhile.
+        int WaitReadable(int timeoutMs) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs + 20));
+            line = "OVK,KMX8,12345,4.066\n";
+            return 1;
+        }
+    } io;
+
+    std::string answer;
+    EXPECT_EQ(io.ReadUntilEOS(answer, "\n", 30, '"'), 1);
+    EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
+}
+
+// Dropping a refused answer waits out the block limit for data announced but never sent: that
+// limit is short, the answers expected after it are not.
+namespace {
+ovk::KMXLinkLimits RefusalLimits()
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.blockReadMs = wttest::ShortLimits().blockReadMs;
+    return limits;
+}
+} // namespace
+
 // A block longer than the caller takes is refused before its data is read; the data keeps
 // arriving (here slowly, in small pieces) and must not become the next query's answer.
 TEST_F(SimLink, RefusedBlockDoesNotLeakIntoTheNextAnswer)
 {
+    ovk::KMXLinkLimits::Set(RefusalLimits());
     ShortBinary();
     core->SetFragmentedOutput(true, 7);
     std::vector<unsigned char> bytes;
@@ -165,6 +211,7 @@ TEST_F(SimLink, RefusedSetupHeaderDoesNotLeakIntoTheNextAnswer)
 
     core->SetFragmentedOutput(true, 3);
     core->SetFault("SHEAD?", Fault(KMXSimFault::HUGE_LENGTH));
+    ovk::KMXLinkLimits::Set(RefusalLimits());
     EXPECT_EQ(config->ReadSetupHeader(commands), ovk::KMX_SHEAD_BAD_LENGTH);
     wxString answer;
     EXPECT_EQ(config->Query("*IDN?", answer), 0);

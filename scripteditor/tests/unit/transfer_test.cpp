@@ -74,12 +74,33 @@ TEST_F(ScriptTransferTest, ErrorPositionLandsOnTheCharacterInTheEditorsText)
 
 TEST_F(ScriptTransferTest, NoAnswerIsAFailureWithTheErrorList)
 {
+    KMXLinkLimits::Set(wttest::ShortLimits());
     core->SetFault("*TST?", wttest::Fault(KMXSimFault::SILENCE));
     core->PushError(-350, "Queue overflow");
     ScriptTransfer transfer(*device);
     const ScriptTransfer::SendResult r = transfer.Send("a\n");
     EXPECT_EQ(r.kind, ScriptTransfer::SendResult::kNoAnswer);
     EXPECT_NE(r.message.Find("Queue overflow"), wxNOT_FOUND) << r.message;
+}
+
+// The identification asked when the editor's link opened gave up before its answer came:
+// the late answer is not taken for the script.
+TEST_F(ScriptTransferTest, ALateIdentificationIsNotReceivedAsTheScript)
+{
+    KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = 50;
+    KMXLinkLimits::Set(limits);
+    KMXSimFault late = wttest::Fault(KMXSimFault::DELAY);
+    late.delayMs = 400;
+    late.times = 1;
+    core->SetFault("*IDN?", late);
+    core->SetScript("$a = 1\n");
+    EXPECT_EQ(device->GetModel(), "invalid");
+    KMXLinkLimits::Set(wttest::GenerousLimits());
+    ScriptTransfer transfer(*device);
+    wxString text;
+    ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceived);
+    EXPECT_EQ(text, "$a\t=\t1\n");
 }
 
 TEST_F(ScriptTransferTest, CharactersThatCouldEndTheQuotedScriptAreNeverSent)

@@ -1,0 +1,70 @@
+#include "instrument/io/KMXOwedAnswer.h"
+
+namespace ovk {
+
+KMXOwedAnswer KMXOwedAnswer::Text(const std::string& question, int limitMs, bool inQuotes)
+{
+    KMXOwedAnswer owed;
+    owed.m_limitMs = limitMs;
+    owed.m_state = kText;
+    owed.m_inQuotes = inQuotes;
+    owed.m_question = question;
+    return owed;
+}
+
+KMXOwedAnswer KMXOwedAnswer::Block(const std::string& question, int limitMs)
+{
+    KMXOwedAnswer owed;
+    owed.m_limitMs = limitMs;
+    owed.m_state = kBlockStart;
+    owed.m_question = question;
+    return owed;
+}
+
+bool KMXOwedAnswer::Feed(char c)
+{
+    switch (m_state) {
+    case kNone:
+        return true;
+    case kText:
+        if (c == '"')
+            m_inQuotes = !m_inQuotes;
+        else if (c == '\n' && !m_inQuotes)
+            m_state = kNone;
+        break;
+    case kBlockStart:
+        if (c == '\n')
+            m_state = kNone;
+        else if (c == '#')
+            m_state = kBlockDigit;
+        else
+            m_state = kText; // not a block after all (an error text): its line end ends it
+        break;
+    case kBlockDigit:
+        if (c >= '1' && c <= '9') {
+            m_digits = static_cast<size_t>(c - '0');
+            m_left = 0;
+            m_state = kBlockLength;
+        } else {
+            m_state = c == '\n' ? kNone : kText;
+        }
+        break;
+    case kBlockLength:
+        if (c < '0' || c > '9') {
+            m_state = c == '\n' ? kNone : kText;
+            break;
+        }
+        // Nine digits at most: the length cannot overflow.
+        m_left = m_left * 10 + static_cast<size_t>(c - '0');
+        if (--m_digits == 0)
+            m_state = m_left == 0 ? kBlockStart : kBlockData;
+        break;
+    case kBlockData:
+        if (--m_left == 0)
+            m_state = kBlockStart;
+        break;
+    }
+    return m_state == kNone;
+}
+
+} // namespace ovk
