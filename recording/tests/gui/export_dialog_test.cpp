@@ -508,6 +508,7 @@ TEST_F(ExportDialogTest, RangeTypedOverTheSelectionIsTheOneExported)
     }
     EXPECT_EQ(from->GetValue(), "10:00:01:000");
     EXPECT_EQ(to->GetValue(), "10:00:02:050");
+    test::CaptureWindow(dialog.get(), "export_range_typed"); // with WT_SCREENSHOT_DIR, to look at
     const wxDateTime first = dialog->GetFromCtrl()->GetRangeStart();
     EXPECT_EQ(dialog->GetFromCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(1000));
     EXPECT_EQ(dialog->GetToCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(2050));
