@@ -34,8 +34,15 @@ WTKMXCommandSearchBox::WTKMXCommandSearchBox(int kind, wxWindow* parent, wxWindo
     box->Add(m_list, 1, wxEXPAND | wxALL, 7);
     m_note = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "searchnote");
     m_note->Hide();
-    box->Add(m_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 7);
+    box->Add(m_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kNoteBorder);
     SetSizer(box);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (m_note->IsShown() && event.GetSize().x != m_wrappedWidth) {
+            m_wrappedWidth = event.GetSize().x;
+            CallAfter([this] { WrapNote(); });
+        }
+        event.Skip();
+    });
     m_text->Bind(wxEVT_TEXT, &WTKMXCommandSearchBox::OnText, this);
     m_text->Bind(wxEVT_TEXT_ENTER, &WTKMXCommandSearchBox::OnTextEnter, this);
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &WTKMXCommandSearchBox::OnListEvent, this);
@@ -140,14 +147,27 @@ void WTKMXCommandSearchBox::UpdateNote(bool nothingFound)
     }
     if (note == GetNoteText())
         return;
-    m_note->SetLabelText(note);
+    m_noteText = note;
     m_note->Show(!note.empty());
+    WrapNote();
+}
+
+void WTKMXCommandSearchBox::WrapNote()
+{
+    // The sentence is longer than the page is wide (in German even more): it is broken into
+    // lines at the page's width, and again when the page is resized.
+    if (!m_note->IsShown())
+        return;
+    m_note->SetLabelText(m_noteText);
+    const int width = GetClientSize().x - 2 * kNoteBorder;
+    if (width > 0)
+        m_note->Wrap(width);
     Layout();
 }
 
 wxString WTKMXCommandSearchBox::GetNoteText() const
 {
-    return m_note->IsShown() ? m_note->GetLabelText() : wxString();
+    return m_note->IsShown() ? m_noteText : wxString();
 }
 
 void WTKMXCommandSearchBox::OnText(wxCommandEvent&)

@@ -61,6 +61,7 @@ private:
     void InsertRow(size_t index, long position);
     void ShowMatches(const wxString& text);
     void UpdateNote(bool nothingFound);
+    void WrapNote();
     bool Matches(const MatchText& match, const wxString& text) const;
     void OnText(wxCommandEvent& event);
     void OnTextEnter(wxCommandEvent& event);
@@ -73,6 +74,9 @@ private:
     wxTextCtrl* m_text = nullptr;
     wxListCtrl* m_list = nullptr;
     wxStaticText* m_note = nullptr;
+    wxString m_noteText;
+    int m_wrappedWidth = -1;
+    static constexpr int kNoteBorder = 7;
 };
 
 } // namespace ovk

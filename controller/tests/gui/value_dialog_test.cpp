@@ -29,6 +29,7 @@
 #include <wx/filefn.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
 #include <optional>
@@ -341,8 +342,18 @@ TEST_F(ValueDialog, TheSimulatorsModesWithoutHarmonicsSaySoOnBothPages)
     const wxString cwd = wxGetCwd();
     // The value catalogue reads dist/kmxcommands.db below the working directory.
     ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
-    const wxString none = "No value matches.";
-    const wxString noHarmonics = "No value matches. The instrument's current measuring mode offers no harmonics.";
+    // In German too, for the pictures (WT_SCREENSHOT_LANG=de).
+    const auto german = test::ScreenshotLocale();
+    if (german) {
+        // Built again, so that every text of the picture is in German.
+        dialog->Destroy();
+        dialog = new WTKMXCommandDialog(controller, nullptr, wxID_ANY, _("Select command"));
+        dialog->SetPlugin(&plugin);
+        dialog->Show();
+        test::PumpFor(20);
+    }
+    const wxString none = _("No value matches.");
+    const wxString noHarmonics = _("No value matches. The instrument's current measuring mode offers no harmonics.");
     for (const char* model : {"KMX8", "KMX2"}) {
         for (int mode = 0; mode <= 4; ++mode) {
             const std::string where = std::string(model) + " mode " + std::to_string(mode);
@@ -392,6 +403,23 @@ TEST_F(ValueDialog, TheSimulatorsModesWithoutHarmonicsSaySoOnBothPages)
                 EXPECT_EQ(found, c.finds) << where << " page " << c.page << " '" << c.text << "'";
                 EXPECT_EQ(dialog->GetSearchBox(c.page)->GetNoteText(), found ? wxString() : harmonics ? none : noHarmonics)
                     << where << " page " << c.page << " '" << c.text << "'";
+                // The whole sentence in sight: broken into lines at the page's width.
+                const wxWindow* note = dialog->GetSearchBox(c.page)->FindWindow("searchnote");
+                ASSERT_NE(note, nullptr);
+                if (!found) {
+                    EXPECT_LE(note->GetPosition().x + note->GetBestSize().x,
+                              dialog->GetSearchBox(c.page)->GetClientSize().x)
+                        << where << " page " << c.page << " '" << c.text << "'";
+                }
+                if (mode == 0 && c.page == 1 && std::string(c.text) == "UHAM" && std::getenv("WT_SCREENSHOT_DIR")) {
+                    dialog->GetNotebook()->SetSelection(1);
+                    test::PumpFor(100);
+                    const char* language = std::getenv("WT_SCREENSHOT_LANG");
+                    test::CaptureWindow(dialog, wxString("value_dialog_no_harmonics") +
+                                                    (std::getenv("GTK_THEME") ? "_dark" : "") +
+                                                    (language ? wxString("_") + language : wxString()));
+                    dialog->GetNotebook()->SetSelection(0);
+                }
                 Search(c.page, "");
             }
         }
