@@ -175,7 +175,7 @@ private:
     std::unique_ptr<ReplayTimer> m_replayTimer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<WTPluginDescription> m_descriptions;
-    WTProgramStarter m_starter = WTStartProgram;
+    WTProgramStarter m_starter = WTStartPluginProgram;
     struct WatchdogDeleter
     {
         void operator()(WTWatchdog* watchdog) const;

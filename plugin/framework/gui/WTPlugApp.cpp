@@ -10,12 +10,14 @@
 #include "plugin/framework/WTPlugPayload.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugRecThread.h"
+#include "plugin/framework/WTPlugStarter.h"
 #include "appbase/WTLanguage.h"
 #include "appbase/WTSessionBus.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <clocale>
+#include <csignal>
 
 #include <tinyxml.h>
 #include <wx/config.h>
@@ -28,8 +30,6 @@
 #include <wx/stopwatch.h>
 #include <wx/sysopt.h>
 #include <wx/utils.h>
-
-#include <unistd.h>
 
 namespace ovk {
 
@@ -89,6 +89,18 @@ bool WTPlugApp::Init(const wxString& name)
     // A plug-in has no log window: protocol faults and toolkit notes go to standard error
     // instead of a box nobody asked for.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Heard before anything else, so that the controller's end ends the program wherever its
+    // start has come; a starter already gone is not waited for.
+    WTPlugStarter::Load();
+    if (!WTPlugStarter::Lives()) {
+        WTPlugStarter::TellGone();
+        return false;
+    }
+    if (WTTestHooks::IsActive() && wxGetEnv("WATTORA_PLUGIN_STOP_BEFORE_CONNECT", nullptr)) {
+        // For a test that lets the starter go, and another controller come, while this program
+        // is held before its first connection; the test sends SIGCONT.
+        std::raise(SIGSTOP);
+    }
 
     m_closeReason = kNotClosing;
     std::vector<std::string> args;
@@ -131,6 +143,7 @@ bool WTPlugApp::Init(const wxString& name)
             m_locale->AddCatalogLookupPathPrefix(dir + "/..");
         m_locale->AddCatalog("wattora_de");
     }
+    WTPlugStarter::TranslateGoneText();
     std::setlocale(LC_NUMERIC, "C");
 
     m_name = wxGetTranslation(name);
@@ -154,8 +167,6 @@ bool WTPlugApp::Init(const wxString& name)
 bool WTPlugApp::Connect(int port)
 {
     m_port = port;
-    if (m_parentPid == 0)
-        m_parentPid = static_cast<long>(::getppid());
     m_link = std::make_unique<WTPlugLink>();
     if (!m_link->Connect(port)) {
         m_link.reset();
@@ -163,6 +174,14 @@ bool WTPlugApp::Connect(int port)
         WTMessageBox("Cannot connect to Wattora. Please make sure that your firewall is not "
                      "blocking Wattora",
                      "Error", wxOK | wxICON_ERROR);
+        return false;
+    }
+    // Whoever listens on the port now is the starter only while the starter lives: one that
+    // ended before the connect may have left the port to another controller. Checked before
+    // anything is read, so that the other one never hears this program's name.
+    if (!WTPlugStarter::Lives()) {
+        m_link.reset();
+        WTPlugStarter::TellGone();
         return false;
     }
     m_link->SetHandler([this](WTPlugLink::Notice n) { OnLink(n); });
@@ -242,16 +261,19 @@ bool WTPlugApp::ConnectAgainLater()
 {
     // A controller with too many connections waiting for their names closes new ones at once;
     // one that is gone refuses the next connect, and the plug-in ends then. A controller that
-    // ended (its plug-ins are handed to another parent) may already have left its port to
-    // another controller, which this plug-in was never meant for: it is not tried.
-    if (static_cast<long>(::getppid()) != m_parentPid)
+    // ended may already have left its port to another controller, which this plug-in was never
+    // meant for: it is not tried.
+    if (!WTPlugStarter::Lives()) {
+        WTPlugStarter::TellGone();
         return false;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (!m_retryEnd) {
         m_retryEnd = now + std::chrono::milliseconds(WTPlugLimits::RefusedRetryMs());
+        const int seconds = (WTPlugLimits::RefusedRetryMs() + 999) / 1000;
         wxLogWarning(_("Wattora closed the connection before greeting this plugin (it may be busy "
                        "with many connections); the plugin tries again for %d seconds."),
-                     (WTPlugLimits::RefusedRetryMs() + 999) / 1000);
+                     seconds);
     } else if (now >= *m_retryEnd) {
         wxLogError(_("Wattora kept closing the connection before greeting this plugin; the plugin "
                      "gives up and closes."));
@@ -266,8 +288,16 @@ void WTPlugApp::OnRetryTimer(wxTimerEvent&)
 {
     if (!m_link || m_closing)
         return;
-    if (static_cast<long>(::getppid()) != m_parentPid || !m_link->Connect(m_port)) {
-        wxLogError(_("Cannot connect to Wattora any more (port %d); the plugin closes."), m_port);
+    bool gone = !WTPlugStarter::Lives();
+    const bool linked = !gone && m_link->Connect(m_port);
+    gone = gone || (linked && !WTPlugStarter::Lives());
+    if (gone || !linked) {
+        if (gone) {
+            m_link->Close();
+            WTPlugStarter::TellGone();
+        } else {
+            wxLogError(_("Cannot connect to Wattora any more (port %d); the plugin closes."), m_port);
+        }
         m_closing = true;
         m_closeReason = kLinkLost;
         Raise(wtEVT_PLUGIN_CLOSE);

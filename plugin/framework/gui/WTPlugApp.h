@@ -191,8 +191,6 @@ private:
     bool m_lostNoticed = false;
     bool m_told = false;
     int m_port = 0;
-    // The process that started this plug-in, as it was at the first connect (see ConnectAgainLater).
-    long m_parentPid = 0;
     // Status questions sent and answers taken, so that a late answer is told from the next.
     uint64_t m_statusAsked = 0;
     uint64_t m_statusAnswered = 0;
