@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -230,3 +231,53 @@ TEST_F(TimeTypingTest, TextChangedBehindTheControlIsPutBack)
 }
 
 } // namespace
+
+namespace {
+
+// The date picker's own text field (the picker is a compound of the toolkit's).
+wxTextCtrl* PickerText(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+            return text;
+        if (wxTextCtrl* inner = PickerText(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The picker's text form of a date: the one of a few date forms that gives what it shows.
+wxString PickerFormat(const wxString& shown, const wxDateTime& date)
+{
+    for (const char* format : {"%m/%d/%Y", "%d.%m.%Y", "%d/%m/%Y", "%Y-%m-%d"})
+        if (date.Format(format) == shown)
+            return format;
+    return wxString();
+}
+
+} // namespace
+
+// The date part typed over its selection: a whole date takes, the time of day stays; text that
+// is no date leaves the value alone and shows it again once the focus leaves.
+TEST_F(TimeTypingTest, DateTypedOverTheSelectedDate)
+{
+    TimeTextCtrl* time = Make(Today(10, 46, 36), 1, Today(8, 0, 0));
+    wxTextCtrl* date = PickerText(control->GetDatePicker());
+    ASSERT_NE(date, nullptr);
+    const wxString format = PickerFormat(date->GetValue(), wxDateTime::Today());
+    ASSERT_FALSE(format.empty()) << date->GetValue();
+    const wxDateTime tomorrow = wxDateTime::Today() + wxDateSpan::Day();
+
+    ASSERT_TRUE(keys.TripleClick(date));
+    ASSERT_TRUE(keys.Type(tomorrow.Format(format)));
+    ASSERT_TRUE(keys.Focus(time));
+    EXPECT_EQ(control->GetValue(), Today(10, 46, 36) + wxDateSpan::Day());
+    EXPECT_EQ(time->GetValue(), "10:46:36");
+    EXPECT_TRUE(test::PumpUntil([this] { return told == Today(10, 46, 36) + wxDateSpan::Day(); }));
+
+    ASSERT_TRUE(keys.TripleClick(date));
+    ASSERT_TRUE(keys.Type("99"));
+    other->SetFocus();
+    EXPECT_TRUE(test::PumpUntil([&] { return date->GetValue() == tomorrow.Format(format); })) << date->GetValue();
+    EXPECT_EQ(control->GetValue(), Today(10, 46, 36) + wxDateSpan::Day());
+}
