@@ -118,9 +118,9 @@ void WTConfigFrame::StartPages()
 
 wxString WTConfigFrame::Describe() const
 {
-    wxString out;
+    wxString out = "linknotice\t" + GetLinkNotice() + "\n";
     if (m_setup == nullptr)
-        return "waiting\t" + m_notice->GetLabel() + "\n";
+        return out + "waiting\t" + m_notice->GetLabel() + "\n";
     wxNotebook* book = m_setup->GetNotebook();
     out << "supported\t" << (book ? 1 : 0) << "\npolling\t" << (m_setup->IsPolling() ? 1 : 0) << "\n";
     for (size_t i = 0; book && i < book->GetPageCount(); ++i)

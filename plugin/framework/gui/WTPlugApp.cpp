@@ -11,6 +11,7 @@
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugRecThread.h"
 #include "plugin/framework/WTPlugStarter.h"
+#include "plugin/framework/gui/WTPluginFrame.h"
 #include "appbase/WTLanguage.h"
 #include "appbase/WTSessionBus.h"
 #include "appbase/modal/WTModal.h"
@@ -274,6 +275,11 @@ bool WTPlugApp::ConnectAgainLater()
         wxLogWarning(_("Wattora closed the connection before greeting this plugin (it may be busy "
                        "with many connections); the plugin tries again for %d seconds."),
                      seconds);
+        // The window stays empty and disabled until the greeting: it says why meanwhile.
+        if (auto* frame = dynamic_cast<WTPluginFrame*>(GetTopWindow()))
+            frame->ShowLinkNotice(wxString::Format(
+                _("Wattora is busy and has not greeted this plugin yet; connecting again for up to %d seconds..."),
+                seconds));
     } else if (now >= *m_retryEnd) {
         wxLogError(_("Wattora kept closing the connection before greeting this plugin; the plugin "
                      "gives up and closes."));

@@ -4,13 +4,16 @@
 #include "plugin/framework/WTPlugConfig.h"
 #include "plugin/framework/WTPlugEvents.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <tinyxml.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
 namespace ovk {
@@ -60,6 +63,43 @@ void WTPluginFrame::OnConnected(WTEvent& event)
         return;
     Enable(true);
     SetTitle(wxString::Format("%s (ID: %d)", m_pluginName, WTPlugApp::Get().GetPluginId()));
+    ShowLinkNotice(wxString());
+}
+
+void WTPluginFrame::ShowLinkNotice(const wxString& text)
+{
+    // The window's own content keeps its room: the frame grows by the line and shrinks by it
+    // again, and is made wide enough for the text (within the screen).
+    const wxSize client = GetClientSize();
+    if (text.empty()) {
+        if (m_noticeBar) {
+            SetStatusBar(nullptr);
+            m_noticeBar->Destroy();
+            m_noticeBar = nullptr;
+            SetMinClientSize(m_minBeforeNotice);
+            SetClientSize(client);
+        }
+        return;
+    }
+    if (!m_noticeBar) {
+        m_minBeforeNotice = GetMinClientSize();
+        m_noticeBar = CreateStatusBar(1, wxSTB_ELLIPSIZE_END | wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE,
+                                      wxID_ANY, "linknotice");
+    }
+    m_noticeBar->SetStatusText(text);
+    m_noticeBar->SetToolTip(text);
+    const int margin = 8 * m_noticeBar->GetCharWidth(); // the field's padding and the size grip
+    const int display = wxDisplay::GetFromWindow(this);
+    const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;
+    const int wanted = std::min(m_noticeBar->GetTextExtent(text).x + margin, screen - 2 * margin);
+    // Also a window that fits itself to its content meanwhile keeps the line readable.
+    SetMinClientSize(wxSize(std::max(m_minBeforeNotice.x, wanted), m_minBeforeNotice.y));
+    SetClientSize(std::max(client.x, wanted), client.y);
+}
+
+wxString WTPluginFrame::GetLinkNotice() const
+{
+    return m_noticeBar ? m_noticeBar->GetStatusText() : wxString();
 }
 
 void WTPluginFrame::LoadConfig(const TiXmlElement*) {}

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 
 class wxMenuBar;
+class wxStatusBar;
 class wxToolBar;
 
 namespace ovk {
@@ -28,6 +29,10 @@ public:
     ~WTPluginFrame() override;
 
     const wxString& GetPluginName() const { return m_pluginName; }
+    // A line at the foot of the window about the link to Wattora while the window waits for
+    // its greeting (empty: the line goes); the greeting takes it away.
+    void ShowLinkNotice(const wxString& text);
+    wxString GetLinkNotice() const;
 
     virtual void OnSourceChanged(WTEvent& event);
     virtual void OnConnected(WTEvent& event);
@@ -58,6 +63,8 @@ private:
     void OnMenuEventBound(wxCommandEvent& event) { OnMenuEvent(event); }
 
     wxString m_pluginName;
+    wxStatusBar* m_noticeBar = nullptr;
+    wxSize m_minBeforeNotice = wxDefaultSize;
 };
 
 } // namespace ovk

@@ -245,6 +245,16 @@ TEST_F(SetupScripted, ClosedBeforeItsGreetingItConnectsAgainAndSaysSo)
     ASSERT_TRUE(c.Expect(WTPROTOCOL_EXCLUSIVE)) << p->Stderr();
     c.Disconnect();
     ASSERT_TRUE(c.Accept()) << p->Stderr();
+    // Until the greeting the window is empty and disabled: a line in it says why.
+    auto notice = [](const WTPluginProcess::Report& r) {
+        auto it = r.find("linknotice");
+        return it == r.end() || it->second.empty() ? std::string() : it->second[0];
+    };
+    const auto retrying = p->AskUntil("setup", "", [&](const WTPluginProcess::Report& r) {
+        return notice(r).find("connecting again") != std::string::npos;
+    });
+    EXPECT_NE(notice(retrying).find("connecting again"), std::string::npos) << p->Stderr();
+    SaveScreenshot("setup_retrying.png", "setup");
     ASSERT_TRUE(c.SendHello(1001, 0));
     ASSERT_TRUE(c.Expect(WTPROTOCOL_EXCLUSIVE)) << p->Stderr();
     ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS)) << p->Stderr();
@@ -256,6 +266,8 @@ TEST_F(SetupScripted, ClosedBeforeItsGreetingItConnectsAgainAndSaysSo)
     EXPECT_EQ(Command(), "*tst? 12\n");
     Raw("0\n"); // the probe's answer: no remote menus, nothing more is asked
     EXPECT_NE(p->Stderr().find("tries again"), std::string::npos) << p->Stderr();
+    EXPECT_EQ(notice(p->AskUntil("setup", "", [&](const WTPluginProcess::Report& r) { return notice(r).empty(); })), "")
+        << "the greeting leaves the line in the window";
     CloseGranted();
 
     m_env.emplace_back("WATTORA_PLUGIN_RETRY_LIMIT_MS", "1500");
