@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/intl.h>
+
 namespace ovk {
 
 namespace {
@@ -73,7 +75,8 @@ void WTSafeOutputFile::Fail(const char* what, int err)
     if (m_failed)
         return;
     m_failed = true;
-    m_error = std::string(what) + " '" + m_path + "': " + std::strerror(err);
+    // The reason reaches the user's message box as it stands, so it is in the user's language.
+    m_error = wxGetTranslation(what).utf8_string() + " '" + m_path + "': " + std::strerror(err);
 }
 
 bool WTSafeOutputFile::Open(const std::string& path)
@@ -86,13 +89,13 @@ bool WTSafeOutputFile::Open(const std::string& path)
     m_position = 0;
     if (path.empty())
     {
-        Fail("Cannot create file", ENOENT);
+        Fail(wxTRANSLATE("Cannot create file"), ENOENT);
         return false;
     }
     m_target = FinalTarget(path);
     if (m_target.empty())
     {
-        Fail("Cannot create file", errno);
+        Fail(wxTRANSLATE("Cannot create file"), errno);
         return false;
     }
     // The temporary lives beside the target so the final rename stays on one file system. Its
@@ -109,14 +112,14 @@ bool WTSafeOutputFile::Open(const std::string& path)
             break;
         if (errno != EEXIST)
         {
-            Fail("Cannot create file", errno);
+            Fail(wxTRANSLATE("Cannot create file"), errno);
             m_tempPath.clear();
             return false;
         }
     }
     if (m_fd < 0)
     {
-        Fail("Cannot create file", EEXIST);
+        Fail(wxTRANSLATE("Cannot create file"), EEXIST);
         m_tempPath.clear();
         return false;
     }
@@ -125,7 +128,7 @@ bool WTSafeOutputFile::Open(const std::string& path)
     struct stat st{};
     if (::stat(m_target.c_str(), &st) == 0 && ::fchmod(m_fd, st.st_mode & 0777) != 0)
     {
-        Fail("Cannot create file", errno);
+        Fail(wxTRANSLATE("Cannot create file"), errno);
         Discard();
         return false;
     }
@@ -142,12 +145,12 @@ bool WTSafeOutputFile::FlushBuffer()
         {
             if (errno == EINTR)
                 continue;
-            Fail("Cannot write file", errno);
+            Fail(wxTRANSLATE("Cannot write file"), errno);
             return false;
         }
         if (n == 0)
         {
-            Fail("Cannot write file", ENOSPC);
+            Fail(wxTRANSLATE("Cannot write file"), ENOSPC);
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -193,12 +196,12 @@ bool WTSafeOutputFile::Commit()
     bool ok = !m_failed && FlushBuffer();
     if (ok && ::fsync(m_fd) != 0)
     {
-        Fail("Cannot write file", errno);
+        Fail(wxTRANSLATE("Cannot write file"), errno);
         ok = false;
     }
     if (::close(m_fd) != 0 && ok)
     {
-        Fail("Cannot write file", errno);
+        Fail(wxTRANSLATE("Cannot write file"), errno);
         ok = false;
     }
     m_fd = -1;
