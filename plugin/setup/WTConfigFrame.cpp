@@ -20,6 +20,32 @@ namespace {
 constexpr int kPageTimeoutMs = 10000;
 constexpr int kProbeAttempts = 3;
 
+// While the pages load, a page that could not be fetched because the link to Wattora ended is
+// no fault of the instrument: what the fetching logs once the link is gone gives way to one
+// line that says Wattora went away.
+class PageLoadLog : public wxLog
+{
+public:
+    PageLoadLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~PageLoadLog() override
+    {
+        wxLog::SetActiveTarget(m_previous);
+        if (!WTPlugApp::Get().IsLinked())
+            wxLogWarning("%s", _("Wattora went away while the instrument's pages were loading; they cannot be "
+                                 "shown."));
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        if (m_previous && WTPlugApp::Get().IsLinked())
+            m_previous->LogRecord(level, msg, info);
+    }
+
+private:
+    wxLog* m_previous;
+};
+
 } // namespace
 
 WTConfigFrame::WTConfigFrame() : WTPluginFrame(_("Configuration"), wxDefaultSize)
@@ -96,6 +122,7 @@ void WTConfigFrame::StartPages()
     if (IsBeingDeleted() || !m_proxy || !m_proxy->IsOpen())
         return; // taken away again before the loop came to it: the frame is closing
     {
+        PageLoadLog log;
         wxBusyInfo busy(_("Starting remote configuration..."), this);
         static const char lang[] = ":SYST:LANG OVK\n";
         static const char format[] = "*CLS;FRMT 0\n";

@@ -186,6 +186,11 @@ TEST_F(SetupScripted, AControllerThatGoesAtAnyMomentOfTheStartEndsIt)
             EXPECT_EQ(said.find(std::string(kPages[page]).substr(0, 8)), std::string::npos)
                 << "page " << page << " was waited for:\n" << said;
         }
+        // A page cut off by the controller's end is not blamed on the instrument.
+        EXPECT_EQ(said.find("did not send the description"), std::string::npos) << said;
+        const bool loading = moment >= kProbe && moment < kPolling;
+        EXPECT_EQ(said.find("went away while the instrument's pages were loading") != std::string::npos, loading)
+            << said;
         EXPECT_FALSE(c.Accept(1)) << "a greeted plug-in never connects again";
     }
 }
