@@ -61,6 +61,8 @@ inline KMXLinkLimits Short()
     l.serialSettleMs = 0;
     l.flushMs = 20;
     l.settleMs = 20;
+    // The instrument stays silent for good: an owed answer is not waited for long.
+    l.lateAnswerMs = 50;
     return l;
 }
 
