@@ -102,6 +102,20 @@ protected:
         });
     }
 
+    // 41 orders live (230 / (k + 1), the fundamental 230), once the chart shows every bar.
+    Report FortyOneOrdersLive()
+    {
+        const WTRequest orders = WTScriptedController::MakeRequest("Uh", 1, 0, 40);
+        Start();
+        Greet(WTPROTOCOL_SHAREDMEMORY);
+        StartLive({orders});
+        std::vector<double> values;
+        for (int k = 0; k <= 40; ++k)
+            values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
+        Publish(0, values);
+        return p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+    }
+
     // Views a recording as the controller hands it over.
     void View(const std::string& path, const WTRequest& request)
     {
@@ -211,15 +225,7 @@ TEST_F(OrdersTest, LiveHarmonicsOnBothAxesWithZeroAndMissingOrders)
 // a mark on each bar between them, that the 3rd is not taken for the 5th.
 TEST_F(OrdersTest, FortyOneOrdersAreLabelledCloseEnoughToCount)
 {
-    const WTRequest orders = WTScriptedController::MakeRequest("Uh", 1, 0, 40);
-    Start();
-    Greet(WTPROTOCOL_SHAREDMEMORY);
-    StartLive({orders});
-    std::vector<double> values;
-    for (int k = 0; k <= 40; ++k)
-        values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
-    Publish(0, values);
-    const auto r = p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+    const auto r = FortyOneOrdersLive();
     ASSERT_EQ(Bars(r).size(), 41u) << p->Stderr();
     const long zoom = N(r, "xzoom");
     ASSERT_LT(zoom, 0) << "every bar several pixels wide";
@@ -513,15 +519,7 @@ protected:
     {
         if (dark)
             m_env.emplace_back("GTK_THEME", "Adwaita:dark");
-        const WTRequest orders = WTScriptedController::MakeRequest("Uh", 1, 0, 40);
-        Start();
-        Greet(WTPROTOCOL_SHAREDMEMORY);
-        StartLive({orders});
-        std::vector<double> values;
-        for (int k = 0; k <= 40; ++k)
-            values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
-        Publish(0, values);
-        const auto r = p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+        const auto r = FortyOneOrdersLive();
         ASSERT_EQ(Bars(r).size(), 41u) << p->Stderr();
         EXPECT_EQ(Luminance(S(r, "background")) < 0.5, dark) << S(r, "background");
         EXPECT_GE(Contrast(S(r, "background"), S(r, "textcolour")), 4.5)
