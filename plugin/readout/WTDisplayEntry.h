@@ -26,6 +26,8 @@ public:
     // (colour components outside 0-255, a point size outside 1-1000) keeps what it was.
     void ReadXml(const TiXmlElement* element);
 
+    // Unset unless the user chose one: the line is then drawn in the list's default text
+    // colour, which follows the theme, and the configuration keeps no colour for it.
     wxColour colour;
     wxFont font;
     WTRequest request;
