@@ -2,6 +2,7 @@
 
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXGPIB.h"
+#include "instrument/io/KMXLinkLog.h"
 #include "instrument/io/KMXSerialPort.h"
 #include "instrument/TextUtil.h"
 
@@ -116,10 +117,34 @@ wxString QueryInterfaceThread::Probe()
     m_io->Writev(kStopStreaming, sizeof(kStopStreaming) - 1, times.writeMs);
     m_io->Discard(0, times.drainMs, times.drainQuietMs);
     CheckStop();
-    m_io->Writev(kIdentifyQuery, sizeof(kIdentifyQuery) - 1, times.writeMs);
+    for (int attempt = 1;; ++attempt) {
+        const wxString answer = Ask(attempt);
+        if (!answer.empty() || attempt >= times.tries)
+            return answer;
+    }
+}
+
+wxString QueryInterfaceThread::Ask(int attempt)
+{
+    const DeviceSearchTimes times = DeviceSearchTimes::Get();
+    const auto start = std::chrono::steady_clock::now();
+    const size_t length = sizeof(kIdentifyQuery) - 1;
+    const int written = m_io->Writev(kIdentifyQuery, length, times.writeMs);
     CheckStop();
     std::string answer;
-    m_io->ReadUntilEOS(answer, "\n", times.answerMs, 0);
+    const int rc = m_io->ReadUntilEOS(answer, "\n", times.answerMs, 0);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    wxString saw;
+    if (rc < 0)
+        saw = wxString::Format("read error %d (%s)", rc, m_io->GetLastError());
+    else if (answer.empty())
+        saw = wxString::Format("no answer within %d ms", times.answerMs);
+    else
+        saw = wxString::Format("%s \"%s\"", rc == 1 ? "answer" : "part of a line", KMXLinkLog::Shown(answer));
+    KMXLinkLog::Debug(wxString::Format("probe of %s at %ld, try %d of %d: sent \"%s\" (%d of %zu bytes), %s after %ld ms",
+                                       m_interface.GetPort(), m_interface.GetParameter(), attempt, times.tries,
+                                       KMXLinkLog::Shown(kIdentifyQuery), written, length, saw, ms));
     return wxString(answer.c_str(), wxConvISO8859_1);
 }
 

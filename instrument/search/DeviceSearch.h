@@ -24,6 +24,9 @@ struct DeviceSearchTimes
     int drainMs = 2000;
     int drainQuietMs = 100;
     int pollMs = 200;     // the search thread's look at its probe threads
+    // Identification queries of one probe value when none was answered: on a loaded machine
+    // an instrument that answers may still be missed once.
+    int tries = 2;
 
     // A copy taken under the lock Set takes (probe threads read while a test sets).
     static DeviceSearchTimes Get();
@@ -71,8 +74,11 @@ private:
     [[noreturn]] void End(int code, const wxString& message);
     void CloseIO();
     void CheckStop();
-    // One identification query on the open interface; the answer, empty when none came.
+    // Identification on the open interface, asked up to `tries` times; the answer, empty when
+    // none came.
     wxString Probe();
+    // One identification query and its answer; what it sent and saw goes to the debug log.
+    wxString Ask(int attempt);
 
     SearchCriteria* m_criteria;
     DeviceData m_interface;

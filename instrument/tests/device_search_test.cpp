@@ -4,6 +4,7 @@
 #include "instrument/search/DeviceSearch.h"
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXLinkLog.h"
 #include "instrument/tests/SimLink.h"
 #include "tools/kmxsim/KMXSimCore.h"
 #include "tools/kmxsim/KMXSimGpib.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,10 @@ protected:
     {
         DeviceSearchTimes t = wttest::ShortSearchTimes();
         t.goLocalMs = 100;
+        // An instrument that answers is not missed on a loaded machine; a probe of a rate
+        // nobody answers costs the whole limit, so it is tried once.
+        t.answerMs = 3000;
+        t.tries = 1;
         DeviceSearchTimes::Set(t);
         KMXLinkLimits l;
         l.serialSettleMs = 0;
@@ -186,7 +192,7 @@ TEST_F(Search, InterfaceFailuresEndTheirProbeOnly)
     // Nobody answers at any rate: the port is searched through.
     Sim deaf("KMX8", "Deaf", 9600);
     events.probeEnds.clear();
-    ASSERT_EQ(search.StartOnInterface(deaf.link, ""), 0);
+    ASSERT_EQ(search.StartOnInterface(deaf.link, "38400,115200"), 0);
     Finish();
     EXPECT_TRUE(events.ProbeEnded(0, "port search complete"));
     EXPECT_EQ(events.complete.back(), 0);
@@ -194,7 +200,8 @@ TEST_F(Search, InterfaceFailuresEndTheirProbeOnly)
 
 TEST_F(Search, WithoutGpibTheMachineSearchSaysSoAndGoesOn)
 {
-    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    // Without the machine's own serial ports, which nobody answers here.
+    wttest::SearchSimulatorsOnly();
     Sim extra("KMX8", "Extra", 38400, "444");
     search.SetExtraPorts({extra.link});
     ASSERT_EQ(search.Start("", "", "444", "", "", ""), 0);
@@ -305,4 +312,37 @@ TEST_F(Search, AnInstrumentLeftStreamingIsStoppedThenIdentified)
     EXPECT_FALSE(sim.core->IsStreaming());
     const std::string expected = std::string(kProbe) + "GTL\n";
     EXPECT_EQ(ReceivedOnceItHas(*sim.core, expected), expected);
+}
+
+// The start-up's probe of the last instrument: one rate. An identification that brought no
+// answer is asked again before the probe gives up, and each try is in the debug log.
+TEST_F(Search, AProbeWithoutAnAnswerAsksAgainAndLogsEachTry)
+{
+    std::mutex lock;
+    std::vector<wxString> logged;
+    KMXLinkLog::SetSink([&](const wxString& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        logged.push_back(text);
+    });
+    DeviceSearchTimes t = DeviceSearchTimes::Get();
+    t.tries = 2;
+    DeviceSearchTimes::Set(t);
+    Sim sim("KMX8", "Retry", 38400, "555");
+    KMXSimFault silent;
+    silent.kind = KMXSimFault::SILENCE;
+    silent.times = 3; // the three identifications of the first query
+    sim.core->SetFault("*IDN?", silent);
+    ASSERT_EQ(search.StartOnInterface(sim.link, "38400"), 0);
+    Finish();
+    KMXLinkLog::SetSink({});
+    ASSERT_EQ(events.found.size(), 1u);
+    EXPECT_EQ(events.found[0].GetSerialNumber(), "555");
+    EXPECT_TRUE(events.ProbeEnded(0, "valid device found"));
+    ASSERT_EQ(logged.size(), 2u);
+    const wxString head = "probe of " + wxString(sim.link) + " at 38400, try ";
+    EXPECT_TRUE(logged[0].StartsWith(head + "1 of 2: sent \"*idn?;*idn?;*idn?\\n\" (18 of 18 bytes), no answer within 3000 ms after "))
+        << logged[0];
+    EXPECT_TRUE(logged[1].StartsWith(head + "2 of 2: sent \"*idn?;*idn?;*idn?\\n\" (18 of 18 bytes), answer "
+                                            "\"OVK,KMX8,555,4.066;OVK,KMX8,555,4.066;OVK,KMX8,555,4.066\" after "))
+        << logged[1];
 }

@@ -258,10 +258,10 @@ void DevicePanel::OnMessage(OVKEvent& event)
 {
     const int code = event.GetCode();
     // A note of the search (no GPIB library on this machine) comes with every search: a line
-    // in the log, not a box to click away each time.
+    // in the log, not a box to click away each time. It is told here, once: passed on, the
+    // frame would tell it again as a message of its own.
     if (code == 2) {
         WTLog::Warning(event.GetMessage());
-        Post(event);
         return;
     }
     const wxString caption = code == 1 ? _("Warning") : (code == -1 ? _("Error") : _("Information"));

@@ -9,9 +9,12 @@
 #include "ui/panels/KMXHtmlWindow.h"
 #include "tests/support/WTSimInstrument.h"
 #include "instrument/search/DeviceSearch.h"
+#include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXSerialPort.h"
 #include "instrument/drivers/WTKMXBase.h"
 #include "tests/support/WTGuiTestUtil.h"
+#include "ui/WTLog.h"
 #include "ui/WTLogWnd.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -21,6 +24,7 @@
 #include <wx/stdpaths.h>
 
 #include <atomic>
+#include <cstdlib>
 
 using namespace ovk;
 using wttest::SimInstrument;
@@ -218,4 +222,32 @@ TEST_F(Frame, ProjectDialogsStartInTheDocumentsThenWhereTheLastProjectWent)
     const WTTestHooks::Record again = nextFileDialog(WTCommandRules::kSaveProjectAs); // cancelled
     EXPECT_EQ(again.folder, dir);
     wxRemoveFile(path);
+}
+
+// A search tells once that this machine has no GPIB: the device panel's line, not that and
+// the frame's own message besides.
+TEST_F(Frame, OneSearchTellsOnceThatThereIsNoGpib)
+{
+    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
+    const char* before = std::getenv(KMXSerialPort::kPortsVariable);
+    const std::string kept = before ? before : "";
+    ::setenv(KMXSerialPort::kPortsVariable, "", 1);
+    test::PumpFor(50);
+    const auto told = [&] {
+        int n = 0;
+        for (const WTLogEntry& e : frame->GetLogWindow()->GetEntries())
+            if (e.message == "GPIB is not available")
+                n += e.repeats;
+        return n;
+    };
+    const int earlier = told();
+    ASSERT_EQ(frame->GetDevicePanel()->StartSearch(), 0);
+    ASSERT_TRUE(test::PumpUntil([&] { return !frame->GetDevicePanel()->IsSearching() && told() > earlier; }, 60000));
+    ASSERT_TRUE(test::PumpUntil([&] { return WTLog::Get().GetWaitingCount() == 0; }, 60000));
+    test::PumpFor(50);
+    EXPECT_EQ(told() - earlier, 1);
+    if (before)
+        ::setenv(KMXSerialPort::kPortsVariable, kept.c_str(), 1);
+    else
+        ::unsetenv(KMXSerialPort::kPortsVariable);
 }
