@@ -94,7 +94,13 @@ public:
     void Click(wxWindow* window)
     {
         const wxRect r = window->GetScreenRect();
-        m_sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+        ClickAt(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+    }
+
+    // A left click at a point of the screen.
+    void ClickAt(const wxPoint& where)
+    {
+        m_sim.MouseMove(where);
         PumpFor(20);
         m_sim.MouseClick();
     }

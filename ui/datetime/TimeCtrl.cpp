@@ -81,17 +81,22 @@ void TimeCtrl::Step(bool up)
     const wxTimeSpan step = TimeTextCtrl::GetFieldStep(p);
     SetValue(up ? m_value + step : m_value - step, true);
     m_text->SelectField(p);
+    // Back to the middle of its range, so that it never stops at an end. GTK reports that
+    // change later as a click the other way, which would undo the step just made: a report
+    // that lands on 0 is that one (a click always moves away from 0).
     m_spin->SetValue(0);
 }
 
-void TimeCtrl::OnSpinUp(wxSpinEvent&)
+void TimeCtrl::OnSpinUp(wxSpinEvent& event)
 {
-    Step(true);
+    if (event.GetPosition() != 0)
+        Step(true);
 }
 
-void TimeCtrl::OnSpinDown(wxSpinEvent&)
+void TimeCtrl::OnSpinDown(wxSpinEvent& event)
 {
-    Step(false);
+    if (event.GetPosition() != 0)
+        Step(false);
 }
 
 } // namespace ovk

@@ -281,3 +281,21 @@ TEST_F(TimeTypingTest, DateTypedOverTheSelectedDate)
     EXPECT_TRUE(test::PumpUntil([&] { return date->GetValue() == tomorrow.Format(format); })) << date->GetValue();
     EXPECT_EQ(control->GetValue(), Today(10, 46, 36) + wxDateSpan::Day());
 }
+
+// The spin button steps the field where the selection starts, and selects it.
+TEST_F(TimeTypingTest, SpinButtonStepsTheSelectedField)
+{
+    TimeTextCtrl* text = Make(Today(10, 59, 36), 1);
+    auto* spin = wxWindow::FindWindowByName("timespinbutton", control);
+    ASSERT_NE(spin, nullptr);
+    text->SetSelection(3, 5);
+    // GTK draws the button as "-" and "+" side by side: "+" is the right half.
+    const wxRect r = spin->GetScreenRect();
+    keys.ClickAt(wxPoint(r.x + r.width * 3 / 4, r.y + r.height / 2));
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "11:00:36"; })) << text->GetValue();
+    long from = 0, to = 0;
+    text->GetSelection(&from, &to);
+    EXPECT_EQ(from, 3);
+    EXPECT_EQ(to, 5);
+    ExpectToldWhatIsShown(text, "%H:%M:%S");
+}
