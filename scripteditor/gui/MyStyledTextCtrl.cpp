@@ -6,6 +6,8 @@
 #include <wx/dnd.h>
 #include <wx/textbuf.h>
 
+#include <algorithm>
+
 
 namespace ovk {
 
@@ -66,7 +68,7 @@ void MyStyledTextCtrl::Paste()
                                              : eol == wxSTC_EOL_CR ? wxTextFileType_Mac
                                                                    : wxTextFileType_Unix);
     }
-    if (RefuseInsertion(text))
+    if (RefuseInsertion(text, GetSelectionStart()))
         return;
     wxStyledTextCtrl::Paste();
 }
@@ -84,19 +86,22 @@ void MyStyledTextCtrl::OnKeyDown(wxKeyEvent& event)
 
 void MyStyledTextCtrl::OnDrop(wxStyledTextEvent& event)
 {
-    if (RefuseInsertion(event.GetDragText()))
+    if (RefuseInsertion(event.GetDragText(), event.GetPosition()))
         event.SetDragResult(wxDragNone);
 }
 
-bool MyStyledTextCtrl::RefuseInsertion(const wxString& text)
+bool MyStyledTextCtrl::RefuseInsertion(const wxString& text, int position)
 {
     const long invalid = ScriptText::FindInvalidChar(text);
     if (invalid < 0)
         return false;
+    // The line and column are the script's, where the character would have stood: the user
+    // looks for the place in the script, not inside the clipboard's text.
+    const wxString before = GetTextRange(0, std::clamp(position, 0, GetLength()));
     wxCommandEvent refused(EVT_SCRIPT_INVALID_CHAR, GetId());
     refused.SetEventObject(this);
     refused.SetInt(static_cast<int>(invalid) + 1); // 0 marks a typed character
-    refused.SetString(ScriptText::DescribeInvalidChar(text, invalid) + "\n");
+    refused.SetString(ScriptText::DescribeInvalidChar(before + text, static_cast<long>(before.length()) + invalid) + "\n");
     if (GetParent())
         GetParent()->GetEventHandler()->AddPendingEvent(refused);
     return true;
@@ -109,7 +114,7 @@ void MyStyledTextCtrl::OnModified(wxStyledTextEvent& event)
         return;
     // What reaches the text past Paste() and the drop (the primary selection under the middle
     // button, text inserted by code) is checked here.
-    if (RefuseInsertion(event.GetText()))
+    if (RefuseInsertion(event.GetText(), event.GetPosition()))
         ChangeInsertion(0, wxString());
 }
 

@@ -6,7 +6,8 @@ namespace ovk {
 
 // Sent to the parent when a typed character was refused; the text is "Invalid char %c\n", the
 // int 0 and the extra long the character. For refused inserted text (a paste, a drop) the int
-// is one more than the position of the refused character in it and the text says which it is.
+// is one more than the position of the refused character in it and the text says which it is
+// and where it would have stood in the script.
 wxDECLARE_EVENT(EVT_SCRIPT_INVALID_CHAR, wxCommandEvent);
 
 // The script control: every typed character the instrument's script language cannot hold is
@@ -37,8 +38,8 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnDrop(wxStyledTextEvent& event);
     // Posts the refusal of `text` to the parent and gives true when it holds a refused
-    // character; `text` as the control would insert it.
-    bool RefuseInsertion(const wxString& text);
+    // character; `text` as the control would insert it at `position` (the control's).
+    bool RefuseInsertion(const wxString& text, int position);
 
     bool m_trusted = false;
 };

@@ -65,6 +65,9 @@ void ScriptEditorFrame::SendScript()
     const ScriptTransfer::SendResult result = transfer.Send(text);
     switch (result.kind) {
     case ScriptTransfer::SendResult::kAccepted:
+        // The instrument now holds this text: nothing is lost by what replaces it next.
+        m_script->SetSavePoint();
+        UpdateTitle();
         AppendState(_("script transfer successful\n"));
         break;
     case ScriptTransfer::SendResult::kRefused:

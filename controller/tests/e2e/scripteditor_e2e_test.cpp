@@ -69,8 +69,10 @@ TEST(ScriptEditorE2E, EditsAndSendsThenTheControllerTakesTheInstrumentBack)
     if (!Env("WT_SCREENSHOT_DIR").empty())
         run.Command("scripteditor screenshot " + Env("WT_SCREENSHOT_DIR") + "/scripteditor_e2e.png");
 
+    // What was sent is kept in the instrument; an edit after it is not: the editor asks
+    // before it closes.
+    run.Command("scripteditor set #\\tunsent");
     kmx.core->ClearTranscript();
-    // The edited script was never saved to a file: the editor asks before it closes.
     run.Answer("yes");
     run.Command("scripteditor close");
     ASSERT_TRUE(HookBecomes(run, "scripteditor", "closed"));

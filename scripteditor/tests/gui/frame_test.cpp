@@ -249,7 +249,36 @@ TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
     script->InsertText(2, "\tc\r\nd;");
     EXPECT_EQ(script->GetText(), "ab\tc\r\nd;");
     test::PumpFor(20);
-    EXPECT_EQ(StateText(frame), "!Invalid character '\"' at line 1, column 2\n!Invalid character 0x0D at line 1, column 2\n");
+    // Where the character would have stood in the script, not in the text inserted.
+    EXPECT_EQ(StateText(frame), "!Invalid character '\"' at line 1, column 3\n!Invalid character 0x0D at line 1, column 4\n");
+
+    // Pasted at the start of line 5 and in the middle of it; the pasted text's line ends
+    // become the script's.
+    struct Case
+    {
+        int line;
+        int column; // where the paste goes, from 0
+        const char* pasted;
+        const char* told;
+    };
+    const Case cases[] = {
+        {4, 0, "x\n0123456789\"", "!Invalid character '\"' at line 6, column 11\n"},
+        {4, 2, "x\"", "!Invalid character '\"' at line 5, column 4\n"},
+        {0, 0, "\"", "!Invalid character '\"' at line 1, column 1\n"},
+    };
+    for (const Case& c : cases) {
+        script->SetText("a\r\nb\r\nc\r\nd\r\nef\r\n");
+        frame->GetStatePane()->SetReadOnly(false);
+        frame->GetStatePane()->ClearAll();
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(c.pasted));
+        wxTheClipboard->Close();
+        script->GotoPos(script->PositionFromLine(c.line) + c.column);
+        script->Paste();
+        test::PumpFor(20);
+        EXPECT_EQ(StateText(frame), c.told) << c.pasted;
+        EXPECT_EQ(script->GetText(), "a\r\nb\r\nc\r\nd\r\nef\r\n");
+    }
     if (wxTheClipboard->Open()) {
         wxTheClipboard->Clear();
         wxTheClipboard->Close();
@@ -547,6 +576,32 @@ TEST_F(EditorWithInstrument, SendAddsTheFinalLineFeedOnceAndReportsTheResult)
     Command(frame, ScriptEditorFrame::kIdSend);
     EXPECT_EQ(script->GetText(), "$p\t=\tP(1)\n");
     EXPECT_EQ(StateText(frame), "script transfer successful\nscript transfer successful\n");
+}
+
+// After a successful Send the instrument holds the text: replacing it loses nothing, so no
+// question comes. A refused one left the instrument's script as it was: the question stays.
+TEST_F(EditorWithInstrument, ASentScriptCountsAsKeptAndARefusedOneDoesNot)
+{
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    script->SetText("$a\t=\t2\n");
+    ASSERT_TRUE(script->GetModify());
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "script transfer successful\n");
+    EXPECT_FALSE(script->GetModify());
+    EXPECT_EQ(frame->GetTitle(), "unnamed  - Kmxsed");
+    Command(frame, ScriptEditorFrame::kIdReceive);
+    EXPECT_EQ(WTTestHooks::TakeRecords().size(), 0u) << "no question after a Send";
+    EXPECT_EQ(script->GetText(), "$a\t=\t2\n");
+
+    script->SetText("fi\n");
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(StateText(frame), "script transfer successful\nscript received: 1 line\n!fi without if\n");
+    EXPECT_TRUE(script->GetModify());
+    Command(frame, ScriptEditorFrame::kIdReceive); // default No
+    const auto boxes = WTTestHooks::TakeRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Unsaved changes!");
+    EXPECT_EQ(script->GetText(), "fi\n");
 }
 
 TEST_F(EditorWithInstrument, RefusedScriptPutsTheCaretOnTheReportedCharacter)
