@@ -133,7 +133,7 @@ TEST_F(TimeTypingTest, TypedOverSelectionsAsAtTheCaret)
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"whole selection by Ctrl+A, two digits", 1, kAll, 0, 0, nullptr, "12", "12:46:36"},
+        {"whole selection by Ctrl+A, two digits", 1, kCaret, 5, 5, nullptr, "{ctrl+a}12", "12:46:36"},
         {"whole selection by a triple click, a full time", 1, kTripleClick, 0, 0, nullptr, "093015", "09:30:15"},
         {"a digit over the whole selection goes to the first field", 1, kAll, 0, 0, nullptr, "0", "00:46:36"},
         {"partial selection across a colon", 1, kRange, 4, 7, nullptr, "5", "10:45:36"},
