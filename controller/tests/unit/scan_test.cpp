@@ -3,15 +3,19 @@
 #include "FakeHostOwner.h"
 
 #include "controller/core/WTPluginScan.h"
+#include "core/WTStartedBy.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <cstdlib>
 #include <string>
 
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -203,6 +207,45 @@ TEST(StartProgram, RunsWithoutAShell)
     EXPECT_TRUE(wxFileExists(marker + " 'x"));
     wxRemoveFile(marker + " 'x");
     EXPECT_FALSE(WTStartProgram({"/nonexistent/program"}));
+}
+
+TEST(StartProgram, APluginLearnsWhichControllerStartedIt)
+{
+    // A value inherited from whoever started this process is replaced by this process's own;
+    // other programs get the environment as it is.
+    setenv(kWTStartedByVariable, "1:1", 1);
+    const wxString marker = wxFileName::CreateTempFileName("startedby");
+    const std::string out(marker.fn_str());
+    const std::string script = "printf %s \"$" + std::string(kWTStartedByVariable) + "\" > \"$0\"";
+    for (const bool plugin : {true, false}) {
+        wxRemoveFile(marker);
+        const std::vector<std::string> argv{"/bin/sh", "-c", script, out};
+        ASSERT_TRUE(plugin ? WTStartPluginProgram(argv) : WTStartProgram(argv));
+        wxString text;
+        for (int i = 0; i < 500 && text.empty(); ++i) {
+            wxMilliSleep(10);
+            wxFFile file(marker, "rb");
+            if (file.IsOpened())
+                file.ReadAll(&text);
+        }
+        EXPECT_EQ(text.utf8_string(), plugin ? WTOwnStartedByValue() : std::string("1:1")) << plugin;
+    }
+    wxRemoveFile(marker);
+    unsetenv(kWTStartedByVariable);
+    WTProcessStamp stamp;
+    ASSERT_TRUE(WTParseStartedBy(WTOwnStartedByValue().c_str(), stamp));
+    EXPECT_EQ(stamp.pid, static_cast<long>(getpid()));
+    char path[40];
+    WTProcessStatPath(stamp.pid, path);
+    EXPECT_TRUE(WTStampedProcessLives(path, stamp.start));
+    EXPECT_FALSE(WTStampedProcessLives(path, stamp.start + 1)) << "a later process with the same number";
+    // The program's name, which stands in the same line, may hold blanks and parentheses.
+    char name[17] = {};
+    prctl(PR_GET_NAME, name);
+    prctl(PR_SET_NAME, "a) b (c ) 7 8");
+    EXPECT_TRUE(WTStampedProcessLives(path, stamp.start));
+    prctl(PR_SET_NAME, name);
+    EXPECT_FALSE(WTStartPluginProgram({"/nonexistent/program"}));
 }
 
 // Each shipped package names and describes its plug-in once per language: the scan takes the
