@@ -105,6 +105,7 @@ void WTKMXCommandDialog::BuildWindow()
     Bind(wxEVT_BUTTON, &WTKMXCommandDialog::OnRemoveButton, this, kRemoveButton);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &WTKMXCommandDialog::OnListItemActivated, this);
     Bind(wxEVT_LIST_ITEM_SELECTED, &WTKMXCommandDialog::OnListItemSelected, this);
+    Bind(wxEVT_TEXT, &WTKMXCommandDialog::OnSearchText, this);
 }
 
 void WTKMXCommandDialog::SetPlugin(WTPluginConnection* plugin)
@@ -219,6 +220,14 @@ void WTKMXCommandDialog::OnListItemSelected(wxListEvent& event)
         return;
     if (const KMXValueEntry* entry = EntryOfEvent(event))
         m_param->SetValue(*entry, m_owner.IsInteractive());
+}
+
+void WTKMXCommandDialog::OnSearchText(wxCommandEvent& event)
+{
+    event.Skip();
+    for (const WTKMXCommandSearchBox* page : {m_prefixPage, m_searchPage})
+        if (event.GetEventObject() == page->GetSearchText() && page->GetList()->GetItemCount() == 0)
+            m_param->SetValue(KMXValueEntry(), m_owner.IsInteractive());
 }
 
 void WTKMXCommandDialog::OnAddValue(const KMXValueEntry& entry)

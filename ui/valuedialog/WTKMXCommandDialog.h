@@ -77,6 +77,7 @@ private:
     void OnRemoveButton(wxCommandEvent& event);
     void OnListItemActivated(wxListEvent& event);
     void OnListItemSelected(wxListEvent& event);
+    void OnSearchText(wxCommandEvent& event);
     const KMXValueEntry* EntryOfEvent(const wxListEvent& event) const;
     void AdvanceFields(const WTRequest& request, const KMXMeasuringValue& value);
 

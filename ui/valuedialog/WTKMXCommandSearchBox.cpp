@@ -170,12 +170,15 @@ wxString WTKMXCommandSearchBox::GetNoteText() const
     return m_note->IsShown() ? m_noteText : wxString();
 }
 
-void WTKMXCommandSearchBox::OnText(wxCommandEvent&)
+void WTKMXCommandSearchBox::OnText(wxCommandEvent& event)
 {
     ShowMatches(m_text->GetValue());
     if (!m_text->GetValue().empty() && m_list->GetItemCount() > 0)
         m_list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    // The dialog around hears of it too: a search that finds nothing selects no row, and the
+    // value it showed before must not stay there to be added.
+    event.Skip();
 }
 
 void WTKMXCommandSearchBox::OnTextEnter(wxCommandEvent&)

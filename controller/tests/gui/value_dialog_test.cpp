@@ -222,6 +222,21 @@ TEST_F(ValueDialog, AddsAndRemovesValuesAndTheListAndGaugeFollow)
     EXPECT_EQ(controller.sent, (std::vector<int32_t>{11, 11, 11, 12, 12, 11}));
 }
 
+TEST_F(ValueDialog, AFruitlessSearchLeavesNothingToAdd)
+{
+    // The value the last search showed must not stay in the fields once nothing matches.
+    for (int page : {0, 1}) {
+        Search(page, "ut");
+        ASSERT_EQ(dialog->GetParamCtrl()->GetValue().GetValue().GetName(), "UTRMS");
+        Search(page, "xyz");
+        EXPECT_TRUE(Rows(page).empty());
+        EXPECT_TRUE(dialog->GetParamCtrl()->GetValue().GetValue().GetName().empty()) << page;
+        EXPECT_EQ(Fields(), "-1 -1 -1") << page;
+        Click(WTKMXCommandDialog::kAddButton);
+        EXPECT_TRUE(Received().empty()) << page;
+    }
+}
+
 TEST_F(ValueDialog, FieldsAdvanceAfterEachAddition)
 {
     struct Case
