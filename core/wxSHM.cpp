@@ -310,6 +310,7 @@ int wxSHM::CreateSemaphores(int n)
     CloseSemaphores();
     if (!m_owner || n < 0 || !CheckIpcPrefix())
         return -1;
+    std::unique_lock<std::mutex> pairsHold(m_pairsLock);
     m_pairs.assign(size_t(n), SemaphorePair{});
     m_pairNumbers.assign(size_t(n), 0);
     m_writer.assign(size_t(n), WriterPair{});
@@ -369,6 +370,7 @@ int wxSHM::CreateSemaphores(int n)
         }
     }
     m_pairsCreated = true;
+    pairsHold.unlock();
     if (!ok) {
         CloseSemaphores();
         return -1;
@@ -383,6 +385,7 @@ void wxSHM::CloseSemaphores()
     if (!m_pairsCreated)
         return;
     m_lastRunCounts = GetPairCounts();
+    const std::lock_guard<std::mutex> pairsHold(m_pairsLock);
     for (size_t i = 0; i < m_pairs.size(); ++i) {
         // An offer nobody woke for ends with the run.
         if (m_pairs[i].ready != SEM_FAILED)
@@ -507,11 +510,16 @@ bool wxSHM::BeginCycle(int64_t stampMs)
                 w.wroteAside = true;
                 w.behind = true;
                 w.copyingSinceNs = now;
-            } else if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
-                Took(i, NowNs());
             } else if (now - w.copyingSinceNs < int64_t(m_heldBlockLimitMs) * 1000000) {
-                write = false;
+                // Its block is kept for it while the held-block limit lasts.
+                if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline))
+                    Took(i, NowNs());
+                else
+                    write = false;
             }
+            // Past the limit it is neither waited for nor kept back (the take above finds its
+            // release): a reader hung or killed inside its copy spent the whole wait of every
+            // cycle, and the readers after it, a little late, were left behind for nothing.
             if (m_shared[i].state.load() != 0)
                 continue; // dropped while it was waited for: a drop's own post is no reader's
         }
@@ -538,9 +546,11 @@ bool wxSHM::BeginCycle(int64_t stampMs)
     for (size_t i = 0; i < n; ++i) {
         if (m_shared[i].state.load() != 0)
             continue;
+        // A cycle kept back is written for nobody (counted as kept back): no reader fell
+        // behind for it, and counting it as missed told of every plug-in that it had.
         if (!write)
             m_writer[i].give = false;
-        if (!m_writer[i].give)
+        else if (!m_writer[i].give)
             m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
     }
     return write;
@@ -584,6 +594,7 @@ wxSHM::WriterCounts wxSHM::GetWriterCounts() const
 
 void wxSHM::DropPair(unsigned number)
 {
+    const std::lock_guard<std::mutex> pairsHold(m_pairsLock);
     if (!m_pairsCreated || !m_shared)
         return;
     for (size_t i = 0; i < m_pairNumbers.size() && i < m_pairs.size(); ++i) {

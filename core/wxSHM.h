@@ -112,7 +112,7 @@ public:
     // wait is earned by the machine's clock.
     bool BeginCycle(int64_t stampMs = -1);
     void EndCycle();
-    void DropPair(unsigned number);
+    void DropPair(unsigned number); // any thread
     bool IsPairDropped(int pair) const;
     std::vector<unsigned> TakeLatePairs();
     // The counts of every pair of the current run (GUI thread, which alone creates pairs).
@@ -217,6 +217,9 @@ private:
     std::vector<WriterPair> m_writer;
     std::unique_ptr<SharedPair[]> m_shared;
     std::mutex m_lateLock;
+    // Held by DropPair, which a plug-in's connection thread calls the moment its connection
+    // ends, while the GUI thread makes or closes the pairs.
+    std::mutex m_pairsLock;
     std::vector<unsigned> m_latePairs;
     std::vector<PairCounts> m_lastRunCounts;
     // The writer's waiting time left (ns) and when it was last topped up.

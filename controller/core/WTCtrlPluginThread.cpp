@@ -93,6 +93,8 @@ int WTCtrlPluginThread::Entry()
         m_target->AddPendingEvent(event);
     }
     if (!TestDestroy()) {
+        if (m_connection.onEnd)
+            m_connection.onEnd();
         if (reason.empty())
             reason = m_connection.HasSendFailed() ? wxString(_("a message to it could not be sent"))
                                                   : wxString(_("the connection was closed"));

@@ -79,7 +79,12 @@ public:
     bool holdsUnnamedPlace = false;
     WTSocket socket;
     int32_t resultCode = 0;        // of the plug-in's last request, reported by message 6
-    int32_t pair = -1;             // its semaphore pair in the current run, -1 without one
+    // Its semaphore pair in the current run, -1 without one; its reader reads it when the
+    // connection ends.
+    std::atomic<int32_t> pair{-1};
+    // Run by the reader the moment the connection ends, before the GUI thread hears of it:
+    // the writer stops waiting for a plug-in that went without waiting for the window.
+    std::function<void()> onEnd;
     // The cycles of its pair the writer has counted as missed when last looked at, and the
     // count at which the episode of falling behind that is being watched began (-1: none).
     int32_t watchedPair = -1;

@@ -290,7 +290,7 @@ void WTPluginHost::WatchMissedCycles()
             // Its run ended (or a new one began): an episode still open ends with it.
             if (plugin->episodeFrom >= 0)
                 EndMissedEpisode(*plugin, plugin->missedSeen);
-            plugin->watchedPair = counted ? plugin->pair : -1;
+            plugin->watchedPair = counted ? plugin->pair.load() : -1;
             plugin->missedSeen = counted ? missed : 0;
             if (counted && missed > 0) {
                 plugin->episodeFrom = 0;
@@ -440,6 +440,10 @@ WTPluginConnection* WTPluginHost::AcceptConnection(int fd)
 {
     auto* plugin = new WTPluginConnection(m_nextNumber++, fd);
     m_connections.push_back(plugin);
+    // A plug-in killed while the window is busy (a box open, a loaded desktop) is let go by
+    // the writer at once, not when the window gets to the event.
+    WTPluginHostSession& session = m_session;
+    plugin->onEnd = [&session, plugin] { session.DropPair(plugin->pair.load()); };
 
     WTMessage hello(WTPROTOCOL_HELLO);
     hello.AppendInt32(plugin->number);

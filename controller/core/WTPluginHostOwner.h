@@ -74,7 +74,8 @@ public:
     // Why the last CreateSemaphores failed (which name is taken, or the system's error).
     virtual wxString GetSemaphoreError() const { return wxString(); }
     // The writer no longer waits for this pair (its plug-in went), from now on (any wait in
-    // progress ends); and the pairs it gave up on because their plug-in stopped taking cycles.
+    // progress ends); any thread (a connection's reader calls it when its connection ends).
+    // And the pairs it gave up on because their plug-in stopped taking cycles.
     virtual void DropPair(int32_t pair) { (void)pair; }
     virtual std::vector<unsigned> TakeLatePairs() { return {}; }
     // Every plug-in has answered the stop sent after it was told its pair: the names of the

@@ -454,6 +454,7 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     EXPECT_EQ(take(fast), 8);
     EXPECT_FALSE(write(9)) << "the block it reads is kept";
     EXPECT_EQ(take(fast), -1);
+    EXPECT_EQ(counts(0).missed, 0u) << "a cycle kept back is nobody's miss";
     slow.SignalConsumed();
     ASSERT_TRUE(write(10));
     EXPECT_EQ(take(fast), 10);
@@ -494,6 +495,45 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     EXPECT_EQ(shm.GetLastRunCounts()[0].taken, atEnd[0].taken);
     EXPECT_EQ(shm.GetLastRunCounts()[1].missed, atEnd[1].missed);
     EXPECT_GT(shm.GetLastRunCounts()[1].missed, 4u);
+}
+
+// A reader hung or killed inside its copy is waited for only while its block is kept for it:
+// past the held-block limit the writer no longer spends the wait each cycle earns on it, and
+// the reader that keeps up gets every cycle.
+TEST_F(ShmTest, AReaderHungInsideItsCopyIsNotWaitedForPastTheHeldBlockLimit)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    ASSERT_EQ(shm.CreateSemaphores(2), 0);
+    shm.SetFirstCycleLimit(0);
+    shm.SetHeldBlockLimit(0);
+    shm.SetConsumedTimeout(2000); // each cycle, a second of the instrument apart, earns 750 ms
+    wxSHM fast(false), hung(false);
+    ASSERT_TRUE(fast.Open() && fast.OpenPair(0));
+    ASSERT_TRUE(hung.Open() && hung.OpenPair(1));
+    const wxSHMRange layout[] = {{0, 1}};
+    int64_t taken = 0;
+    auto cycle = [&](int64_t k) {
+        const int64_t stamp = k * 1000;
+        ASSERT_TRUE(shm.BeginCycle(stamp));
+        const double v = double(k);
+        ASSERT_TRUE(shm.WriteCycle(stamp, {&v, 1}));
+        shm.EndCycle();
+        int64_t s = 0;
+        double out = 0;
+        if (fast.WaitReadyFor(0) && fast.ReadCycle(layout, s, {&out, 1}))
+            ++taken;
+        fast.SignalConsumed();
+    };
+    cycle(1);
+    ASSERT_TRUE(hung.WaitReadyFor(0)); // and never lets go
+    const double before = shm.GetWriterCounts().waitedMs;
+    for (int64_t k = 2; k <= 6; ++k)
+        cycle(k);
+    EXPECT_EQ(taken, 6);
+    // Waiting its earned share on the hung reader every cycle would be several seconds.
+    EXPECT_LT(shm.GetWriterCounts().waitedMs - before, 1000.0);
 }
 
 // After the acquisition was held up, the instrument's backlog is read in a burst: cycles come

@@ -57,6 +57,7 @@ class ChildReader
 public:
     int Run(int port, const std::string& name, const std::string& logPath, int lagMs)
     {
+        m_logPath = logPath;
         m_log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_log < 0 || !m_shm.Open())
             return 10;
@@ -136,6 +137,9 @@ private:
                 const uint32_t offset = m_shm.GetCurrentOffset();
                 int64_t stamp = 0;
                 m_shm.ReadCycle(layout, stamp, values);
+                // Told to hang inside its copy: it stops holding the cycle it took.
+                if (::access((m_logPath + ".hold").c_str(), F_OK) == 0)
+                    ::raise(SIGSTOP);
                 m_shm.SignalConsumed();
                 Line("C " + std::to_string(run) + " " + std::to_string(offset) + " " + std::to_string(stamp) +
                      " " + std::to_string(NowMs()));
@@ -153,6 +157,7 @@ private:
     }
 
     ovk::wxSHM m_shm{false};
+    std::string m_logPath;
     int m_log = -1;
     int m_run = 0;
     std::atomic<bool> m_stop{false};
@@ -202,6 +207,7 @@ public:
     {
         Kill();
         ::unlink(m_log.c_str());
+        ::unlink((m_log + ".hold").c_str());
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -211,6 +217,19 @@ public:
     {
         if (m_pid > 0)
             ::kill(m_pid, sig);
+    }
+    // Makes it stop itself inside its next copy, holding the cycle it took; true once it has.
+    bool HangInsideCopy()
+    {
+        std::ofstream(m_log + ".hold").put('1');
+        const int64_t end = NowMs() + 60000;
+        while (NowMs() < end) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WUNTRACED | WNOHANG) == m_pid && WIFSTOPPED(status))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     void Kill()
     {
@@ -302,16 +321,16 @@ protected:
 int Trials()
 {
     const char* n = std::getenv("WT_HANDOVER_TRIALS");
-    return n ? std::max(1, std::atoi(n)) : 2;
+    return n ? std::max(1, std::atoi(n)) : 3;
 }
 
 } // namespace
 
-// Four readers at the 50 ms cycle; one is stopped by a signal for a while, then killed (as a
-// person kills a hung window), again and again with a new one started in its place. Once it
-// went, the others take cycles again: each has new ones after the kill, within a limit that
-// only a broken hand-over reaches; how long it took is printed. A reader killed outright
-// holds up nobody either.
+// Four readers at the 50 ms cycle; one is stopped by a signal for three seconds, inside its copy
+// of a cycle (holding it) or between cycles, then killed (as a person kills a hung window), or
+// killed outright, again and again with a new one started in its place. While it hangs and once
+// it went, the others take cycles: each has new ones, within a limit that only a broken
+// hand-over reaches; how long it took after the kill is printed.
 TEST_F(HandoverE2E, AReaderKilledMidRunHoldsUpNoOther)
 {
     ASSERT_NO_FATAL_FAILURE(Start("Kill", 50));
@@ -329,11 +348,16 @@ TEST_F(HandoverE2E, AReaderKilledMidRunHoldsUpNoOther)
     const int trials = Trials();
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE(trial);
-        const bool hang = trial % 2 == 0 || trials == 1;
+        // Hung inside its copy (holding the cycle it took), hung between cycles, killed outright.
+        const int kind = trial % 3;
+        const bool hang = kind != 2;
         std::unique_ptr<Reader> victim = std::move(readers.front());
         readers.erase(readers.begin());
         if (hang) {
-            victim->Signal(SIGSTOP);
+            if (kind == 0)
+                ASSERT_TRUE(victim->HangInsideCopy()) << victim->Name() << " never took a cycle to hang in";
+            else
+                victim->Signal(SIGSTOP);
             // While it hangs the others go on (it is left behind after the writer's short wait).
             const int64_t stopped = NowMs();
             for (const auto& r : readers)
@@ -350,8 +374,9 @@ TEST_F(HandoverE2E, AReaderKilledMidRunHoldsUpNoOther)
             back = std::max(back, after[2].ms - killed);
         }
         longest = std::max(longest, back);
+        const char* kinds[] = {"hung inside its copy, then killed", "hung, then killed", "killed"};
         std::printf("trial %d (%s): every other reader had three cycles %lld ms after the kill\n", trial,
-                    hang ? "hung, then killed" : "killed", static_cast<long long>(back));
+                    kinds[kind], static_cast<long long>(back));
         add();
         AwaitPlugins(4);
         // The new one asked for its value: the plug-ins are restarted, each with a new pair.

@@ -10,6 +10,7 @@
 #include "core/WTMessage.h"
 #include "core/WTSocket.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,6 +112,10 @@ public:
         measuring = false;
     }
     bool IsMeasuring() const override { return measuring; }
+    std::atomic<int32_t> droppedPair{-2}; // the last pair let go
+    // Any thread: a connection's reader lets its pair go when the connection ends.
+    void DropPair(int32_t pair) override { droppedPair = pair; }
+    void RemoveRetiredPairs() override { calls.push_back("RemoveRetiredPairs"); }
     std::vector<unsigned> TakeLatePairs() override
     {
         std::vector<unsigned> late;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -250,6 +251,23 @@ TEST_F(HostTest, AVanishedPluginIsRemovedAndEndsTheStopItOwed)
     EXPECT_FALSE(owner.flags & WTCtrlMode::kStopAckAwaited) << "the stop phase ended";
     EXPECT_TRUE(owner.Called("StartMeasuring")) << "and the pending restart ran";
     EXPECT_TRUE(owner.Called("DropPluginRequests 1001"));
+}
+
+// A plug-in killed while the window is busy: its reader lets the writer stop waiting for its
+// pair the moment the connection ends, before the window has handled anything; the record goes
+// on the window's turn.
+TEST_F(HostTest, AVanishedPluginsPairIsLetGoBeforeTheWindowHearsOfIt)
+{
+    owner.mode = WTCtrlMode::kInteractive;
+    FakePlugin a;
+    WTPluginConnection* plugin = AcceptGreeted(host, a);
+    plugin->pair = 7;
+    a.far->Close(); // killed
+    for (int i = 0; i < 6000 && owner.droppedPair.load() != 7; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(owner.droppedPair.load(), 7);
+    EXPECT_EQ(host.GetConnections().size(), 1u);
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().empty(); }));
 }
 
 // However the last plug-in goes, a paused controller in interactive mode ends in idle, where
