@@ -266,7 +266,9 @@ int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
     error = rc < 0;
     // Given up at the limit: the answer's line end is still to come (a part handed out as
     // the answer leaves only its rest).
-    if (rc == 0)
+    if (rc == 1)
+        m_owed = KMXOwedAnswer(); // a read with no question since takes the late answer itself
+    else if (rc == 0)
         m_owed = KMXOwedAnswer::Text(m_question, timeoutMs, std::count(bytes.begin(), bytes.end(), '"') % 2 != 0);
     answer = FromLatin1(bytes);
     return static_cast<int>(bytes.size());
@@ -469,10 +471,12 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
             m_owed = KMXOwedAnswer::Block(m_question, limit);
             return KMX_BLOCK_TIMEOUT;
         }
-        if (expected != 0 && total == expected)
-            return c == '\n' ? static_cast<int>(total) : refuse(KMX_BLOCK_NO_LINE_END);
-        if (expected == 0 && c == '\n')
+        if (c == '\n' && (expected == 0 || total == expected)) {
+            m_owed = KMXOwedAnswer(); // a read with no question since takes the late answer itself
             return static_cast<int>(total);
+        }
+        if (expected != 0 && total == expected)
+            return refuse(KMX_BLOCK_NO_LINE_END);
         if (c != '#')
             return refuse(KMX_BLOCK_NO_HASH);
         char d = 0;

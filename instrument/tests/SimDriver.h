@@ -32,7 +32,7 @@ struct SimDriver
     void Start(const std::string& model, const std::string& tag)
     {
         Stop();
-        ovk::KMXLinkLimits::Set(ShortLimits());
+        ovk::KMXLinkLimits::Set(GenerousLimits());
         ovk::WTSamplingLimits l;
         l.restartSettleMs = 0;
         l.pollMs = 0;

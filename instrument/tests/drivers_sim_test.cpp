@@ -41,7 +41,7 @@ protected:
     void Start(const std::string& model)
     {
         TearDown(); // the previous instrument, its terminal first
-        KMXLinkLimits::Set(wttest::ShortLimits());
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         KMXSimCore::Options o;
         o.model = model;
         o.cycleMs = 5;
@@ -479,7 +479,13 @@ TEST_F(DriverOnSim, SetupHeader)
         core->SetFault("SHEAD?", f);
         wxArrayString kept;
         kept.Add("kept");
+        // A block that stops arriving runs out the block limit: a short one for that case.
+        KMXLinkLimits limits = wttest::GenerousLimits();
+        if (c.fault == KMXSimFault::SHORT_DATA)
+            limits.blockReadMs = wttest::ShortLimits().blockReadMs;
+        KMXLinkLimits::Set(limits);
         EXPECT_EQ(driver->ReadSetupHeader(kept), c.rc) << c.fault;
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         EXPECT_EQ(kept, wxSplit("kept", ',')) << c.fault;
         // The connection recovers: the next header reads whole.
         wxArrayString again;

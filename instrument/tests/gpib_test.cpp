@@ -11,20 +11,24 @@
 using namespace ovk;
 
 namespace {
+// Answers are expected within a limit only a broken link runs out; a case that runs one out on
+// purpose asks for the short one.
 struct Limits
 {
-    Limits()
+    Limits() { Set(60000); }
+    ~Limits() { KMXLinkLimits::Restore(); }
+    static void Set(int answerMs)
     {
         KMXLinkLimits l;
         l.writeMs = 200;
-        l.answerMs = 400;
-        l.opcMs = 400;
+        l.answerMs = answerMs;
+        l.opcMs = answerMs;
         l.blockReadMs = 300;
         l.flushMs = 50;
         l.settleMs = 30;
         KMXLinkLimits::Set(l);
     }
-    ~Limits() { KMXLinkLimits::Restore(); }
+    static constexpr int kShortMs = 400;
 };
 } // namespace
 
@@ -68,13 +72,18 @@ TEST(GPIB, ThroughTheStandInLibrary)
     EXPECT_EQ(buffered.ReadLine(a), 1);
     EXPECT_EQ(a, "2");
     // A partial answer stays in the buffer at the time limit and is completed later.
+    Limits::Set(Limits::kShortMs);
     core.InjectOutput("\"ab");
     EXPECT_EQ(buffered.ReadLine(a), -2);
+    EXPECT_TRUE(buffered.OwesAnswer());
     core.InjectOutput("c\"\n");
+    Limits::Set(60000);
     EXPECT_EQ(buffered.ReadLine(a), 5);
     EXPECT_EQ(a, "\"abc\"");
+    EXPECT_FALSE(buffered.OwesAnswer()) << "the read took the late rest itself";
 
     // No listener at the address: nothing answers.
+    Limits::Set(Limits::kShortMs);
     KMXDevice nobody(DeviceData(KMX_IF_GPIB, "gpib0", 9));
     ASSERT_EQ(nobody.Open(), 0);
     EXPECT_EQ(nobody.GetModel(), "invalid");
