@@ -238,6 +238,30 @@ TEST_F(RunControlTest, RestartWaitsForEveryAcknowledgementOnce)
     EXPECT_FALSE(owner.flags & WTCtrlMode::kStopped);
 }
 
+// Pause and Start all back to back, twice, before the plug-ins answer: no plug-in is stopped
+// twice (a second answer would end the next stop phase early), the start waits for the
+// answers, and the names of the run before go only then, when each plug-in has read the
+// message that named its pair.
+TEST_F(RunControlTest, StartAllWhileAStopIsOwedWaitsForTheAnswers)
+{
+    FakePlugin a;
+    WTPluginConnection* pa = Add(a);
+    owner.flags = 0;
+    owner.requesters = {pa};
+    for (int i = 0; i < 2; ++i) {
+        owner.SetFlags(WTCtrlMode::kPaused);
+        run.StopPlugins();
+        EXPECT_TRUE(run.OnStartAll());
+    }
+    EXPECT_EQ(a.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_STOP}) << "one stop, and no start yet";
+    EXPECT_FALSE(owner.Called("CreateSemaphores 1"));
+    EXPECT_FALSE(owner.Called("RemoveRetiredPairs"));
+    run.OnPluginStopAck(*pa);
+    EXPECT_TRUE(owner.Called("RemoveRetiredPairs"));
+    EXPECT_TRUE(owner.Called("CreateSemaphores 1"));
+    EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_LAYOUT, WTPROTOCOL_SEMAPHORE, WTPROTOCOL_START}));
+}
+
 // Pairs that cannot be made are said, naming why, and every plug-in is told it has none.
 TEST_F(RunControlTest, PairsThatCannotBeMadeAreSaidAndNoPluginGetsANumber)
 {
