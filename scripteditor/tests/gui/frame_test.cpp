@@ -157,6 +157,7 @@ TEST_F(EditorWindow, TypingKeepsOnlyTheScriptLanguage)
     for (int c : std::initializer_list<int>{'a', ' ', '"', '_', ';', '!', 0xe4, '$'})
         Type(script, c);
     EXPECT_EQ(script->GetText(), "a_;$");
+    EXPECT_TRUE(test::PumpUntil([&] { return !StateText(frame).empty(); }));
     test::PumpFor(20);
     // Only the blank, which a user types between words, earns a word: once, however often.
     const wxString hint = "A blank is typed as Tab (sent as a blank).\n";
@@ -208,7 +209,7 @@ TEST_F(EditorWindow, ARefusedPasteOverASelectionKeepsTheSelection)
         EXPECT_EQ(script->GetSelectedText(), "$a\t=\t1\r\n");
         EXPECT_FALSE(script->GetModify());
     }
-    test::PumpFor(20);
+    EXPECT_TRUE(test::PumpUntil([&] { return !StateText(frame).empty(); }));
     EXPECT_TRUE(StateText(frame).StartsWith("!Invalid character '\"' at line 1, column 2\n")) << StateText(frame);
 
     // Text without a refused character replaces the selection as ever.
@@ -248,7 +249,7 @@ TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
     EXPECT_EQ(script->GetText(), "ab");
     script->InsertText(2, "\tc\r\nd;");
     EXPECT_EQ(script->GetText(), "ab\tc\r\nd;");
-    test::PumpFor(20);
+    EXPECT_TRUE(test::PumpUntil([&] { return StateText(frame).Freq('\n') >= 2; }));
     // Where the character would have stood in the script, not in the text inserted.
     EXPECT_EQ(StateText(frame), "!Invalid character '\"' at line 1, column 3\n!Invalid character 0x0D at line 1, column 4\n");
 
@@ -275,7 +276,7 @@ TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
         wxTheClipboard->Close();
         script->GotoPos(script->PositionFromLine(c.line) + c.column);
         script->Paste();
-        test::PumpFor(20);
+        EXPECT_TRUE(test::PumpUntil([&] { return !StateText(frame).empty(); })) << c.pasted;
         EXPECT_EQ(StateText(frame), c.told) << c.pasted;
         EXPECT_EQ(script->GetText(), "a\r\nb\r\nc\r\nd\r\nef\r\n");
     }
@@ -481,8 +482,7 @@ TEST_F(EditorWindow, PagesOfAHundredAndTwentyLinesAndThePreview)
     EXPECT_TRUE(test::PumpUntil(drawn, 60000));
     // Closed as the user closes it: the preview gives the other windows back.
     preview->Close(true);
-    test::PumpFor(20);
-    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_TRUE(test::PumpUntil([&] { return frame->IsEnabled(); }));
 }
 
 TEST_F(EditorWindow, HelpOpensTheBook)
