@@ -263,9 +263,9 @@ TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
         const char* told;
     };
     const Case cases[] = {
-        {4, 0, "x\n0123456789\"", "!Invalid character '\"' at line 6, column 11\n"},
-        {4, 2, "x\"", "!Invalid character '\"' at line 5, column 4\n"},
         {0, 0, "\"", "!Invalid character '\"' at line 1, column 1\n"},
+        {4, 2, "x\"", "!Invalid character '\"' at line 5, column 4\n"},
+        {4, 0, "x\n0123456789\"", "!Invalid character '\"' at line 6, column 11\n"},
     };
     for (const Case& c : cases) {
         script->SetText("a\r\nb\r\nc\r\nd\r\nef\r\n");
@@ -280,6 +280,8 @@ TEST_F(EditorWindow, PastedOrDroppedTextWithARefusedCharacterStaysOut)
         EXPECT_EQ(StateText(frame), c.told) << c.pasted;
         EXPECT_EQ(script->GetText(), "a\r\nb\r\nc\r\nd\r\nef\r\n");
     }
+    test::PumpFor(50);
+    test::CaptureWindow(frame, "scripteditor_refused_paste");
     if (wxTheClipboard->Open()) {
         wxTheClipboard->Clear();
         wxTheClipboard->Close();
