@@ -264,10 +264,11 @@ int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
     std::string bytes;
     int rc = m_io->ReadUntilEOS(bytes, "\n", timeoutMs, '"');
     error = rc < 0;
-    // Given up at the limit: the answer's line end is still to come (a part handed out as
-    // the answer leaves only its rest).
+    // A line read whole leaves nothing owed (a read with no question since takes the late
+    // answer itself). Given up at the limit, the answer's line end is still to come; a part
+    // handed out as the answer leaves only its rest.
     if (rc == 1)
-        m_owed = KMXOwedAnswer(); // a read with no question since takes the late answer itself
+        m_owed = KMXOwedAnswer();
     else if (rc == 0)
         m_owed = KMXOwedAnswer::Text(m_question, timeoutMs, std::count(bytes.begin(), bytes.end(), '"') % 2 != 0);
     answer = FromLatin1(bytes);
