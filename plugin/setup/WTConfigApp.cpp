@@ -1,6 +1,7 @@
 #include "plugin/setup/WTConfigApp.h"
 
 #include "dialogdesc/KMXDHandler.h"
+#include "dialogdesc/KMXDRemoteProtocol.h"
 #include "dialogdesc/dialog/wxKMXDialog.h"
 #include "dialogdesc/dialog/wxRemoteSetupPanel.h"
 #include "plugin/framework/gui/WTPluginStart.h"
@@ -9,11 +10,30 @@
 
 #include <wx/choice.h>
 #include <wx/tokenzr.h>
+#include <wx/utils.h>
 
 namespace ovk {
 
+namespace {
+
+// WATTORA_PLUGIN_PROBE_LIMIT_MS, when set to a number: the remote menus' probe waits that long
+// for its reply (an end-to-end test cannot reach into the process to make it short).
+void LoadProbeLimit()
+{
+    wxString text;
+    long ms = 0;
+    if (!wxGetEnv("WATTORA_PLUGIN_PROBE_LIMIT_MS", &text) || !text.ToLong(&ms) || ms <= 0 || ms > 600000)
+        return;
+    KMXRemoteLimits limits = KMXRemoteLimits::Get();
+    limits.probeReadMs = int(ms);
+    KMXRemoteLimits::Set(limits);
+}
+
+} // namespace
+
 bool WTConfigApp::OnInit()
 {
+    LoadProbeLimit();
     // The frame comes first: the grant may arrive while the request's status is awaited.
     m_frame = WTStartPlugin<WTConfigFrame>(*this, wxTRANSLATE("Configuration"), 0);
     if (!m_frame)

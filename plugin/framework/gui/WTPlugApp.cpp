@@ -341,13 +341,17 @@ WTMessage WTPlugApp::WaitForMessage(int32_t type, int timeoutMs)
     m_link->SetNotify(false);
     int queued = 0;
     for (;;) {
-        if (timeoutMs > 0 && watch.Time() >= timeoutMs)
-            break;
         const int peek = m_link->Peek();
         if (peek < 0)
             break;
         if (peek == 0) {
-            wxMilliSleep(WTPlugLimits::kWaitPollMs);
+            // The limit is judged after a look that found nothing, never before one: a program
+            // held up past it (a loaded desktop) takes the frame that came meanwhile instead of
+            // giving up with it waiting.
+            const long left = timeoutMs > 0 ? timeoutMs - watch.Time() : WTPlugLimits::kWaitPollMs;
+            if (left <= 0)
+                break;
+            wxMilliSleep(int(std::min<long>(left, WTPlugLimits::kWaitPollMs)));
             continue;
         }
         WTMessage m;

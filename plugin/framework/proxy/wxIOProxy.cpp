@@ -9,6 +9,8 @@ namespace {
 
 // The instrument's answers as text, which the proxy's users read.
 const char kTextFormat[] = "FRMT 0\n";
+// How many frames a read at its limit takes in its last look.
+constexpr int kLastLookFrames = 64;
 
 } // namespace
 
@@ -61,6 +63,39 @@ bool wxIOProxy::Take(int timeoutMs)
         return false;
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
     return !bytes.empty();
+}
+
+int wxIOProxy::ReadUntilEOS(std::string& result, const std::string& eos, int timeoutMs, char quote)
+{
+    const int rc = KMXIOBase::ReadUntilEOS(result, eos, timeoutMs, quote);
+    if (rc != 0 || !IsOpen() || eos.empty())
+        return rc;
+    // The frames that have come by now (a look each, no wait; bounded, as an instrument that
+    // streams would always have one more).
+    for (int i = 0; i < kLastLookFrames && Take(0); ++i) {
+    }
+    if (m_buffer.empty())
+        return rc;
+    // At the limit the base hands out all it had and keeps nothing: with what came since
+    // behind it, the end string is looked for once more, outside quotes as the base does.
+    std::string all = result;
+    all.append(m_buffer.begin(), m_buffer.end());
+    m_buffer.clear();
+    size_t quotes = 0;
+    size_t from = 0;
+    for (size_t pos = all.find(eos); pos != std::string::npos; pos = all.find(eos, pos + eos.size())) {
+        if (quote)
+            quotes += static_cast<size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     all.begin() + static_cast<std::ptrdiff_t>(pos), quote));
+        from = pos;
+        if (quotes % 2 == 0) {
+            result.assign(all, 0, pos);
+            m_buffer.assign(all.begin() + static_cast<std::ptrdiff_t>(pos + eos.size()), all.end());
+            return 1;
+        }
+    }
+    result.swap(all);
+    return 0;
 }
 
 int wxIOProxy::RawRead(char* buffer, size_t length)

@@ -54,6 +54,11 @@ public:
     int Close() override { return CloseDevice(); }
     bool IsOpen() const override { return m_peer.HoldsExclusive(); }
 
+    // As the base reads, but a read that reaches its limit looks once more at what has come:
+    // the limit may have passed while this program was held up with the answer already there
+    // (the remote menus' probe was asked again although the instrument had answered at once).
+    int ReadUntilEOS(std::string& result, const std::string& eos, int timeoutMs, char quote) override;
+
     static const char* ClassName() { return "wxIOProxy"; }
     size_t Buffered() const { return m_buffer.size(); }
 

@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 
 using namespace ovk;
@@ -79,6 +86,26 @@ protected:
     }
 };
 
+// The one child of this process: the plug-in program it started.
+pid_t ThePlugin()
+{
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (proc && !found) {
+        const dirent* e = readdir(proc);
+        if (!e)
+            break;
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; pid > 0 && std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0 && std::atoi(line.c_str() + 5) == getpid())
+                found = pid;
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
 const char* const kPages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};
 
 TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
@@ -115,6 +142,37 @@ TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
         command = Command(); // polls may come first
     while (command == "*tst? 12;errall?\n");
     EXPECT_EQ(command, "A 2\n");
+    CloseGranted();
+}
+
+TEST_F(SetupScripted, AnAnswerThatCameWhileTheProgramWasHeldIsTaken)
+{
+    // The program is held up (a loaded desktop) from just after its probe until past the
+    // probe's limit, the instrument's answer there all the while: it is taken, not asked for
+    // again, and the pages follow.
+    m_env.emplace_back("WATTORA_PLUGIN_PROBE_LIMIT_MS", "200");
+    Asked(0);
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+    EXPECT_EQ(Command(), "FRMT 0\n");
+    EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
+    EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
+    EXPECT_EQ(Command(), "*tst? 12\n");
+    const pid_t plugin = ThePlugin();
+    ASSERT_GT(plugin, 0);
+    kill(plugin, SIGSTOP);
+    Raw("000\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    kill(plugin, SIGCONT);
+    EXPECT_EQ(Command(), kPages[0]) << "the probe was asked again";
+    Page();
+    for (int page = 1; page < 4; ++page) {
+        EXPECT_EQ(Command(), kPages[page]);
+        Page();
+    }
+    const auto report = p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
+        return WTPluginProcess::Number(r, "supported") == 1;
+    });
+    EXPECT_EQ(report.count("page"), 4u);
     CloseGranted();
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,52 @@ TEST(WTIOProxy, ReadsKeepWhatTheCallerDidNotTakeAndWritesAreDeviceCommands)
     EXPECT_EQ(proxy.CloseDevice(), 0);
     EXPECT_EQ(peer.sent, (std::vector<std::string>{"release", "status"}));
     EXPECT_EQ(proxy.Buffered(), 0u);
+}
+
+// A program held up past a read's limit with the answer already on its way: every wait until
+// the limit comes back empty after its full time, and only a look after the limit finds the
+// answer, which the read then takes instead of ending without it.
+class HeldPeer : public FakePeer
+{
+public:
+    std::chrono::steady_clock::time_point ready;
+
+    bool WaitForRaw(int timeoutMs, std::string& bytes) override
+    {
+        if (std::chrono::steady_clock::now() < ready) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            return false;
+        }
+        return FakePeer::WaitForRaw(timeoutMs, bytes);
+    }
+};
+
+TEST(WTIOProxy, AReadAtItsLimitTakesWhatHasComeMeanwhile)
+{
+    const std::string longLine(3000, 'x'); // longer than a read of the base
+    const struct Case {
+        std::deque<std::string> raw;
+        int rc;
+        std::string answer;
+        size_t left;
+    } cases[] = {
+        {{"000\n"}, 1, "000", 0},
+        {{"0", "00\nnext"}, 1, "000", 4}, // in pieces, the rest kept
+        {{longLine + "\n"}, 1, longLine, 0},
+        {{"\"a\n", "b"}, 0, "\"a\nb", 0}, // no end outside the quotes: the limit stands
+        {{}, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        HeldPeer peer;
+        peer.granted = true;
+        peer.raw = c.raw;
+        ovk::wxIOProxy proxy(peer);
+        peer.ready = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        std::string answer;
+        EXPECT_EQ(proxy.ReadUntilEOS(answer, "\n", 20, '"'), c.rc) << c.answer.substr(0, 10);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(proxy.Buffered(), c.left) << c.answer.substr(0, 10);
+    }
 }
 
 TEST(WTIOProxy, TheDeviceCommandFrameCarriesTheTextAndItsNul)
