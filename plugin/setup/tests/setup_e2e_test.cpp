@@ -4,6 +4,7 @@
 // link, and a range chosen on its page reaches the instrument as the instrument's command.
 // With WT_SCREENSHOT_DIR set, the window leaves a picture there.
 
+#include "plugin/framework/tests/e2e/WTProgramProcesses.h"
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -125,30 +125,17 @@ struct Bench
 // controller's, which the plug-ins it starts inherit).
 std::vector<pid_t> ProcessesOf(const wxString& program, const wxString& hooks)
 {
-    std::vector<pid_t> found;
     const std::string want = "WATTORA_TEST_HOOKS=" + hooks.utf8_string();
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        const std::string dir = std::string("/proc/") + e->d_name;
-        char exe[4096];
-        const ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
-        if (n <= 0 || std::string(exe, static_cast<size_t>(n)) != program.utf8_string())
-            continue;
-        std::ifstream env(dir + "/environ", std::ios::binary);
+    return wttest::ProcessesRunning(program.utf8_string(), [&want](pid_t pid) {
+        std::ifstream env("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
         std::stringstream all;
         all << env.rdbuf();
         std::string entry;
         for (std::istringstream entries(all.str()); std::getline(entries, entry, '\0');)
             if (entry == want)
-                found.push_back(pid);
-    }
-    closedir(proc);
-    return found;
+                return true;
+        return false;
+    });
 }
 
 } // namespace

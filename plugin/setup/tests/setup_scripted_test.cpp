@@ -2,19 +2,18 @@
 // the exclusive request (an empty message 2) and the status query, the grant (message 9),
 // the instrument commands as message 18 (text and NUL), the instrument's answers as raw
 // message 2 bytes, in whatever pieces they come.
+#include "plugin/framework/tests/e2e/WTProgramProcesses.h"
 #include "tests/support/WTPluginTestSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <signal.h>
-#include <thread>
-#include <unistd.h>
 #include <string>
+#include <thread>
 
 using namespace ovk;
 using namespace ovk::test;
@@ -89,21 +88,9 @@ protected:
 // The one child of this process: the plug-in program it started.
 pid_t ThePlugin()
 {
-    pid_t found = 0;
-    DIR* proc = opendir("/proc");
-    while (proc && !found) {
-        const dirent* e = readdir(proc);
-        if (!e)
-            break;
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; pid > 0 && std::getline(status, line);)
-            if (line.rfind("PPid:", 0) == 0 && std::atoi(line.c_str() + 5) == getpid())
-                found = pid;
-    }
-    if (proc)
-        closedir(proc);
-    return found;
+    const auto found = wttest::ProcessesRunning(WTPluginProcess::AppDir() + "/plugins/plugin_setup",
+                                                [](pid_t pid) { return wttest::ParentOf(pid) == getpid(); });
+    return found.size() == 1 ? found[0] : 0;
 }
 
 const char* const kPages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};

@@ -6,6 +6,7 @@
 // closes a connection it made before the greeting is read.
 
 #include "core/WTStartedBy.h"
+#include "plugin/framework/tests/e2e/WTProgramProcesses.h"
 #include "tests/support/WTPluginTestSteps.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -47,25 +47,7 @@ char StateOf(pid_t pid)
 // The children of `parent` running `program`.
 std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program)
 {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return found;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        char exe[4096];
-        const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
-        if (n <= 0 || std::string(exe, static_cast<size_t>(n)) != program)
-            continue;
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("PPid:", 0) == 0 && std::atoi(line.c_str() + 5) == parent)
-                found.push_back(pid);
-    }
-    closedir(proc);
-    return found;
+    return wttest::ProcessesRunning(program, [parent](pid_t pid) { return wttest::ParentOf(pid) == parent; });
 }
 
 // A process of the test's that a failed case leaves behind is killed (held, it would outlive
