@@ -64,7 +64,7 @@ TEST_F(KMXDWidgets, TheMeasurePageBuildsItsTreeWithIdsValuesAndBounds)
     EXPECT_EQ(mode->GetString(3), "Harmonics");
     auto* cycle = Widget<wxKmxTextCtrl>(panel, 11);
     ASSERT_NE(cycle, nullptr);
-    EXPECT_EQ(cycle->GetValue(), "0.5");
+    EXPECT_EQ(cycle->GetValue(), "0.1") << "the cycle time the simulator starts with";
     EXPECT_TRUE(cycle->HasFlag(wxTE_PROCESS_ENTER));
     auto* aver = Widget<wxKmxBoundedTextCtrl>(panel, 12);
     ASSERT_NE(aver, nullptr);
