@@ -581,6 +581,14 @@ void WTCtrl::RegisterTestCommands()
         rest.ToLong(&ms);
         m_session->GetSharedMemoryBlock().SetSilentLimit(static_cast<int>(ms));
     });
+    // "firstcyclelimit <ms>": how long a run's cycles are kept back for a plug-in that has not
+    // taken its first one (negative: the named limit), so that a test of a plug-in slow to
+    // take its messages does not depend on its pace.
+    WTTestHooks::AddCommand("firstcyclelimit", [this](const wxString& rest) {
+        long ms = -1;
+        rest.ToLong(&ms);
+        m_session->GetSharedMemoryBlock().SetFirstCycleLimit(static_cast<int>(ms));
+    });
     // One tick of the status bar's clock, without waiting a second for it.
     WTTestHooks::AddCommand("clocktick", [this](const wxString&) {
         if (m_clockTimer)

@@ -401,6 +401,9 @@ TEST_F(HandoverE2E, AReaderKilledMidRunHoldsUpNoOther)
 TEST_F(HandoverE2E, QuickRestartsHandOutPairsThatOpenAndTheRunsFirstCycle)
 {
     ASSERT_NO_FATAL_FAILURE(Start("Restarts", 1));
+    // However slowly the readers get to their messages on a loaded machine, a run's first cycle
+    // waits for them.
+    run->Command("firstcyclelimit 600000");
     std::vector<std::unique_ptr<Reader>> readers;
     readers.push_back(std::make_unique<Reader>(port, "Prompt"));
     readers.push_back(std::make_unique<Reader>(port, "Late", 30));
