@@ -24,6 +24,7 @@ long g_firstParent = 0;
 // Two texts, so that the handler never reads the one being replaced.
 std::string g_texts[2];
 std::atomic<int> g_current{0};
+std::atomic<bool> g_ending{false};
 
 void SetText(const wxString& text)
 {
@@ -42,6 +43,8 @@ bool StarterLivesSafe()
 extern "C" void OnTerm(int signal, siginfo_t* info, void*)
 {
     const bool fromStarter = info && info->si_code == SI_USER && info->si_pid == g_stamp.pid;
+    if (fromStarter && g_ending.load())
+        ::_exit(0);
     if (fromStarter || !StarterLivesSafe()) {
         const std::string& text = g_texts[g_current.load()];
         ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
@@ -109,6 +112,11 @@ void WTPlugStarter::TranslateGoneText()
 {
     if (g_known)
         SetText(GoneText());
+}
+
+void WTPlugStarter::SetEnding()
+{
+    g_ending.store(true);
 }
 
 void WTPlugStarter::TellGone()

@@ -26,6 +26,9 @@ public:
     static void TranslateGoneText();
     // Says GoneText on standard error.
     static void TellGone();
+    // The program is ending anyway (the close handshake is over): the starter's end, which
+    // may come meanwhile, ends it without a word.
+    static void SetEnding();
 };
 
 } // namespace ovk

@@ -194,6 +194,7 @@ int WTPlugApp::OnExit()
 {
     if (!m_closing)
         Shutdown();
+    WTPlugStarter::SetEnding();
     Raise(wtEVT_PLUGIN_CLOSE);
     WTTestHooks::StopCommandPolling();
     m_link.reset();
