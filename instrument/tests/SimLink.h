@@ -94,6 +94,27 @@ inline ovk::DeviceSearchTimes ShortSearchTimes()
     return t;
 }
 
+// For a search whose instruments all answer at the first probe value tried: a limit only a
+// broken link runs out. A probe value nobody answers would cost the whole limit: a case that
+// is meant to find nothing keeps ShortSearchTimes.
+inline ovk::DeviceSearchTimes GenerousSearchTimes()
+{
+    ovk::DeviceSearchTimes t = ShortSearchTimes();
+    t.writeMs = t.answerMs = 60000;
+    t.tries = 1;
+    return t;
+}
+
+// For a search that passes a baud rate nobody answers before it meets its instrument: each
+// such rate costs the whole answer limit, so it is a few seconds (far above a simulator's
+// answer on a loaded machine) and asked once.
+inline ovk::DeviceSearchTimes RateWalkSearchTimes()
+{
+    ovk::DeviceSearchTimes t = GenerousSearchTimes();
+    t.answerMs = 3000;
+    return t;
+}
+
 // A search that meets the simulators only: no GPIB library, none of the machine's own serial
 // ports (a test names the simulators' links itself).
 inline void SearchSimulatorsOnly()

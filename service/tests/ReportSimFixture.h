@@ -50,10 +50,11 @@ inline std::unique_ptr<wxFileConfig> Template(const char* text)
     return std::make_unique<wxFileConfig>(in, wxConvUTF8);
 }
 
+// For a case whose template asks what the instrument does not know: such a query is answered
+// by silence and costs the answer limit.
 inline KMXLinkLimits Short()
 {
     KMXLinkLimits l;
-    // A query the instrument does not know is answered by silence: it costs the answer limit.
     l.writeMs = 2000;
     l.answerMs = 400;
     l.opcMs = 400;
@@ -66,12 +67,21 @@ inline KMXLinkLimits Short()
     return l;
 }
 
+// For a case that expects every answer: a limit only a broken link runs out (a minute, as
+// under sanitizers on a loaded machine).
+inline KMXLinkLimits Generous()
+{
+    KMXLinkLimits l = Short();
+    l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = l.lateAnswerMs = 60000;
+    return l;
+}
+
 class Walk : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(Short());
+        KMXLinkLimits::Set(Generous());
         core = std::make_unique<KMXSimCore>(KMXSimCore::Options{});
         const char* app = std::getenv("WT_APP_DIR");
         ASSERT_NE(app, nullptr);

@@ -95,7 +95,8 @@ class SettingsSim : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ovk::KMXLinkLimits::Set(wttest::ShortLimits());
+        // A case that runs out a limit on purpose sets the short limits itself.
+        ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
         ovk::KMXSimCore::Options o;
         o.cycleMs = 5;
         core = std::make_unique<ovk::KMXSimCore>(o);

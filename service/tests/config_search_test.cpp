@@ -84,8 +84,9 @@ protected:
     void SetUp() override
     {
         wttest::SearchSimulatorsOnly();
-        DeviceSearchTimes::Set(wttest::ShortSearchTimes());
-        KMXLinkLimits::Set(wttest::ShortLimits());
+        // A case that runs out a limit on purpose sets the short ones itself.
+        DeviceSearchTimes::Set(wttest::GenerousSearchTimes());
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         actions.SetCore(&core);
         actions.SetEventTarget(&window);
     }
@@ -114,6 +115,7 @@ protected:
 
 TEST_F(CoreSearch, TheSearchFindsTheInstrumentAndTheQueuedConnectOpensIt)
 {
+    DeviceSearchTimes::Set(wttest::RateWalkSearchTimes()); // 38400 is tried first
     SimInstrument sim("KMX6", "CoreSearchOne", 115200, "4711");
     core.GetSearch().SetExtraPorts({wxString::FromUTF8(sim.link)});
     // An earlier action's link and list go: the search opens the ports itself.
@@ -168,6 +170,8 @@ TEST_F(CoreSearch, TheSearchFindsTheInstrumentAndTheQueuedConnectOpensIt)
 TEST_F(CoreSearch, AbortStopsTheSearchAndDropsTheQueuedConnect)
 {
     // An instrument that never answers keeps the search probing it, baud rate after baud rate.
+    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
+    KMXLinkLimits::Set(wttest::ShortLimits());
     SimInstrument sim("KMX8", "CoreSearchSilent", 38400, "555");
     KMXSimFault silent;
     silent.kind = KMXSimFault::SILENCE;
@@ -200,7 +204,7 @@ TEST_F(CoreSearch, AbortStopsTheSearchAndDropsTheQueuedConnect)
 TEST_F(CoreSearch, AbortWithNothingRunningConnectsTheOnlyInstrumentFound)
 {
     SimInstrument a("KMX8", "CoreSearchA", 38400, "101");
-    SimInstrument b("KMX2", "CoreSearchB", 57600, "102");
+    SimInstrument b("KMX2", "CoreSearchB", 38400, "102"); // found at the first rate tried
     core.GetSearch().SetExtraPorts({wxString::FromUTF8(a.link), wxString::FromUTF8(b.link)});
 
     // Two found: no instrument is chosen for the user.

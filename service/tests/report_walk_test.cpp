@@ -38,6 +38,7 @@ TEST(ReportTranslation, TablesMapAnswersInBothLanguages)
 
 TEST_F(Walk, OrderPrefixesBreaksVerbatimEmptyValuesAndTranslation)
 {
+    KMXLinkLimits::Set(Short()); // NOPE? is never answered
     Connect("KMX6");
     device->SendCommand("SYNC 1");
     device->SendCommand("CYCL 0.5");
@@ -76,6 +77,7 @@ TEST_F(Walk, OrderPrefixesBreaksVerbatimEmptyValuesAndTranslation)
 
 TEST_F(Walk, ChannelGroupsAreClonedForEveryChannelOrOnlyUpToEight)
 {
+    KMXLinkLimits::Set(Short()); // an inner group asks what is never answered
     Connect("KMX8");
     core->SetFittedChannels({1, 2, 3, 4});
     device->SendCommand("WIRE 2 0"); // channels 9, 10 and the sums 15, 16; group 1 adds 17
@@ -101,6 +103,7 @@ TEST_F(Walk, ChannelGroupsAreClonedForEveryChannelOrOnlyUpToEight)
 
 TEST_F(Walk, WiringGroupsAreClonedWithTheirIndexAndFirstChannel)
 {
+    KMXLinkLimits::Set(Short()); // WIRE? of the third and fourth group is never answered
     Connect("KMX8");
     device->SendCommand("WIRE 3 0");
     device->SendCommand("WIRE 3 1"); // two groups each: four wiring groups, first channels 1, 8, 5, 4
@@ -135,6 +138,8 @@ TEST_F(Walk, TheThreadWritesTheWholeReportAndAModelWithoutTemplateEndsWithTheErr
                            {"kmx9.cfg", "[A]\na=X?\nb=X?\nc=X?\n[Channel $X]\nd=X?\n"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
+        // KMX9's template asks X?, which is never answered.
+        KMXLinkLimits::Set(std::string(c.model) == "KMX9" ? Short() : Generous());
         Connect(c.model);
         const std::string pdf = TempPath(std::string(c.model) + ".pdf");
         wxArrayString sender;

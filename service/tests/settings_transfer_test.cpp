@@ -101,6 +101,7 @@ TEST_F(Transfer, ProgressOfThreeAndOneValues)
 
 TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
 {
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     LoadCatalogueList();
     core->SetSetting("UNIT", "W");
     core->SetFault("AVER?", wttest::Fault(ovk::KMXSimFault::SILENCE));
@@ -181,6 +182,7 @@ TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
 
 TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
 {
+    ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     ovk::KMXSimFault once = wttest::Fault(ovk::KMXSimFault::SILENCE);
     once.times = 1;
     core->SetFault("*OPC?", once);

@@ -42,8 +42,10 @@ protected:
         wxRemoveFile(path);
         config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
         delete wxConfigBase::Set(config);
+        // The instruments connected answer: a limit only a broken link runs out. The searches
+        // are on ports nobody answers and are stopped: their limit stays short.
         KMXLinkLimits l;
-        l.answerMs = 300;
+        l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = 60000;
         l.serialSettleMs = 0;
         KMXLinkLimits::Set(l);
         DeviceSearchTimes t;

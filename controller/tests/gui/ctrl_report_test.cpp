@@ -36,8 +36,10 @@ protected:
         if (wxFileExists(path))
             wxRemoveFile(path);
         delete wxConfigBase::Set(new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE));
+        // The shipped template asks only what the instrument answers: a limit only a broken
+        // link runs out.
         KMXLinkLimits l;
-        l.answerMs = 400;
+        l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = 60000;
         l.serialSettleMs = 0;
         KMXLinkLimits::Set(l);
         // The viewer: a script that writes down the arguments it was started with.

@@ -51,14 +51,16 @@ private:
 TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
 {
     WTTestHooks::Activate();
-    GPIBLibrary::Instance().SetLibraryPath("/nonexistent/libgpib.so.0");
-    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
+    // The simulators only: a port of the machine nobody answers would cost the whole limit.
+    wttest::SearchSimulatorsOnly();
+    // Each found at the first rate tried (the search of other rates has its own tests).
+    DeviceSearchTimes::Set(wttest::GenerousSearchTimes());
     KMXLinkLimits l;
     l.serialSettleMs = 0;
     KMXLinkLimits::Set(l);
     SimInstrument a("KMX8", "SearchA", 38400, "101");
-    SimInstrument b("KMX6", "SearchB", 115200, "102");
-    SimInstrument c("KMX2", "SearchC", 57600, "103");
+    SimInstrument b("KMX6", "SearchB", 38400, "102");
+    SimInstrument c("KMX2", "SearchC", 38400, "103");
     const wxString path = wttest::TempDir() + "/search.ini";
     auto* config = new wxFileConfig("t", "", path, "", wxCONFIG_USE_LOCAL_FILE);
     delete wxConfigBase::Set(config);
@@ -75,7 +77,7 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
 
     ASSERT_EQ(panel->StartSearch(), 0);
     EXPECT_TRUE(panel->IsSearchListShown());
-    ASSERT_TRUE(test::PumpUntil([&] { return complete > 0; }, 20000));
+    ASSERT_TRUE(test::PumpUntil([&] { return complete > 0; }, 60000));
     test::PumpFor(20);
     std::vector<wxString> serials;
     for (const DeviceData& found : panel->GetFoundDevices())
@@ -88,7 +90,7 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     EXPECT_EQ(panel->GetDevice(), chosen[0]);
     EXPECT_TRUE(panel->GetPage()->GetState().connected);
     // This machine has no GPIB: the search says so in the log, not in a box.
-    ASSERT_TRUE(test::PumpUntil([&] { return WTLog::Get().GetWaitingCount() == 0; }, 20000));
+    ASSERT_TRUE(test::PumpUntil([&] { return WTLog::Get().GetWaitingCount() == 0; }, 60000));
     std::vector<wxString> logged;
     for (const WTLogEntry& e : frame->GetLogWindow()->GetEntries())
         if (e.level == WTLog::kWarning)
@@ -110,6 +112,7 @@ TEST(DevicePanelSearch, ThreeInstrumentsAreListedAndTheFirstIsChosen)
     frame->Destroy();
     test::PumpFor(20);
     delete wxConfigBase::Set(nullptr);
+    ::unsetenv(KMXSerialPort::kPortsVariable);
     DeviceSearchTimes::Restore();
     KMXLinkLimits::Restore();
     WTTestHooks::Deactivate();

@@ -353,7 +353,7 @@ struct NoModeOwner : WTCtrlModeOwner
 // indices, are among the values.
 TEST_F(ValueDialog, TheSimulatorsModesWithoutHarmonicsSaySoOnBothPages)
 {
-    KMXLinkLimits::Set(wttest::ShortLimits());
+    KMXLinkLimits::Set(wttest::GenerousLimits());
     const wxString cwd = wxGetCwd();
     // The value catalogue reads dist/kmxcommands.db below the working directory.
     ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));

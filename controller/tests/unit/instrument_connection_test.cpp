@@ -83,7 +83,8 @@ class Connection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(wttest::ShortLimits());
+        // A case that runs out a limit on purpose sets the short limits itself.
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
         ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
         configPath = wttest::TempDir() + "/connection.ini";
@@ -214,6 +215,7 @@ TEST_F(Connection, ARefusedOrMalformedModelLeavesNoDriverAndWarns)
 
 TEST_F(Connection, AnInstrumentThatStopsAnsweringIsAnErrorNotAHang)
 {
+    KMXLinkLimits::Set(wttest::ShortLimits());
     SimInstrument sim("KMX8", "Silent");
     KMXSimFault silence;
     silence.kind = KMXSimFault::SILENCE;
@@ -409,7 +411,7 @@ struct ActionWindow : wxEvtHandler
 TEST_F(Connection, ASettingsActionFindsItsInstrumentAtItsNewPort)
 {
     wttest::SearchSimulatorsOnly();
-    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
+    DeviceSearchTimes::Set(wttest::GenerousSearchTimes()); // both answer at the first rate
     auto before = std::make_unique<SimInstrument>("KMX8", "BeforeMove");
     ASSERT_EQ(connection->ApplyDevice(Described(*before, "OVK,KMX8,12345,4.066")), 0);
     before.reset();
@@ -456,6 +458,7 @@ TEST_F(Connection, ASettingsActionFindsItsInstrumentAtItsNewPort)
 
     // Gone again, and nothing answers where it is looked for: the user aborts the search.
     moved.reset();
+    DeviceSearchTimes::Set(wttest::ShortSearchTimes());
     KMXSimFault silent;
     silent.kind = KMXSimFault::SILENCE;
     other.core->SetFault("*IDN?", silent);

@@ -498,7 +498,7 @@ struct LogView : WTCtrlSessionView
 // dropped.
 TEST(SessionProjects, SettingsGoBackCheckedBetweenTextAndBinaryAnswers)
 {
-    KMXLinkLimits::Set(wttest::ShortLimits());
+    KMXLinkLimits::Set(wttest::GenerousLimits());
     ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
     const wxString configPath = wxString(wttest::TempDir()) + "/projects.ini";
     wxFileConfig config("t", "", configPath, "", wxCONFIG_USE_LOCAL_FILE);

@@ -56,7 +56,8 @@ class Session : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KMXLinkLimits::Set(wttest::ShortLimits());
+        // A case that runs out a limit on purpose sets the short limits itself.
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         // The value catalogue reads dist/kmxcommands.db below the working directory.
         ASSERT_TRUE(wxSetWorkingDirectory(wttest::AppDir()));
         configPath = wttest::TempDir() + "/session.ini";
@@ -303,6 +304,7 @@ TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
     EXPECT_TRUE(offered("IHPH"));
     EXPECT_NE(sim.core->GetReceived().find("MODE?\n"), std::string::npos);
 
+    KMXLinkLimits::Set(wttest::ShortLimits());
     KMXSimFault silent;
     silent.kind = KMXSimFault::SILENCE;
     sim.core->SetFault("MODE?", silent);

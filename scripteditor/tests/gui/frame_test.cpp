@@ -662,9 +662,7 @@ TEST_F(EditorWithInstrument, AFaultOnACrLfLineEndPutsTheCaretAtTheEndOfThatLine)
 
 TEST_F(EditorWithInstrument, SilenceIsAFailureAndAQuoteIsNeverSent)
 {
-    KMXLinkLimits limits = wttest::ShortLimits();
-    limits.answerMs = 200;
-    KMXLinkLimits::Set(limits);
+    KMXLinkLimits::Set(wttest::ShortLimits());
     core->SetFault("*TST?", wttest::Fault(KMXSimFault::SILENCE));
     frame->GetScriptControl()->SetText("a\n");
     Command(frame, ScriptEditorFrame::kIdSend);

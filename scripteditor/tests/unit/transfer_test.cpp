@@ -91,7 +91,9 @@ TEST_F(ScriptTransferTest, ALateIdentificationIsNotReceivedAsTheScript)
     limits.answerMs = 50;
     KMXLinkLimits::Set(limits);
     KMXSimFault late = wttest::Fault(KMXSimFault::DELAY);
-    late.delayMs = 400;
+    // Far past the 50 ms given up after, so that a test thread held up on a loaded machine
+    // still finds no answer there yet.
+    late.delayMs = 2000;
     late.times = 1;
     core->SetFault("*IDN?", late);
     core->SetScript("$a = 1\n");
