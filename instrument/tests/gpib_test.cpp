@@ -20,10 +20,7 @@ struct Limits
     static void Set(int answerMs)
     {
         KMXLinkLimits l;
-        l.writeMs = 200;
-        l.answerMs = answerMs;
-        l.opcMs = answerMs;
-        l.blockReadMs = 300;
+        l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = answerMs;
         l.flushMs = 50;
         l.settleMs = 30;
         KMXLinkLimits::Set(l);
@@ -123,6 +120,7 @@ TEST(GPIB, WriteThatTimesOutAtOnceFailsWithoutSpinning)
     KMXDevice device(DeviceData(KMX_IF_GPIB, "gpib0", 5));
     ASSERT_EQ(device.Open(), 0) << device.GetLastError();
 
+    Limits::Set(Limits::kShortMs); // the write runs out its limit on purpose
     listener.SetRefusingInput(true);
     const long before = listener.GetWriteCalls();
     const auto t0 = std::chrono::steady_clock::now();
@@ -136,6 +134,7 @@ TEST(GPIB, WriteThatTimesOutAtOnceFailsWithoutSpinning)
     EXPECT_EQ(core.GetReceived().find("*RST"), std::string::npos);
 
     listener.SetRefusingInput(false);
+    Limits::Set(60000);
     wxString answer;
     EXPECT_EQ(device.Query("*IDN?", answer), 0);
     EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");

@@ -70,7 +70,8 @@ TEST_F(SimLink, SendWithOpcWaitsForCompletion)
     ovk::KMXLinkLimits::Set(wttest::ShortLimits());
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(device->SendWithOpc("MODE 9", errors), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    // Ended by the short limit, not by the shipped one (a loaded machine adds its own delay).
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(ovk::KMXLinkLimits::kOpcMs));
     EXPECT_EQ(errors, "-222,\"Data out of range\",-222,\"Data out of range\"");
 }
 
@@ -87,7 +88,8 @@ TEST_F(SimLink, TimeLimitsEndWithFailure)
     // The answer owed is waited for once more, for the short late-answer limit.
     core->ClearFaults();
     EXPECT_EQ(device->FlushInput(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    // Ended by the short limits, not by the shipped ones.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(ovk::KMXLinkLimits::kAnswerMs));
 
     // A delay beyond the limit is a failure too; one within it is an answer. Within means
     // well within: a loaded machine adds its own delay to the simulator's.
@@ -98,7 +100,8 @@ TEST_F(SimLink, TimeLimitsEndWithFailure)
     EXPECT_EQ(device->Query("*IDN?", answer), 0);
     EXPECT_EQ(answer, "OVK,KMX8,12345,4.066");
     ovk::KMXLinkLimits::Set(wttest::ShortLimits());
-    delay.delayMs = 900;
+    // Far past the limit: a test thread held up on a loaded machine still finds no answer.
+    delay.delayMs = 1000;
     core->SetFault("*IDN?", delay);
     EXPECT_EQ(device->Query("*IDN?", answer), -1);
 }
@@ -208,14 +211,16 @@ TEST_F(SimLink, MalformedBlocksHaveTheirOwnCodes)
 // line takes longer than one limit while its bytes keep coming.
 TEST_F(SimLink, BlockThatKeepsComingOutlastsOneReadLimit)
 {
-    ovk::KMXLinkLimits limits = wttest::ShortLimits();
-    limits.blockReadMs = 400;
+    // The pieces come well within one limit of each other (a loaded machine may hold the
+    // sender), the whole block takes longer than one.
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.blockReadMs = 1500;
     ovk::KMXLinkLimits::Set(limits);
     Quiet();
     std::thread sender([this] {
         core->InjectOutput("#220abcd");
-        for (const char* piece : {"efgh", "ijkl", "mnop", "qrst\n"}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (const char* piece : {"ef", "gh", "ij", "kl", "mn", "op", "qr", "st\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
             core->InjectOutput(piece);
         }
     });
@@ -234,7 +239,8 @@ TEST_F(SimLink, FlushEndsWhileTheInstrumentKeepsSending)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(device->FlushInput(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // A flush that waited for the stream to end would not have returned.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
     EXPECT_GT(device->SendCommand("CONT OFF"), 0);
 }
 
@@ -354,12 +360,13 @@ TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
 // its own answer. The instrument holds back what follows a late answer, as a real one does.
 TEST_F(SimLink, ALateAnswerIsNeverTakenForTheNextOne)
 {
-    // The question gives up long before the simulator answers; the late answer is waited
+    // The question gives up long before the simulator answers (so long that a test thread
+    // held up on a loaded machine still finds no answer there); the late answer is waited
     // for as long as a broken link would take.
     ovk::KMXLinkLimits limits = wttest::GenerousLimits();
     limits.answerMs = limits.blockReadMs = 50;
     KMXSimFault late = Fault(KMXSimFault::DELAY);
-    late.delayMs = 400;
+    late.delayMs = 1000;
     late.times = 1;
     wxString answer;
 

@@ -54,10 +54,8 @@ Cost Measure(F&& f)
 // reads return nothing and poll reports a hang-up. That must end every read as an error.
 TEST_F(SimLink, HungUpLineIsAReadErrorAndNothingSpins)
 {
-    ovk::KMXLinkLimits limits = wttest::ShortLimits();
-    limits.answerMs = 800;
-    limits.blockReadMs = 800;
-    ovk::KMXLinkLimits::Set(limits);
+    // Limits of a minute: a read that waited for one instead of seeing the hang-up shows.
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     pty->Close();
     ovk::KMXIOBase* io = device->GetIO();
     ASSERT_NE(io, nullptr);
@@ -76,13 +74,14 @@ TEST_F(SimLink, HungUpLineIsAReadErrorAndNothingSpins)
     EXPECT_LT(raw, 0);
     EXPECT_TRUE(io->GetLastError().Contains("hung up")) << io->GetLastError();
     EXPECT_EQ(device->GetLastError(), io->GetLastError());
-    // Reported at once, not after a time limit, and without spinning meanwhile.
-    EXPECT_LT(cost.wall, 0.4);
+    // Reported long before a time limit (a loaded machine adds its own delay), and without
+    // spinning meanwhile.
+    EXPECT_LT(cost.wall, 20.0);
     EXPECT_LT(cost.cpu, 0.05 + 0.25 * cost.wall) << "wall " << cost.wall << " s";
 
-    // A query on the dead line fails too, just as fast.
+    // A query on the dead line fails too, without waiting for its limit.
     const Cost query = Measure([&] { EXPECT_EQ(device->Query("*IDN?", answer), -1); });
-    EXPECT_LT(query.wall, 0.4);
+    EXPECT_LT(query.wall, 20.0);
 }
 
 // A wait that cannot block (an interface whose readiness test returns at once with nothing

@@ -161,7 +161,7 @@ class MeasuringRun : public ::testing::Test
 public:
     void SetUp() override
     {
-        KMXLinkLimits::Set(wttest::ShortLimits());
+        KMXLinkLimits::Set(wttest::GenerousLimits());
         // A loaded machine can hold any thread of this process (the simulator's, the reader's)
         // for longer than a shortened limit: only the case that is about a limit shortens it.
         WTFetch::SetLimits(2, kGenerousMs);

@@ -93,7 +93,7 @@ TEST_F(ScriptTransferTest, ALateIdentificationIsNotReceivedAsTheScript)
     KMXSimFault late = wttest::Fault(KMXSimFault::DELAY);
     // Far past the 50 ms given up after, so that a test thread held up on a loaded machine
     // still finds no answer there yet.
-    late.delayMs = 2000;
+    late.delayMs = 1000;
     late.times = 1;
     core->SetFault("*IDN?", late);
     core->SetScript("$a = 1\n");
