@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +96,26 @@ private:
     int m_saved;
 };
 
+// A loopback port the kernel hands out, outside the controllers' own range: the tests running
+// beside this one start controllers on that range, and one of them could take the port between
+// the first controller's end and the second's start.
+int FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
 std::string TmpDir()
 {
     return Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR").utf8_string();
@@ -121,6 +144,10 @@ TEST(StarterE2E, APluginHeldBeforeItsConnectionNeverMeetsTheNextController)
         first.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK,KMX8,12345,4.066\ntype=0\n"
                         "port=" + wxString(link) + "\nbaud=38400\n");
         first.environment.emplace_back("WATTORA_PLUGIN_STOP_BEFORE_CONNECT", "1");
+        const int freePort = FreeLoopbackPort();
+        ASSERT_GT(freePort, 0);
+        const std::string ports = std::to_string(freePort) + "-" + std::to_string(freePort);
+        first.environment.emplace_back("WATTORA_PLUGIN_PORTS", ports);
         const std::string errPath = TmpDir() + "/starter-" + tag + ".err";
         {
             StderrToFile err(errPath);
@@ -142,9 +169,8 @@ TEST(StarterE2E, APluginHeldBeforeItsConnectionNeverMeetsTheNextController)
         EXPECT_EQ(first.WaitExit(), 128 + SIGKILL);
         ProgramRun second("StarterSecond" + tag);
         second.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n");
-        // The port the first one held, as the next controller on a desktop would take it
-        // (tests beside this one use the same range).
-        second.environment.emplace_back("WATTORA_PLUGIN_PORTS", (port + "-" + port).utf8_string());
+        // The port the first one held, as the next controller on a desktop would take it.
+        second.environment.emplace_back("WATTORA_PLUGIN_PORTS", ports);
         {
             StderrToFile err(errPath + ".second");
             second.Start({});
