@@ -4,6 +4,7 @@
 // it, and what a report thread posts.
 #include "instrument/drivers/KMXConfigDevice.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/tests/SimLink.h"
 #include "service/KMXReportJob.h"
 #include "service/KMXReportWalk.h"
 #include "service/tests/ReportTestUtil.h"
@@ -54,12 +55,9 @@ inline std::unique_ptr<wxFileConfig> Template(const char* text)
 // by silence and costs the answer limit.
 inline KMXLinkLimits Short()
 {
-    KMXLinkLimits l;
+    KMXLinkLimits l = wttest::ShortLimits();
     l.writeMs = 2000;
-    l.answerMs = 400;
-    l.opcMs = 400;
     l.blockReadMs = 400;
-    l.serialSettleMs = 0;
     l.flushMs = 20;
     l.settleMs = 20;
     // The instrument stays silent for good: an owed answer is not waited for long.
@@ -71,8 +69,9 @@ inline KMXLinkLimits Short()
 // under sanitizers on a loaded machine).
 inline KMXLinkLimits Generous()
 {
-    KMXLinkLimits l = Short();
-    l.writeMs = l.answerMs = l.opcMs = l.blockReadMs = l.lateAnswerMs = 60000;
+    KMXLinkLimits l = wttest::GenerousLimits();
+    l.flushMs = 20;
+    l.settleMs = 20;
     return l;
 }
 

@@ -6,6 +6,7 @@
 
 #include "controller/tests/e2e/WTMeasuringSteps.h"
 #include "core/wxSHM.h"
+#include "tests/support/WTConnectedRun.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
 #include "tests/support/WTSimInstrument.h"
@@ -291,13 +292,9 @@ protected:
     {
         kmx = std::make_unique<SimInstrument>("Handover" + name, cycleMs);
         run = std::make_unique<ProgramRun>("handover-" + wxString(name));
-        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx->Config());
-        run->Start({});
-        ASSERT_TRUE(run->WaitStarted());
-        long p = 0;
-        ASSERT_TRUE(run->Hook("port").ToLong(&p));
-        port = static_cast<int>(p);
-        ASSERT_EQ(WaitFor(*run, "connected", "1")["connected"], "1");
+        ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(*run, *kmx));
+        port = wttest::PluginPort(*run);
+        ASSERT_GT(port, 0);
     }
 
     // Waits until the controller lists `count` plug-ins.
