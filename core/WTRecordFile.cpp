@@ -524,7 +524,7 @@ bool WTRecordFile::RepairTimeColumns()
     if (!m_file || !m_header)
         return Fail(_("the recording is not open"));
     if (m_type != TypeValues || m_header->GetColumnCount() < 2)
-        return Fail("the recording has no time columns");
+        return Fail(_("the recording has no time columns"));
     // Rows the header counts but the disk lacks are not written: that would fill the gap with
     // made-up rows.
     const int64_t rows = std::min<int64_t>(m_header->GetRows(), GetRowsOnDisk());

@@ -21,6 +21,13 @@ KMXOwedAnswer KMXOwedAnswer::Block(const std::string& question, int limitMs)
     return owed;
 }
 
+void KMXOwedAnswer::BecomeText(char first)
+{
+    // The byte that shows it is text belongs to the text: a quote there opens a quoted part.
+    m_state = kText;
+    m_inQuotes = first == '"';
+}
+
 bool KMXOwedAnswer::Feed(char c)
 {
     switch (m_state) {
@@ -38,20 +45,25 @@ bool KMXOwedAnswer::Feed(char c)
         else if (c == '#')
             m_state = kBlockDigit;
         else
-            m_state = kText; // not a block after all (an error text): its line end ends it
+            BecomeText(c); // not a block after all (an error text): its line end ends it
         break;
     case kBlockDigit:
         if (c >= '1' && c <= '9') {
             m_digits = static_cast<size_t>(c - '0');
             m_left = 0;
             m_state = kBlockLength;
+        } else if (c == '\n') {
+            m_state = kNone;
         } else {
-            m_state = c == '\n' ? kNone : kText;
+            BecomeText(c);
         }
         break;
     case kBlockLength:
         if (c < '0' || c > '9') {
-            m_state = c == '\n' ? kNone : kText;
+            if (c == '\n')
+                m_state = kNone;
+            else
+                BecomeText(c);
             break;
         }
         // Nine digits at most: the length cannot overflow.

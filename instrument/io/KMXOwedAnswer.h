@@ -37,6 +37,8 @@ private:
         kBlockData
     };
 
+    void BecomeText(char first);
+
     State m_state = kNone;
     bool m_inQuotes = false;
     size_t m_digits = 0;

@@ -1,5 +1,6 @@
 #include "SimLink.h"
 
+#include "instrument/io/KMXOwedAnswer.h"
 #include "instrument/io/KMXSerialPort.h"
 
 #include <algorithm>
@@ -10,6 +11,39 @@
 using wttest::Fault;
 using wttest::SimLink;
 using ovk::KMXSimFault;
+
+// Where an owed answer ends: the byte count it takes, of lines the instrument sends.
+TEST(OwedAnswer, EndsAtItsOwnLineEnd)
+{
+    struct Case
+    {
+        bool block;
+        const char* bytes;
+        size_t ends; // bytes taken up to and with the end; 0: not ended
+    } cases[] = {
+        {false, "OVK,KMX8\nnext\n", 9},
+        {false, "\"a\nb\"\nnext\n", 6},
+        {true, "#13abc\nnext\n", 7},
+        {true, "#13a\nc#12xy\nnext\n", 12},
+        {true, "-113,\"Undefined header\"\nnext\n", 24},
+        // Not a block after all, and it opens with a quote: the line feed inside is data.
+        {true, "\"x\ny\"\nnext\n", 6},
+        {true, "#2\"a\nb\"\nnext\n", 8},
+        {false, "no end", 0},
+    };
+    for (const Case& c : cases) {
+        ovk::KMXOwedAnswer owed =
+            c.block ? ovk::KMXOwedAnswer::Block("Q?", 100) : ovk::KMXOwedAnswer::Text("Q?", 100, false);
+        size_t taken = 0;
+        const std::string bytes = c.bytes;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (owed.Feed(bytes[i])) {
+                taken = i + 1;
+                break;
+            }
+        EXPECT_EQ(taken, c.ends) << c.bytes;
+    }
+}
 
 TEST_F(SimLink, IdentifiesAndWritesLineEnds)
 {

@@ -91,11 +91,6 @@ void WTPlugStarter::Load()
     ::pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
 }
 
-bool WTPlugStarter::IsKnown()
-{
-    return g_known;
-}
-
 bool WTPlugStarter::Lives()
 {
     if (g_known)

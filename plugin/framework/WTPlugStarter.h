@@ -16,7 +16,6 @@ public:
     // sends it (its start asked for that), and the program says why and ends at once, wherever
     // it is; anyone else's SIGTERM ends it as before.
     static void Load();
-    static bool IsKnown();
     // Whether the program may talk to the controller on its port: the starter still runs (or,
     // unknown, the parent is the one of the first call).
     static bool Lives();
