@@ -463,15 +463,19 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
         return code;
     };
     const int limit = KMXLinkLimits::Get().blockReadMs;
+    // Given up at the limit: the answer's rest is still to come. What of the current block's
+    // header was read is fed to the owed answer, so it is read away from where this stopped.
+    auto owe = [this, limit](const char* seen, size_t n) {
+        m_owed = KMXOwedAnswer::Block(m_question, limit);
+        for (size_t i = 0; i < n; ++i)
+            m_owed.Feed(seen[i]);
+        return KMX_BLOCK_TIMEOUT;
+    };
     size_t total = 0;
     for (;;) {
         char c = 0;
-        if (!ReadBlockByte(c, limit)) {
-            // Between blocks nothing of a block is pending: the answer, or its rest, may still
-            // come as a whole.
-            m_owed = KMXOwedAnswer::Block(m_question, limit);
-            return KMX_BLOCK_TIMEOUT;
-        }
+        if (!ReadBlockByte(c, limit))
+            return owe(nullptr, 0);
         if (c == '\n' && (expected == 0 || total == expected)) {
             m_owed = KMXOwedAnswer(); // a read with no question since takes the late answer itself
             return static_cast<int>(total);
@@ -480,15 +484,17 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
             return refuse(KMX_BLOCK_NO_LINE_END);
         if (c != '#')
             return refuse(KMX_BLOCK_NO_HASH);
-        char d = 0;
-        if (!ReadBlockByte(d, limit))
-            return KMX_BLOCK_TIMEOUT;
+        char header[11] = {'#'};
+        if (!ReadBlockByte(header[1], limit))
+            return owe(header, 1);
+        const char d = header[1];
         if (d < '1' || d > '9')
             return refuse(KMX_BLOCK_BAD_DIGIT);
         size_t n = static_cast<size_t>(d - '0');
-        char digits[9];
-        if (ReadBlockBytes(digits, n, limit) != n)
-            return KMX_BLOCK_TIMEOUT;
+        char* digits = header + 2;
+        const size_t gotDigits = ReadBlockBytes(digits, n, limit);
+        if (gotDigits != n)
+            return owe(header, 2 + gotDigits);
         size_t length = 0;
         if (!ParseLength(digits, n, length))
             return refuse(KMX_BLOCK_BAD_LENGTH);

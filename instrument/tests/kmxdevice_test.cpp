@@ -392,6 +392,28 @@ TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
 // A question that gave up leaves its answer owed: the late answer is read away before the
 // next question is sent, whichever way the question was asked, and the next question gets
 // its own answer. The instrument holds back what follows a late answer, as a real one does.
+// A block cut off inside its header: its rest, holding a line feed, is read away before the
+// next question's answer is taken.
+TEST_F(SimLink, TheRestOfABlockCutInItsHeaderIsNotTheNextAnswer)
+{
+    for (const char* head : {"#", "#2", "#20"}) {
+        ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+        limits.blockReadMs = 50;
+        ovk::KMXLinkLimits::Set(limits);
+        Quiet();
+        core->InjectOutput(head);
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(device->ReadBlock(bytes, 5), ovk::KMX_BLOCK_TIMEOUT) << head;
+        EXPECT_TRUE(device->OwesAnswer()) << head;
+        core->InjectOutput(std::string("#205a\nbcd\n").substr(std::string(head).size()));
+        ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+        wxString answer;
+        ASSERT_GT(device->Write("*OPC?"), 0);
+        EXPECT_EQ(device->ReadAnswer(answer, 60000), 1) << head;
+        EXPECT_EQ(answer, "1") << head;
+    }
+}
+
 TEST_F(SimLink, ALateAnswerIsNeverTakenForTheNextOne)
 {
     // The question gives up long before the simulator answers (so long that a test thread
