@@ -2,7 +2,7 @@
 
 namespace ovk {
 
-KMXConfigCore::KMXConfigCore() : m_catalogue("dist/kmxcommands.db"), m_language("en") {}
+KMXConfigCore::KMXConfigCore() : m_catalogue("dist/kmxcommands.db"), m_language(kReportLanguage) {}
 
 KMXConfigCore::~KMXConfigCore()
 {

@@ -35,6 +35,9 @@ public:
     KMXCommandDatabase& GetCatalogue() { return m_catalogue; }
     const wxString& GetDatabasePath() const { return m_catalogue.GetPath(); }
     void SetDatabasePath(const wxString& path) { m_catalogue.SetPath(path); }
+    // The language of the report's answers (the templates' display texts): English, whatever
+    // language the program's own texts are in.
+    static constexpr const char* kReportLanguage = "en";
     const wxString& GetLanguage() const { return m_language; }
     void SetLanguage(const wxString& code) { m_language = code; }
 

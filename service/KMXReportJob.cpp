@@ -22,6 +22,17 @@ int KMXReportForm::Assign(std::vector<wxString>& fields, const wxArrayString& te
     return 0;
 }
 
+std::vector<std::pair<size_t, wxString>> KMXReportForm::Unprintable(const wxArrayString& texts)
+{
+    std::vector<std::pair<size_t, wxString>> out;
+    for (size_t i = 0; i < texts.size() && i < kFieldCount; ++i) {
+        const wxString lost = PdfDocument::Unprintable(texts[i]);
+        if (!lost.empty())
+            out.emplace_back(i, lost);
+    }
+    return out;
+}
+
 KMXReportJob::KMXReportJob(KMXConfigDevice& device, const wxString& path, const wxArrayString& senderTexts,
                            const wxString& language)
     : m_device(device), m_report(std::make_unique<PDFReport>()), m_path(path), m_language(language)

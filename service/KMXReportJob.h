@@ -60,6 +60,10 @@ public:
     // Exactly 11 texts replace the fields: 0; any other count changes nothing: -1.
     static int Assign(std::vector<wxString>& fields, const wxArrayString& texts);
 
+    // Each field whose text the report's fonts cannot print whole: its index and the
+    // characters that would be printed as "?" in their place.
+    static std::vector<std::pair<size_t, wxString>> Unprintable(const wxArrayString& texts);
+
     const wxArrayString& GetKept() const { return m_kept; }
     void Keep(const wxArrayString& texts) { m_kept = texts; }
 

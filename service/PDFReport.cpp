@@ -64,6 +64,37 @@ KMXServiceAddress KMXServiceAddress::FromConfig(const wxConfigBase* config)
     return a;
 }
 
+std::vector<std::pair<wxString, wxString>> KMXServiceAddress::Unprintable() const
+{
+    const std::pair<const char*, const wxString*> lines[] = {
+        {"company", &company}, {"street", &street}, {"town", &town}, {"country", &country},
+        {"phone", &phone},     {"fax", &fax},       {"email", &email},
+    };
+    std::vector<std::pair<wxString, wxString>> out;
+    for (const auto& [key, line] : lines) {
+        const wxString lost = PdfDocument::Unprintable(*line);
+        if (!lost.empty())
+            out.emplace_back(key, lost);
+    }
+    return out;
+}
+
+wxString PDFReport::MailtoLink(const wxString& address, const wxString& subject)
+{
+    // RFC 6068: what is not an unreserved character or one of its few delimiters is written
+    // as its UTF-8 bytes in "%XX" form.
+    static const std::string kKept = "-._~!$'()*+,;:@";
+    wxString link = "mailto:";
+    for (unsigned char byte : address.utf8_string()) {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            kKept.find(static_cast<char>(byte)) != std::string::npos)
+            link += static_cast<char>(byte);
+        else
+            link += wxString::Format("%%%02X", static_cast<unsigned>(byte));
+    }
+    return link + "?subject=" + subject;
+}
+
 PDFReport::PDFReport() : m_service(KMXServiceAddress::Default()) {}
 
 wxString PDFReport::Sender(int index) const
@@ -156,15 +187,16 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     SetFont("Times", "", 12);
     const double w = GetPageWidth() - GetLeftMargin() - GetRightMargin();
     const double half = w * 0.5;
-    // Each "From" row: the label, then what the user typed.
+    // The two columns keep their widths whatever they hold: a long line wraps in its own
+    // column and moves the rows below it down, so neither column is pushed off the page.
+    const double left = half - 19;
     struct Row
     {
         wxString to;
         wxString label;
         int sender;
     };
-    const Row rows[8] = {
-        {_("To"), _("From"), -1},
+    const Row rows[7] = {
         {wxString(), _("Name"), kName},
         {m_service.company, _("Company"), kCompany},
         {m_service.street, _("Street"), kStreet},
@@ -173,28 +205,12 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
         {m_service.phone, _("Tel"), kTel},
         {m_service.fax, _("Fax"), kFax},
     };
-    // A configured address line longer than its column moves the "From" column to the right
-    // rather than run into it.
-    double left = half - 19;
+    Columns({{left, _("To"), "", ""}, {half, _("From"), "", ""}}, lineHeight);
     for (const Row& row : rows)
-        left = std::max(left, GetStringWidth(row.to) + 2);
-    SetFont("Times", "U", 12);
-    left = std::max(left, GetStringWidth(m_service.email) + 3);
-    SetFont("Times", "", 12);
-    for (const Row& row : rows) {
-        Cell(left, lineHeight, row.to);
-        if (row.sender < 0) {
-            Cell(half, lineHeight, row.label);
-            Ln(-1);
-        } else {
-            WriteSenderLine(row.label, Sender(row.sender), lineHeight);
-        }
-    }
-    SetFont("Times", "U", 12);
-    Cell(left - 1, lineHeight, m_service.email, 0, 0, "L", false,
-         "mailto:" + m_service.email + "?subject=" + _("Error%20report"));
-    SetFont("Times", "", 12);
-    WriteSenderLine(_("E-mail"), Sender(kEmail), lineHeight);
+        Columns({{left, row.to, "", ""}, {half, row.label + ": " + Sender(row.sender), "", ""}}, lineHeight);
+    Columns({{left - 1, m_service.email, "U", MailtoLink(m_service.email, _("Error%20report"))},
+             {half, _("E-mail") + ": " + Sender(kEmail), "", ""}},
+            lineHeight);
     Ln(-1);
     Ln(-1);
 
@@ -239,16 +255,6 @@ void PDFReport::WriteFixedPart(const KMXReportFacts& facts, double cellWidth, do
     Ln(-1);
     WriteTable(cells, 4, {2, 10, 2, 10}, lineHeight);
     Ln(-1);
-}
-
-void PDFReport::WriteSenderLine(const wxString& label, const wxString& text, double lineHeight)
-{
-    // What the user typed is printed whole, however long: it wraps in the room up to the right
-    // margin, its lines beginning under its first word.
-    const wxString head = label + ": ";
-    const double indent = GetStringWidth(head);
-    Cell(indent, lineHeight, head);
-    MultiCell(GetPageWidth() - GetRightMargin() - GetX(), lineHeight, text, 0, "L");
 }
 
 void PDFReport::WriteDates(double cellWidth, double lineHeight)

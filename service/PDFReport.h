@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxConfigBase;
@@ -29,6 +30,9 @@ struct KMXServiceAddress
     // "country", "phone", "fax", "email"), each line the default's where it is not set.
     static KMXServiceAddress FromConfig(const wxConfigBase* config);
     static constexpr const char* kConfigGroup = "/report";
+    // Each line the report's fonts cannot print whole: its key and the characters that are
+    // printed as "?" in its place.
+    std::vector<std::pair<wxString, wxString>> Unprintable() const;
 };
 
 // What the first part of a report says about the instrument.
@@ -87,15 +91,16 @@ public:
     // Shows a saved report in the desktop's PDF viewer: the program named by the environment
     // variable WATTORA_PDF_VIEWER or else "xdg-open" found on the PATH, given the file as its
     // only argument.
+    // The link of the service's e-mail address: "mailto:", the address percent-encoded from
+    // its UTF-8 bytes (RFC 6068), "?subject=" and subject, which is already encoded.
+    static wxString MailtoLink(const wxString& address, const wxString& subject);
+
     static int OpenInViewer(const wxString& path, const Starter& start);
     // The viewer program OpenInViewer would start, empty when there is none.
     static wxString FindViewer();
 
 private:
     wxString Sender(int index) const;
-    // One row of the sender's column from the current position: the label and the text,
-    // wrapped in the room up to the right margin; ends at the start of the next row.
-    void WriteSenderLine(const wxString& label, const wxString& text, double lineHeight);
     // The calibration and adjustment dates, each with a line to fill in by hand.
     void WriteDates(double cellWidth, double lineHeight);
 

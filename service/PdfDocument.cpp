@@ -137,6 +137,19 @@ std::string PdfDocument::Encode(const wxString& text)
     return out;
 }
 
+wxString PdfDocument::Unprintable(const wxString& text)
+{
+    // Line breaks and tabs are laid out, not printed as characters.
+    wxString out;
+    for (wxUniChar c : text) {
+        if (c == '\n' || c == '\r' || c == '\t' || out.Find(c) != wxNOT_FOUND)
+            continue;
+        if (Encode(wxString(c)) == "?" && c != '?')
+            out += c;
+    }
+    return out;
+}
+
 void PdfDocument::Fail(const wxString& what)
 {
     if (m_error.empty())
@@ -281,7 +294,6 @@ void PdfDocument::Cell(double w, double h, const wxString& text, int border, int
     PageBreakIfNeeded(h);
     if (w <= 0)
         w = m_pageWidth - m_right - m_x;
-    HPDF_Page page = m_impl->page;
     Frame(w, h, border, fill);
     const std::string bytes = Encode(text);
     if (!bytes.empty()) {
@@ -294,16 +306,8 @@ void PdfDocument::Cell(double w, double h, const wxString& text, int border, int
         const double fontMm = m_fontPt / kPointsPerMm;
         TextAt(m_x + dx, m_y + 0.5 * h + 0.3 * fontMm, bytes);
     }
-    if (!link.empty() && page) {
-        const std::string uri = Encode(link);
-        HPDF_Rect rect;
-        rect.left = static_cast<HPDF_REAL>(m_x * kPointsPerMm);
-        rect.right = static_cast<HPDF_REAL>((m_x + w) * kPointsPerMm);
-        rect.bottom = static_cast<HPDF_REAL>((m_pageHeight - m_y - h) * kPointsPerMm);
-        rect.top = static_cast<HPDF_REAL>((m_pageHeight - m_y) * kPointsPerMm);
-        if (HPDF_Annotation annot = HPDF_Page_CreateURILinkAnnot(page, rect, uri.c_str()))
-            HPDF_LinkAnnot_SetBorderStyle(annot, 0, 0, 0);
-    }
+    if (!link.empty())
+        Link(m_x, m_y, w, h, link);
     m_lastHeight = h;
     if (ln == 1) {
         m_x = m_left;
@@ -323,9 +327,31 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
     if (w <= 0)
         w = m_pageWidth - m_right - m_x;
     const double room = w - 2 * m_cellMargin;
-    const std::string bytes = EncodeLines(text);
+    const std::vector<std::pair<std::string, bool>> lines = Wrap(EncodeLines(text), room);
     const double fontMm = m_fontPt / kPointsPerMm;
 
+    for (const auto& [line, broken] : lines) {
+        PageBreakIfNeeded(h);
+        Frame(w, h, border, fill);
+        double dx = m_cellMargin;
+        double spacing = 0;
+        const double width = WidthOf(line);
+        const auto blanks = static_cast<double>(std::count(line.begin(), line.end(), ' '));
+        if (align == "R")
+            dx = w - m_cellMargin - width;
+        else if (align == "C")
+            dx = (w - width) / 2;
+        else if (align == "J" && broken && blanks > 0)
+            spacing = (room - width) / blanks;
+        TextAt(m_x + dx, m_y + 0.5 * h + 0.3 * fontMm, line, spacing);
+        m_y += h;
+    }
+    m_lastHeight = h;
+    m_x = m_left;
+}
+
+std::vector<std::pair<std::string, bool>> PdfDocument::Wrap(const std::string& bytes, double room) const
+{
     // Lines as (text, justified): a line broken inside a paragraph is justified, the last
     // line of a paragraph is not.
     std::vector<std::pair<std::string, bool>> lines;
@@ -358,25 +384,58 @@ void PdfDocument::MultiCell(double w, double h, const wxString& text, int border
             break;
         start = end + 1;
     }
+    return lines;
+}
 
-    for (const auto& [line, broken] : lines) {
+void PdfDocument::Columns(const std::vector<Column>& columns, double h)
+{
+    if (m_closed)
+        return;
+    EnsurePage();
+    const wxString style = m_style;
+    std::vector<std::vector<std::pair<std::string, bool>>> wrapped;
+    size_t rows = 1;
+    for (const Column& c : columns) {
+        SetFontStyle(c.style);
+        wrapped.push_back(Wrap(EncodeLines(c.text), c.width - 2 * m_cellMargin));
+        rows = std::max(rows, wrapped.back().size());
+    }
+    const double fontMm = m_fontPt / kPointsPerMm;
+    const double left = m_x;
+    for (size_t row = 0; row < rows; ++row) {
         PageBreakIfNeeded(h);
-        Frame(w, h, border, fill);
-        double dx = m_cellMargin;
-        double spacing = 0;
-        const double width = WidthOf(line);
-        const auto blanks = static_cast<double>(std::count(line.begin(), line.end(), ' '));
-        if (align == "R")
-            dx = w - m_cellMargin - width;
-        else if (align == "C")
-            dx = (w - width) / 2;
-        else if (align == "J" && broken && blanks > 0)
-            spacing = (room - width) / blanks;
-        TextAt(m_x + dx, m_y + 0.5 * h + 0.3 * fontMm, line, spacing);
+        double x = left;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column& c = columns[i];
+            if (row < wrapped[i].size() && !wrapped[i][row].first.empty()) {
+                SetFontStyle(c.style);
+                const std::string& line = wrapped[i][row].first;
+                TextAt(x + m_cellMargin, m_y + 0.5 * h + 0.3 * fontMm, line);
+                if (!c.link.empty())
+                    Link(x, m_y, WidthOf(line) + 2 * m_cellMargin, h, c.link);
+            }
+            x += c.width;
+        }
         m_y += h;
     }
+    SetFontStyle(style);
     m_lastHeight = h;
     m_x = m_left;
+}
+
+void PdfDocument::Link(double x, double y, double w, double h, const wxString& link)
+{
+    HPDF_Page page = m_impl->page;
+    if (!page)
+        return;
+    const std::string uri = Encode(link);
+    HPDF_Rect rect;
+    rect.left = static_cast<HPDF_REAL>(x * kPointsPerMm);
+    rect.right = static_cast<HPDF_REAL>((x + w) * kPointsPerMm);
+    rect.bottom = static_cast<HPDF_REAL>((m_pageHeight - y - h) * kPointsPerMm);
+    rect.top = static_cast<HPDF_REAL>((m_pageHeight - y) * kPointsPerMm);
+    if (HPDF_Annotation annot = HPDF_Page_CreateURILinkAnnot(page, rect, uri.c_str()))
+        HPDF_LinkAnnot_SetBorderStyle(annot, 0, 0, 0);
 }
 
 void PdfDocument::Write(double h, const wxString& text)

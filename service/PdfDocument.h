@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace ovk {
 
@@ -48,6 +49,21 @@ public:
     // "C", "R" or "J" (justified). Ends at the left margin below the last line.
     void MultiCell(double w, double h, const wxString& text, int border = 0, const wxString& align = "J",
                    bool fill = false);
+    // One text of a row of side-by-side columns: its width, its font style, and optionally
+    // an external link over its lines.
+    struct Column
+    {
+        double width = 0;
+        wxString text;
+        wxString style;
+        wxString link;
+    };
+    // A row of texts side by side from the current position, each wrapped at blanks in its
+    // own column in lines h high (a word wider than its column broken as MultiCell breaks
+    // it); the row ends at the left margin below its longest column, so that a long text
+    // moves what follows down instead of into the next column. A row taller than the page
+    // goes on on the next one. The font keeps its style.
+    void Columns(const std::vector<Column>& columns, double h);
     // Flowing text from the current position, wrapping at the right margin.
     void Write(double h, const wxString& text);
     // Back to the left margin and down by h (negative: by the last cell's height).
@@ -79,6 +95,9 @@ public:
     // The same with every line break (LF, CR LF or CR) kept as one line feed, for the texts
     // that are laid out by lines (MultiCell, Write).
     static std::string EncodeLines(const wxString& text);
+    // The characters of text that the encoding cannot hold (each once, in the order they
+    // first occur): what would print as "?".
+    static wxString Unprintable(const wxString& text);
 
 private:
     struct Impl;
@@ -87,6 +106,10 @@ private:
     void PageBreakIfNeeded(double h);
     // The cell's border and fill at the current position.
     void Frame(double w, double h, int border, bool fill);
+    // The lines text is wrapped into in room millimetres of the current font, each with
+    // whether it was broken inside its paragraph (a justified line).
+    std::vector<std::pair<std::string, bool>> Wrap(const std::string& bytes, double room) const;
+    void Link(double x, double y, double w, double h, const wxString& link);
     void TextAt(double x, double baselineY, const std::string& bytes, double wordSpacing = 0);
     double WidthOf(const std::string& bytes) const;
     void Fail(const wxString& what);

@@ -5,6 +5,7 @@
 #include "instrument/drivers/KMXConfigDevice.h"
 #include "instrument/io/KMXLinkLimits.h"
 #include "instrument/tests/SimLink.h"
+#include "service/KMXConfigCore.h"
 #include "service/KMXReportJob.h"
 #include "service/KMXReportWalk.h"
 #include "service/tests/ReportTestUtil.h"
@@ -164,10 +165,14 @@ inline void WriteArchive(const std::string& path, const std::map<std::string, st
 
 // A whole report of the connected instrument from the shipped templates, written by the
 // report thread and saved to pdf; the thread's end code (99 when it did not end).
+// The report's language is the configuration core's, as in the program; the texts of the
+// program's catalogue (GermanTexts) are the fixed part's.
 inline int WriteShippedReport(KMXConfigDevice& device, const std::string& pdf,
-                              const wxArrayString& sender, const wxString& language)
+                              const wxArrayString& sender, const KMXServiceAddress* service = nullptr)
 {
-    KMXReportJob job(device, wxString::FromUTF8(pdf), sender, language);
+    KMXReportJob job(device, wxString::FromUTF8(pdf), sender, KMXConfigCore().GetLanguage());
+    if (service)
+        job.GetReport().SetServiceAddress(*service);
     job.SetTemplateArchive(wxString::FromUTF8(std::getenv("WT_APP_DIR")) + "/dist/kmxconfig.rsc");
     Events events;
     ThreadContext context;

@@ -3,6 +3,8 @@
 // Shared by the report tests: temporary files and the poppler tools that read PDFs back.
 #include <wx/string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -64,8 +66,14 @@ inline std::vector<PdfWord> PdfWords(const std::string& path)
             continue;
         }
         const double mm = 25.4 / 72.0;
+        // The word as printed: the XHTML output escapes its markup characters.
+        std::string text = (*it)[5].str();
+        for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
+                                        {"&amp;", "&"}})
+            for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+                text.replace(at, std::string(entity).size(), c);
         words.push_back({page, std::stod((*it)[1].str()) * mm, std::stod((*it)[2].str()) * mm,
-                         std::stod((*it)[3].str()) * mm, std::stod((*it)[4].str()) * mm, (*it)[5].str()});
+                         std::stod((*it)[3].str()) * mm, std::stod((*it)[4].str()) * mm, text});
     }
     return words;
 }
@@ -83,6 +91,72 @@ inline std::string Overlap(const std::vector<PdfWord>& words)
                 return "\"" + a.text + "\" and \"" + b.text + "\" on page " + std::to_string(a.page);
         }
     return std::string();
+}
+
+// Every run of blanks and line ends as one blank.
+inline wxString Flat(const wxString& text)
+{
+    wxString out;
+    bool blank = false;
+    for (wxUniChar c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty())
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+inline wxString Unblanked(const wxString& text)
+{
+    wxString out;
+    for (wxUniChar c : text)
+        if (!(c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'))
+            out += c;
+    return out;
+}
+
+// The two columns of the report's address block as read: the words from the first page's
+// top down to the first word `end` (the heading below the block), in reading order, those
+// that start left of `split` (mm) in the first text and the others in the second.
+struct AddressBlock
+{
+    std::vector<PdfWord> left, right;
+    wxString Text(bool rightColumn) const
+    {
+        wxString out;
+        for (const PdfWord& w : rightColumn ? right : left)
+            out += (out.empty() ? "" : " ") + wxString::FromUTF8(w.text);
+        return out;
+    }
+};
+
+inline AddressBlock ReadAddressBlock(std::vector<PdfWord> words, double split, const std::string& end,
+                                     const std::string& start)
+{
+    std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        if (a.page != b.page)
+            return a.page < b.page;
+        if (std::abs(a.yMin - b.yMin) > 1.0)
+            return a.yMin < b.yMin;
+        return a.xMin < b.xMin;
+    });
+    AddressBlock block;
+    bool in = false;
+    for (const PdfWord& w : words) {
+        if (!in && w.text == start)
+            in = true;
+        if (!in)
+            continue;
+        if (w.text == end)
+            break;
+        (w.xMin < split ? block.left : block.right).push_back(w);
+    }
+    return block;
 }
 
 inline std::string PdfInfo(const std::string& path)

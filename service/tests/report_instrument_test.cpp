@@ -1,5 +1,6 @@
 // The report of each model, written by the report thread from the shipped templates with the
 // simulator in a known state, read back from the saved PDF.
+#include "service/KMXConfigCore.h"
 #include "service/KMXReportThread.h"
 #include "service/tests/ReportSimFixture.h"
 
@@ -18,33 +19,6 @@ namespace {
 
 const char* const kModels[] = {"KMX2", "KMX6", "KMX8"};
 const char* const kLanguages[] = {"en", "de"};
-
-// Every run of blanks and line ends as one blank.
-wxString Flat(const wxString& text)
-{
-    wxString out;
-    bool blank = false;
-    for (wxUniChar c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.empty())
-            out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
-wxString Unblanked(const wxString& text)
-{
-    wxString out;
-    for (wxUniChar c : text)
-        if (!(c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'))
-            out += c;
-    return out;
-}
 
 // The settings the instrument's menu pages show, by command header ("MODE", "UAM1"): the
 // label of each option of a choice by the value it sets, and "1" of a check box (its "0"
@@ -90,21 +64,15 @@ protected:
 
 // Each translation table of a shipped template whose setting the instrument's menu pages show
 // names every value as those pages do: a choice by its option's label, a check box as on or
-// off. The German texts are the report's own.
+// off. The report's answers are English (the configuration core's report language), so the
+// templates hold no other texts. The KMX8's synchronisation is a channel (the answer halved),
+// whatever its page offers.
 TEST_F(Walk, EveryTranslationTableNamesTheValuesAsTheInstrumentsMenu)
 {
     const wxString archive = wxString::FromUTF8(std::getenv("WT_APP_DIR")) + "/dist/kmxconfig.rsc";
-    const std::map<std::string, std::string> german = {
-        {"Normal", "Normal"},
-        {"CE harmonics", "CE-Oberschwingungen"},
-        {"Flicker", "Flicker"},
-        {"Harmonics", "Oberschwingungen"},
-        {"Transients", "Transienten"},
-        {"on", "ein"},
-        {"off", "aus"},
-    };
     for (const char* model : kModels) {
         SCOPED_TRACE(model);
+        const bool kmx8 = std::string(model) == "KMX8";
         Connect(model);
         const auto menu = MenuValueNames(*device);
         ASSERT_EQ(menu.count("MODE"), 1u);
@@ -112,6 +80,7 @@ TEST_F(Walk, EveryTranslationTableNamesTheValuesAsTheInstrumentsMenu)
         wxString text;
         ASSERT_TRUE(
             KMXReportThread::ReadTemplate(archive, KMXReportThread::TemplateName(model), text));
+        EXPECT_FALSE(text.Contains("`")) << "a display text in a language the report never prints";
         std::set<std::string> checked;
         for (const wxString& line : wxSplit(text, '\n', '\0')) {
             const size_t equals = line.rfind('=');
@@ -120,20 +89,28 @@ TEST_F(Walk, EveryTranslationTableNamesTheValuesAsTheInstrumentsMenu)
             // The header the entry asks, as the menu page sets it for channel 1.
             wxString header = line.Mid(equals + 1).BeforeFirst('?');
             header.Replace("$X", "1");
+            const wxString key = KMXReportWalk::PrintedName(line.Left(equals));
+            if (kmx8 && header == "SYNC") {
+                for (int channel = 1; channel <= 8; ++channel) {
+                    for (int answer : {2 * channel, 2 * channel + 1})
+                        EXPECT_EQ(KMXReportWalk::TranslateAnswer(key, wxString::Format("%d", answer), "en"),
+                                  wxString::Format("%d", channel));
+                }
+                EXPECT_TRUE(key.StartsWith("Synchronisation channel$(")) << key;
+                checked.insert("SYNC");
+                continue;
+            }
             const auto shown = menu.find(header.utf8_string());
             if (shown == menu.end())
                 continue;
-            const wxString key = KMXReportWalk::PrintedName(line.Left(equals));
             const bool box = shown->second.size() == 1 && shown->second.count("1") == 1;
             std::map<std::string, std::string> expected = shown->second;
             if (box)
                 expected = {{"0", "off"}, {"1", "on"}};
             for (const auto& [value, name] : expected) {
                 SCOPED_TRACE(line.utf8_string() + " answer " + value);
-                EXPECT_EQ(KMXReportWalk::TranslateAnswer(key, value, "en").utf8_string(), name);
-                ASSERT_EQ(german.count(name), 1u) << name;
-                EXPECT_EQ(KMXReportWalk::TranslateAnswer(key, value, "de").utf8_string(),
-                          german.at(name));
+                EXPECT_EQ(KMXReportWalk::TranslateAnswer(key, value, KMXConfigCore().GetLanguage()).utf8_string(),
+                          name);
             }
             checked.insert(header.utf8_string());
         }
@@ -146,38 +123,48 @@ TEST_F(Walk, EveryTranslationTableNamesTheValuesAsTheInstrumentsMenu)
 // the other settings set away from their defaults, with the labels the report prints them with.
 TEST_F(Reports, TheReportOfEachModelNamesTheInstrumentsSettings)
 {
-    EachModelAndLanguage([this](const std::string& model, const std::string& language) {
-        const bool de = language == "de";
-        for (const char* command : {"MODE 3", "SYNC 0", "UAM1 1", "IAM1 0", "FILT 3", "CYCL 2.5"})
+    EachModelAndLanguage([this](const std::string& model, const std::string&) {
+        const bool kmx8 = model == "KMX8";
+        // On the KMX8 "SYNC 4" is channel 2; elsewhere synchronisation is on or off.
+        for (const char* command : {"MODE 3", kmx8 ? "SYNC 4" : "SYNC 0", "UAM1 0", "IAM1 0", "URNG1 600",
+                                    "IRNG1 10", "UAM1 1", "FILT 3", "CYCL 2.5", "TIME 15,30,12"})
             device->SendCommand(command);
         if (model == "KMX6")
             device->SendCommand("WIRE 3");
-        if (model == "KMX8")
+        if (kmx8)
             device->SendCommand("WIRE 3 0");
         wxArrayString sender;
         for (size_t i = 0; i < KMXReportForm::kFieldCount; ++i)
             sender.Add(wxString::Format("Sender %zu", i));
-        const std::string pdf = TempPath(model + "-" + language + "-settings.pdf");
-        ASSERT_EQ(WriteShippedReport(*device, pdf, sender, language), 0);
+        const std::string pdf = TempPath(model + "-settings.pdf");
+        ASSERT_EQ(WriteShippedReport(*device, pdf, sender), 0);
 
+        // The fixed part is in the program's language, the template's answers in English.
         const wxString text = Flat(PdfText(pdf, "-raw")) + " ";
         std::vector<wxString> expected = {
-            de ? "Measuring mode: Oberschwingungen " : "Measuring mode: Harmonics ",
-            de ? "Synchronise to the line frequency: aus "
-               : "Synchronise to the line frequency: off ",
+            wxGetTranslation("Time from KMX:"),
+            "Measuring mode: Harmonics ",
+            kmx8 ? "Synchronisation channel: 2 " : "Synchronise to the line frequency: off ",
             "Cycle time [s]: 2.5 ",
             "Filter: 3 ",
         };
         if (model == "KMX6")
             expected.push_back("Wiring: 3 ");
         expected.push_back("Channel 01");
-        expected.push_back(de ? "Voltage auto range: ein " : "Voltage auto range: on ");
-        expected.push_back(de ? "Current auto range: aus " : "Current auto range: off ");
+        expected.push_back("Voltage range [V]: 600 ");
+        expected.push_back("Current range [A]: 10 ");
+        expected.push_back("Voltage auto range: on ");
+        expected.push_back("Current auto range: off ");
         for (const wxString& label : expected)
             EXPECT_TRUE(text.Contains(label)) << label.utf8_string() << "\n" << text.utf8_string();
         wxString missing;
         EXPECT_TRUE(InOrder(text, {expected.front(), expected.back()}, &missing))
             << missing.utf8_string();
+        // The instrument's clock as a time of day, never as the comma list it answers.
+        const std::string flat = text.utf8_string();
+        EXPECT_TRUE(std::regex_search(flat, std::regex(", 15:3[01]:[0-9][0-9] "))) << flat;
+        EXPECT_FALSE(std::regex_search(flat, std::regex("[0-9][0-9],[0-9][0-9],[0-9][0-9]"))) << flat;
+        EXPECT_FALSE(text.Contains("Synchronise to the line frequency: 4"));
         ::unlink(pdf.c_str());
     });
 }
@@ -198,10 +185,11 @@ wxString Words(size_t n, const wxString& marker)
 
 } // namespace
 
-// The form's one-line fields take texts of any length: every typed text is in the report whole,
-// nothing reaches past the page, the sender's column wraps, and an e-mail address without a
-// blank is broken before one of its dots, at-sign or hyphens.
-TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
+// The form's one-line fields and the service address of the settings take texts of any
+// length, in both columns at once: every text is in the report whole, nothing reaches past the
+// page or out of its column, and an e-mail address without a blank is broken before one of its
+// dots, at-sign or hyphens (or, with none, where its line is full).
+TEST_F(Reports, LongTextsInBothAddressColumnsArePrintedWholeWithinThePage)
 {
     const wxString email =
         "hans-juergen.mustermann-schmidt@elektrizitaets-messgeraete-gmbh.example.com";
@@ -220,10 +208,21 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
     sender.Add("2026-01-02");
     sender.Add("2026-03-04");
     sender.Add(Words(1500, "DescriptionEnd"));
-    const char* const labels[7] = {"Name", "Company", "Street", "City", "Country", "Tel", "Fax"};
+    KMXServiceAddress service;
+    service.company = Words(127, "ServiceCompanyEnd");
+    service.street = Words(1000, "ServiceStreetEnd");
+    service.town = Words(98, "ServiceTownEnd");
+    service.country = Words(270, "ServiceCountryEnd");
+    service.phone = Words(210, "ServicePhoneEnd");
+    service.fax = "+49 221 0";
+    // 104 characters and not one to break at.
+    service.email = wxString('k', 92) + "@example.com";
     EachModelAndLanguage([&](const std::string& model, const std::string& language) {
         const std::string pdf = TempPath(model + "-" + language + "-sender.pdf");
-        ASSERT_EQ(WriteShippedReport(*device, pdf, sender, language), 0);
+        ASSERT_EQ(WriteShippedReport(*device, pdf, sender, &service), 0);
+        const int pages = std::atoi(PdfInfo(pdf).substr(PdfInfo(pdf).find("Pages:") + 6).c_str());
+        EXPECT_GE(pages, 3);
+        EXPECT_LE(pages, 12) << "a page count in proportion to the texts";
 
         const std::vector<PdfWord> words = PdfWords(pdf);
         for (const PdfWord& w : words) {
@@ -232,33 +231,46 @@ TEST_F(Reports, LongSenderTextsArePrintedWholeWithinThePage)
                 << "\"" << w.text << "\" on page " << w.page << " past the margin";
         }
         EXPECT_EQ(Overlap(words), "");
-        const wxString raw = PdfText(pdf, "-raw");
-        const wxString flat = Flat(raw);
-        for (int i = 0; i < 7; ++i)
-            EXPECT_TRUE(flat.Contains(Flat(wxGetTranslation(labels[i]) + ": " + sender[i])))
-                << labels[i] << " is not printed whole";
-        EXPECT_TRUE(Unblanked(raw).Contains(Unblanked(wxGetTranslation("E-mail") + ": " + email)))
-            << "the e-mail address is printed whole\n"
-            << raw.utf8_string();
-        EXPECT_TRUE(flat.Contains(Flat(sender[10]))) << "the description";
+        const AddressBlock block = ReadAddressBlock(
+            words, 85.5, Flat(wxGetTranslation("Exact problem description")).BeforeFirst(' ').utf8_string(),
+            wxGetTranslation("To").utf8_string());
+        for (const PdfWord& w : block.left)
+            EXPECT_LE(w.xMax, 86.5) << "\"" << w.text << "\" leaves the \"To\" column";
+        for (const PdfWord& w : block.right)
+            EXPECT_LE(w.xMax, 181.5) << "\"" << w.text << "\" leaves the \"From\" column";
+        wxString to = wxGetTranslation("To");
+        for (const wxString* line : {&service.company, &service.street, &service.town, &service.country,
+                                     &service.phone, &service.fax, &service.email})
+            to += " " + *line;
+        wxString from = wxGetTranslation("From");
+        const char* const labels[8] = {"Name", "Company", "Street", "City", "Country", "Tel", "Fax", "E-mail"};
+        for (int i = 0; i < 8; ++i)
+            from += " " + wxGetTranslation(labels[i]) + ": " + sender[i];
+        EXPECT_EQ(Unblanked(block.Text(false)), Unblanked(to)) << "the \"To\" column whole, in order";
+        EXPECT_EQ(Unblanked(block.Text(true)), Unblanked(from)) << "the \"From\" column whole, in order";
+        EXPECT_TRUE(Flat(block.Text(true)).Contains(Flat(wxGetTranslation("Street") + ": " + sender[2])))
+            << "broken at its blanks only";
+        EXPECT_TRUE(Flat(PdfText(pdf, "-raw")).Contains(Flat(sender[10]))) << "the description";
 
         // The address's lines: each one after the first starts with one of its separators.
-        const size_t at = raw.find(wxGetTranslation("E-mail") + ": hans-");
-        ASSERT_NE(at, wxString::npos) << raw.utf8_string();
-        wxArrayString lines =
-            wxSplit(raw.Mid(at + wxGetTranslation("E-mail").length() + 2), '\n', '\0');
+        std::vector<wxString> pieces;
+        bool in = false;
+        for (const PdfWord& w : block.right) {
+            const wxString word = wxString::FromUTF8(w.text);
+            if (in)
+                pieces.push_back(word);
+            if (word == wxGetTranslation("E-mail") + ":")
+                in = true;
+        }
+        ASSERT_GT(pieces.size(), 1u) << "wider than its line: broken";
         wxString joined;
-        size_t i = 0;
-        for (; i < lines.size() && joined.length() < email.length(); ++i) {
-            const wxString piece = lines[i].Strip(wxString::both);
+        for (size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
-                EXPECT_TRUE(wxString("@.-").Contains(piece.Left(1)))
-                    << "broken before \"" << piece << "\"";
+                EXPECT_TRUE(wxString("@.-").Contains(pieces[i].Left(1))) << "broken before \"" << pieces[i] << "\"";
             }
-            joined += piece;
+            joined += pieces[i];
         }
         EXPECT_EQ(joined, email);
-        EXPECT_GT(i, 1u) << "wider than its line: broken";
         if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
             wxCopyFile(pdf,
                        std::string(keep) + "/report-sender-" + model + "-" + language + ".pdf");

@@ -1,3 +1,4 @@
+#include "service/KMXReportJob.h"
 #include "service/PDFReport.h"
 #include "service/tests/ReportTestUtil.h"
 
@@ -9,6 +10,7 @@
 #include <regex>
 #include <array>
 #include <map>
+#include <set>
 
 using namespace ovk;
 using namespace reporttest;
@@ -179,27 +181,162 @@ TEST(PdfReportFixedPart, ReadsBackInOrderWithSenderUmlautsTitleAndNoEncryption)
     ::unlink(path.c_str());
 }
 
-TEST(PdfReportFixedPart, TheConfiguredServiceAddressIsPrintedWithoutRunningIntoTheSender)
+namespace {
+
+// A text of words and single blanks about n characters long that ends in marker.
+wxString LongText(size_t n, const wxString& marker)
 {
-    PDFReport doc;
-    doc.SetSenderTexts(Sender("Flackert."));
+    static const char* const kWords[] = {"Muster", "Elektro", "Prüfdienst", "Leistungsmessgeräte", "Süd",
+                                         "Kundendienst", "Nord", "GmbH", "&", "Co."};
+    wxString out;
+    for (size_t i = 0; out.length() + marker.length() + 1 < n; ++i)
+        out += wxString::FromUTF8(kWords[(i * 7 + 3) % 10]) + " ";
+    return out + marker;
+}
+
+// An address of about n characters: dotted and hyphenated names, or one run of letters.
+wxString LongAddress(size_t n, bool breakable)
+{
+    if (!breakable)
+        return wxString('x', n - 12) + "@example.com";
+    wxString local;
+    for (size_t i = 0; local.length() + 40 < n; ++i)
+        local += wxString(i % 2 ? "." : "-") + "kundendienst";
+    return "service" + local + "@leistungs-messgeraete.example.com";
+}
+
+struct AddressCase
+{
+    const char* name;
+    size_t company, street, email; // lengths of the service's lines (0: the default line)
+    size_t sender;                 // length of every sender text (0: the usual ones)
+    bool breakable;                // the e-mail addresses have "." or "-" to break at
+    int maxPages;
+};
+
+} // namespace
+
+// The two address columns keep their widths (the left H - 19 mm, the right H) whatever they
+// hold: a long line wraps at blanks in its own column and moves the rows below it down, an
+// address wider than its column is broken, and every text of both columns is printed whole.
+TEST(PdfReportFixedPart, BothAddressColumnsKeepTheirWidthsAndPrintEveryTextWhole)
+{
+    const AddressCase cases[] = {
+        {"e-mail 104", 0, 0, 104, 0, true, 1},
+        {"street 98", 0, 98, 0, 0, true, 1},
+        {"company 127", 127, 0, 0, 0, true, 1},
+        {"270 210 104", 270, 210, 104, 0, true, 2},
+        {"sender 85", 0, 0, 0, 85, true, 1},
+        {"both columns 1000", 1000, 1000, 1000, 1000, true, 12},
+        {"addresses without a break", 1000, 1000, 1000, 1000, false, 12},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMXServiceAddress service = KMXServiceAddress::Default();
+        if (c.company)
+            service.company = LongText(c.company, "CompanyEnd");
+        if (c.street)
+            service.street = LongText(c.street, "StreetEnd");
+        if (c.email)
+            service.email = LongAddress(c.email, c.breakable);
+        if (c.sender) {
+            service.town = LongText(c.sender, "TownEnd");
+            service.country = LongText(c.sender, "CountryEnd");
+            service.phone = LongText(c.sender, "PhoneEnd");
+            service.fax = LongText(c.sender, "FaxEnd");
+        }
+        wxArrayString sender = Sender("Flackert.");
+        if (c.sender) {
+            for (size_t i = 0; i < PDFReport::kEmail; ++i)
+                sender[i] = LongText(c.sender, wxString::Format("Sender%zuEnd", i));
+            sender[PDFReport::kEmail] = LongAddress(c.sender, c.breakable);
+        }
+        PDFReport doc;
+        doc.SetSenderTexts(sender);
+        doc.SetServiceAddress(service);
+        doc.WriteFixedPart(Facts(), 22, 5);
+        doc.Close();
+        EXPECT_LE(doc.GetPageCount(), c.maxPages);
+        const std::string path = TempPath("columns.pdf");
+        ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
+
+        const std::vector<PdfWord> words = PdfWords(path);
+        for (const PdfWord& w : words) {
+            EXPECT_GE(w.xMin, 10 - 0.5) << w.text;
+            EXPECT_LE(w.xMax, 200 + 0.5) << "\"" << w.text << "\" past the right margin";
+        }
+        EXPECT_EQ(Overlap(words), "");
+        // W = 190 mm, H = 95 mm: "To" from 10 to 86 mm, "From" from 86 (85 in the e-mail row)
+        // to 181 mm.
+        const AddressBlock block = ReadAddressBlock(words, 85.5, "Exact", "To");
+        for (const PdfWord& w : block.left)
+            EXPECT_LE(w.xMax, 86 + 0.5) << "\"" << w.text << "\" leaves the \"To\" column";
+        for (const PdfWord& w : block.right) {
+            EXPECT_GE(w.xMin, 85 - 0.5) << w.text;
+            EXPECT_LE(w.xMax, 181 + 0.5) << "\"" << w.text << "\" leaves the \"From\" column";
+        }
+        const wxString to = wxJoin(wxArrayString{8, std::array<wxString, 8>{"To", service.company, service.street,
+                                                                      service.town, service.country, service.phone,
+                                                                      service.fax, service.email}
+                                                       .data()},
+                                   ' ', '\0');
+        wxString from = "From";
+        const char* const labels[] = {"Name", "Company", "Street", "City", "Country", "Tel", "Fax", "E-mail"};
+        for (size_t i = 0; i < 8; ++i)
+            from += " " + wxString(labels[i]) + ": " + sender[i];
+        EXPECT_EQ(Unblanked(block.Text(false)).utf8_string(), Unblanked(to).utf8_string());
+        EXPECT_EQ(Unblanked(block.Text(true)).utf8_string(), Unblanked(from).utf8_string());
+        // No word that fits its column is broken.
+        for (const auto& [column, text] : {std::pair{false, to}, std::pair{true, from}}) {
+            std::set<std::string> printed;
+            for (const PdfWord& w : column ? block.right : block.left)
+                printed.insert(w.text);
+            for (const wxString& word : wxSplit(Flat(column ? from : to), ' ', '\0')) {
+                if (word.length() < 30) {
+                    EXPECT_EQ(printed.count(word.utf8_string()), 1u) << "\"" << word << "\" broken";
+                }
+            }
+        }
+        ::unlink(path.c_str());
+    }
+}
+
+// Characters the core fonts cannot print are named before they are printed as "?"; the
+// service's e-mail link is percent-encoded from UTF-8, so a viewer can read an address with
+// letters outside ASCII.
+TEST(PdfReportFixedPart, UnprintableCharactersAreNamedAndTheMailLinkIsPercentEncoded)
+{
+    EXPECT_EQ(PdfDocument::Unprintable(wxString::FromUTF8("5 Ω, 3 kΩ ✓ äöü € ?\n")), wxString::FromUTF8("Ω✓"));
     KMXServiceAddress service = KMXServiceAddress::Default();
-    // Longer than the column the placeholder needs.
-    service.company = wxString::FromUTF8("Kundendienst Leistungsmessgeräte Nord GmbH & Co. KG");
-    service.email = "kundendienst.leistungsmessgeraete@example.com";
+    service.street = wxString::FromUTF8("Ωmega-Straße 1");
+    service.email = wxString::FromUTF8("prüfung@kmx-dienst.example");
+    const auto lost = service.Unprintable();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].first, "street");
+    EXPECT_EQ(lost[0].second, wxString::FromUTF8("Ω"));
+    wxArrayString form = Sender(wxString::FromUTF8("Widerstand 5 Ω"));
+    form[PDFReport::kCity] = wxString::FromUTF8("Київ");
+    const auto fields = KMXReportForm::Unprintable(form);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].first, static_cast<size_t>(PDFReport::kCity));
+    EXPECT_EQ(fields[0].second, wxString::FromUTF8("Київ"));
+    EXPECT_EQ(fields[1].first, static_cast<size_t>(PDFReport::kDescription));
+
+    EXPECT_EQ(PDFReport::MailtoLink(service.email, "Error%20report"),
+              "mailto:pr%C3%BCfung@kmx-dienst.example?subject=Error%20report");
+    EXPECT_EQ(PDFReport::MailtoLink("a b?c#d%e&f=g/h@x.y", "s"), "mailto:a%20b%3Fc%23d%25e%26f%3Dg%2Fh@x.y?subject=s");
+
+    // As a viewer reads the link: the address's UTF-8 bytes in "%XX" form.
+    PDFReport doc;
+    doc.SetSenderTexts(form);
     doc.SetServiceAddress(service);
     doc.WriteFixedPart(Facts(), 22, 5);
     doc.Close();
-    const std::string path = TempPath("service.pdf");
+    const std::string path = TempPath("mailto.pdf");
     ASSERT_TRUE(doc.SaveAsFile(path)) << doc.GetError().utf8_string();
-    const std::vector<PdfWord> words = PdfWords(path);
-    EXPECT_EQ(Overlap(words), "");
-    for (const PdfWord& w : words)
-        EXPECT_LE(w.xMax, 200.5) << w.text << " reaches past the right margin";
-    const wxString text = PdfText(path, "-raw");
-    EXPECT_TRUE(InOrder(text, {"Nord GmbH & Co. KG", wxString::FromUTF8("Company: Grüne Meßtechnik GmbH"),
-                               "kundendienst.leistungsmessgeraete@example.com", "E-mail: jm@example.org"}))
-        << text.utf8_string();
+    EXPECT_NE(reporttest::Run("pdfinfo", "-url", path, "").find("mailto:pr%C3%BCfung@kmx-dienst.example?subject=Error%20report"),
+              std::string::npos)
+        << reporttest::Run("pdfinfo", "-url", path, "");
     ::unlink(path.c_str());
 }
 
