@@ -22,6 +22,15 @@ std::string ToLatin1(const wxString& text)
     return out;
 }
 
+wxString Latin1Unkept(const wxString& text)
+{
+    wxString out;
+    for (wxUniChar c : text)
+        if (c.GetValue() >= 256 && out.Find(c) == wxNOT_FOUND)
+            out += c;
+    return out;
+}
+
 wxString FromLatin1(const std::string& bytes)
 {
     wxString out;

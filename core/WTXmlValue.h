@@ -13,6 +13,8 @@ namespace ovk {
 // outside Latin-1 becomes '?' on the way out; every byte maps to its code point on the way
 // in, so nothing depends on the process locale.
 std::string ToLatin1(const wxString& text);
+// The characters of text that ToLatin1 cannot keep, each once in the order they first occur.
+wxString Latin1Unkept(const wxString& text);
 wxString FromLatin1(const std::string& bytes);
 wxString FromLatin1(const char* bytes);
 

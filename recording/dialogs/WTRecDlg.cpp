@@ -2,6 +2,7 @@
 
 #include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
+#include "core/WTXmlValue.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -98,6 +99,18 @@ void WTRecDlg::OnCommentText(wxCommandEvent&)
 
 void WTRecDlg::OnOk(wxCommandEvent&)
 {
+    // The recording's header is ISO-8859-1 by its file format: before a file is chosen the
+    // user hears which characters it cannot keep and may change the comment first.
+    const wxString unkept = Latin1Unkept(GetComment());
+    if (!unkept.empty() &&
+        WTMessageBox(wxString::Format(_("A recording file cannot keep these characters of the comment: %s\nThey "
+                                        "would be stored as \"?\". Record with them as \"?\"? Choose No to "
+                                        "change the comment."),
+                                      unkept),
+                     _("Start recording mode"), wxYES_NO | wxICON_WARNING, this) != wxYES) {
+        m_comment->SetFocus();
+        return;
+    }
     // Recordings go where the last one went (or was opened from); the first one to the user's
     // documents, never into the program's own folder.
     wxString path = WTFileSelector(nullptr, _("Please select a filename for the record file"),

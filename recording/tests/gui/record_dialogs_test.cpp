@@ -466,6 +466,27 @@ TEST(RecordStartDialog, FileChoiceCommentAndValues)
         ASSERT_TRUE(back.Open(dlg.GetFileName()));
         EXPECT_EQ(back.GetHeader()->GetComment(), comment);
 
+        // A character the header's ISO-8859-1 cannot keep is named before a file is chosen:
+        // No leaves the dialog open to change the comment, Yes records it with "?".
+        WTTestHooks::TakeRecords();
+        dlg.GetCommentCtrl()->SetValue(wxString::FromUTF8("Last 5 Ω, 3 kΩ → Süd"));
+        dlg.SetReturnCode(0);
+        WTTestHooks::QueueAnswer(wxNO);
+        Click(ok);
+        EXPECT_NE(dlg.GetReturnCode(), wxID_OK);
+        auto asked = WTTestHooks::TakeRecords();
+        ASSERT_EQ(asked.size(), 1u) << "the question only, no file dialog";
+        EXPECT_EQ(asked[0].kind, "message");
+        EXPECT_TRUE(asked[0].message.Contains(wxString::FromUTF8(": Ω→\n"))) << asked[0].message;
+        WTTestHooks::QueueAnswer(wxYES);
+        WTTestHooks::QueueFile(dir + "/run2");
+        Click(ok);
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+        EXPECT_EQ(dlg.GetFileName(), dir + "/run2.wtr");
+        asked = WTTestHooks::TakeRecords();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].kind, "file");
+
         dlg.GetCommentCtrl()->SetValue(wxString('x', 1200));
         EXPECT_EQ(dlg.GetComment().length(), WTRecDlg::kMaxComment);
     }
