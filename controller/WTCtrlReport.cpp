@@ -48,17 +48,35 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     core.SendCommand("inim");
 
     wxArrayString texts;
-    {
-        ErrorReportDialog form(nullptr, wxID_ANY, _("Problem report"));
-        form.SetValues(m_form.GetKept());
-        if (WTShowModal(form) != wxID_OK) {
-            // The user's choice, not a failure: the action ends without a word.
-            m_frame.GetActionCtrl().NoteCancelled();
-            return nullptr;
+    for (;;) {
+        {
+            ErrorReportDialog form(nullptr, wxID_ANY, _("Problem report"));
+            form.SetValues(m_form.GetKept());
+            if (WTShowModal(form) != wxID_OK) {
+                // The user's choice, not a failure: the action ends without a word.
+                m_frame.GetActionCtrl().NoteCancelled();
+                return nullptr;
+            }
+            texts = form.GetValues();
         }
-        texts = form.GetValues();
+        m_form.Keep(texts);
+        // The report's fonts hold Western European letters only: the user decides, before
+        // anything is written, whether a text that would lose characters goes as it is.
+        const auto lost = KMXReportForm::Unprintable(texts);
+        if (lost.empty())
+            break;
+        wxString fields;
+        for (const auto& [index, characters] : lost)
+            fields += wxString::Format("\n%s: %s", wxGetTranslation(KMXReportForm::kLabels[index]), characters);
+        const int answer = WTMessageBox(
+            wxString::Format(_("The report's fonts cannot print these characters of the form; they would be "
+                               "printed as \"?\":%s\n\nWrite the report with them as \"?\"? Choose No to change "
+                               "the texts."),
+                             fields),
+            _("Problem report"), wxYES_NO | wxICON_WARNING);
+        if (answer == wxYES)
+            break;
     }
-    m_form.Keep(texts);
 
     const wxString path =
         WTFileSelector(nullptr, _("Choose a file to save"), WTStartFolder(kReportFolderKey),
@@ -71,7 +89,15 @@ std::unique_ptr<Thread> WTCtrlReport::Start(KMXConfigCore& core, wxEvtHandler* t
     }
     WTRememberFolder(kReportFolderKey, path);
     m_job = std::make_unique<KMXReportJob>(device, path, texts, core.GetLanguage());
-    m_job->GetReport().SetServiceAddress(KMXServiceAddress::FromConfig(wxConfigBase::Get(false)));
+    const KMXServiceAddress service = KMXServiceAddress::FromConfig(wxConfigBase::Get(false));
+    m_job->GetReport().SetServiceAddress(service);
+    // The service address is a setting, not typed here: the report goes out all the same,
+    // and the log says which line lost what.
+    for (const auto& [key, characters] : service.Unprintable())
+        WTLog::Post(WTLog::kWarning,
+                    wxString::Format(_("The report's fonts cannot print the characters \"%s\" of the service "
+                                       "address's \"%s\" (settings group [report]); they are printed as \"?\"."),
+                                     characters, key));
     return std::make_unique<KMXReportThread>(&core, *m_job, target);
 }
 

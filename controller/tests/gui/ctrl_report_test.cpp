@@ -179,3 +179,70 @@ TEST_F(Report, TheMenuCommandWritesTheReportShowsItAndKeepsTheFormTexts)
     for (const char* error : {"No action started.", "Could not start action"})
         EXPECT_FALSE(Logged(error)) << error;
 }
+
+// What the report's fonts cannot print is said before anything is written: a typed "Ω" is a
+// question (No opens the form again with its texts, Yes writes them as "?"), a service line
+// of the settings with one is a warning naming the line; a long service line keeps both
+// columns on the page, and the service's non-ASCII e-mail address makes a readable link.
+TEST_F(Report, UnprintableCharactersAreNamedAndLongServiceLinesKeepBothColumns)
+{
+    SimInstrument sim("KMX8", "GuiReportOmega");
+    ASSERT_EQ(frame->ApplyDevice(DeviceData("OVK,KMX8,12345,4.075", sim.link, 38400, KMX_IF_SERIAL)), 0);
+    frame->RefreshCommandStates();
+    const std::string pdf = wttest::TempDir() + "/report omega.pdf";
+    const wxString company = wxString::FromUTF8("Prüfdienst ") + wxString('N', 20) + " " +
+                             wxString::FromUTF8("Leistungsmessgeräte Kundendienst und Kalibrierlabor für "
+                                                "Oberschwingungen und Flicker Süd GmbH & Co. KG Ende");
+    ASSERT_GE(company.length(), 127u);
+    wxConfigBase::Get()->Write("/report/company", company);
+    wxConfigBase::Get()->Write("/report/street", wxString::FromUTF8("Ωmega-Straße 1"));
+    wxConfigBase::Get()->Write("/report/email", wxString::FromUTF8("prüfung@kmx-dienst.example"));
+
+    wxArrayString texts = Texts("Jürgen Müßig");
+    texts[10] = wxString::FromUTF8("Der Shunt hat 5 mΩ statt 50 mΩ.");
+    int forms = 0;
+    WTTestHooks::SetDialogHandler([&](wxDialog& d) -> int {
+        auto* form = dynamic_cast<ErrorReportDialog*>(&d);
+        if (!form)
+            return wxID_CANCEL;
+        ++forms;
+        shown = form->GetValues();
+        if (forms == 1)
+            form->SetValues(texts);
+        return wxID_OK;
+    });
+    WTTestHooks::QueueAnswer(wxOK);  // the freeze box
+    WTTestHooks::QueueAnswer(wxNO);  // change the texts
+    WTTestHooks::QueueAnswer(wxYES); // write them with "?"
+    WTTestHooks::QueueFile(wxString::FromUTF8(pdf));
+    sim.Quiet();
+    WTTestHooks::PostCommand(WTCommandRules::kProblemReport, frame);
+    ASSERT_TRUE(test::PumpUntil([&] { return Logged("Report saved.") || Logged("Action aborted"); }, 120000));
+    EXPECT_TRUE(Logged("Report saved."));
+    EXPECT_EQ(forms, 2) << "No opened the form again";
+    EXPECT_EQ(shown, texts) << "with the texts typed";
+    std::vector<wxString> questions;
+    for (const WTTestHooks::Record& r : WTTestHooks::TakeRecords())
+        if (r.kind == "message" && r.caption == "Problem report")
+            questions.push_back(r.message);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[0].Contains(wxString::FromUTF8("\nProblem description: Ω\n"))) << questions[0];
+    EXPECT_TRUE(Logged(wxString::FromUTF8("\"Ω\" of the service address's \"street\""))) << "the settings' line named";
+
+    const wxString text = reporttest::PdfText(pdf, "-raw");
+    EXPECT_TRUE(text.Contains("Der Shunt hat 5 m? statt 50 m?.")) << text.utf8_string();
+    EXPECT_NE(reporttest::Run("pdfinfo", "-url", pdf, "").find("mailto:pr%C3%BCfung@kmx-dienst.example?subject="),
+              std::string::npos);
+    const std::vector<reporttest::PdfWord> words = reporttest::PdfWords(pdf);
+    for (const reporttest::PdfWord& w : words)
+        EXPECT_LE(w.xMax, 200.5) << w.text << " past the right margin";
+    EXPECT_EQ(reporttest::Overlap(words), "");
+    const reporttest::AddressBlock block = reporttest::ReadAddressBlock(words, 85.5, "Exact", "To");
+    EXPECT_TRUE(reporttest::Flat(block.Text(false)).Contains(company)) << block.Text(false);
+    EXPECT_TRUE(reporttest::Flat(block.Text(true)).Contains(wxString::FromUTF8("Name: Jürgen Müßig Company: Grüne Meßtechnik")))
+        << block.Text(true);
+    for (const reporttest::PdfWord& w : block.right)
+        EXPECT_LE(w.xMax, 181.5) << w.text;
+    if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
+        wxCopyFile(wxString::FromUTF8(pdf), wxString::FromUTF8(keep) + "/report-omega.pdf");
+}
