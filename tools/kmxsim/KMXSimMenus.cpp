@@ -111,7 +111,8 @@ void KMXSimCore::DefaultSettingsLocked()
 
 std::string KMXSimCore::DefaultSyncLocked() const
 {
-    return m_options.model == "KMX8" ? "2" : "1";
+    // Not synchronised: on the KMX8 no channel, on the others not to the line frequency.
+    return "0";
 }
 
 std::string KMXSimCore::MenuSettingLocked(const std::string& key, const std::string& fallback) const

@@ -189,7 +189,7 @@ TEST(KMXSimPages, EveryControlShowsWhatItsQueryAnswersOnEveryModelAndMode)
         }
         // The defaults are real settings: the ranges and scalings of every channel, not 0.
         EXPECT_EQ(Ask(*core, "AVER?;HORD?;FLKI?"), "16;40;10") << model;
-        EXPECT_EQ(Ask(*core, "SYNC?"), std::string(model) == "KMX8" ? "2" : "1") << model;
+        EXPECT_EQ(Ask(*core, "SYNC?"), "0") << model;
         const int last = std::string(model) == "KMX8" ? 8 : std::string(model) == "KMX6" ? 4 : 1;
         const std::string n = std::to_string(last);
         EXPECT_EQ(Ask(*core, "URNG" + n + "?;IRNG" + n + "?;USCA" + n + "?;ISCA" + n + "?"), "300;5;1;1") << model;
@@ -218,8 +218,8 @@ TEST(KMXSimPages, AChangeSentAsThePageSendsItIsWhatTheNextQueryAndPageShow)
             {3, 13, 15, "63", "HORD?", "63"},
             {2, 13, 16, "30", "FLKI?", "30"},
             {0, 13, 11, "2,5", "CYCL?", "2.5"},
-            {0, 13, 13, k8 ? "Channel 3" : "0", "SYNC?", k8 ? "6" : "0"},
-            {0, 13, 13, k8 ? "off" : "1", "SYNC?", k8 ? "0" : "1"},
+            {0, 13, 13, k8 ? "Channel 3" : "1", "SYNC?", k8 ? "6" : "1"},
+            {0, 13, 13, k8 ? "off" : "0", "SYNC?", "0"},
             {0, 14, 112, "600", "URNG1?", "600"},
             {0, 14, 122, "32", "IRNG1?", "32"},
             {0, 14, 113, "2,5", "USCA1?", "2.5"},
@@ -241,9 +241,9 @@ TEST(KMXSimPages, AChangeSentAsThePageSendsItIsWhatTheNextQueryAndPageShow)
             ExpectPagesShowTheQueries(*core, std::string(model) + " after " + c.query);
         }
         // The page's defaults button restores the averaging and the synchronisation.
-        SetOnPage(*core, 13, 13, k8 ? "Channel 2" : "0");
+        SetOnPage(*core, 13, 13, k8 ? "Channel 2" : "1");
         Ask(*core, "MDEF");
-        EXPECT_EQ(Ask(*core, "AVER?;SYNC?"), k8 ? "16;2" : "16;1");
+        EXPECT_EQ(Ask(*core, "AVER?;SYNC?"), "16;0");
         ExpectPagesShowTheQueries(*core, std::string(model) + " after MDEF");
         // "*RST" brings back the fresh instrument, pages and queries alike.
         Ask(*core, "*RST");
@@ -268,8 +268,8 @@ TEST(KMXSimPages, ValuesThePagesDoNotOfferAreRefusedAndChangeNothing)
         {"KMX6", "HORD 101", "HORD?", "40", -222},     {"KMX2", "FLKI 0", "FLKI?", "10", -222},
         {"KMX8", "URNG5 200", "URNG5?", "300", -224},  {"KMX6", "IRNG4 2", "IRNG4?", "5", -224},
         {"KMX8", "USCA8 0", "USCA8?", "1", -222},      {"KMX6", "ISCA2 10001", "ISCA2?", "1", -222},
-        {"KMX2", "UAM1 2", "UAM1?", "0", -222},        {"KMX2", "SYNC 2", "SYNC?", "1", -222},
-        {"KMX8", "SYNC 18", "SYNC?", "2", -224},       {"KMX8", "SYNC -2", "SYNC?", "2", -222},
+        {"KMX2", "UAM1 2", "UAM1?", "0", -222},        {"KMX2", "SYNC 2", "SYNC?", "0", -222},
+        {"KMX8", "SYNC 18", "SYNC?", "0", -224},       {"KMX8", "SYNC -2", "SYNC?", "0", -222},
         {"KMX8", "UTXT \"a\"b\"", "UTXT?", "\"\"", -151},
     };
     for (const Case& c : cases) {
