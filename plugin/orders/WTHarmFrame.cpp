@@ -1,5 +1,6 @@
 #include "plugin/orders/WTHarmFrame.h"
 
+#include "appbase/modal/WTModal.h"
 #include "core/WTRecordFile.h"
 #include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugRecSrc.h"
@@ -164,8 +165,10 @@ void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
 {
     WTSharedPluginFrame::OnRequestListChanged(event);
     source->Changed();
+    HandBackWhatHasNoOrders();
     const auto& requests = WTPlugApp::Get().GetRequestList();
-    yCaption->SetLabel(requests.empty() ? _("[none]") : requests.front().GetLabel(-1));
+    const bool shown = !requests.empty() && (source->fileMode || WTHarmSource::ShowsAsHarmonics(requests.front()));
+    yCaption->SetLabel(shown ? requests.front().GetLabel(-1) : _("[none]"));
     // The axis labels take the number format of the new first value at once, so that the
     // bars are fitted to the width the ruler leaves them.
     plot->UpdateRulers(2);
@@ -173,6 +176,33 @@ void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
     UpdateRange();
     plot->ZoomToWindow();
     plot->Redraw(wxPlotterWindow::RedrawAll);
+}
+
+void WTHarmFrame::HandBackWhatHasNoOrders()
+{
+    // Live and from a values recording the bars are a list value's orders; a harmonics
+    // recording's rows are orders whatever its column. Without a source that is not known yet.
+    WTPlugApp& app = WTPlugApp::Get();
+    // Only the mode is wanted here: the held maximum stays for UpdateRange to compare with.
+    const double held = source->maxHold;
+    source->Update();
+    source->maxHold = held;
+    if (!app.GetSource() || source->fileMode)
+        return;
+    std::vector<WTRequest> refused;
+    wxString names;
+    for (const WTRequest& r : app.GetRequestList())
+        if (!WTHarmSource::ShowsAsHarmonics(r)) {
+            refused.push_back(r);
+            names += (names.empty() ? "" : ", ") + r.GetLabel(-1);
+        }
+    if (refused.empty())
+        return;
+    app.SendRemoveRequests(refused);
+    WTMessageBox(wxString::Format(_("This chart shows the orders of a list value only: %s has none and was handed "
+                                    "back to Wattora."),
+                                  names),
+                 _("Harmonics"), wxOK | wxICON_INFORMATION, this);
 }
 
 void WTHarmFrame::OnNewData()

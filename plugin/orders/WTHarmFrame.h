@@ -43,6 +43,8 @@ public:
     // A negative direction zooms in, any other value out.
     void Zoom(int direction);
     void UpdateRange();
+    // Requests the chart cannot show as orders go back to the controller, and the user is told.
+    void HandBackWhatHasNoOrders();
     // On a refresh tick (`tick`) the display is not asked while the pointer is known off the plot.
     void UpdateHint(bool tick = false);
 

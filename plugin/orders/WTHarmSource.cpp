@@ -2,6 +2,7 @@
 
 #include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugSrc.h"
+#include "core/WTRequest.h"
 
 #include <algorithm>
 #include <climits>
@@ -60,6 +61,13 @@ bool WTHarmSource::GetYRange(unsigned int first, unsigned int n, double* out)
     return true;
 }
 
+bool WTHarmSource::ShowsAsHarmonics(const WTRequest& request)
+{
+    // A script variable's request names its own place ("VAR? (i:i)"), whatever range it carries.
+    return request.GetMinList() >= 0 && request.GetMaxList() >= request.GetMinList() &&
+           !request.GetRequestString().Upper().Contains("VAR");
+}
+
 void WTHarmSource::Update()
 {
     WTPlugApp& app = WTPlugApp::Get();
@@ -67,7 +75,9 @@ void WTHarmSource::Update()
     fileMode = src && src->GetName() != "SHARED_MEMORY" && wxFileName(src->GetName()).GetExt() == "wth";
     if (src) {
         const int records = std::max(src->GetCount(), 0);
-        count = fileMode ? unsigned(records) : unsigned(app.GetValueList().GetCount());
+        const auto& requests = app.GetRequestList();
+        const bool shown = fileMode || (!requests.empty() && ShowsAsHarmonics(requests.front()));
+        count = fileMode ? unsigned(records) : shown ? unsigned(app.GetValueList().GetCount()) : 0u;
         lastRecord = records > 0 ? unsigned(records - 1) : 0u;
     } else {
         count = 0;

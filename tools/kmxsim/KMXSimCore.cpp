@@ -476,8 +476,14 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
         return {};
     }
     if (id == "*RST" && !query) {
+        const std::string automatic = m_settings["UAM1"] + m_settings["IAM1"];
+        if (m_mode != 0)
+            m_menu.changed = true;
         m_settings.clear();
+        DefaultSettingsLocked();
         m_mode = 0;
+        if (m_settings["UAM1"] + m_settings["IAM1"] != automatic)
+            m_menu.changed = true;
         return {};
     }
     if (id == "*TST" && query) {

@@ -206,6 +206,7 @@ private:
     };
     // What the Measure page's defaults button ("MDEF") sets the cycle time to.
     static constexpr float kFactoryCycleSeconds = 0.5f;
+    static constexpr int kDefaultAveraging = 16;
     // The instrument's sampling memory and the settings that shape it.
     struct Sampling
     {
@@ -277,6 +278,9 @@ private:
     // The remote setup menus (KMXSimMenus.cpp): page descriptions, the menu latch, and the
     // settings the pages write, refused with the instrument's reason when out of place.
     bool EvaluateMenu(const std::string& name, bool query, const std::string& args, std::vector<Item>& out);
+    // What a fresh instrument holds of the settings its pages show ("*RST", SetModel).
+    void DefaultSettingsLocked();
+    std::string DefaultSyncLocked() const;
     std::string MenuSettingLocked(const std::string& key, const std::string& fallback) const;
     std::string MenuPageLocked(int page) const;
 

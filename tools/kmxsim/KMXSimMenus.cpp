@@ -4,6 +4,7 @@
 // structure changed since the last look. The texts are this simulator's own.
 #include "tools/kmxsim/KMXSimCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -53,6 +54,24 @@ bool ShapesMenu(const std::string& key)
 
 constexpr long kBaudRates[] = {9600, 19200, 38400, 115200};
 
+// A per-channel setting's header: its name and the channel after it ("URNG3": "URNG", 3).
+bool SplitChannel(const std::string& key, const char* name, int& channel)
+{
+    const std::string n = name;
+    long c = 0;
+    if (key.size() <= n.size() || key.compare(0, n.size(), n) != 0 || !WholeNumber(key.substr(n.size()), c) ||
+        c < 1)
+        return false;
+    channel = static_cast<int>(c);
+    return true;
+}
+
+// Power channels of the model, as the command table numbers them.
+int ChannelCount(const std::string& model)
+{
+    return model == "KMX8" ? 8 : model == "KMX6" ? 4 : 1;
+}
+
 constexpr long kVoltageRanges[] = {150, 300, 600, 1000};
 constexpr long kCurrentRanges[] = {1, 5, 10, 32};
 template <size_t N> int IndexOf(const long (&list)[N], long value)
@@ -64,6 +83,37 @@ template <size_t N> int IndexOf(const long (&list)[N], long value)
 }
 
 } // namespace
+
+void KMXSimCore::DefaultSettingsLocked()
+{
+    // One state for the pages, the queries and the settings transfer: what a fresh instrument
+    // holds. The KMX8 synchronises to a channel ("SYNC" twice the channel), the others to the
+    // line frequency or not.
+    m_settings["AVER"] = std::to_string(kDefaultAveraging);
+    m_settings["HORD"] = "40";
+    m_settings["FLKI"] = "10";
+    m_settings["SYNC"] = DefaultSyncLocked();
+    for (int c = 1; c <= ChannelCount(m_options.model); ++c) {
+        const std::string n = std::to_string(c);
+        m_settings["UAM" + n] = "0";
+        m_settings["IAM" + n] = "0";
+        m_settings["URNG" + n] = std::to_string(kVoltageRanges[1]);
+        m_settings["IRNG" + n] = std::to_string(kCurrentRanges[1]);
+        m_settings["USCA" + n] = "1";
+        m_settings["ISCA" + n] = "1";
+    }
+    m_settings["BRIG"] = "5";
+    m_settings["GADR"] = "13";
+    m_settings["ECHO"] = "0";
+    m_settings["BAUD"] = "38400";
+    m_settings["UTXT"] = "";
+}
+
+std::string KMXSimCore::DefaultSyncLocked() const
+{
+    // Not synchronised: on the KMX8 no channel, on the others not to the line frequency.
+    return "0";
+}
 
 std::string KMXSimCore::MenuSettingLocked(const std::string& key, const std::string& fallback) const
 {
@@ -85,8 +135,11 @@ std::string KMXSimCore::MenuPageLocked(int page) const
     if (page == 13) {
         const int mode = m_mode;
         d += "# Measure: the second setting follows the measuring mode.\n";
-        d += "BOXSIZER ORIENT=1 ID=1 CHILDREN=3\n";
-        d += "  GRIDSIZER ID=2 COLS=2 GROWCOLS=1 W=1 CHILDREN=6\n";
+        // The KMX8 synchronises to one of its channels (a choice in the grid), the others
+        // to the line frequency (a check box below it).
+        const bool channels = m_options.model == "KMX8";
+        d += std::string("BOXSIZER ORIENT=1 ID=1 CHILDREN=") + (channels ? "2" : "3") + "\n";
+        d += std::string("  GRIDSIZER ID=2 COLS=2 GROWCOLS=1 W=1 CHILDREN=") + (channels ? "8" : "6") + "\n";
         d += "    TEXT LABEL='Measuring mode'\n";
         d += "    CHOICE ID=10 ACTIVE=" + std::to_string(mode) + " CHILDREN=5\n";
         const char* modes[] = {"Normal", "CE harmonics", "Flicker", "Harmonics", "Transients"};
@@ -104,8 +157,26 @@ std::string KMXSimCore::MenuPageLocked(int page) const
             d += "    TEXT LABEL='Averaging / cycles'\n";
             d += "    SPIN ID=12 VALUE=" + setting("AVER", "16") + " MIN=1 MAX=64 IFACE='AVER @'\n";
         }
-        d += "  CHECK ID=13 LABEL='Synchronise to the line frequency' VALUE=" + setting("SYNC", "1") +
-             " IFACE='SYNC@'\n";
+        long sync = 0;
+        WholeNumber(setting("SYNC", DefaultSyncLocked().c_str()), sync);
+        if (channels) {
+            // "off", then the fitted channels; "SYNC?" / 2 is the channel shown.
+            int active = sync / 2 == 0 ? 0 : -1;
+            std::string options = "      OPTION LABEL='off' IFACE='SYNC 0'\n";
+            for (size_t i = 0; i < m_sampling.fitted.size(); ++i) {
+                const int c = m_sampling.fitted[i];
+                if (sync / 2 == c)
+                    active = static_cast<int>(i) + 1;
+                options += "      OPTION LABEL='Channel " + std::to_string(c) + "' IFACE='SYNC " +
+                           std::to_string(2 * c) + "'\n";
+            }
+            d += "    TEXT LABEL='Synchronisation channel'\n";
+            d += "    CHOICE ID=13 ACTIVE=" + std::to_string(active) +
+                 " CHILDREN=" + std::to_string(m_sampling.fitted.size() + 1) + "\n" + options;
+        } else {
+            d += "  CHECK ID=13 LABEL='Synchronise to the line frequency' VALUE=" + std::to_string(sync) +
+                 " IFACE='SYNC@'\n";
+        }
         d += "  BUTTON ID=14 LABEL='Measuring defaults' IFACE='!MDEF'  # the menu changes behind it\n";
     } else if (page == 14) {
         d += "# Ranges: a range is chosen only while the automatic choice is off.\n";
@@ -207,8 +278,21 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
         }
         return false;
     }
-    if (query)
+    // The pages' own settings, which the command table does not hold, answer here; the
+    // others answer through the table.
+    if (query) {
+        if (id == "UTXT" && a.empty()) {
+            out.push_back(Text("\"" + MenuSettingLocked(id, "") + "\""));
+            return true;
+        }
+        if ((id == "BRIG" || id == "GADR" || id == "ECHO" || id == "BAUD") && a.empty()) {
+            long value = 0;
+            WholeNumber(MenuSettingLocked(id, "0"), value);
+            out.push_back(Number(value));
+            return true;
+        }
         return false;
+    }
     const std::string& key = name;
     auto refuse = [this](int code, const std::string& reason) {
         PushErrorLocked(code, reason);
@@ -227,19 +311,42 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
             m_menu.changed = true;
         return false;
     }
-    if (key == "UAM1" || key == "IAM1") {
-        if (MenuSettingLocked(key, "0") != a)
+    int channel = 0;
+    if (SplitChannel(key, "UAM", channel) || SplitChannel(key, "IAM", channel)) {
+        if (!WholeNumber(a, n) || n < 0 || n > 1)
+            return refuse(-222, "The automatic range is on (1) or off (0)");
+        if (channel == 1 && MenuSettingLocked(key, "0") != std::to_string(n))
             m_menu.changed = true;
         return false;
     }
     if (key == "CYCL" && m_mode == 1)
         return refuse(-221, "The cycle time is fixed by the standard in CE harmonics mode");
-    if (key == "URNG1" || key == "IRNG1") {
-        const bool voltage = key[0] == 'U';
-        if (MenuSettingLocked(voltage ? "UAM1" : "IAM1", "0") == "1")
+    const bool voltage = SplitChannel(key, "URNG", channel);
+    if (voltage || SplitChannel(key, "IRNG", channel)) {
+        if (MenuSettingLocked((voltage ? "UAM" : "IAM") + std::to_string(channel), "0") == "1")
             return refuse(-221, "The range is chosen automatically; switch the automatic range off first");
-        if (voltage && WholeNumber(a, n) && n == 1000)
+        if (!WholeNumber(a, n) || (voltage ? IndexOf(kVoltageRanges, n) : IndexOf(kCurrentRanges, n)) < 0)
+            return refuse(-224, "Range not offered");
+        if (voltage && n == 1000)
             return refuse(-224, "The 1000 V range needs the high-voltage inputs, which are not fitted");
+        return false;
+    }
+    if (SplitChannel(key, "USCA", channel) || SplitChannel(key, "ISCA", channel)) {
+        char* end = nullptr;
+        const double v = std::strtod(a.c_str(), &end);
+        if (a.empty() || *end != '\0' || !(v > 0 && v <= 10000))
+            return refuse(-222, "Scaling must lie above 0 and up to 10000");
+        return false;
+    }
+    if (key == "SYNC") {
+        // The KMX8: twice the channel (the low bit is not looked at), 0 for none; the
+        // others: on or off.
+        const bool channels = m_options.model == "KMX8";
+        const auto& fitted = m_sampling.fitted;
+        if (!WholeNumber(a, n) || n < 0 || (!channels && n > 1))
+            return refuse(-222, channels ? "Synchronisation channel not offered" : "Synchronisation is on (1) or off (0)");
+        if (channels && n / 2 != 0 && std::find(fitted.begin(), fitted.end(), n / 2) == fitted.end())
+            return refuse(-224, "Synchronisation channel not fitted");
         return false;
     }
     struct Bounded
@@ -247,16 +354,20 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
         const char* key;
         long lo, hi;
         const char* reason;
+        bool table; // a setting of the command table, which stores it
     };
-    static const Bounded bounded[] = {{"BRIG", 0, 9, "Brightness must lie between 0 and 9"},
-                                      {"GADR", 0, 30, "GPIB address must lie between 0 and 30"},
-                                      {"ECHO", 0, 1, "Echo is on (1) or off (0)"}};
+    static const Bounded bounded[] = {{"BRIG", 0, 9, "Brightness must lie between 0 and 9", false},
+                                      {"GADR", 0, 30, "GPIB address must lie between 0 and 30", false},
+                                      {"ECHO", 0, 1, "Echo is on (1) or off (0)", false},
+                                      {"AVER", 1, 64, "Averaging must lie between 1 and 64 cycles", true},
+                                      {"HORD", 1, 100, "The highest harmonic order lies between 1 and 100", true},
+                                      {"FLKI", 1, 120, "The flicker interval lies between 1 and 120 minutes", true}};
     for (const Bounded& b : bounded) {
         if (key != b.key)
             continue;
         if (!WholeNumber(a, n) || n < b.lo || n > b.hi)
             return refuse(-222, b.reason);
-        return take(std::to_string(n));
+        return b.table ? false : take(std::to_string(n));
     }
     if (id == "BAUD") {
         if (!WholeNumber(a, n) || IndexOf(kBaudRates, n) < 0)
@@ -268,13 +379,16 @@ bool KMXSimCore::EvaluateMenu(const std::string& name, bool query, const std::st
             return refuse(-151, "The user text must stand in double quotes");
         if (a.size() - 2 > 40)
             return refuse(-223, "The user text holds at most 40 characters");
+        // The page carries the text inside the double quotes of its description.
+        if (a.find('"', 1) != a.size() - 1)
+            return refuse(-151, "The user text cannot hold a double quote");
         return take(a.substr(1, a.size() - 2));
     }
     if (id == "MDEF") {
         m_mode = 0;
         SetCycleLocked(kFactoryCycleSeconds);
-        m_settings.erase("AVER");
-        m_settings.erase("SYNC");
+        m_settings["AVER"] = std::to_string(kDefaultAveraging);
+        m_settings["SYNC"] = DefaultSyncLocked();
         m_menu.changed = true;
         return true;
     }

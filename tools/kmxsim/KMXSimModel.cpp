@@ -157,6 +157,7 @@ void KMXSimCore::ResetModelLocked()
     m_sampling.start = SamplingNow();
     m_script = {{"Ptot", "W", 1234.5}, {"Eff", "%", 96.25}};
     m_interval = 0;
+    DefaultSettingsLocked();
 }
 
 void KMXSimCore::SetScriptVariables(std::vector<KMXSimScriptVariable> variables)
@@ -232,6 +233,8 @@ void KMXSimCore::SetFittedChannels(std::vector<int> list)
     std::sort(list.begin(), list.end());
     m_sampling.fitted = list;
     if (m_options.model == "KMX8") {
+        // The Measure page offers the fitted channels to synchronise to.
+        m_menu.changed = true;
         m_sampling.options &= ~(15u << 24);
         m_sampling.options |= (static_cast<uint32_t>(list.size()) & 15u) << 24;
     }

@@ -22,18 +22,21 @@ wxString Link(const wxString& target, const wxString& text)
     return "<a href=" + target + ">" + HtmlEscape(text) + "</a>";
 }
 
-// A search link, or as many blanks as its text is long, so that hiding the links keeps the
-// page's layout.
+// A link, or as many blanks as its text is long, so that hiding the links keeps the page's
+// layout.
+wxString LinkOrBlanks(bool shown, const wxString& target, const wxString& text)
+{
+    if (shown)
+        return Link(target, text);
+    wxString blanks;
+    for (size_t i = 0; i < text.length(); ++i)
+        blanks += "&nbsp;";
+    return blanks;
+}
+
 wxString SearchCell(bool shown, const wxString& target, const wxString& text)
 {
-    wxString content;
-    if (shown) {
-        content = Link(target, text);
-    } else {
-        for (size_t i = 0; i < text.length(); ++i)
-            content += "&nbsp;";
-    }
-    return "<tr><td nowrap valign=middle>" + Bold(content) + "</td></tr>";
+    return "<tr><td nowrap valign=middle>" + Bold(LinkOrBlanks(shown, target, text)) + "</td></tr>";
 }
 
 wxString Identification(const DeviceData& device, const KMXPageTheme& theme)
@@ -214,13 +217,12 @@ wxString KMXHtmlWindow::BuildPageText(const KMXPageState& s)
         wxString image = "<img src=\"" + picture(PictureName(s.device.GetModel(), s.connected)) + "\">";
         if (s.connected && s.deviceLinks)
             image = "<a href=kmx://info>" + image + "</a>";
-        wxString instrument = "<table><tr><td align=center>" + image + "</td></tr>";
-        if (s.deviceLinks) {
-            instrument += "<tr><td align=center>" +
-                          Bold(s.connected ? Link("kmx://setup", _("setup")) : Link("kmx://reconnect", _("connect"))) +
-                          "</td></tr>";
-        }
-        instrument += "</table>";
+        // Without the instrument's links their row stays, blank: the page keeps its height, so
+        // the launcher below does not move under the pointer when the links come or go.
+        const wxString links = s.connected ? LinkOrBlanks(s.deviceLinks, "kmx://setup", _("setup"))
+                                           : LinkOrBlanks(s.deviceLinks, "kmx://reconnect", _("connect"));
+        const wxString instrument = "<table><tr><td align=center>" + image + "</td></tr><tr><td align=center nowrap>" +
+                                    Bold(links) + "</td></tr></table>";
         const wxString search =
             "<table>" + SearchCell(s.searchLink, "kmx://search", _("search for devices")) +
             (s.searchResults ? SearchCell(s.searchLink, "kmx://hidesearch", _("hide search results"))

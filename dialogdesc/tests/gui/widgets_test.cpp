@@ -44,7 +44,13 @@ protected:
     KMXDErrorLog log;
     wxFrame* frame = nullptr;
     ActionSink* sink = nullptr;
-    ovk::KMXSimCore core;
+    // A KMX6: its Measure page has every kind of element (the KMX8 synchronises to a channel
+    // chosen from a list where the others have a check box).
+    ovk::KMXSimCore core{[] {
+        ovk::KMXSimCore::Options o;
+        o.model = "KMX6";
+        return o;
+    }()};
     bool built = false;
 
 private:
@@ -73,7 +79,7 @@ TEST_F(KMXDWidgets, TheMeasurePageBuildsItsTreeWithIdsValuesAndBounds)
     EXPECT_EQ(aver->GetMax(), 64);
     auto* sync = Widget<wxCheckBox>(panel, 13);
     ASSERT_NE(sync, nullptr);
-    EXPECT_TRUE(sync->GetValue());
+    EXPECT_FALSE(sync->GetValue()) << "a fresh instrument is not synchronised";
     auto* button = Widget<wxButton>(panel, 14);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetLabel(), "Measuring defaults");
@@ -171,7 +177,7 @@ TEST_F(KMXDWidgets, EachKindsChangeBecomesItsCommand)
     Choose(Widget<wxChoice>(measure, 10), -1);      // no selection: nothing
     Enter(Widget<wxTextCtrl>(measure, 11), "1,25"); // INPUT: ',' becomes '.'
     Enter(Widget<wxTextCtrl>(measure, 12), "250");  // SPIN: clamped to 64 first
-    Tick(Widget<wxCheckBox>(measure, 13), false);
+    Tick(Widget<wxCheckBox>(measure, 13), true);
     Click(Widget<wxButton>(measure, 14));
     Enter(Widget<wxTextCtrl>(misc, 210), "24.12.2008");
     Enter(Widget<wxTextCtrl>(misc, 211), "12:30:00");
@@ -180,7 +186,7 @@ TEST_F(KMXDWidgets, EachKindsChangeBecomesItsCommand)
     Enter(Widget<wxTextCtrl>(misc, 210), "24.12");
     PumpEvents();
     const std::vector<wxString> expected = {"MODE 3",          "CYCL 1.25",     "AVER 64",
-                                            "SYNC 0",          "!MDEF",         "DATE 2008,12,24",
+                                            "SYNC 1",          "!MDEF",         "DATE 2008,12,24",
                                             "TIME 12,30,00",   wxString::FromUTF8("UTXT \"Pr\xc3\xbc" "fstand 3\""), "", ""};
     EXPECT_EQ(sink->texts, expected);
     ASSERT_EQ(sink->refusals.size(), expected.size());

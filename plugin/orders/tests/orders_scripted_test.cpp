@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -81,6 +82,8 @@ protected:
     OrdersTest() : WTPluginTest("plugin_orders") {}
 
     Report Harm() { return p->Ask("harm"); }
+
+    void ExpectHandedBack(const WTRequest& refused);
 
     void Live()
     {
@@ -385,6 +388,53 @@ TEST_F(OrdersTest, AValuesRecordingShowsItsNewestRow)
                   double(float(WTScriptedController::RecordedValue(rows - 1, 2 + k))))
             << k;
     EXPECT_EQ(D(r, "maxhold"), double(float(WTScriptedController::RecordedValue(rows - 1, 5))));
+    CloseFromController();
+}
+
+// Only a list value's orders are bars: a plain value, or a variable of the instrument's
+// script, would be one bar over the whole chart. Such a request goes back to the controller,
+// the user is told which, and no bar stands for it meanwhile.
+void OrdersTest::ExpectHandedBack(const WTRequest& refused)
+{
+    Start();
+    Greet(WTPROTOCOL_SHAREDMEMORY);
+    StartLive({refused});
+    const auto removal = c.Expect(WTPROTOCOL_REMOVEVALUES);
+    ASSERT_TRUE(removal) << p->Stderr();
+    WTRequest back;
+    ASSERT_EQ(removal->GetLength(), int32_t(WTRequestRecordSize));
+    ASSERT_TRUE(removal->ReadRecord(0, back));
+    EXPECT_TRUE(back == refused);
+    Publish(0, {1234.5});
+    const auto r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "lastrecord") == 0; });
+    EXPECT_EQ(N(r, "count"), 0);
+    EXPECT_TRUE(Bars(r).empty());
+    EXPECT_EQ(S(r, "ycaption"), "[none]");
+    std::ifstream boxes(p->ProgramHooks() + "/boxes");
+    const std::string told((std::istreambuf_iterator<char>(boxes)), std::istreambuf_iterator<char>());
+    EXPECT_NE(told.find(refused.GetLabel(-1).utf8_string() + " has none and was handed back"), std::string::npos)
+        << told;
+    CloseFromController();
+}
+
+TEST_F(OrdersTest, AScriptVariableIsHandedBackAndShowsNoBar)
+{
+    WTRequest ptot;
+    ptot.Set("Ptot", "VAR? (0:0)", KMXModeSet(31), 2, "W", 0, 0, 0);
+    ExpectHandedBack(ptot);
+}
+
+TEST_F(OrdersTest, APlainValueIsHandedBackAndShowsNoBar)
+{
+    ExpectHandedBack(WTScriptedController::MakeRequest("P", 1));
+}
+
+TEST_F(OrdersTest, AListValueIsKeptAndDrawn)
+{
+    // By the time its bars stand, no removal came.
+    Live();
+    EXPECT_EQ(Bars(Cycle(0, {230.0, 0.0, -5.0, 3.0})).size(), 4u);
+    EXPECT_FALSE(c.Expect(WTPROTOCOL_REMOVEVALUES, 0));
     CloseFromController();
 }
 

@@ -237,6 +237,64 @@ TEST_F(AreaTest, TheLauncherStandsTwoToARowAndItsLinksCarryTheProgramBack)
     EXPECT_EQ(clicked, std::vector<wxString>{links[4]});
 }
 
+// The instrument's links above the launcher come and go (off while plug-ins run, on again
+// after Close all); the launcher's entries stay where the pointer found them, so a click at
+// the same place still starts the same plug-in.
+TEST_F(AreaTest, TheLauncherStaysPutWhenTheInstrumentsLinksComeAndGo)
+{
+    Open();
+    DevicePanel* device = frame->area->GetDevicePanel();
+    device->SetDevice(DeviceData("OVK,KMX8,12345,4.075", "/dev/ttyS0", 38400, KMX_IF_SERIAL), true);
+    device->EnableLinks(true);
+    WTPluginPanel* launcher = frame->area->GetPluginPanel();
+    for (int i = 0; i < 5; ++i)
+        launcher->AddPlugin(Plugin(wxString::Format("P%d", i), wxString::Format("/p/plugin_%d", i)));
+    test::PumpFor(50);
+    wxHtmlWindow* view = launcher->GetHtmlView();
+    // Each entry's icon (its first cell; the name beside it has the same target): the middle
+    // of it, on the screen.
+    const auto entries = [view] {
+        std::vector<std::pair<std::string, wxPoint>> out;
+        std::function<void(const wxHtmlCell*)> visit = [&](const wxHtmlCell* cell) {
+            for (; cell; cell = cell->GetNext()) {
+                if (cell->GetFirstChild()) {
+                    visit(cell->GetFirstChild());
+                    continue;
+                }
+                const wxHtmlLinkInfo* link = cell->GetLink();
+                if (link && (out.empty() || out.back().first != link->GetHref().utf8_string()))
+                    out.emplace_back(link->GetHref().utf8_string(),
+                                     view->ClientToScreen(cell->GetAbsPos() +
+                                                          wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2)));
+            }
+        };
+        visit(view->GetInternalRepresentation());
+        return out;
+    };
+    const auto linkAt = [view](const wxPoint& screen) {
+        const wxPoint p = view->ScreenToClient(screen);
+        const wxHtmlCell* cell = view->GetInternalRepresentation()->FindCellByPos(p.x, p.y);
+        return cell && cell->GetLink() ? cell->GetLink()->GetHref().utf8_string() : std::string("(none)");
+    };
+    const auto before = entries();
+    ASSERT_EQ(before.size(), 5u) << "the icon of each of five entries";
+    test::CaptureWindow(frame, "launcher_links_on");
+    for (bool links : {false, true, false}) {
+        SCOPED_TRACE(links ? "links back" : "links gone");
+        device->EnableLinks(links);
+        test::PumpFor(50);
+        EXPECT_EQ(ListHtmlLinks(*device->GetPage()).Index("kmx://setup") != wxNOT_FOUND, links);
+        const auto now = entries();
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(now[k].second, before[k].second) << before[k].first;
+            EXPECT_EQ(linkAt(before[k].second), before[k].first) << "a click where it stood";
+        }
+        if (!links)
+            test::CaptureWindow(frame, "launcher_links_off");
+    }
+}
+
 TEST_F(AreaTest, TheExpanderHeaderFoldsThePanelAndTheFrameFollows)
 {
     Open();
