@@ -110,7 +110,9 @@ bool WTRecordHeaderBase::ReadXml(const std::string& text)
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error())
-        return Fail(wxString::Format(_("the header does not parse: %s"), doc.ErrorDesc()));
+        // The parser's own words name its state, not the file: what matters is that the file
+        // does not begin as a recording does.
+        return Fail(_("the file does not begin with a recording header"));
     const TiXmlElement* head = doc.FirstChildElement("head");
     if (!head)
         return Fail(_("the header has no head element"));

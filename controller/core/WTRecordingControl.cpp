@@ -87,13 +87,7 @@ void WTRecordingControl::OpenRecording(const wxString& given)
     wxString why;
     WTRecordFile* file = m_session.OpenRecordFile(path, why);
     if (file == nullptr) {
-        // Permissions are only one cause: a file that is no recording at all says what it is.
-        wxString text = wxString::Format(
-            _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"),
-            HtmlEscape(path));
-        if (!why.empty())
-            text += " " + wxString::Format(_("Reason: %s."), HtmlEscape(why));
-        m_session.LogError(text);
+        ReportNotOpened(path, why);
         return;
     }
     m_session.SetMode(WTCtrlMode::kNone);
@@ -116,6 +110,30 @@ void WTRecordingControl::OpenRecording(const wxString& given)
 wxString WTRecordingControl::ChooseRecording()
 {
     return GetOwner().AskRecordingToOpen(m_session.GetRecordFolder());
+}
+
+bool WTRecordingControl::CheckOpens(const wxString& path)
+{
+    m_session.SetRecordFolder(wxFileName(path).GetPath());
+    WTRecordFile probe;
+    if (probe.Open(path))
+        return true;
+    ReportNotOpened(path, probe.GetLastError());
+    return false;
+}
+
+void WTRecordingControl::ReportNotOpened(const wxString& path, wxString why)
+{
+    // Permissions are only one cause: a file that is no recording at all says what it is.
+    wxString text = wxString::Format(
+        _("Error opening file <i>%s</i>. Please check that you have permissions to access the file!"),
+        HtmlEscape(path));
+    // The reason is a clause of this sentence: its own full stop would make two.
+    while (why.EndsWith("."))
+        why.RemoveLast();
+    if (!why.empty())
+        text += " " + wxString::Format(_("Reason: %s."), HtmlEscape(why));
+    m_session.LogError(text);
 }
 
 // Trigger events are queued by the acquisition thread; one that arrives after the event

@@ -39,6 +39,9 @@ public:
     void OpenRecording(const wxString& path);
     // The file dialog of a recording to view, in the folder last used; empty when cancelled.
     wxString ChooseRecording();
+    // Whether `path` opens as a recording, tried before anything is given up for it; when it
+    // does not, the error says why. The folder is kept as the one last used either way.
+    bool CheckOpens(const wxString& path);
 
     // The trigger program's events.
     void OnTriggerStart();
@@ -48,6 +51,7 @@ public:
     static bool IsVersionOlder(const wxString& version, const wxString& than);
 
 private:
+    void ReportNotOpened(const wxString& path, wxString why);
     bool IsEventRecordingRunning() const;
     WTRecordingOwner& GetOwner() { return m_owner ? *m_owner : m_headless; }
 

@@ -51,9 +51,10 @@ void WTSessionRecording::OpenRecordingCommand()
 {
     if (m_session.GetCtrlMode().HasFlags(M::kClosing))
         return;
-    // The file is chosen while the plug-ins still run: a cancelled choice keeps them.
+    // The file is chosen, and found to be a recording, while the plug-ins still run: a
+    // cancelled choice or a file that is no recording keeps them, their values and the run.
     const wxString path = m_control.ChooseRecording();
-    if (path.empty() || m_session.GetCtrlMode().HasFlags(M::kClosing))
+    if (path.empty() || m_session.GetCtrlMode().HasFlags(M::kClosing) || !m_control.CheckOpens(path))
         return;
     m_openRecordingPath = path;
     m_session.GetRun().CloseAllPlugins();

@@ -44,8 +44,8 @@ public:
     // The first step command starts a step recording; each further one writes one row.
     void StartOrStep();
     void StartOnEvent();
-    // "Open recording": the file is chosen first, then the plug-ins close; OnAllPluginsClosed
-    // opens it.
+    // "Open recording": the file is chosen and tried first, then the plug-ins close;
+    // OnAllPluginsClosed opens it.
     void OpenRecordingCommand();
     // True when a pending "Open recording" took the end of the close phase.
     bool OnAllPluginsClosed();

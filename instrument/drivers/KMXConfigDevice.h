@@ -61,12 +61,12 @@ public:
     // caller's business), posting progress and one message per failed value to target. A
     // value that could not be read is taken out of the list and named in GetFailedSettings.
     int DownloadConfig(wxEvtHandler* target, const StopCheck& stop);
-    // Sends every writable value back in list order, each with a completion query followed
-    // by a look at the error list; the values the instrument refused are sent once more after
-    // the rest, since a setting later in the list may be what made it refuse them. The
-    // instrument's identity and clock are never sent, nor a value whose line would be longer
-    // than kMaxSettingLineChars. Each value that was not taken (refused twice, not safe to
-    // send, too long, no completion) is posted and named in GetFailedSettings.
+    // Sends every writable value back once, in list order, each with a completion query
+    // followed by a look at the error list. A range and its automatic switch go as the
+    // instrument can take them: the channels switched off before the range, the ones switched
+    // on after it. The instrument's identity and clock are never sent, nor a value whose line
+    // would be longer than kMaxSettingLineChars. Each value that was not taken (refused, not
+    // safe to send, too long, no completion) is posted and named in GetFailedSettings.
     int UploadConfig(wxEvtHandler* target, const StopCheck& stop);
     // The longest line a setting goes to the instrument in, its ";*opc?" and line feed
     // included: the instrument's input line, the same bound the value query ("ACTN...")
@@ -112,6 +112,23 @@ private:
     };
     // One setting's line with its completion query, then the error list into `errors`.
     int SendSetting(const wxString& line, wxString& errors);
+    // Each value's command line, or why it is not sent (`skipped`: never sent, not reported).
+    struct PlannedSetting
+    {
+        bool skipped = false;
+        wxString command;
+        wxString why;
+    };
+    static std::vector<PlannedSetting> PlanSettings(const KMXConfigValueArray& values);
+    // A range and its automatic switch, both to be sent: their list places and the switch's
+    // forms that turn the automatic choice off and on.
+    struct RangeSwitch
+    {
+        size_t range = 0, automatic = 0;
+        wxString off, on;
+    };
+    static std::vector<RangeSwitch> PairRangeSwitches(const KMXConfigValueArray& values,
+                                                      const std::vector<PlannedSetting>& plan);
 
     KMXConfigValueList m_values;
     wxArrayString m_optionNames;

@@ -63,6 +63,63 @@ bool IsCommandName(const wxString& name)
 
 } // namespace
 
+std::vector<KMXConfigDevice::PlannedSetting> KMXConfigDevice::PlanSettings(const KMXConfigValueArray& values)
+{
+    std::vector<PlannedSetting> plan(values.GetCount());
+    for (size_t i = 0; i < values.GetCount(); ++i) {
+        const KMXConfigValue& value = values[i];
+        PlannedSetting& planned = plan[i];
+        // Setting the clock back to the time the settings were taken would falsify every
+        // recording made afterwards; the identity cannot be set at all.
+        planned.skipped = value.IsReadOnly() || KMXConfigValueList::IsIdentityOrClock(value.GetName());
+        if (planned.skipped)
+            continue;
+        // A value that cannot fit the line is refused before it is looked at: the reasons the
+        // command check gives quote the value, and megabytes of it would go into the message.
+        const wxString tooLong = wxString::Format(
+            _("The value is longer than the instrument's command line of %u characters."),
+            static_cast<unsigned>(kMaxSettingLineChars));
+        wxString command;
+        if (value.GetValue().length() + 1 > kMaxSettingLineChars)
+            planned.why = tooLong;
+        else if (IsCommandName(value.GetName()))
+            command = value.BuildSetCommand(&planned.why);
+        if (!command.empty() && (command + ";*opc?").length() + 1 > kMaxSettingLineChars)
+            planned.why = tooLong;
+        if (planned.why.empty())
+            planned.command = command;
+    }
+    return plan;
+}
+
+std::vector<KMXConfigDevice::RangeSwitch> KMXConfigDevice::PairRangeSwitches(const KMXConfigValueArray& values,
+                                                                             const std::vector<PlannedSetting>& plan)
+{
+    // The instrument takes a range only while its automatic choice is off.
+    static const char* const kPairs[][2] = {{"URNG", "UAM"}, {"IRNG", "IAM"}};
+    std::vector<RangeSwitch> pairs;
+    auto sendable = [&](const char* name, size_t& at) {
+        for (size_t i = 0; i < values.GetCount(); ++i)
+            if (values[i].GetName() == name && !plan[i].command.empty()) {
+                at = i;
+                return true;
+            }
+        return false;
+    };
+    for (const auto& names : kPairs) {
+        RangeSwitch pair;
+        if (!sendable(names[0], pair.range) || !sendable(names[1], pair.automatic))
+            continue;
+        // "UAM1 0;UAM2 1": numbers only, so the forms part at every ";".
+        for (const wxString& form : wxSplit(plan[pair.automatic].command, ';', '\0')) {
+            wxString& to = form.AfterLast(' ').Trim().Trim(false) == "0" ? pair.off : pair.on;
+            to += (to.empty() ? wxString() : wxString(";")) + form;
+        }
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
 int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
 {
     m_failedSettings.Clear();
@@ -114,14 +171,38 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
     SetLanguage(1);
     const KMXConfigValueArray& values = m_values.GetValues();
     const size_t n = values.GetCount();
-    // Settings the instrument refused while a setting sent later decides whether it takes
-    // them (a range while the automatic range is on): each is sent once more after the rest.
-    struct Refused
-    {
-        size_t index;
-        wxString line;
+    const std::vector<PlannedSetting> plan = PlanSettings(values);
+    const std::vector<RangeSwitch> switches = PairRangeSwitches(values, plan);
+    // What the sends of one value gave so far: a switch goes in two lines.
+    std::vector<int> results(n, kSettingTaken);
+    std::vector<wxString> errors(n);
+    auto send = [&](size_t index, const wxString& forms) {
+        wxString found;
+        const int sent = SendSetting(forms + ";*opc?", found);
+        // No completion outweighs a refusal, which outweighs a setting taken.
+        if (sent == kSettingNoCompletion || (sent == kSettingRefused && results[index] == kSettingTaken))
+            results[index] = sent;
+        if (!found.empty() && sent != kSettingTaken)
+            errors[index] += (errors[index].empty() ? wxString() : wxString("; ")) + found;
     };
-    std::vector<Refused> again;
+    auto settle = [&](size_t index) {
+        const KMXConfigValue& value = values[index];
+        if (results[index] == kSettingTaken) {
+            m_uploadOutcomes.push_back({SettingOutcome::kTaken, value.GetName(), wxString()});
+            return;
+        }
+        if (results[index] == kSettingNoCompletion)
+            poster.PostMessage(-1, TransferError(value.GetName(), errors[index]), 0, 0);
+        else
+            poster.PostMessage(
+                -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),
+                                     value.GetValue(), errors[index]),
+                0, 0);
+        m_failedSettings.Add(value.GetName());
+        m_uploadOutcomes.push_back({SettingOutcome::kNotTaken, value.GetName(),
+                                    results[index] == kSettingNoCompletion ? NoCompletion(errors[index])
+                                                                           : errors[index]});
+    };
     for (size_t i = 0; i < values.GetCount(); ++i) {
         if (stop && stop())
             return kTransferStopped;
@@ -132,65 +213,42 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
         poster.PostProgress(p, text, 0, 0);
 
         const KMXConfigValue& value = values[i];
-        // Setting the clock back to the time the settings were taken would falsify every
-        // recording made afterwards; the identity cannot be set at all.
-        if (value.IsReadOnly() || KMXConfigValueList::IsIdentityOrClock(value.GetName()))
+        const PlannedSetting& planned = plan[i];
+        if (planned.skipped)
             continue;
-        // A value that cannot fit the line is refused before it is looked at: the reasons the
-        // command check gives quote the value, and megabytes of it would go into the message.
-        const wxString tooLong = wxString::Format(
-            _("The value is longer than the instrument's command line of %u characters."),
-            static_cast<unsigned>(kMaxSettingLineChars));
-        wxString why, command;
-        if (value.GetValue().length() + 1 > kMaxSettingLineChars)
-            why = tooLong;
-        else if (IsCommandName(value.GetName()))
-            command = value.BuildSetCommand(&why);
-        const wxString line = command + ";*opc?";
-        if (!command.empty() && line.length() + 1 > kMaxSettingLineChars)
-            why = tooLong;
-        if (command.empty() || !why.empty()) {
+        if (planned.command.empty()) {
             wxString report = wxString::Format(_("The setting %s is not sent."), value.GetName());
-            if (!why.empty())
-                report += "\n" + why;
+            if (!planned.why.empty())
+                report += "\n" + planned.why;
             poster.PostMessage(-1, report, 0, 0);
             m_failedSettings.Add(value.GetName());
             m_uploadOutcomes.push_back({SettingOutcome::kNotSent, value.GetName(),
-                                        why.empty() ? _("its name is no command of the instrument") : why});
+                                        planned.why.empty() ? _("its name is no command of the instrument")
+                                                            : planned.why});
             continue;
         }
-        wxString errors;
-        const int sent = SendSetting(line, errors);
-        if (sent == kSettingNoCompletion) {
-            poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
-            m_failedSettings.Add(value.GetName());
-            m_uploadOutcomes.push_back({SettingOutcome::kNotTaken, value.GetName(), NoCompletion(errors)});
-        } else if (sent == kSettingRefused) {
-            again.push_back({i, line});
-        } else {
-            m_uploadOutcomes.push_back({SettingOutcome::kTaken, value.GetName(), wxString()});
-        }
-    }
-    for (const Refused& refused : again) {
-        if (stop && stop())
-            return kTransferStopped;
-        const KMXConfigValue& value = values[refused.index];
-        wxString errors;
-        const int sent = SendSetting(refused.line, errors);
-        if (sent == kSettingTaken) {
-            m_uploadOutcomes.push_back({SettingOutcome::kTaken, value.GetName(), wxString()});
+        const RangeSwitch* pair = nullptr;
+        for (const RangeSwitch& r : switches)
+            if (r.range == i || r.automatic == i)
+                pair = &r;
+        if (!pair) {
+            send(i, planned.command);
+            settle(i);
             continue;
         }
-        if (sent == kSettingNoCompletion)
-            poster.PostMessage(-1, TransferError(value.GetName(), errors), 0, 0);
-        else
-            poster.PostMessage(
-                -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),
-                                     value.GetValue(), errors),
-                0, 0);
-        m_failedSettings.Add(value.GetName());
-        m_uploadOutcomes.push_back(
-            {SettingOutcome::kNotTaken, value.GetName(), sent == kSettingNoCompletion ? NoCompletion(errors) : errors});
+        // A range and its automatic switch: the channels switched off go first, so that their
+        // ranges are taken; the range; then the channels switched on, whose ranges the
+        // instrument chooses itself. Every form is sent once.
+        if (i == std::min(pair->range, pair->automatic) && !pair->off.empty())
+            send(pair->automatic, pair->off);
+        if (i == pair->range)
+            send(i, planned.command);
+        if (i == std::max(pair->range, pair->automatic)) {
+            if (!pair->on.empty())
+                send(pair->automatic, pair->on);
+            settle(pair->range);
+            settle(pair->automatic);
+        }
     }
     GoToLocal();
     return kTransferDone;

@@ -332,6 +332,23 @@ int WTPlugFifoSrc::Append(int64_t stamp, const double* values, int count)
     return AppendLocked(stamp, values, count, lock.GetNotice());
 }
 
+int WTPlugFifoSrc::AppendAll(WTPlugSrc& from)
+{
+    const int records = from.GetCount();
+    std::vector<double> row;
+    Locked lock(*this);
+    int appended = 0;
+    for (int r = 0; r < records; ++r) {
+        row.resize(size_t(std::max(from.GetValueCount(r), 0)));
+        if (!from.GetRecord(r, row.data()))
+            break;
+        if (AppendLocked(from.GetStamp(r), row.data(), int(row.size()), lock.GetNotice()) < 0)
+            break;
+        ++appended;
+    }
+    return appended;
+}
+
 void WTPlugFifoSrc::Offer(int64_t stamp, const double* values, int count)
 {
     count = std::max(count, 0);

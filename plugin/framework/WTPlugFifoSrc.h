@@ -66,6 +66,10 @@ public:
     // Appends one record of `count` values; returns its index (-1, nothing kept, once the
     // source holds as many records as an int counts). Waits for a window that reads.
     int Append(int64_t stamp, const double* values, int count);
+    // Appends every record of `from`, in order, as the records it holds; returns how many
+    // (fewer when the store is full). A window keeps what it showed when its source changes
+    // to the live values.
+    int AppendAll(WTPlugSrc& from);
     // The reader thread's append: never waits for a window (see above).
     void Offer(int64_t stamp, const double* values, int count);
     void Clear();

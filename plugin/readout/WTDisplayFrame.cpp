@@ -149,6 +149,9 @@ void WTDisplayFrame::OnSourceChanged(WTEvent& event)
     WTSharedPluginFrame::OnSourceChanged(event);
     list->SetAllValues(std::nan(""));
     list->RefreshAll();
+    // A new source may hold records already (the rows kept from a recording): their last one
+    // is shown now, not only once a run starts the refresh timer.
+    OnNewData();
 }
 
 void WTDisplayFrame::OnRequestListChanged(WTRqListChangeEvent& event)

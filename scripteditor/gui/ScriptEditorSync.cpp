@@ -65,8 +65,11 @@ void ScriptEditorFrame::SendScript()
     const ScriptTransfer::SendResult result = transfer.Send(text);
     switch (result.kind) {
     case ScriptTransfer::SendResult::kAccepted:
-        // The instrument now holds this text: nothing is lost by what replaces it next.
-        m_script->SetSavePoint();
+        // The instrument now holds this text. A script without a file has no other copy to
+        // be kept in, so it counts as kept; one of a file stays changed while the file is
+        // older, and closing it still offers to save it.
+        if (m_fileName == _("unnamed"))
+            m_script->SetSavePoint();
         UpdateTitle();
         AppendState(_("script transfer successful\n"));
         break;

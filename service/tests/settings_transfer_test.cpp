@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+
 using settingstest::EventLog;
 using ovk::KMXConfigDevice;
 using ovk::KMXConfigValue;
@@ -161,23 +164,91 @@ TEST_F(Transfer, UploadNamesRefusedOutOfRangeAndUnsentSettings)
              KMXConfigValue("AVER;*RST", "0", 0, 0, false, 5, "1")});
     Quiet();
     ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
-    // Each refused value is sent once more after the rest, and only then named.
+    // Each refused value is sent once, and named.
     const std::string refusedPair = "AVER 99999999;*opc?\nERRALL?\n*CLS\nUNIT W;*opc?\nERRALL?\n*CLS\n";
-    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n" + refusedPair + refusedPair + "GTL\n")
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n" + refusedPair + "GTL\n")
         << "nothing that would add a command reaches the instrument";
     EXPECT_EQ(core->GetSetting("AVER"), "4");
     EXPECT_EQ(device->GetFailedSettings().GetCount(), 6u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 6u);
-    for (size_t i = 0; i < 4; ++i)
+    // In list order: the two refused, then the four not sent.
+    EXPECT_NE(messages[0].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
+        << messages[0].text;
+    EXPECT_NE(messages[1].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[1].text;
+    for (size_t i = 2; i < 6; ++i)
         EXPECT_EQ(messages[i].text.rfind("The setting AVER", 0), 0u) << messages[i].text;
-    EXPECT_NE(messages[0].text.find("line feed"), std::string::npos) << messages[0].text;
-    EXPECT_NE(messages[1].text.find("\";\" outside quotes"), std::string::npos) << messages[1].text;
-    EXPECT_NE(messages[2].text.find("control character"), std::string::npos) << messages[2].text;
-    EXPECT_EQ(messages[3].text, "The setting AVER;*RST is not sent.");
-    EXPECT_NE(messages[4].text.find("The instrument refused the setting AVER (value \"99999999\"): -222"), std::string::npos)
-        << messages[4].text;
-    EXPECT_NE(messages[5].text.find("The instrument refused the setting UNIT"), std::string::npos) << messages[5].text;
+    EXPECT_NE(messages[2].text.find("line feed"), std::string::npos) << messages[2].text;
+    EXPECT_NE(messages[3].text.find("\";\" outside quotes"), std::string::npos) << messages[3].text;
+    EXPECT_NE(messages[4].text.find("control character"), std::string::npos) << messages[4].text;
+    EXPECT_EQ(messages[5].text, "The setting AVER;*RST is not sent.");
+}
+
+// Every setting goes to the instrument once, refused or not. A range and its automatic switch
+// go in the order the instrument takes them: a channel switched off before its range, one
+// switched on after it, whichever the list names first.
+TEST_F(Transfer, EachSettingIsSentOnceAndARangeFollowsItsAutomaticSwitch)
+{
+    struct Case
+    {
+        const char* what;
+        const char* automaticBefore; // the instrument's UAM1 before the upload
+        std::vector<KMXConfigValue> list;
+        std::string sent;        // the setting lines, in order
+        std::string range, automatic; // the instrument's URNG1 and UAM1 after it
+        std::vector<std::string> refused; // settings the instrument refuses
+    };
+    const Case cases[] = {
+        {"switched off, range first in the list", "1",
+         {KMXConfigValue("URNG", "0", 1, 0, false, 2, "300"), KMXConfigValue("UAM", "0", 1, 0, false, 2, "0")},
+         "UAM1 0;*opc?\nURNG1 300;*opc?\n", "300", "0", {}},
+        {"switched off, switch first in the list", "1",
+         {KMXConfigValue("UAM", "0", 1, 0, false, 2, "0"), KMXConfigValue("URNG", "0", 1, 0, false, 2, "150")},
+         "UAM1 0;*opc?\nURNG1 150;*opc?\n", "150", "0", {}},
+        {"switched on, switch first in the list", "0",
+         {KMXConfigValue("UAM", "0", 1, 0, false, 2, "1"), KMXConfigValue("URNG", "0", 1, 0, false, 2, "150")},
+         "URNG1 150;*opc?\nUAM1 1;*opc?\n", "150", "1", {}},
+        {"refused values and a range between them", "0",
+         {KMXConfigValue("MODE", "0", 0, 0, false, 0, "77"), KMXConfigValue("SYNC", "0", 0, 0, false, 1, "99"),
+          KMXConfigValue("URNG", "0", 1, 0, false, 2, "600"), KMXConfigValue("UAM", "0", 1, 0, false, 2, "0")},
+         "MODE 77;*opc?\nSYNC 99;*opc?\nUAM1 0;*opc?\nURNG1 600;*opc?\n", "600", "0", {"MODE", "SYNC"}},
+    };
+    // The instrument's own catalogue: the ranges and their automatic switches are in it.
+    const char* app = std::getenv("WT_APP_DIR");
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(core->LoadCatalogue(std::string(app) + "/dist/kmxcommands.db"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core->ChangeOnPanel("UAM1", "0");
+        core->ChangeOnPanel("URNG1", "1");
+        core->ChangeOnPanel("UAM1", c.automaticBefore);
+        for (const std::string& name : c.refused)
+            core->RefuseSetting(name);
+        KMXConfigValueArray list;
+        for (const KMXConfigValue& v : c.list)
+            list.Add(v);
+        device->SetConfigValues(list);
+        Quiet();
+        ASSERT_EQ(device->UploadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
+        std::string lines;
+        std::istringstream received(Received());
+        for (std::string line; std::getline(received, line);)
+            if (line.find(";*opc?") != std::string::npos)
+                lines += line + "\n";
+        EXPECT_EQ(lines, c.sent);
+        EXPECT_EQ(core->GetSetting("URNG1"), c.range);
+        EXPECT_EQ(core->GetSetting("UAM1"), c.automatic);
+        const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
+        const size_t refused = c.refused.size();
+        ASSERT_EQ(messages.size(), refused);
+        ASSERT_EQ(device->GetFailedSettings().GetCount(), refused);
+        for (size_t i = 0; i < refused; ++i)
+            EXPECT_EQ(messages[i].text.rfind(i == 0 ? "The instrument refused the setting MODE (value \"77\")"
+                                                    : "The instrument refused the setting SYNC (value \"99\")",
+                                             0),
+                      0u)
+                << messages[i].text;
+    }
 }
 
 TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)

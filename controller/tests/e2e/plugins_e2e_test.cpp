@@ -4,6 +4,7 @@
 // the instrument, and every plug-in receives the same cycles (the same number of records, the
 // same values). With WT_SCREENSHOT_DIR set, each window leaves a picture there.
 
+#include "core/WTRecordFile.h"
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -403,4 +405,217 @@ TEST(PluginsE2E, APluginHeldStillAndThenKilledHoldsUpNoOther)
     for (const auto& [number, line] : DetachedLines(log))
         EXPECT_TRUE(killed.count(number)) << "a plug-in nobody killed was detached: " << line;
     EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+namespace {
+
+wxString TempFile(const wxString& name)
+{
+    return (Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/" + name;
+}
+
+void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
+}
+
+// How often the controller's file dialog has been shown so far.
+int FileDialogsShown(ProgramRun& run)
+{
+    int shown = 0;
+    for (const wxString& line : wxSplit(run.Hook("boxes"), '\n', '\0'))
+        shown += line.StartsWith("file\t") ? 1 : 0;
+    return shown;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > WTHookClient::kLimitMs)
+            return false;
+        wxMilliSleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+// "Open recording" with four live plug-ins: a cancelled choice, a CSV export and a file of
+// random bytes change nothing (every plug-in still connected, still taking live cycles on top
+// of the ones it held, the controller still measuring) and the last two say why in one plain
+// sentence; a real recording then closes the live plug-ins and is viewed in the table.
+TEST(PluginsE2E, OpenRecordingGivesTheLivePluginsUpOnlyForARecording)
+{
+    FourPlugins four("plugins_open", 20);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    run.Command("1006"); // Start all
+    std::vector<long> counts(four.plugins.size(), 0);
+    for (size_t i = 0; i < four.hooks.size(); ++i)
+        counts[i] = N(four.hooks[i]->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 10; }), "count");
+
+    const wxString csv = TempFile("plugins_open.csv");
+    WriteBytes(csv, "Time;UTRMS1\n0,02;230,1\n0,04;230,2\n");
+    // Bytes as any binary file has them (NULs among them), larger than a recording's header.
+    std::string noise(90000, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    const wxString random = TempFile("plugins_open_random.wtr");
+    WriteBytes(random, noise);
+    struct Case
+    {
+        wxString answer;
+        const char* reason; // null: cancelled, nothing said
+    };
+    const Case cases[] = {
+        {"cancel", nullptr},
+        {"file:" + csv, "Reason: the file is shorter than a recording header."},
+        {"file:" + random, "Reason: the file does not begin with a recording header."},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ++round;
+        run.Answer(c.answer);
+        run.Command("1013"); // Open recording
+        ASSERT_TRUE(WaitUntil([&] { return FileDialogsShown(run) >= round; })) << run.Hook("boxes");
+        if (c.reason) {
+            run.StateWhen([&](auto&) { return run.Hook("state").Contains(c.reason); });
+            const wxString log = run.Hook("state");
+            EXPECT_TRUE(log.Contains(wxString("Please check that you have permissions to access the file! ") + c.reason))
+                << log;
+            EXPECT_FALSE(log.Contains("..")) << log;
+            EXPECT_FALSE(log.Contains("Error document")) << "no words of the parser: " << log;
+        }
+        // Still measuring for every plug-in: each takes cycles past the ones it held.
+        for (size_t i = 0; i < four.hooks.size(); ++i) {
+            const long before = counts[i];
+            const auto r = four.hooks[i]->AskUntil("source", "", [&](const Report& r) { return N(r, "count") > before + 5; });
+            EXPECT_EQ(S(r, "name"), "SHARED_MEMORY") << four.plugins[i].program;
+            EXPECT_EQ(N(r, "running"), 1) << four.plugins[i].program;
+            ASSERT_GT(N(r, "count"), before + 5) << four.plugins[i].program << ": its live values stopped";
+            counts[i] = N(r, "count");
+        }
+        auto state = run.State();
+        EXPECT_EQ(state["mode"], "1");
+        for (const Plugin& p : four.plugins)
+            EXPECT_TRUE(state["plugins"].Contains(wxString(":") + p.title + " #")) << p.title << ": " << state["plugins"];
+    }
+    EXPECT_EQ(run.State()["recordfile"], "") << "no file that failed is held";
+
+    // A recording: the live plug-ins close, and the table views it.
+    const wxString good = TempFile("plugins_open_good.wtr");
+    {
+        ovk::WTRequest date, time, u;
+        date.Set("DATE_MS", "DATE_MS", ovk::KMXModeSet(31), 1, "", -1, -1, -1);
+        time.Set("TIME_MS", "TIME_MS", ovk::KMXModeSet(31), 1, "", -1, -1, -1);
+        u.Set("UTRMS", "UTRMS", ovk::KMXModeSet(31), 2, "", 1, -1, -1);
+        ovk::WTRecordFile out(ovk::WTRecordFile::TypeValues, ovk::WTRecordFile::CreateHeader({date, time, u}));
+        ASSERT_TRUE(out.Create(good)) << out.GetLastError();
+        for (int k = 0; k < 7; ++k) {
+            int32_t seconds = 0, msOfDay = 0;
+            const int64_t stamp = 1797328800000LL + k * 20;
+            ovk::WTRecordFile::ComputeTimeColumns(stamp, seconds, msOfDay);
+            ASSERT_TRUE(out.AppendRow(stamp, {double(seconds), double(msOfDay), 230.0 + k}));
+        }
+        ASSERT_TRUE(out.Save());
+    }
+    run.Answer("file:" + good);
+    run.Command("1013");
+    auto state = run.StateWhen([&](auto& s) { return s["mode"] == "5" && s["plugins"].Contains(":Table #"); });
+    ASSERT_EQ(state["mode"], "5") << run.Hook("state");
+    EXPECT_EQ(state["recordfile"], good);
+    for (const char* gone : {":Plot #", ":Harmonics #", ":Display #"})
+        EXPECT_FALSE(state["plugins"].Contains(gone)) << state["plugins"];
+    WTHookClient table((run.hooks + "/plugin_grid").utf8_string());
+    const auto viewed = table.AskUntil("source", "", [&](const Report& r) {
+        return wxString::FromUTF8(S(r, "name")) == good && N(r, "count") == 7;
+    });
+    EXPECT_EQ(wxString::FromUTF8(S(viewed, "name")), good);
+    EXPECT_EQ(N(viewed, "count"), 7);
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    wxRemoveFile(csv);
+    wxRemoveFile(random);
+    wxRemoveFile(good);
+}
+
+// A recording the four plug-ins followed, ended and answered "View recording later": each
+// plug-in is back on the live values and still shows every row it showed of the recording,
+// the table's cells as they were; "Start all" then adds the new cycles after them.
+TEST(PluginsE2E, ViewingARecordingLaterKeepsWhatThePluginsShowed)
+{
+    FourPlugins four("plugins_later", 20);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    run.Command("1006"); // Start all
+    for (auto& hook : four.hooks)
+        ASSERT_GE(N(hook->AskUntil("source", "", [](const Report& r) { return N(r, "count") >= 5; }), "count"), 5);
+
+    const wxString path = TempFile("plugins_later.wtr");
+    wxRemoveFile(path);
+    run.Answer("file:" + path);
+    run.Command("recordingcomment later");
+    run.Command("1012"); // Start recording
+    ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
+    for (size_t i = 0; i < four.hooks.size(); ++i) {
+        const auto r = four.hooks[i]->AskUntil("source", "", [&](const Report& r) {
+            return wxString::FromUTF8(S(r, "name")) == path && N(r, "count") >= 30;
+        });
+        ASSERT_GE(N(r, "count"), 30) << four.plugins[i].program;
+    }
+    run.Command("1007"); // Pause all: the recording ends, its summary is answered "later"
+    ASSERT_EQ(run.WaitForState("mode", "1")["mode"], "1");
+    EXPECT_EQ(run.State()["recordfile"], "");
+    ovk::WTRecordFile recorded;
+    ASSERT_TRUE(recorded.Open(path)) << recorded.GetLastError();
+
+    std::vector<long> shown(four.hooks.size(), 0);
+    for (size_t i = 0; i < four.hooks.size(); ++i) {
+        const auto r = four.hooks[i]->AskUntil("source", "", [](const Report& r) { return S(r, "name") == "SHARED_MEMORY"; });
+        ASSERT_EQ(S(r, "name"), "SHARED_MEMORY") << four.plugins[i].program;
+        shown[i] = N(r, "count");
+        EXPECT_GE(shown[i], 30) << four.plugins[i].program << " lost what it showed";
+        EXPECT_LE(shown[i], recorded.GetRowCount()) << four.plugins[i].program;
+    }
+    // What the windows show: the table's first and last rows are the recording's, the plot
+    // and the bars still draw, the display still reads its values.
+    int column = 0;
+    for (const ovk::WTRequest& r : recorded.GetRequests()) {
+        if (r.GetName() == "UTRMS1")
+            break;
+        column += r.GetValueCount();
+    }
+    ASSERT_LT(column, recorded.GetColumnCount());
+    const long last = shown[3] - 1;
+    const auto grid = four.hooks[3]->Ask("grid", "0 " + std::to_string(last));
+    for (long row : {0L, last}) {
+        std::string u = ovk::test::WTPluginProcess::Cell(grid, row, 0);
+        ASSERT_NE(u.find(','), std::string::npos) << "row " << row << ": " << u;
+        u[u.find(',')] = '.';
+        const double value = recorded.GetValue(int(row), column);
+        EXPECT_NEAR(std::strtod(u.c_str(), nullptr), value, std::fabs(value) * 1e-3) << "row " << row;
+    }
+    EXPECT_EQ(N(four.hooks[0]->Ask("plot"), "lastcolumn", 1), shown[0] - 1);
+    EXPECT_EQ(N(four.hooks[1]->Ask("harm"), "lastrecord"), shown[1] - 1);
+    const auto display = four.hooks[2]->Ask("display");
+    for (auto [it, end] = display.equal_range("text"); it != end; ++it) {
+        const std::string text = it->second.size() > 1 ? it->second[1] : "";
+        EXPECT_NE(text.find(": "), std::string::npos) << text;
+        EXPECT_NE(text.find_first_of("0123456789", text.find(": ")), std::string::npos) << "no value: " << text;
+    }
+
+    run.Command("1006"); // Start all: the live cycles follow the rows kept
+    for (size_t i = 0; i < four.hooks.size(); ++i) {
+        const long before = shown[i];
+        const auto r = four.hooks[i]->AskUntil("source", "", [&](const Report& r) { return N(r, "count") > before + 5; });
+        EXPECT_GT(N(r, "count"), before + 5) << four.plugins[i].program;
+    }
+    const auto again = four.hooks[3]->Ask("grid", "0");
+    EXPECT_EQ(ovk::test::WTPluginProcess::Cell(again, 0, 0), ovk::test::WTPluginProcess::Cell(grid, 0, 0));
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    wxRemoveFile(path);
 }

@@ -267,7 +267,8 @@ TEST_F(RecordingControl, OpeningCancelledOrFailedKeepsTheMode)
         << frame.errors;
 }
 
-// A file that is no recording keeps the permissions hint and says what was found instead.
+// A file that is no recording keeps the permissions hint and says what was found instead, in
+// one plain sentence; tried before the plug-ins are given up for it, it changes nothing.
 TEST_F(RecordingControl, AFileThatIsNoRecordingSaysWhy)
 {
     struct Case
@@ -276,10 +277,20 @@ TEST_F(RecordingControl, AFileThatIsNoRecordingSaysWhy)
         std::string bytes;
         const char* reason;
     };
+    // Bytes as any binary file has them, NULs among them, over several header areas.
+    std::string noise(size_t(WTRecordFile::kHeaderSize) * 3, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
     const Case cases[] = {
+        {"random.bin", noise, "Reason: the file does not begin with a recording header."},
+        {"text.wtr", "<?xml version=\"1.0\"?>\n<head><unclosed>" + std::string(WTRecordFile::kHeaderSize, '\0'),
+         "Reason: the file does not begin with a recording header."},
         {"export.csv", "Time;U1\n0.1;230,0\n", "Reason: the file is shorter than a recording header."},
         {"big.wtr", std::string(WTRecordFile::kHeaderSize + 10, 'x'), "Reason: the recording header is not terminated."},
-        {"garbage.wtr", std::string("<head") + std::string(WTRecordFile::kHeaderSize, '\0'), "Reason: the header does not parse"},
+        {"garbage.wtr", std::string("<head") + std::string(WTRecordFile::kHeaderSize, '\0'), "Reason: the file does not begin with a recording header."},
     };
     for (const Case& c : cases) {
         const wxString path = Temp(c.name);
@@ -287,15 +298,29 @@ TEST_F(RecordingControl, AFileThatIsNoRecordingSaysWhy)
         ASSERT_TRUE(f);
         std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
         std::fclose(f);
-        frame.errors.clear();
-        frame.mode = WTCtrlMode::kInteractive;
-        control.OpenRecording(path);
-        EXPECT_EQ(frame.mode, WTCtrlMode::kInteractive) << c.name;
-        EXPECT_NE(frame.errors.find("Please check that you have permissions to access the file! " +
-                                    std::string(c.reason)),
-                  std::string::npos)
-            << c.name << ": " << frame.errors;
+        for (bool tried : {true, false}) {
+            frame.errors.clear();
+            frame.calls.clear();
+            frame.mode = WTCtrlMode::kInteractive;
+            if (tried)
+                EXPECT_FALSE(control.CheckOpens(path)) << c.name;
+            else
+                control.OpenRecording(path);
+            EXPECT_EQ(frame.mode, WTCtrlMode::kInteractive) << c.name;
+            EXPECT_EQ(frame.calls, "") << c.name << ": nothing is stopped or told";
+            EXPECT_FALSE(frame.file) << c.name;
+            EXPECT_NE(frame.errors.find("Please check that you have permissions to access the file! " +
+                                        std::string(c.reason) + "|"),
+                      std::string::npos)
+                << c.name << ": " << frame.errors;
+            EXPECT_EQ(frame.errors.find(".."), std::string::npos) << frame.errors;
+        }
     }
+    frame.errors.clear();
+    EXPECT_TRUE(control.CheckOpens(MakeFile("good.wtr", 5, 0)));
+    EXPECT_EQ(frame.errors, "");
+    EXPECT_EQ(frame.calls, "");
+    EXPECT_FALSE(frame.file) << "trying it replaces no recording file";
 }
 
 TEST_F(RecordingControl, RecordingCutOffByACrashIsRecovered)

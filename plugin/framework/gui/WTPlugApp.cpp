@@ -644,8 +644,14 @@ void WTPlugApp::UseOtherSource()
 
 void WTPlugApp::UseSharedMemory()
 {
+    StopReader();
+    auto live = std::make_unique<WTPlugFifoSrc>(m_values);
+    // Back from a recording, the window goes on showing the rows it showed, and the live
+    // values that come next follow them; nothing of what was measured vanishes for the switch.
+    if (m_source && (m_sourceMode == kLiveRecording || m_sourceMode == kRecording))
+        live->AppendAll(*m_source);
     DeleteSource();
-    m_source = std::make_unique<WTPlugFifoSrc>(m_values);
+    m_source = std::move(live);
     m_sourceMode = kSharedMemory;
 }
 

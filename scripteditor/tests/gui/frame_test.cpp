@@ -606,6 +606,48 @@ TEST_F(EditorWithInstrument, ASentScriptCountsAsKeptAndARefusedOneDoesNot)
     EXPECT_EQ(script->GetText(), "fi\n");
 }
 
+// A script of a file, edited and sent: the instrument holds it, the file does not. It stays
+// changed, closing asks (No keeps the window), and Save writes the file, after which it
+// counts as kept. A file sent unedited stays unchanged.
+TEST_F(EditorWithInstrument, ASentScriptOfAFileStaysChangedUntilTheFileIsSaved)
+{
+    const wxString path = TempPath("sent.scp");
+    WriteFile(path, "$a\t=\t1\n");
+    WTTestHooks::QueueFile(path);
+    Command(frame, ScriptEditorFrame::kIdOpen);
+    ASSERT_EQ(frame->GetFileName(), path) << StateText(frame);
+    MyStyledTextCtrl* script = frame->GetScriptControl();
+    Command(frame, ScriptEditorFrame::kIdSend);
+    EXPECT_EQ(core->GetScript(), "$a = 1\n");
+    EXPECT_FALSE(script->GetModify()) << "the file holds what was sent";
+    EXPECT_EQ(frame->GetTitle(), path + "  - Kmxsed");
+
+    script->DocumentEnd();
+    script->AddText("$b\t=\t2\n");
+    for (int send = 0; send < 2; ++send) {
+        Command(frame, ScriptEditorFrame::kIdSend);
+        EXPECT_EQ(core->GetScript(), "$a = 1\n$b = 2\n");
+        EXPECT_TRUE(script->GetModify()) << "send " << send;
+        EXPECT_EQ(frame->GetTitle(), path + " [changed] - Kmxsed") << "send " << send;
+    }
+    EXPECT_EQ(StateText(frame), "script transfer successful\nscript transfer successful\nscript transfer successful\n");
+    EXPECT_EQ(ReadFile(path), "$a\t=\t1\n") << "sending writes no file";
+
+    WTTestHooks::TakeRecords();
+    EXPECT_FALSE(frame->Close(false)) << "closing waits for the answer, No by default";
+    auto boxes = WTTestHooks::TakeRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Unsaved changes!");
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(script->GetText(), "$a\t=\t1\n$b\t=\t2\n");
+
+    Command(frame, ScriptEditorFrame::kIdSave);
+    EXPECT_EQ(WTTestHooks::TakeRecords().size(), 0u) << "the opened file is written without asking";
+    EXPECT_EQ(ReadFile(path), "$a\t=\t1\n$b\t=\t2\n");
+    EXPECT_FALSE(script->GetModify());
+    EXPECT_EQ(frame->GetTitle(), path + "  - Kmxsed");
+}
+
 TEST_F(EditorWithInstrument, RefusedScriptPutsTheCaretOnTheReportedCharacter)
 {
     MyStyledTextCtrl* script = frame->GetScriptControl();

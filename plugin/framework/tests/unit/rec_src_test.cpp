@@ -1,6 +1,7 @@
 // The recording source on a real recording file: the column map, reads beyond the recording,
-// and the row count that only grows.
+// the row count that only grows, and the live store that takes its rows over.
 #include "core/WTRecordFile.h"
+#include "plugin/framework/WTPlugFifoSrc.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTValueList.h"
 #include "tests/support/WTScriptedController.h"
@@ -92,4 +93,33 @@ TEST_F(PlugRecSrcTest, NoRowsWithoutValuesAndTheCountNeverGoesBack)
     EXPECT_FALSE(missing.Open(m_path + ".none"));
     EXPECT_EQ(missing.GetCount(), 0);
     EXPECT_TRUE(std::isnan(missing.GetValue(0, 0)));
+}
+
+// Back to the live values after a recording, the live store starts with every row the window
+// showed from the recording, as it showed them, and the live cycles follow them.
+TEST_F(PlugRecSrcTest, TheLiveStoreTakesOverTheRowsShownAndGoesOnAfterThem)
+{
+    WTValueList values;
+    values.SetRequests({WTScriptedController::MakeRequest("P", 1), WTScriptedController::MakeRequest("HU", 1, 2, 4)});
+    WTPlugRecSrc src(values);
+    ASSERT_TRUE(src.Open(m_path));
+    src.AddRows(3); // announced, not yet on disk: not shown, not taken
+    WTPlugFifoSrc live(values);
+    EXPECT_EQ(live.AppendAll(src), 40);
+    ASSERT_EQ(live.GetCount(), 40);
+    for (int r = 0; r < 40; ++r) {
+        ASSERT_EQ(live.GetStamp(r), src.GetStamp(r)) << r;
+        ASSERT_EQ(live.GetValueCount(r), 4) << r;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(live.GetValue(r, i), src.GetValue(r, i)) << r << " " << i;
+    }
+    const double cycle[] = {1, 2, 3, 4};
+    EXPECT_EQ(live.Append(WTScriptedController::kFirstStamp + 100000, cycle, 4), 40);
+    EXPECT_EQ(live.GetValue(40, 3), 4.0);
+
+    WTValueList none;
+    WTPlugRecSrc empty(none);
+    ASSERT_TRUE(empty.Open(m_path));
+    WTPlugFifoSrc nothing(none);
+    EXPECT_EQ(nothing.AppendAll(empty), 0) << "a window without values showed no rows";
 }
