@@ -320,7 +320,7 @@ int wxSHM::CreateSemaphores(int n)
     m_waitBudgetNs = int64_t(m_readerGraceMs) * 1000000;
     m_budgetAtNs = NowNs();
     m_budgetStampMs = -1;
-    m_pairsMadeNs = m_budgetAtNs;
+    m_firstOfferNs = 0;
     {
         std::lock_guard<std::mutex> hold(m_lateLock);
         m_latePairs.clear();
@@ -385,6 +385,11 @@ void wxSHM::CloseSemaphores()
     if (!m_pairsCreated)
         return;
     m_lastRunCounts = GetPairCounts();
+    for (const PairCounts& counts : m_lastRunCounts) {
+        if (m_endedCounts.size() >= kEndedPairsKept)
+            m_endedCounts.pop_front();
+        m_endedCounts.push_back(counts);
+    }
     const std::lock_guard<std::mutex> pairsHold(m_pairsLock);
     for (size_t i = 0; i < m_pairs.size(); ++i) {
         // An offer nobody woke for ends with the run.
@@ -476,10 +481,16 @@ bool wxSHM::BeginCycle(int64_t stampMs)
         WriterPair& w = m_writer[i];
         SemaphorePair& pair = m_pairs[i];
         w.give = false;
+        w.keeping = false;
         if (m_shared[i].state.load() != 0)
             continue;
         if (!w.held) {
-            int64_t firstDeadline = m_pairsMadeNs + int64_t(m_firstCycleLimitMs) * 1000000;
+            // Counted from the run's first cycle, not from when the pairs were made: the
+            // controller's own start (the link flushed, the query written, the instrument's
+            // first answer) can take much of the limit on a loaded machine, and a reader told
+            // its pair then had that much less time to take the first cycle.
+            const int64_t firstAt = m_firstOfferNs != 0 ? m_firstOfferNs : now;
+            int64_t firstDeadline = firstAt + int64_t(m_firstCycleLimitMs) * 1000000;
             if (w.owedSinceNs != 0)
                 firstDeadline = std::min(firstDeadline, w.owedSinceNs + silentNs);
             if (sem_trywait(pair.consumed) == 0) {
@@ -512,10 +523,12 @@ bool wxSHM::BeginCycle(int64_t stampMs)
                 w.copyingSinceNs = now;
             } else if (now - w.copyingSinceNs < int64_t(m_heldBlockLimitMs) * 1000000) {
                 // Its block is kept for it while the held-block limit lasts.
-                if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline))
+                if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
                     Took(i, NowNs());
-                else
+                } else {
                     write = false;
+                    w.keeping = true;
+                }
             }
             // Past the limit it is neither waited for nor kept back (the take above finds its
             // release): a reader hung or killed inside its copy spent the whole wait of every
@@ -546,12 +559,16 @@ bool wxSHM::BeginCycle(int64_t stampMs)
     for (size_t i = 0; i < n; ++i) {
         if (m_shared[i].state.load() != 0)
             continue;
-        // A cycle kept back is written for nobody (counted as kept back): no reader fell
-        // behind for it, and counting it as missed told of every plug-in that it had.
-        if (!write)
+        // A cycle kept back is written for nobody (counted as kept back): the readers it was
+        // not kept for did not fall behind for it, and counting it as theirs told of every
+        // plug-in that it had. The one still copying the block it is kept for missed it.
+        if (!write) {
             m_writer[i].give = false;
-        else if (!m_writer[i].give)
+            if (m_writer[i].keeping)
+                m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
+        } else if (!m_writer[i].give) {
             m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     return write;
 }
@@ -572,6 +589,8 @@ void wxSHM::EndCycle()
         w.offered = true;
         if (w.owedSinceNs == 0)
             w.owedSinceNs = now;
+        if (m_firstOfferNs == 0)
+            m_firstOfferNs = now;
         PostAtMostOne(m_pairs[i].ready);
     }
 }
@@ -585,6 +604,16 @@ std::vector<wxSHM::PairCounts> wxSHM::GetPairCounts() const
         counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load(),
                           double(m_shared[i].longestTakeNs.load()) / 1e6});
     return counts;
+}
+
+bool wxSHM::GetEndedPairCounts(unsigned number, PairCounts& counts) const
+{
+    for (const PairCounts& ended : m_endedCounts)
+        if (ended.number == number) {
+            counts = ended;
+            return true;
+        }
+    return false;
 }
 
 wxSHM::WriterCounts wxSHM::GetWriterCounts() const

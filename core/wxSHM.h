@@ -5,6 +5,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +44,7 @@ public:
     // A reader that has taken no cycle for this long while cycles were offered to it is
     // handed out to be detached (TakeLatePairs); a slower one is only left behind.
     static constexpr int kSilentLimitMs = 10000;
-    // How long after a run's pairs were made cycles are kept back for a reader that has not
+    // How long after a run's first cycle was offered cycles are kept back for a reader that has not
     // taken its first one: a plug-in that has only just been told its pair takes the run's
     // first cycle, not whatever cycle is current when its reader starts. The writer itself
     // waits for it no longer in one cycle than for any other reader.
@@ -64,7 +65,7 @@ public:
     {
         unsigned number = 0;
         uint64_t taken = 0;  // cycles its reader took
-        uint64_t missed = 0; // cycles written while it was not ready for them
+        uint64_t missed = 0; // cycles written, or kept back for its copy, while it was not ready for them
         double longestTakeMs = 0; // the longest time from an offer to the reader's release
     };
 
@@ -120,6 +121,11 @@ public:
     // The counts of the last run's pairs as they stood when it closed them: whether a reader
     // was left behind can still be told after the stop.
     const std::vector<PairCounts>& GetLastRunCounts() const { return m_lastRunCounts; }
+    // The counts of an ended pair as they stood when its run closed; false when the pair is
+    // not among the last kEndedPairsKept that ended. Pair numbers are never used twice, so a
+    // look that comes after several quick restarts still finds what each pair saw last.
+    static constexpr size_t kEndedPairsKept = 256;
+    bool GetEndedPairCounts(unsigned number, PairCounts& counts) const;
     // Since the block was made: the cycles written for nobody (a reader held its block), the
     // time the writer spent waiting for readers and its longest wait in one cycle.
     struct WriterCounts
@@ -195,6 +201,7 @@ private:
         bool behind = false;     // it missed the cycle before: no wait for it
         bool wroteAside = false; // one cycle went to the other block while it copied
         bool give = false;       // gets the cycle being written
+        bool keeping = false;    // the cycle being written is kept back for its copy
         bool offered = false;    // it has been given a cycle of this run
         bool started = false;    // it has taken one
         int64_t owedSinceNs = 0; // since when a cycle offered to it is not taken (0: none)
@@ -222,11 +229,12 @@ private:
     std::mutex m_pairsLock;
     std::vector<unsigned> m_latePairs;
     std::vector<PairCounts> m_lastRunCounts;
+    std::deque<PairCounts> m_endedCounts; // the last kEndedPairsKept pairs closed
     // The writer's waiting time left (ns) and when it was last topped up.
     int64_t m_waitBudgetNs = 0;
     int64_t m_budgetAtNs = 0;
     int64_t m_budgetStampMs = -1; // the stamp of the cycle that last earned (-1: none yet)
-    int64_t m_pairsMadeNs = 0;
+    int64_t m_firstOfferNs = 0; // when the run's first cycle was offered (0: not yet)
     std::atomic<uint64_t> m_keptBack{0};
     std::atomic<int64_t> m_waitedNs{0};
     std::atomic<int64_t> m_longestWaitNs{0};

@@ -36,9 +36,12 @@ WTCtrlPluginThread::~WTCtrlPluginThread()
 
 wxString WTCtrlPluginThread::DescribeEnd(WTReceiveStatus status, int32_t lastType, bool sendFailed)
 {
-    // Why a connection ends is the first thing asked when a plug-in vanished: the failed
-    // transfer, and the last frame that came whole, so a broken frame can be told from a
-    // peer that went.
+    // A peer that went (it ended, was killed, or its connection was cut) is told in the words
+    // of the person who sees it go; the last message's type tells that person nothing.
+    if (status == WTReceiveStatus::PeerClosed || status == WTReceiveStatus::ConnectionError)
+        return _("it ended or its connection broke");
+    // A broken frame is a fault of the plug-in's: the failed transfer, and the last frame that
+    // came whole, so that its author can find where the stream went wrong.
     wxString why = wxGetTranslation(WTReceiveStatusText(status));
     if (sendFailed)
         why = wxString::Format(_("%s, after a message to it could not be sent"), why);

@@ -429,6 +429,15 @@ bool WTCtrlSession::GetPairMissed(int32_t pair, uint64_t& missed) const
     return false;
 }
 
+bool WTCtrlSession::GetEndedPairMissed(int32_t pair, uint64_t& missed) const
+{
+    wxSHM::PairCounts counts;
+    if (pair < 0 || !m_shm.GetEndedPairCounts(static_cast<unsigned>(pair), counts))
+        return false;
+    missed = counts.missed;
+    return true;
+}
+
 std::vector<WTPluginConnection*> WTCtrlSession::GetRequesters() const
 {
     const auto& set = GetRequestList().GetRequesters();

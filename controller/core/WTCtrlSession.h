@@ -235,6 +235,7 @@ public:
     std::vector<unsigned> TakeLatePairs() override { return m_shm.TakeLatePairs(); }
     void RemoveRetiredPairs() override { m_shm.RemoveRetiredPairs(); }
     bool GetPairMissed(int32_t pair, uint64_t& missed) const override;
+    bool GetEndedPairMissed(int32_t pair, uint64_t& missed) const override;
     int GetSilentLimitSeconds() const override { return (m_shm.GetSilentLimit() + 999) / 1000; }
     void InitBlocks(int values) override { m_shm.InitBlocks(values); }
     int GetValueCount() const override;

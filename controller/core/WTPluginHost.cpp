@@ -287,7 +287,10 @@ void WTPluginHost::WatchMissedCycles()
         uint64_t missed = 0;
         const bool counted = plugin->pair >= 0 && m_session.GetPairMissed(plugin->pair, missed);
         if (!counted || plugin->watchedPair != plugin->pair) {
-            // Its run ended (or a new one began): an episode still open ends with it.
+            // Its run ended (or a new one began): an episode still open ends with it, with the
+            // count its run closed with (the misses since the last look are the episode's
+            // too), and misses after the last look open and end one of their own.
+            TakeLastMisses(*plugin, since, now);
             if (plugin->episodeFrom >= 0)
                 EndMissedEpisode(*plugin, plugin->missedSeen);
             plugin->watchedPair = counted ? plugin->pair.load() : -1;
@@ -311,6 +314,21 @@ void WTPluginHost::WatchMissedCycles()
             EndMissedEpisode(*plugin, missed);
         }
     }
+}
+
+void WTPluginHost::TakeLastMisses(WTPluginConnection& plugin, int64_t since, int64_t now)
+{
+    uint64_t missed = 0;
+    const int32_t pair = plugin.watchedPair;
+    if (pair < 0 || !(m_session.GetPairMissed(pair, missed) || m_session.GetEndedPairMissed(pair, missed)) ||
+        missed <= plugin.missedSeen)
+        return;
+    if (plugin.episodeFrom < 0) {
+        plugin.episodeFrom = static_cast<int64_t>(plugin.missedSeen);
+        plugin.episodeStartMs = since;
+    }
+    plugin.missedSeen = missed;
+    plugin.lastMissMs = now;
 }
 
 void WTPluginHost::EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed)
@@ -494,6 +512,9 @@ void WTPluginHost::RemovePlugin(WTPluginConnection* plugin)
         m_session.OnExclusiveOwnerChanged(nullptr);
     }
     GetOwner().CancelValueDialogFor(*plugin);
+    // A plug-in that goes takes its last misses with it into the log, counted to now.
+    const int64_t now = static_cast<int64_t>(wxGetLocalTimeMillis().GetValue());
+    TakeLastMisses(*plugin, m_lastWatchMs >= 0 ? m_lastWatchMs : now, now);
     if (plugin->episodeFrom >= 0)
         EndMissedEpisode(*plugin, plugin->missedSeen);
     m_session.DropPair(plugin->pair);

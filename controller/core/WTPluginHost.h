@@ -154,6 +154,9 @@ private:
     // Looks at the cycles each plug-in missed: an episode of falling behind is logged once,
     // when it is over (or its run or the plug-in ends).
     void WatchMissedCycles();
+    // The misses counted for the plug-in's watched pair since the last look (in its run, or as
+    // that run closed), added to its episode, which they open when none is.
+    void TakeLastMisses(WTPluginConnection& plugin, int64_t since, int64_t now);
     void EndMissedEpisode(WTPluginConnection& plugin, uint64_t missed);
 
     WTPluginHostSession& m_session;

@@ -89,6 +89,14 @@ public:
         (void)missed;
         return false;
     }
+    // The cycles the pair's reader missed in its run, as they stood when that run closed its
+    // pairs; false when the pair is not one of the runs that ended lately.
+    virtual bool GetEndedPairMissed(int32_t pair, uint64_t& missed) const
+    {
+        (void)pair;
+        (void)missed;
+        return false;
+    }
     // How long a plug-in may take no cycle before it is detached, in whole seconds.
     virtual int GetSilentLimitSeconds() const { return 10; }
     virtual void InitBlocks(int values) = 0;

@@ -1,9 +1,14 @@
 #include "core/wxSHM.h"
+#include "tests/support/WTBusyCores.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -454,7 +459,8 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     EXPECT_EQ(take(fast), 8);
     EXPECT_FALSE(write(9)) << "the block it reads is kept";
     EXPECT_EQ(take(fast), -1);
-    EXPECT_EQ(counts(0).missed, 0u) << "a cycle kept back is nobody's miss";
+    EXPECT_EQ(counts(0).missed, 0u) << "a cycle kept back is not the others' miss";
+    EXPECT_EQ(counts(1).missed, 6u) << "the one written aside and the one kept back for its copy";
     slow.SignalConsumed();
     ASSERT_TRUE(write(10));
     EXPECT_EQ(take(fast), 10);
@@ -765,4 +771,102 @@ TEST_F(ShmTest, ObjectsOfAnotherUserAreLeftAlone)
     sem_unlink(wxSHM::MakeSemaphoreName(4, 'w').c_str());
     EXPECT_TRUE(Exists(SemaphorePath(0, 'r'))) << "another user's semaphore was removed";
     sem_unlink(wxSHM::MakeSemaphoreName(0, 'r').c_str());
+}
+
+// A reader that is slow but alive, at a 1 ms cycle on a busy machine: it stops for 200 ms of
+// every 500 (now inside its copy, holding its block, now between cycles), beside one that keeps
+// up and threads that keep every core busy. It takes cycles in every second, so however long it
+// runs it is never handed out as silent (the limit here five times its pause); and the cycles
+// counted as its misses are the ones written that it did not take: what it took and what it
+// missed add up to every cycle written.
+TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndItsMissesAreTheCyclesItDidNotTake)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    ASSERT_EQ(shm.CreateSemaphores(2), 0);
+    shm.SetFirstCycleLimit(0);
+    shm.SetSilentLimit(1000);
+    const char* s = std::getenv("WT_SLOW_READER_SECONDS");
+    const int seconds = s ? std::max(1, std::atoi(s)) : 12;
+    std::atomic<bool> stop{false};
+    std::optional<wttest::BusyCores> busy;
+    busy.emplace();
+    struct Reader
+    {
+        wxSHM shm{false};
+        std::atomic<uint64_t> took{0};
+        std::thread thread;
+    };
+    Reader readers[2];
+    const wxSHMRange layout[] = {{0, 1}};
+    for (int i = 0; i < 2; ++i) {
+        Reader& r = readers[i];
+        ASSERT_TRUE(r.shm.Open() && r.shm.OpenPair(unsigned(i)));
+        const bool pauses = i == 1;
+        r.thread = std::thread([&, pauses] {
+            const auto start = std::chrono::steady_clock::now();
+            int64_t lastPause = -1;
+            while (!stop.load()) {
+                if (!r.shm.WaitReadyFor(50))
+                    continue;
+                int64_t stamp = 0;
+                double v = 0;
+                r.shm.ReadCycle(layout, stamp, {&v, 1});
+                const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+                const bool pauseNow = pauses && ms / 500 != lastPause;
+                if (pauseNow && (ms / 500) % 2 == 0) // holding the block it copies
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                r.took.fetch_add(1);
+                r.shm.SignalConsumed();
+                if (pauseNow && (ms / 500) % 2 == 1) // between cycles
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (pauseNow)
+                    lastPause = ms / 500;
+            }
+        });
+    }
+    uint64_t written = 0;
+    std::vector<unsigned> late;
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t k = 1; k <= int64_t(seconds) * 1000; ++k) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+        if (shm.BeginCycle(k)) {
+            const double v = double(k);
+            ASSERT_TRUE(shm.WriteCycle(k, {&v, 1}));
+            shm.EndCycle();
+            ++written;
+        }
+        for (unsigned number : shm.TakeLatePairs())
+            late.push_back(number);
+    }
+    const std::vector<wxSHM::PairCounts> counts = shm.GetPairCounts();
+    stop = true;
+    for (Reader& r : readers) {
+        r.shm.WakeReader();
+        r.thread.join();
+    }
+    busy.reset();
+    EXPECT_TRUE(late.empty()) << "handed out as silent: pair " << late.front();
+    ASSERT_EQ(counts.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const uint64_t took = readers[i].took.load();
+        std::printf("reader %d: %llu written, %llu taken (%llu by its own count), %llu missed, %llu kept back\n", i,
+                    (unsigned long long)written, (unsigned long long)counts[size_t(i)].taken,
+                    (unsigned long long)took, (unsigned long long)counts[size_t(i)].missed,
+                    (unsigned long long)shm.GetWriterCounts().keptBack);
+        EXPECT_GE(took + 1, counts[size_t(i)].taken);
+        EXPECT_LE(took, counts[size_t(i)].taken + 2);
+        // Each cycle written was either taken or missed, but for the one on offer at the end;
+        // a cycle kept back while a reader copied is that reader's miss, and nobody else's.
+        const uint64_t accounted = counts[size_t(i)].taken + counts[size_t(i)].missed;
+        EXPECT_GE(accounted + 1, written);
+        EXPECT_LE(accounted, written + shm.GetWriterCounts().keptBack);
+        if (i == 1) {
+            EXPECT_GT(accounted, written + shm.GetWriterCounts().keptBack / 2) << "its own holds are its misses";
+        }
+    }
 }

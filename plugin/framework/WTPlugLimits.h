@@ -22,6 +22,9 @@ struct WTPlugLimits
     // most this long in all.
     static constexpr int kRefusedRetryMs = 30000;
     static constexpr int kRefusedPauseMs = 500;
+    // How long a connect its controller refused waits to see whether that controller is ending
+    // (it stops listening just before), before it says it cannot connect.
+    static constexpr int kQuitSettleMs = 2000;
 
     // The live-recording poller: start, lower and upper bound and step of its pause.
     static constexpr int kPollStartMs = 30;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/arrstr.h>
 #include <wx/stopwatch.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -222,6 +224,18 @@ inline int32_t AddedCount(WTScriptedPlugin& plugin)
     int32_t n = -1;
     added.ReadInt32(4, n);
     return n;
+}
+
+// "number:taken:missed:longest;" of the pair `number` in one of the state's pair lists.
+inline bool PairCounts(const wxString& pairs, int number, unsigned long long& taken, unsigned long long& missed)
+{
+    for (const wxString& one : wxSplit(pairs, ';')) {
+        const wxArrayString f = wxSplit(one, ':');
+        long n = -1;
+        if (f.size() >= 3 && f[0].ToLong(&n) && n == number)
+            return f[1].ToULongLong(&taken) && f[2].ToULongLong(&missed);
+    }
+    return false;
 }
 
 } // namespace wtmeasure

@@ -6,6 +6,7 @@
 
 #include "controller/tests/e2e/WTMeasuringSteps.h"
 #include "core/wxSHM.h"
+#include "tests/support/WTBusyCores.h"
 #include "tests/support/WTConnectedRun.h"
 #include "tests/support/WTProgramRun.h"
 #include "tests/support/WTScriptedPlugin.h"
@@ -52,13 +53,16 @@ int64_t NowMs()
 // Writes one line per event to its log: "P <run> <pair> ok|<error>" when told a pair, "C <run>
 // <offset> <stamp> <ms>" per cycle taken (ms on the monotonic clock), "S <run>" at a stop.
 // WT_HANDOVER_LAG makes it take each message that long after it came (a plug-in whose window
-// thread is busy).
+// thread is busy); WT_HANDOVER_PAUSE makes it stop for 200 ms of every 500 (a plot busy fitting
+// a long run, or a reader starved on a loaded desktop), by turns inside its copy (holding the
+// cycle it took) and between cycles.
 class ChildReader
 {
 public:
-    int Run(int port, const std::string& name, const std::string& logPath, int lagMs)
+    int Run(int port, const std::string& name, const std::string& logPath, int lagMs, bool pauses)
     {
         m_logPath = logPath;
+        m_pauses = pauses;
         m_log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_log < 0 || !m_shm.Open())
             return 10;
@@ -131,6 +135,8 @@ private:
             for (const ovk::wxSHMRange& r : layout)
                 n += static_cast<size_t>(r.count);
             std::vector<double> values(n);
+            int64_t lastPause = -1;
+            int pauses = 0;
             while (!m_stop) {
                 // Waits without end as a plug-in may; the bound only lets a stop be seen.
                 if (!m_shm.WaitReadyFor(200) || m_stop)
@@ -141,9 +147,19 @@ private:
                 // Told to hang inside its copy: it stops holding the cycle it took.
                 if (::access((m_logPath + ".hold").c_str(), F_OK) == 0)
                     ::raise(SIGSTOP);
+                const int64_t now = NowMs();
+                const bool pause = m_pauses && now / 500 != lastPause;
+                if (pause) {
+                    lastPause = now / 500;
+                    ++pauses;
+                }
+                if (pause && pauses % 2 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 m_shm.SignalConsumed();
                 Line("C " + std::to_string(run) + " " + std::to_string(offset) + " " + std::to_string(stamp) +
-                     " " + std::to_string(NowMs()));
+                     " " + std::to_string(now));
+                if (pause && pauses % 2 == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
     }
@@ -161,6 +177,7 @@ private:
     std::string m_logPath;
     int m_log = -1;
     int m_run = 0;
+    bool m_pauses = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -173,7 +190,7 @@ const bool g_child = [] {
     const char* lag = std::getenv("WT_HANDOVER_LAG");
     ChildReader reader;
     _exit(reader.Run(std::atoi(port), std::getenv("WT_HANDOVER_NAME"), std::getenv("WT_HANDOVER_LOG"),
-                     lag ? std::atoi(lag) : 0));
+                     lag ? std::atoi(lag) : 0, std::getenv("WT_HANDOVER_PAUSE") != nullptr));
 }();
 
 // --- the test's side of a reader ---------------------------------------------------------
@@ -189,7 +206,7 @@ struct Taken
 class Reader
 {
 public:
-    Reader(int port, const std::string& name, int lagMs = 0) : m_name(name)
+    Reader(int port, const std::string& name, int lagMs = 0, bool pauses = false) : m_name(name)
     {
         m_log = (Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR").utf8_string()) + "/handover-" +
                 name + "-" + std::to_string(getpid()) + ".log";
@@ -200,6 +217,8 @@ public:
             setenv("WT_HANDOVER_NAME", name.c_str(), 1);
             setenv("WT_HANDOVER_LOG", m_log.c_str(), 1);
             setenv("WT_HANDOVER_LAG", std::to_string(lagMs).c_str(), 1);
+            if (pauses)
+                setenv("WT_HANDOVER_PAUSE", "1", 1);
             execl("/proc/self/exe", "handover-reader", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -315,6 +334,37 @@ protected:
     int port = 0;
 };
 
+// Each pair the reader was told opened, and the first cycle it took in each run was that
+// run's first, in the block at 16 + 8n (n values: the two time columns and the one value every
+// reader here asks for). The number of pairs it was told.
+int ExpectEachRunStartsAtTheFirstBlock(const Reader& r)
+{
+    SCOPED_TRACE(r.Name());
+    constexpr uint32_t kFirstBlock = 16 + 8 * 3;
+    int lastRun = 0;
+    int runs = 0;
+    for (const std::string& line : r.Lines()) {
+        std::istringstream s(line);
+        char kind = 0;
+        int number = 0;
+        s >> kind >> number;
+        if (kind == 'P') {
+            int pair = -1;
+            std::string result;
+            s >> pair >> result;
+            EXPECT_EQ(result, "ok") << "pair " << pair << ": " << line;
+            ++runs;
+        } else if (kind == 'C' && number != lastRun) {
+            uint32_t offset = 0;
+            s >> offset;
+            EXPECT_EQ(offset, kFirstBlock) << "first cycle of run " << number << ": " << line;
+            lastRun = number;
+        }
+    }
+    std::printf("%s was told %d pairs\n", r.Name().c_str(), runs);
+    return runs;
+}
+
 int Trials()
 {
     const char* n = std::getenv("WT_HANDOVER_TRIALS");
@@ -381,6 +431,9 @@ TEST_F(HandoverE2E, AReaderKilledMidRunHoldsUpNoOther)
         for (const auto& r : readers)
             ASSERT_GE(r->WaitCycles(3, joined).size(), 3u) << r->Name() << " took no cycles after a restart\n"
                                                            << run->Hook("state");
+        // Also the one added right after the kill takes the new run's first cycle.
+        for (const auto& r : readers)
+            ExpectEachRunStartsAtTheFirstBlock(*r);
     }
     std::printf("longest time to three cycles after a kill: %lld ms over %d trials\n",
                 static_cast<long long>(longest), trials);
@@ -420,31 +473,64 @@ TEST_F(HandoverE2E, QuickRestartsHandOutPairsThatOpenAndTheRunsFirstCycle)
         ASSERT_GE(r->WaitCycles(5, settled).size(), 5u) << r->Name() << " took no cycles after the restarts\n"
                                                         << run->Hook("state");
 
-    constexpr uint32_t kFirstBlock = 16 + 8 * 3;
+    for (const auto& r : readers)
+        EXPECT_GE(ExpectEachRunStartsAtTheFirstBlock(*r), 2);
+    readers.clear();
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
+// At a 1 ms cycle, while threads keep every core busy, a reader that stops for 200 ms of every
+// 500 (by turns inside its copy and between cycles) takes cycles in every second: it is never
+// detached for taking none, with the limit shortened to five times its pause, and what the
+// controller counted as taken is what each reader took.
+TEST_F(HandoverE2E, ASlowButLiveReaderIsNeverDetached)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("Slow", 1));
+    run->Command("silentlimit 1000");
+    std::vector<std::unique_ptr<Reader>> readers;
+    readers.push_back(std::make_unique<Reader>(port, "Steady"));
+    readers.push_back(std::make_unique<Reader>(port, "Pausing", 0, true));
+    AwaitPlugins(2);
+    run->Command("1006");
+    for (const auto& r : readers)
+        ASSERT_GE(r->WaitCycles(5, 0).size(), 5u) << r->Name() << " took no cycles\n" << run->Hook("state");
+    const char* s = std::getenv("WT_HANDOVER_SLOW_SECONDS");
+    const int seconds = s ? std::max(1, std::atoi(s)) : 15;
+    {
+        const wttest::BusyCores busy;
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    }
+    const wxString during = run->Hook("state");
+    EXPECT_EQ(during.Find("took no measured values"), wxNOT_FOUND) << during;
+    auto state = run->State();
+    for (const auto& r : readers)
+        EXPECT_TRUE(state["plugins"].Contains(r->Name())) << r->Name() << " was detached\n" << state["plugins"];
+    run->Command("1007"); // Pause all: the run ends, and its pairs' counts stay to be read
+    state = run->StateWhen([](auto& st) { return st["pairs"].empty(); });
     for (const auto& r : readers) {
         SCOPED_TRACE(r->Name());
+        int pair = -1;
+        size_t took = 0;
         int lastRun = 0;
-        int runs = 0;
         for (const std::string& line : r->Lines()) {
-            std::istringstream s(line);
+            std::istringstream in(line);
             char kind = 0;
             int number = 0;
-            s >> kind >> number;
-            if (kind == 'P') {
-                int pair = -1;
-                std::string result;
-                s >> pair >> result;
-                EXPECT_EQ(result, "ok") << "pair " << pair << ": " << line;
-                ++runs;
-            } else if (kind == 'C' && number != lastRun) {
-                uint32_t offset = 0;
-                s >> offset;
-                EXPECT_EQ(offset, kFirstBlock) << "first cycle of run " << number << ": " << line;
+            in >> kind >> number;
+            if (kind == 'P' && number > lastRun) {
                 lastRun = number;
+                in >> pair;
+                took = 0;
+            } else if (kind == 'C' && number == lastRun) {
+                ++took;
             }
         }
-        std::printf("%s was told %d pairs\n", r->Name().c_str(), runs);
-        EXPECT_GE(runs, 2);
+        unsigned long long taken = 0, missed = 0;
+        ASSERT_TRUE(PairCounts(state["lastpairs"], pair, taken, missed)) << state["lastpairs"];
+        std::printf("%s: took %zu, the controller counted %llu taken and %llu missed\n", r->Name().c_str(), took,
+                    taken, missed);
+        EXPECT_LE(taken, took + 1);
+        EXPECT_GE(taken + 1, took);
     }
     readers.clear();
     EXPECT_EQ(run->QuitAndWait(), 0);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/stopwatch.h>
 
 #include <cmath>
@@ -225,7 +227,12 @@ TEST(TableE2E, NewlyStartedTableAndDisplayShowTheChosenNumberFormat)
         const size_t colon = text.find(": ");
         return colon == std::string::npos ? std::string() : text.substr(colon + 2);
     };
-    const auto readout = display.AskUntil("display", "", [&](const auto& r) { return !shown(r).empty(); });
+    // Until its first cycle the display shows the formatter's placeholder for no value: the
+    // text looked at is the first that holds a digit.
+    const auto readout = display.AskUntil("display", "", [&](const auto& r) {
+        const std::string text = shown(r);
+        return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
     // The display names the unit in the label only.
     EXPECT_TRUE(InFormat(shown(readout), 4, "")) << shown(readout);
     if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {

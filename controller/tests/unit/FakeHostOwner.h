@@ -130,6 +130,14 @@ public:
         count = it->second;
         return true;
     }
+    bool GetEndedPairMissed(int32_t pair, uint64_t& count) const override
+    {
+        const auto it = endedMissed.find(pair);
+        if (it == endedMissed.end())
+            return false;
+        count = it->second;
+        return true;
+    }
     bool HasCommunicationError() const override { return commError; }
     void ClearCommunicationError() override { commError = false; }
 
@@ -240,6 +248,7 @@ public:
     // The writer's side of the pairs: handed out as silent, and the cycles each missed.
     std::vector<unsigned> latePairs;
     std::map<int32_t, uint64_t> missed;
+    std::map<int32_t, uint64_t> endedMissed; // as the runs that ended closed their pairs
     wxString recordingPath = "/tmp/rec.wtr";
     std::vector<int> addCodes;
     std::vector<WTPluginConnection*> requesters;

@@ -196,8 +196,8 @@ TEST_F(HostTest, AFrameBrokenOffMidwayDropsOnlyThatConnection)
     EXPECT_EQ(types, std::vector<int32_t>{WTPROTOCOL_STATUS});
 }
 
-// Every detach says why, by what the reader found: the peer closing (after the last whole
-// frame that came), a length no frame may have, a frame broken off.
+// Every detach says why, by what the reader found: the peer gone (in a user's words: it ended
+// or its connection broke), a length no frame may have (after the last whole frame that came).
 TEST_F(HostTest, ADetachedPluginsLineSaysWhatEndedItsConnection)
 {
     struct Case
@@ -208,7 +208,7 @@ TEST_F(HostTest, ADetachedPluginsLineSaysWhatEndedItsConnection)
         const char* logged;
     };
     const Case cases[] = {
-        {"closed", {}, true, "the other side closed the connection, after a whole message of type 99"},
+        {"closed", {}, true, "was detached: it ended or its connection broke."},
         {"length", {0x10, 0x32, 0x23, 0x01, 0x06, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}, false,
          "a message announced a length above the limit, after a whole message of type 99"},
     };
@@ -232,6 +232,9 @@ TEST_F(HostTest, ADetachedPluginsLineSaysWhatEndedItsConnection)
         ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.FindByNumber(number) == nullptr; }));
         EXPECT_TRUE(owner.Logged(WTHostLog::Warning, c.logged));
         EXPECT_TRUE(owner.Logged(WTHostLog::Warning, std::to_string(number)));
+        if (c.close) {
+            EXPECT_FALSE(owner.Logged(WTHostLog::Warning, "message of type")) << "nothing a user cannot place";
+        }
     }
 }
 

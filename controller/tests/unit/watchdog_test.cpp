@@ -246,5 +246,27 @@ TEST_F(WatchdogTest, ASilentReaderIsDetachedAndToldAndOneThatFellBehindIsOnlyLog
     EXPECT_TRUE(slow.TakeTypes(false).empty()) << "the others are not touched";
 }
 
+// A run that ends closes the episode still open with the count its pairs closed with: the
+// misses after the last look are logged with the others, not lost with the pair.
+TEST_F(WatchdogTest, AnEpisodeTheRunEndsIsLoggedWithTheCountItsPairClosedWith)
+{
+    FakePlugin slow;
+    AcceptGreeted(host, slow)->pair = 8;
+    slow.Take();
+    owner.missed = {{8, 0}};
+    host.SetCaughtUpMs(600000);
+    Start();
+    owner.missed[8] = 40;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[0]->episodeFrom >= 0; }));
+    owner.missed.clear();
+    owner.endedMissed[8] = 55;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections()[0]->episodeFrom < 0; }));
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "missed 55 measuring cycles")) << "the whole count";
+    PumpFor(owner.target, 100);
+    EXPECT_EQ(std::count_if(owner.logs.begin(), owner.logs.end(),
+                            [](const auto& l) { return l.second.Contains("fell behind"); }),
+              1);
+}
+
 } // namespace
 } // namespace ovk::test

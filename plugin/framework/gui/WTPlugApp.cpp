@@ -273,10 +273,9 @@ bool WTPlugApp::ConnectAgainLater()
     if (!m_retryEnd) {
         m_retryEnd = now + std::chrono::milliseconds(WTPlugLimits::RefusedRetryMs());
         const int seconds = (WTPlugLimits::RefusedRetryMs() + 999) / 1000;
-        wxLogWarning(_("Wattora closed the connection before greeting this plugin (it may be busy "
-                       "with many connections); the plugin tries again for %d seconds."),
-                     seconds);
-        // The window stays empty and disabled until the greeting: it says why meanwhile.
+        // The window stays empty and disabled until the greeting: it says why meanwhile. The
+        // log waits for the next refusal: a controller that is quitting closes the connection
+        // too, and then its end is all there is to say.
         if (auto* frame = dynamic_cast<WTPluginFrame*>(GetTopWindow()))
             frame->ShowLinkNotice(wxString::Format(
                 _("Wattora is busy and has not greeted this plugin yet; connecting again for up to %d seconds..."),
@@ -285,6 +284,12 @@ bool WTPlugApp::ConnectAgainLater()
         wxLogError(_("Wattora kept closing the connection before greeting this plugin; the plugin "
                      "gives up and closes."));
         return false;
+    } else if (!m_refusalTold) {
+        m_refusalTold = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_retryEnd - now).count();
+        wxLogWarning(_("Wattora closed the connection before greeting this plugin (it may be busy "
+                       "with many connections); the plugin tries again for %d seconds."),
+                     int((left + 999) / 1000));
     }
     m_link->Close();
     m_retryTimer.StartOnce(WTPlugLimits::kRefusedPauseMs);
@@ -298,6 +303,12 @@ void WTPlugApp::OnRetryTimer(wxTimerEvent&)
     bool gone = !WTPlugStarter::Lives();
     const bool linked = !gone && m_link->Connect(m_port);
     gone = gone || (linked && !WTPlugStarter::Lives());
+    // A controller that quits stops listening a moment before it ends: its end, not the
+    // refused connect, is what this plug-in then says (the end's signal says it and ends it).
+    for (int look = 0; !gone && !linked && look < WTPlugLimits::kQuitSettleMs / 50; ++look) {
+        wxMilliSleep(50);
+        gone = !WTPlugStarter::Lives();
+    }
     if (gone || !linked) {
         if (gone) {
             m_link->Close();
@@ -811,6 +822,9 @@ void WTPlugApp::Dispatch(const WTMessage& m)
         if (m.GetLength() > 0 && WTPlugPayload::ReadText(m, why, bad) && !why.empty())
             TellWhyClosing(wxString(why.c_str(), wxConvISO8859_1));
         Raise(wtEVT_PLUGIN_CLOSE);
+        // Its controller asked it to close (a quit closes every plug-in so): the controller's
+        // end, which may well come before this program's handshake is over, is no news.
+        WTPlugStarter::SetEnding();
         LeaveMainLoop();
         break;
     }

@@ -197,6 +197,7 @@ private:
     std::function<void(int)> m_lateStatus;
     wxTimer m_retryTimer;
     std::optional<std::chrono::steady_clock::time_point> m_retryEnd; // set once retries begin
+    bool m_refusalTold = false; // a retry was refused too, and the log said so
 };
 
 } // namespace ovk

@@ -86,8 +86,9 @@ void WTPluginFrame::ShowLinkNotice(const wxString& text)
         m_noticeBar = CreateStatusBar(1, wxSTB_ELLIPSIZE_END | wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE,
                                       wxID_ANY, "linknotice");
     }
+    // The bar shows the whole text as its tip itself where the field cuts it short
+    // (wxSTB_SHOW_TIPS); a tip set by hand on such a bar is a toolkit assertion.
     m_noticeBar->SetStatusText(text);
-    m_noticeBar->SetToolTip(text);
     const int margin = 8 * m_noticeBar->GetCharWidth(); // the field's padding and the size grip
     const int display = wxDisplay::GetFromWindow(this);
     const int screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width;

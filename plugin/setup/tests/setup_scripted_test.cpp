@@ -289,10 +289,15 @@ TEST_F(SetupScripted, AHeldUpControllerIsWaitedForAndItsLateAnswerTaken)
 TEST_F(SetupScripted, ClosedBeforeItsGreetingItConnectsAgainAndSaysSo)
 {
     // A controller flooded with nameless connections closes new ones before it greets them.
-    // The program says so and connects again, asks again for the instrument, and then works;
-    // one whose controller has gone for good ends within the retry limit.
+    // The program connects again, says so in its log once a second try was closed too (a
+    // controller that quits closes it once, and then its end is all there is to say), asks
+    // again for the instrument, and then works; one whose controller has gone for good ends
+    // within the retry limit.
     Start();
     ASSERT_TRUE(c.Expect(WTPROTOCOL_EXCLUSIVE)) << p->Stderr();
+    c.Disconnect();
+    ASSERT_TRUE(c.Accept()) << p->Stderr();
+    EXPECT_EQ(p->Stderr().find("tries again"), std::string::npos) << "not yet: " << p->Stderr();
     c.Disconnect();
     ASSERT_TRUE(c.Accept()) << p->Stderr();
     // Until the greeting the window is empty and disabled: a line in it says why.
