@@ -10,8 +10,11 @@ run=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/wt-run-test.XXXXXX")
 first_pid=""
 finish() {
-    [ -p "$work/hold" ] && { echo go > "$work/hold" & } 2>/dev/null
-    [ -n "$first_pid" ] && wait "$first_pid" 2>/dev/null
+    # A first start still held (the test failed on the way) is let go before the files go.
+    if [ -n "$first_pid" ]; then
+        echo go >&8
+        wait "$first_pid" || true
+    fi
     rm -rf "$work"
 }
 trap finish EXIT
@@ -45,6 +48,8 @@ CTRL
 chmod +x "$work/app/kmxsim" "$work/app/wattora"
 mkdir "$work/out"
 mkfifo "$work/hold"
+# Held open both ways by the test, so that letting the first start go never blocks.
+exec 8<> "$work/hold"
 start() { # model [hold fifo]
     WT_RUN_NO_BUILD=1 WT_BUILD="$work" WT_SIM_MODEL=$1 WT_TEST_OUT="$work/out" WT_TEST_HOLD=${2:-} \
         TMPDIR="$work" bash "$run" > "$work/run-$1.txt"
@@ -69,7 +74,7 @@ grep -q "Another scripts/run uses $work/run-home" "$work/run-KMX6.txt" ||
 second_home=$(cat "$work/out/home1")
 [ "$second_home" != "$work/run-home" ] || { echo "FAIL: the second start shared the home" >&2; fail=1; }
 [ ! -e "$second_home" ] || { echo "FAIL: the second start left its home $second_home" >&2; fail=1; }
-echo go > "$work/hold"
+echo go >&8
 wait "$first_pid"
 first_pid=""
 start KMX2
