@@ -64,6 +64,12 @@ void TimeTextCtrl::SetTime(const wxDateTime& value, bool notify)
         Notify();
 }
 
+void TimeTextCtrl::SetBounds(const wxDateTime& lower, const wxDateTime& upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+}
+
 void TimeTextCtrl::Notify()
 {
     wxDateEvent event(this, m_value, wxEVT_DATE_CHANGED);
@@ -125,9 +131,9 @@ bool TimeTextCtrl::TakeText(const wxString& text, long caret)
         .SetMinute(static_cast<wxDateTime::wxDateTime_t>(minutes))
         .SetSecond(static_cast<wxDateTime::wxDateTime_t>(seconds))
         .SetMillisecond(static_cast<wxDateTime::wxDateTime_t>(millis));
-    if (!t.IsValid())
+    if (!t.IsValid() || (m_lower.IsValid() && t.IsEarlierThan(m_lower)) ||
+        (m_upper.IsValid() && t.IsLaterThan(m_upper)))
         return false;
-    // Through the parent's clamp the text may show another time than the one typed.
     SetTime(t, true);
     SetInsertionPoint(std::min(caret, GetLastPosition()));
     return true;
