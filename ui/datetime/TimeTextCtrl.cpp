@@ -180,13 +180,32 @@ bool IsDigitKey(wxChar c)
     return c >= '0' && c <= '9';
 }
 
+// The character a key types with its modifiers, 0 for a key without one. GTK's key-down
+// reports the key's character without Shift (on a layout whose digits need Shift, the French
+// one, "à" for Shift+0); the key value it carries is the one typed.
+wxChar TypedChar(const wxKeyEvent& event)
+{
+#ifdef __WXGTK__
+    const wxUint32 keyval = event.GetRawKeyCode();
+    if ((keyval >= 0x20 && keyval <= 0x7e) || (keyval >= 0xa0 && keyval <= 0xff))
+        return static_cast<wxChar>(keyval); // these key values are their characters
+    if (keyval >= 0xffb0 && keyval <= 0xffb9)
+        return static_cast<wxChar>('0' + (keyval - 0xffb0)); // the keypad's digits
+    if (keyval >= 0x1000000 && keyval <= 0x110ffff)
+        return static_cast<wxChar>(keyval - 0x1000000); // a character by its number
+    if (keyval >= 0xfd00)
+        return 0; // the keys that type nothing: arrows, Tab, Return, the modifiers
+#endif
+    return event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+}
+
 } // namespace
 
 void TimeTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
-    const wxChar c = event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+    const wxChar c = TypedChar(event);
     if (modifiers == wxMOD_CONTROL || modifiers == wxMOD_SHIFT) {
         const bool paste = modifiers == wxMOD_CONTROL ? key == 'V' : key == WXK_INSERT;
         const bool cut = modifiers == wxMOD_CONTROL ? key == 'X' : key == WXK_DELETE;

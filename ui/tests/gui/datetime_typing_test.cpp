@@ -311,6 +311,29 @@ TEST_F(TimeTypingTest, DigitsThatWouldLeaveTheBoundsAreRefused)
     }
 }
 
+// On a key layout whose digits need Shift (the French one: the top row gives "&é\"'(" without
+// it) a person types Shift and the key: the digit is taken like any other, and the Shift of
+// Shift+Insert and Shift+Delete stays what it is.
+TEST_F(TimeTypingTest, DigitsOfALayoutThatNeedsShift)
+{
+    if (std::system("command -v setxkbmap >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "setxkbmap or xdotool is missing: run scripts/setup";
+    ASSERT_EQ(std::system("setxkbmap fr"), 0);
+    struct Back
+    {
+        ~Back() { EXPECT_EQ(std::system("setxkbmap us"), 0); }
+    } back;
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
+    text->SetInsertionPoint(0);
+    // xdotool types each character with the modifiers the layout asks for.
+    ASSERT_EQ(std::system("xdotool type --delay 30 '0815'"), 0);
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "08:15:36"; })) << text->GetValue();
+    text->SetSelection(6, 8);
+    ASSERT_EQ(std::system("xdotool type --delay 30 '4&9'"), 0); // "&" is the unshifted "1" key
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "08:15:49"; })) << text->GetValue();
+    ExpectToldWhatIsShown(text, "%H:%M:%S");
+}
+
 TEST_F(TimeTypingTest, TextChangedBehindTheControlIsPutBack)
 {
     TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
