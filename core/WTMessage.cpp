@@ -323,11 +323,6 @@ bool WTMessage::ReadRecordChecked(size_t offset, WTRequest& request, wxString* w
     return request.FromRecordChecked(record, why);
 }
 
-bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n)
-{
-    return WriteAllSince(socket, buffer, n, -1);
-}
-
 namespace {
 
 // How one read-all ended; `got` tells a time-out before the part's first byte from one after.

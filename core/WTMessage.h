@@ -152,7 +152,4 @@ WTReceiveStatus WTReceiveFrame(WTSocket& socket, WTMessage& message);
 // connection.
 bool WTReceiveMessage(WTSocket& socket, WTMessage& message);
 
-// The transfer loop itself, for callers with their own layout on the same connection.
-bool WTWriteAll(WTSocket& socket, const void* buffer, size_t n);
-
 } // namespace ovk

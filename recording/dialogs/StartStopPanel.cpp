@@ -111,6 +111,10 @@ void StartStopPanel::ResetTimes()
 {
     const wxDateTime now = NowWholeSeconds();
     m_proposedStart = now;
+    // The bounds move with the times: left at the panel's creation (the controller's start)
+    // they would let a typed time jump to that long-gone moment, which the page never shows.
+    m_start->SetRange(now, wxDefaultDateTime);
+    m_stop->SetRange(now + wxTimeSpan::Second(), wxDefaultDateTime);
     m_start->SetValue(now);
     m_stop->SetValue(now + wxTimeSpan::Second());
 }

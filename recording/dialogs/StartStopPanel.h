@@ -25,7 +25,8 @@ public:
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                    long style = wxTAB_TRAVERSAL, const wxString& name = "startstoppanel");
 
-    // Start := now (whole seconds), stop := now plus one second.
+    // Start := now (whole seconds), stop := now plus one second; each is also its control's
+    // lower bound from now on.
     void ResetTimes();
     // Programs the start and stop times the controls show, where their boxes are checked and
     // the program does not hold them yet. The controls report their changes queued, so a time

@@ -198,11 +198,6 @@ int WTFFTPanel::GetInterharmonics() const
     return m_interharmonics->GetValue();
 }
 
-bool WTFFTPanel::IsHarmonicAnalysis() const
-{
-    return m_tabs->GetSelection() == 0;
-}
-
 std::vector<WTWaveRequest> WTFFTPanel::GetWaveRequests() const
 {
     std::vector<WTWaveRequest> out;

@@ -38,7 +38,6 @@ public:
     float GetFundamentalFrequency() const;
     int GetMaximumHarmonic() const;
     int GetInterharmonics() const;
-    bool IsHarmonicAnalysis() const;
     std::vector<WTWaveRequest> GetWaveRequests() const;
     std::vector<WTHarmRequest> GetHarmRequests() const;
     const std::vector<WTHarmRequest>& GetValueTypes() const { return m_types; }

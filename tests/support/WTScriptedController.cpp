@@ -1,4 +1,5 @@
 #include "tests/support/WTScriptedController.h"
+#include "tests/support/WTRawSend.h"
 
 #include "core/KMXModeSet.h"
 
@@ -105,7 +106,7 @@ bool WTScriptedController::SendText(int32_t type, const std::string& text)
 
 bool WTScriptedController::SendRaw(const void* bytes, size_t n)
 {
-    return m_socket && WTWriteAll(*m_socket, bytes, n);
+    return m_socket && test::SendRawBytes(m_socket->GetFd(), bytes, n);
 }
 
 bool WTScriptedController::SendHello(int32_t number, int32_t restricted)

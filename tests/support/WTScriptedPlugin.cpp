@@ -1,4 +1,5 @@
 #include "tests/support/WTScriptedPlugin.h"
+#include "tests/support/WTRawSend.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -40,7 +41,7 @@ bool WTScriptedPlugin::Send(const WTMessage& message)
 
 bool WTScriptedPlugin::SendRaw(const void* bytes, size_t n)
 {
-    return ::send(m_socket.GetFd(), bytes, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+    return test::SendRawBytes(m_socket.GetFd(), bytes, n);
 }
 
 bool WTScriptedPlugin::Receive(WTMessage& message, int ms)

@@ -20,6 +20,7 @@ TimeCtrl::TimeCtrl(wxWindow* parent, wxWindowID id, const wxDateTime& value, con
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_text = new TimeTextCtrl(this, wxID_ANY, m_value, kind, wxDefaultPosition, wxDefaultSize,
                               wxTE_NOHIDESEL, wxDefaultValidator, "timetextctrl");
+    m_text->SetBounds(m_lower, m_upper);
     row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
     m_spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS,
                               "timespinbutton");
@@ -66,7 +67,12 @@ void TimeCtrl::SetRange(const wxDateTime& lower, const wxDateTime& upper)
 {
     m_lower = lower;
     m_upper = upper;
+    m_text->SetBounds(m_lower, m_upper);
+    // The text shows the clamped value at once: typing goes on from what it shows.
+    const wxDateTime before = m_value;
     Clamp();
+    if (m_value != before)
+        m_text->SetTime(m_value, false);
 }
 
 void TimeCtrl::OnTimeText(wxDateEvent& event)

@@ -64,6 +64,12 @@ void TimeTextCtrl::SetTime(const wxDateTime& value, bool notify)
         Notify();
 }
 
+void TimeTextCtrl::SetBounds(const wxDateTime& lower, const wxDateTime& upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+}
+
 void TimeTextCtrl::Notify()
 {
     wxDateEvent event(this, m_value, wxEVT_DATE_CHANGED);
@@ -125,9 +131,9 @@ bool TimeTextCtrl::TakeText(const wxString& text, long caret)
         .SetMinute(static_cast<wxDateTime::wxDateTime_t>(minutes))
         .SetSecond(static_cast<wxDateTime::wxDateTime_t>(seconds))
         .SetMillisecond(static_cast<wxDateTime::wxDateTime_t>(millis));
-    if (!t.IsValid())
+    if (!t.IsValid() || (m_lower.IsValid() && t.IsEarlierThan(m_lower)) ||
+        (m_upper.IsValid() && t.IsLaterThan(m_upper)))
         return false;
-    // Through the parent's clamp the text may show another time than the one typed.
     SetTime(t, true);
     SetInsertionPoint(std::min(caret, GetLastPosition()));
     return true;
@@ -174,13 +180,32 @@ bool IsDigitKey(wxChar c)
     return c >= '0' && c <= '9';
 }
 
+// The character a key types with its modifiers, 0 for a key without one. GTK's key-down
+// reports the key's character without Shift (on a layout whose digits need Shift, the French
+// one, "à" for Shift+0); the key value it carries is the one typed.
+wxChar TypedChar(const wxKeyEvent& event)
+{
+#ifdef __WXGTK__
+    const wxUint32 keyval = event.GetRawKeyCode();
+    if ((keyval >= 0x20 && keyval <= 0x7e) || (keyval >= 0xa0 && keyval <= 0xff))
+        return static_cast<wxChar>(keyval); // these key values are their characters
+    if (keyval >= 0xffb0 && keyval <= 0xffb9)
+        return static_cast<wxChar>('0' + (keyval - 0xffb0)); // the keypad's digits
+    if (keyval >= 0x1000000 && keyval <= 0x110ffff)
+        return static_cast<wxChar>(keyval - 0x1000000); // a character by its number
+    if (keyval >= 0xfd00)
+        return 0; // the keys that type nothing: arrows, Tab, Return, the modifiers
+#endif
+    return event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+}
+
 } // namespace
 
 void TimeTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
-    const wxChar c = event.GetUnicodeKey() != WXK_NONE ? static_cast<wxChar>(event.GetUnicodeKey()) : 0;
+    const wxChar c = TypedChar(event);
     if (modifiers == wxMOD_CONTROL || modifiers == wxMOD_SHIFT) {
         const bool paste = modifiers == wxMOD_CONTROL ? key == 'V' : key == WXK_INSERT;
         const bool cut = modifiers == wxMOD_CONTROL ? key == 'X' : key == WXK_DELETE;

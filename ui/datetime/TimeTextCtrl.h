@@ -18,6 +18,10 @@ namespace ovk {
 // digits are taken as the key goes down; typed over a selection they go where the selection
 // starts, pasted text is typed digit by digit, a cut only copies, and text that the entry
 // changed by any other way (its menu, a drop) is put back.
+//
+// A digit or a paste whose time would leave the bounds is refused: the field keeps the time it
+// shows. Moving the time to the bound instead would show a time nobody typed, and the bound is
+// often not on the screen.
 class TimeTextCtrl : public AutoSizeTextCtrl
 {
 public:
@@ -34,6 +38,8 @@ public:
                  const wxString& name = "timetextctrl");
 
     void SetTime(const wxDateTime& value, bool notify);
+    // The bounds typed times must keep to (an invalid date-time is an absent bound).
+    void SetBounds(const wxDateTime& lower, const wxDateTime& upper);
     const wxDateTime& GetTime() const { return m_value; }
     int GetKind() const { return m_kind; }
 
@@ -57,7 +63,8 @@ private:
     void TypeDigit(wxChar c);
     void PasteClipboard();
     // Takes an edited text: the value is read from it, shown and notified; the caret goes to
-    // `caret`. False (nothing changes) when the text is no time.
+    // `caret`. False (nothing changes) when the text is no time or its time lies outside the
+    // bounds.
     bool TakeText(const wxString& text, long caret);
     // Tab and Shift+Tab go from field to field; false past the first or the last one.
     bool TabToField(bool forward);
@@ -66,6 +73,8 @@ private:
 
     int m_kind;
     wxDateTime m_value;
+    wxDateTime m_lower;
+    wxDateTime m_upper;
 };
 
 } // namespace ovk

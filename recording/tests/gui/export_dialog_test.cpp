@@ -519,6 +519,22 @@ TEST_F(ExportDialogTest, RangeTypedOverTheSelectionIsTheOneExported)
     EXPECT_EQ(Lines(text), 12) << "rows 10 to 21";
     EXPECT_EQ(text.substr(0, text.find(';')), "1000");
 
+    // A digit that would carry an end past the other one is refused, and the next digit goes
+    // where it would have gone: the field never takes the other end's time (nor its milliseconds).
+    {
+        test::RealKeys keys;
+        ASSERT_TRUE(keys.Focus(from));
+        from->SetInsertionPoint(7);
+        ASSERT_TRUE(keys.Type("52"));
+        EXPECT_EQ(from->GetValue(), "10:00:02:000");
+        ASSERT_TRUE(keys.Focus(to));
+        to->SetInsertionPoint(6);
+        ASSERT_TRUE(keys.Type("01"));
+        EXPECT_EQ(to->GetValue(), "10:00:02:050") << "10:00:01 lies before the start";
+    }
+    EXPECT_EQ(dialog->GetFromCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(2000));
+    EXPECT_EQ(dialog->GetToCtrl()->GetValue(), first + wxTimeSpan::Milliseconds(2050));
+
     // The selections were offered as the X primary selection: cleared, as the toolkit keeps
     // their text past the program's end.
     wxTheClipboard->UsePrimarySelection(true);

@@ -324,6 +324,42 @@ TEST_F(RecordDialogs, OkValidatesAndRemoveTakesTheSelectedLine)
     EXPECT_EQ(triggers.GetTriggerCount(), 1u);
 }
 
+// The page was built long before it is shown (the controller builds it at its start): each
+// showing moves the time fields' lower bounds to the times it proposes, and a typed hour
+// before them is refused, never turned into the moment the page was built.
+TEST_F(RecordDialogs, TypedTimeNeverJumpsToWhenThePageWasBuilt)
+{
+    auto* startCtrl = Find<DateTimeCtrl>(dialog, "startdatetimectrl");
+    auto* stopCtrl = Find<DateTimeCtrl>(dialog, "stopdatetimectrl");
+    const wxDateTime built = wxDateTime::Now() - wxTimeSpan::Hours(8);
+    for (DateTimeCtrl* control : {startCtrl, stopCtrl}) {
+        control->SetRange(built, wxDefaultDateTime);
+        ASSERT_EQ(control->SetValue(built), 0);
+    }
+    dialog->PrepareShow();
+    test::PumpFor(20);
+    const wxDateTime proposed = Find<StartStopPanel>(dialog, "startstoppanel")->GetProposedStart();
+    EXPECT_EQ(startCtrl->GetRangeStart(), proposed);
+    EXPECT_EQ(stopCtrl->GetRangeStart(), proposed + wxTimeSpan::Second());
+
+    Click(Find<wxCheckBox>(dialog, "starttimecheck"), true);
+    Click(Find<wxCheckBox>(dialog, "stoptimecheck"), true);
+    test::RealKeys keys;
+    for (DateTimeCtrl* control : {startCtrl, stopCtrl}) {
+        TimeTextCtrl* text = control->GetTimeCtrl()->GetTextCtrl();
+        const wxString shown = text->GetValue();
+        ASSERT_TRUE(keys.Focus(text));
+        text->SetInsertionPoint(0);
+        ASSERT_TRUE(keys.Type("0"));
+        test::PumpFor(20);
+        EXPECT_EQ(text->GetValue(), shown) << "an hour before the shown time is refused";
+        EXPECT_NE(text->GetValue(), built.Format("%H:%M:%S"));
+        EXPECT_EQ(control->GetValue().Format("%H:%M:%S"), shown);
+    }
+    ASSERT_EQ(triggers.GetTimeTriggers().size(), 2u);
+    EXPECT_EQ(triggers.GetTimeTriggers()[0].GetTime(), proposed);
+}
+
 // The date-time controls report a change queued: a time set just before OK, its report not
 // yet come, is the one programmed, and the reports that come after OK change nothing.
 TEST_F(RecordDialogs, TimeShownAtOkIsTheOneArmed)

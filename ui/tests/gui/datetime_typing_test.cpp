@@ -7,6 +7,7 @@
 #include "ui/datetime/DateTimeCtrl.h"
 #include "ui/datetime/TimeCtrl.h"
 #include "ui/datetime/TimeTextCtrl.h"
+#include "ui/datetime/TimeTyping.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -17,6 +18,8 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+
+#include <cstdlib>
 
 using namespace ovk;
 
@@ -74,11 +77,12 @@ protected:
     }
 
     // A frame with a date-time control and a button to take the focus away.
-    TimeTextCtrl* Make(const wxDateTime& value, int kind, const wxDateTime& lower = wxDefaultDateTime)
+    TimeTextCtrl* Make(const wxDateTime& value, int kind, const wxDateTime& lower = wxDefaultDateTime,
+                       const wxDateTime& upper = wxDefaultDateTime)
     {
         frame = new wxFrame(nullptr, wxID_ANY, "typing", wxPoint(40, 40), wxSize(520, 160));
         auto* panel = new wxPanel(frame);
-        control = new DateTimeCtrl(panel, value, lower, wxDefaultDateTime, wxID_ANY, wxDefaultPosition,
+        control = new DateTimeCtrl(panel, value, lower, upper, wxID_ANY, wxDefaultPosition,
                                    wxDefaultSize, wxTAB_TRAVERSAL, "datetimectrl", kind);
         other = new wxButton(panel, wxID_ANY, "other");
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -211,11 +215,122 @@ TEST_F(TimeTypingTest, TabGoesFromFieldToFieldAndThenOn)
     EXPECT_NE(wxWindow::FindFocus(), text) << "Shift+Tab before the hours leaves it backwards";
 }
 
-TEST_F(TimeTypingTest, TypedTimeBelowTheLowerBoundShowsTheBound)
+TEST_F(TimeTypingTest, TypedTimeBelowTheLowerBoundIsRefused)
 {
     TimeTextCtrl* text = Make(Today(10, 46, 36), 1, Today(10, 0, 0));
     ASSERT_TRUE(keys.Type("{ctrl+a}0")); // 00:46:36 is before the bound
-    EXPECT_EQ(text->GetValue(), "10:00:00");
+    EXPECT_EQ(text->GetValue(), "10:46:36");
+    ASSERT_TRUE(keys.Type("{ctrl+a}12")); // typing goes on where it was
+    EXPECT_EQ(text->GetValue(), "12:46:36");
+    ExpectToldWhatIsShown(text, "%H:%M:%S");
+}
+
+// Every digit at every position, at the caret and over a selection, within bounds on the same
+// day and on other days: the field takes the digit when the time it makes lies inside the
+// bounds and otherwise keeps what it showed. It never shows a bound nobody typed.
+TEST_F(TimeTypingTest, DigitsThatWouldLeaveTheBoundsAreRefused)
+{
+    const wxDateTime yesterday = wxDateTime::Today() - wxDateSpan::Day();
+    const wxDateTime tomorrow = wxDateTime::Today() + wxDateSpan::Day();
+    auto on = [](wxDateTime day, int h, int m, int s, int ms = 0) {
+        return day.SetHour(h).SetMinute(m).SetSecond(s).SetMillisecond(ms);
+    };
+    struct Case
+    {
+        const char* what;
+        int kind;
+        wxDateTime value, lower, upper;
+    } cases[] = {
+        {"both bounds on the same day", 1, Today(12, 34, 56), Today(10, 20, 30), Today(15, 45, 50)},
+        {"a range of a second, with milliseconds", 2, Today(15, 48, 18, 882), Today(15, 48, 18, 882),
+         Today(15, 48, 20, 182)},
+        {"the bounds on the days before and after", 1, Today(12, 34, 56), on(yesterday, 18, 0, 0),
+         on(tomorrow, 6, 0, 0)},
+        {"a lower bound at the shown time, none above", 1, Today(23, 39, 26), Today(23, 39, 26), wxDefaultDateTime},
+        {"an upper bound alone, with milliseconds", 2, Today(8, 15, 42, 500), wxDefaultDateTime,
+         Today(9, 5, 10, 250)},
+        {"from the day before to just after midnight", 2, Today(0, 20, 0), on(yesterday, 23, 0, 0),
+         Today(0, 30, 15, 500)},
+    };
+    const char* formats[] = {"%H:%M", "%H:%M:%S", "%H:%M:%S:%l"};
+    // The time a text of the field stands for, on the value's day.
+    auto timeOf = [](const wxDateTime& day, const wxString& text, int kind) {
+        long h = 0, m = 0, s = 0, ms = day.GetMillisecond();
+        text.Mid(0, 2).ToLong(&h);
+        text.Mid(3, 2).ToLong(&m);
+        text.Mid(6, 2).ToLong(&s);
+        if (kind == TimeTextCtrl::kMilliseconds)
+            text.Mid(9, 3).ToLong(&ms);
+        wxDateTime t = day;
+        return t.SetHour(wxDateTime::wxDateTime_t(h))
+            .SetMinute(wxDateTime::wxDateTime_t(m))
+            .SetSecond(wxDateTime::wxDateTime_t(s))
+            .SetMillisecond(wxDateTime::wxDateTime_t(ms));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeTextCtrl* text = Make(c.value, c.kind, c.lower, c.upper);
+        const long end = text->GetEndPosition();
+        int taken = 0, refused = 0;
+        for (bool selection : {false, true}) {
+            for (long p = 0; p < end; ++p) {
+                // Over a selection the digit goes where it starts: the field's first digit,
+                // or the colon before it.
+                if (selection && p % 3 != 0 && p != 2)
+                    continue;
+                for (wxChar digit = '0'; digit <= '9'; ++digit) {
+                    SCOPED_TRACE(wxString::Format("%s at %ld: %c", selection ? "selection" : "caret", p, digit));
+                    ASSERT_EQ(control->SetValue(c.value), 0);
+                    if (selection)
+                        text->SetSelection(p, std::min(p + 2, end));
+                    else
+                        text->SetInsertionPoint(p);
+                    const wxString before = text->GetValue();
+                    wxString typed = before;
+                    long caret = p;
+                    bool take = TimeTyping::TypeDigit(typed, c.kind, caret, digit);
+                    if (take) {
+                        const wxDateTime t = timeOf(c.value, typed, c.kind);
+                        take = !(c.lower.IsValid() && t.IsEarlierThan(c.lower)) &&
+                               !(c.upper.IsValid() && t.IsLaterThan(c.upper));
+                    }
+                    ASSERT_TRUE(keys.Type(wxString(digit)));
+                    ASSERT_EQ(text->GetValue(), take ? typed : before);
+                    ASSERT_EQ(control->GetValue().Format(formats[c.kind]), text->GetValue());
+                    ++(take ? taken : refused);
+                }
+            }
+        }
+        EXPECT_GT(taken, 0);
+        if (wxString(c.what) != "the bounds on the days before and after") {
+            EXPECT_GT(refused, 0) << "the case holds digits that leave its bounds";
+        }
+        frame->Destroy();
+        frame = nullptr;
+        test::PumpFor(10);
+    }
+}
+
+// On a key layout whose digits need Shift (the French one: the top row gives "&é\"'(" without
+// it) a person types Shift and the key: the digit is taken like any other, and the Shift of
+// Shift+Insert and Shift+Delete stays what it is.
+TEST_F(TimeTypingTest, DigitsOfALayoutThatNeedsShift)
+{
+    if (std::system("command -v setxkbmap >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "setxkbmap or xdotool is missing: run scripts/setup";
+    ASSERT_EQ(std::system("setxkbmap fr"), 0);
+    struct Back
+    {
+        ~Back() { EXPECT_EQ(std::system("setxkbmap us"), 0); }
+    } back;
+    TimeTextCtrl* text = Make(Today(10, 46, 36), 1);
+    text->SetInsertionPoint(0);
+    // xdotool types each character with the modifiers the layout asks for.
+    ASSERT_EQ(std::system("xdotool type --delay 30 '0815'"), 0);
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "08:15:36"; })) << text->GetValue();
+    text->SetSelection(6, 8);
+    ASSERT_EQ(std::system("xdotool type --delay 30 '4&9'"), 0); // "&" is the unshifted "1" key
+    EXPECT_TRUE(test::PumpUntil([text] { return text->GetValue() == "08:15:49"; })) << text->GetValue();
     ExpectToldWhatIsShown(text, "%H:%M:%S");
 }
 
