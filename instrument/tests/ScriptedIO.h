@@ -21,7 +21,16 @@ namespace wttest {
 class ScriptedIO : public ovk::KMXIOBase
 {
 public:
-    ScriptedIO() { Shorten(); }
+    // Like an instrument it answers the question that brings a line back in step after a
+    // question the script leaves silent.
+    ScriptedIO()
+    {
+        Shorten();
+        std::string line = ovk::KMXIOBase::kInStepQuestion;
+        line.pop_back();
+        m_answers[line] = std::string(kIdentity) + ";" + kIdentity + "\n";
+    }
+    static constexpr const char* kIdentity = "OVK,KMX8,12345,4.066";
     ~ScriptedIO() override { ovk::KMXLinkLimits::Restore(); }
 
     static void Shorten()
@@ -93,13 +102,14 @@ public:
         return m_failed;
     }
 
-    // Every line received, "*CLS" left out (the link sends it after every failure).
+    // Every line received, "*CLS" left out (the link sends it after every failure), and the
+    // question that brings the line back in step after a silent one.
     std::vector<std::string> Lines() const
     {
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::string> out;
         for (const std::string& l : m_lines) {
-            if (l != "*CLS")
+            if (l != "*CLS" && l + "\n" != ovk::KMXIOBase::kInStepQuestion)
                 out.push_back(l);
         }
         return out;
