@@ -458,6 +458,9 @@ void KMXDevice::DiscardAnswer(uint64_t announced)
         return;
     const KMXLinkLimits limits = KMXLinkLimits::Get();
     m_io->Discard(announced, limits.blockReadMs, limits.settleMs);
+    // A quiet moment does not prove the refused answer over (a loaded line may pause in
+    // it): its rest, if any, stays owed, and the next question brings the line in step.
+    Owe(KMXOwedAnswer::Block(m_question, limits.blockReadMs));
 }
 
 int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)

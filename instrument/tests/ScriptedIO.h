@@ -26,11 +26,9 @@ public:
     ScriptedIO()
     {
         Shorten();
-        std::string line = ovk::KMXIOBase::kInStepQuestion;
-        line.pop_back();
-        m_answers[line] = std::string(kIdentity) + ";" + kIdentity + "\n";
+        const std::string question = ovk::KMXIOBase::kInStepQuestion;
+        m_answers[question.substr(0, question.size() - 1)] = "OVK,KMX8,12345,4.066;OVK,KMX8,12345,4.066\n";
     }
-    static constexpr const char* kIdentity = "OVK,KMX8,12345,4.066";
     ~ScriptedIO() override { ovk::KMXLinkLimits::Restore(); }
 
     static void Shorten()
