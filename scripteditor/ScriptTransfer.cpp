@@ -28,9 +28,10 @@ ScriptTransfer::SendResult ScriptTransfer::Send(const wxString& text)
     m_device.FlushInput();
     wxString answer;
     if (m_device.Query(BuildSendCommand(text), answer) != 0) {
-        // Query leaves the instrument's error list in the answer when no line came.
+        // Query leaves the instrument's error list in the answer when no line came; a script
+        // not sent at all (the line out of step after a late answer) says why.
         result.kind = SendResult::kNoAnswer;
-        result.message = answer;
+        result.message = answer.empty() ? m_device.GetLastError() : answer;
         return result;
     }
     const long position = ScriptText::LeadingInteger(answer);

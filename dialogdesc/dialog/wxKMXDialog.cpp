@@ -12,7 +12,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -69,14 +68,9 @@ bool wxKMXDialog::FetchDescription(const char* query, std::string& text)
     text.clear();
     if (m_io == nullptr)
         return false;
-    char drain[256];
-    while (m_io->Read(drain, sizeof drain) > 0) {
-    }
-    const size_t length = std::strlen(query);
-    if (m_io->Writev(query, length, m_timeoutMs) != static_cast<int>(length))
-        return false;
     Refresh();
-    return m_io->ReadUntilEOS(text, "\n", m_timeoutMs, '"') == 1;
+    // In step first: the late answer to a page asked before is never taken for this one.
+    return m_io->Ask(query, text, m_timeoutMs, m_timeoutMs) == 1;
 }
 
 bool wxKMXDialog::BuildPanel(const std::string& text)
@@ -118,7 +112,7 @@ void wxKMXDialog::OnAction(wxActionEvent& event)
         const bool menu = !command.empty() && command[0] == '!';
         if (menu)
             command.erase(0, 1);
-        const int written = m_io ? m_io->Writev(command.data(), command.size(), m_timeoutMs) : -1;
+        const int written = m_io ? m_io->WriteInStep(command.data(), command.size(), m_timeoutMs, m_timeoutMs) : -1;
         if (written != static_cast<int>(command.size())) {
             wxString what = event.GetText();
             wxLogError(_("The setting \"%s\" did not reach the instrument within %d ms."), what, m_timeoutMs);

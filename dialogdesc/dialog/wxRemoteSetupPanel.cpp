@@ -15,7 +15,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include <cstring>
 
 wxRemoteSetupPanel::wxRemoteSetupPanel(wxWindow* parent, ovk::KMXIOBase* io, int timeoutMs)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "remoteSetup"),
@@ -101,14 +100,12 @@ bool wxRemoteSetupPanel::IsSupported()
     if (m_io == nullptr || !m_io->IsOpen())
         return false;
     const KMXRemoteLimits& limits = KMXRemoteLimits::Get();
-    const size_t length = std::strlen(KMXD_PROBE_QUERY);
     std::string reply;
     // A reply of any length decides; only silence is asked again. A late answer to an
-    // earlier probe is then the one read, as nothing is drained in between.
+    // earlier probe is read away before the probe goes out again.
     for (int attempt = 0; attempt < m_probeAttempts && reply.empty(); ++attempt) {
-        if (m_io->Writev(KMXD_PROBE_QUERY, length, limits.probeWriteMs) != static_cast<int>(length))
+        if (m_io->Ask(KMXD_PROBE_QUERY, reply, limits.probeWriteMs, limits.probeReadMs) < 0)
             return false;
-        m_io->ReadUntilEOS(reply, "\n", limits.probeReadMs, '"');
     }
     return KMXDProbeSupported(reply);
 }
@@ -117,15 +114,10 @@ bool wxRemoteSetupPanel::PollStatus()
 {
     if (m_io == nullptr)
         return false;
-    char drain[4096];
-    while (m_io->Read(drain, sizeof drain) > 0) {
-    }
     const KMXRemoteLimits& limits = KMXRemoteLimits::Get();
-    const size_t length = std::strlen(KMXD_POLL_QUERY);
-    if (m_io->Writev(KMXD_POLL_QUERY, length, limits.pollWriteMs) != static_cast<int>(length))
-        return false;
     std::string reply;
-    m_io->ReadUntilEOS(reply, "\n", limits.pollReadMs, '"');
+    if (m_io->Ask(KMXD_POLL_QUERY, reply, limits.pollWriteMs, limits.pollReadMs) < 0)
+        return false;
     const KMXDPollState state = KMXDParsePoll(reply);
     if (state.refused) {
         wxLogWarning(_("The instrument refused the value: %s"), state.reason);

@@ -177,8 +177,10 @@ int KMXConfigDevice::ReadSetupHeader(wxArrayString& commands)
         if (got < 0)
             return KMX_SHEAD_READ_ERROR;
         block.Append(buffer, got);
-        if (static_cast<size_t>(got) < want)
+        if (static_cast<size_t>(got) < want) {
+            OweRest(static_cast<size_t>(total - block.GetLength()));
             return KMX_SHEAD_READ_ERROR;
+        }
     }
     if (block.GetLength() == 0 || *block.ByteAt(block.GetLength() - 1) != '\n')
         return KMX_SHEAD_NO_LINE_END;

@@ -45,7 +45,8 @@ int WTKMXBase::QueryFixed(const wxString& command, unsigned char* out, size_t si
 {
     if (!IsOpen())
         return -1;
-    KMXDevice::Write(command);
+    if (KMXDevice::Write(command) < 0)
+        return -1;
     std::vector<unsigned char> bytes;
     if (ReadBlock(bytes, size) != static_cast<int>(size) || bytes.size() != size)
         return -1;
@@ -87,7 +88,8 @@ bool WTKMXBase::QueryBlock(const wxString& command, wxString& answer)
     KMXIOBase* io = GetIO();
     if (!IsOpen() || !io)
         return false;
-    BeginQuestion(command);
+    if (BeginQuestion(command) != 0)
+        return false;
     std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');

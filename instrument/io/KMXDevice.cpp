@@ -54,7 +54,6 @@ void KMXDevice::SetExternalIO(KMXIOBase* io)
     if (m_device.GetInterfaceType() == KMX_IF_EXTERNAL || !m_ownedIO) {
         m_ownedIO.reset();
         m_io = io;
-        m_owed = KMXOwedAnswer();
         m_open = io && io->IsOpen() && m_device.GetInterfaceType() == KMX_IF_EXTERNAL;
     }
 }
@@ -135,7 +134,6 @@ int KMXDevice::Close()
         return 1;
     m_cachedList.Clear();
     m_cachedInt = -1;
-    m_owed = KMXOwedAnswer();
     int rc = 0;
     if (m_open && m_io)
         rc = m_io->Close();
@@ -161,68 +159,63 @@ wxString KMXDevice::GetDescription() const
     }
 }
 
-void KMXDevice::SettleLateAnswer()
+void KMXDevice::Owe(const KMXOwedAnswer& owed)
 {
-    if (!m_owed.IsOwed())
-        return;
-    KMXOwedAnswer owed = m_owed;
-    m_owed = KMXOwedAnswer();
-    if (!m_open || !m_io)
-        return;
-    const int limit = KMXLinkLimits::Get().LateAnswerWait(owed.GetLimitMs());
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(std::max(limit, 0));
-    std::string seen;
-    bool ended = false;
-    int error = 0;
-    // Byte by byte from what is there: the owed answer's end is found without reading past
-    // it (what follows is the flush's to drop, or the next answer's on a link that reads on).
-    while (!ended) {
-        char c = 0;
-        const int n = m_io->Read(&c, 1);
-        if (n < 0) {
-            error = n;
-            break;
-        }
-        if (n == 1) {
-            if (seen.size() <= 80)
-                seen.push_back(c);
-            ended = owed.Feed(c);
-            continue;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline)
-            break;
-        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-        if (m_io->WaitForBytes(std::min(std::max(left, 1), 50)) < 0) {
-            error = -1;
-            break;
-        }
-    }
-    const wxString question = KMXLinkLog::Shown(owed.GetQuestion());
-    if (ended)
-        KMXLinkLog::Debug(wxString::Format("late answer to \"%s\" read away after %ld ms: \"%s\"", question,
-                                           ElapsedMs(start), KMXLinkLog::Shown(seen)));
-    else if (error < 0)
-        KMXLinkLog::Debug(wxString::Format("late answer to \"%s\" not read: read error %d", question, error));
-    else
-        KMXLinkLog::Debug(wxString::Format("no late answer to \"%s\" within %d ms (bytes seen: \"%s\")", question,
-                                           limit, KMXLinkLog::Shown(seen)));
+    if (m_io)
+        m_io->OweAnswer(owed);
 }
 
-void KMXDevice::BeginQuestion(const wxString& command)
+void KMXDevice::OweRest(size_t left)
 {
-    SettleLateAnswer();
+    Owe(KMXOwedAnswer::Bytes(m_question, KMXLinkLimits::Get().blockReadMs, left));
+}
+
+int KMXDevice::BringInStep()
+{
+    if (!m_open || !m_io)
+        return -1;
+    if (!m_io->OwesAnswer())
+        return 0;
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    const auto start = Clock::now();
+    std::string dropped;
+    const int rc = m_io->BringInStep(limits.writeMs, limits.InStepMs(), dropped);
+    const wxString question = KMXLinkLog::Shown(m_question);
+    if (rc == 0) {
+        if (m_stepError)
+            m_lastError.clear();
+        m_stepError = false;
+        KMXLinkLog::Debug(wxString::Format("back in step after \"%s\" in %ld ms, dropped: \"%s\"", question,
+                                           ElapsedMs(start), KMXLinkLog::Shown(dropped)));
+        return 0;
+    }
+    KMXLinkLog::Debug(wxString::Format("still out of step after \"%s\" (%d ms, bytes seen: \"%s\")", question,
+                                       limits.InStepMs(), KMXLinkLog::Shown(dropped)));
+    m_lastError = _("The instrument's answers are late and no longer match the questions asked; "
+                    "nothing was sent. Try again, or reconnect the instrument.");
+    m_stepError = true;
+    return -1;
+}
+
+int KMXDevice::BeginQuestion(const wxString& command)
+{
+    if (BringInStep() != 0)
+        return -1;
     m_question = ToLatin1(command);
     while (!m_question.empty() && m_question.back() == '\n')
         m_question.pop_back();
+    return 0;
 }
 
 int KMXDevice::FlushInput()
 {
     if (!m_open || !m_io)
         return -1;
-    SettleLateAnswer();
+    // Input is only dropped on a line in step: dropped while out of step, the answer that
+    // brings it back could go with it. Only a question waits for that answer again, so that
+    // a user's one action on a line out of step costs one wait, not one for each step in it.
+    if (m_io->IsOutOfStep() || BringInStep() != 0)
+        return -1;
     // Bounded in time: an instrument in continuous output never falls silent.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KMXLinkLimits::Get().flushMs);
     char buffer[4096];
@@ -242,8 +235,8 @@ int KMXDevice::Write(const wxString& command)
 {
     if (!m_open || !m_io)
         return -1;
-    FlushInput();
-    BeginQuestion(command);
+    if (BringInStep() != 0 || FlushInput() != 0 || BeginQuestion(command) != 0)
+        return -1;
     std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');
@@ -262,15 +255,21 @@ int KMXDevice::SendCommand(const wxString& command)
 int KMXDevice::ReadText(wxString& answer, int timeoutMs, bool& error)
 {
     std::string bytes;
+    // Out of step, whatever the line brings may be a late answer to an earlier question.
+    if (m_io->IsOutOfStep()) {
+        error = true;
+        answer.clear();
+        return -1;
+    }
     int rc = m_io->ReadUntilEOS(bytes, "\n", timeoutMs, '"');
     error = rc < 0;
     // A line read whole leaves nothing owed (a read with no question since takes the late
     // answer itself). Given up at the limit, the answer's line end is still to come; a part
     // handed out as the answer leaves only its rest.
     if (rc == 1)
-        m_owed = KMXOwedAnswer();
+        Owe(KMXOwedAnswer());
     else if (rc == 0)
-        m_owed = KMXOwedAnswer::Text(m_question, timeoutMs, std::count(bytes.begin(), bytes.end(), '"') % 2 != 0);
+        Owe(KMXOwedAnswer::Text(m_question, timeoutMs, std::count(bytes.begin(), bytes.end(), '"') % 2 != 0));
     answer = FromLatin1(bytes);
     return static_cast<int>(bytes.size());
 }
@@ -306,7 +305,10 @@ int KMXDevice::Query(const wxString& command, wxString& answer)
 {
     if (!m_open || !m_io)
         return -1;
-    Write(command);
+    answer.clear();
+    // Not sent (the line is out of step): there is no answer, and no error list to ask.
+    if (Write(command) < 0)
+        return -1;
     if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)
         return 0;
     ReadErrorQueue(answer);
@@ -317,14 +319,17 @@ int KMXDevice::SendWithOpc(const wxString& command, wxString& errors)
 {
     if (!m_open || !m_io)
         return -1;
-    FlushInput();
+    errors.clear();
     // A command that already ends in a line feed still gets its completion query: sent
     // unchanged it would leave nothing to wait for, and silence would pass for failure.
     wxString text = command;
     while (text.EndsWith("\n"))
         text.RemoveLast();
     text += ";*opc?\n";
-    Write(text);
+    if (Write(text) < 0) {
+        errors = m_lastError;
+        return -1;
+    }
     wxString answer;
     if (ReadAnswer(answer, KMXLinkLimits::Get().opcMs) > 0) {
         ClearStatus();
@@ -341,6 +346,8 @@ int KMXDevice::ReadErrorQueue(wxString& errors)
     if (!m_open || !m_io)
         return -1;
     int w = Write(m_language == 1 ? "ERRALL?" : ":syst:err:all?");
+    if (w < 0)
+        return -1;
     int r = ReadAnswer(errors, KMXLinkLimits::Get().answerMs);
     if (m_open) {
         Write("*CLS");
@@ -446,15 +453,19 @@ size_t KMXDevice::ReadBlockBytes(char* buffer, size_t length, int timeoutMs)
 
 void KMXDevice::DiscardAnswer(uint64_t announced)
 {
-    if (!m_open || !m_io)
+    // Out of step nothing was asked: what is arriving is not the refused answer's rest.
+    if (!m_open || !m_io || m_io->IsOutOfStep())
         return;
     const KMXLinkLimits limits = KMXLinkLimits::Get();
     m_io->Discard(announced, limits.blockReadMs, limits.settleMs);
+    // A quiet moment does not prove the refused answer over (a loaded line may pause in
+    // it): its rest, if any, stays owed, and the next question brings the line in step.
+    Owe(KMXOwedAnswer::Block(m_question, limits.blockReadMs));
 }
 
 int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
 {
-    if (!m_open || !m_io)
+    if (!m_open || !m_io || m_io->IsOutOfStep())
         return KMX_BLOCK_TIMEOUT;
     // A malformed or refused answer is still arriving: left on the line, the rest of it
     // would become the answer to the next query.
@@ -466,9 +477,10 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
     // Given up at the limit: the answer's rest is still to come. What of the current block's
     // header was read is fed to the owed answer, so it is read away from where this stopped.
     auto owe = [this, limit](const char* seen, size_t n) {
-        m_owed = KMXOwedAnswer::Block(m_question, limit);
+        KMXOwedAnswer owed = KMXOwedAnswer::Block(m_question, limit);
         for (size_t i = 0; i < n; ++i)
-            m_owed.Feed(seen[i]);
+            owed.Feed(seen[i]);
+        Owe(owed);
         return KMX_BLOCK_TIMEOUT;
     };
     size_t total = 0;
@@ -477,7 +489,7 @@ int KMXDevice::ReadBlock(std::vector<unsigned char>& bytes, size_t expected)
         if (!ReadBlockByte(c, limit))
             return owe(nullptr, 0);
         if (c == '\n' && (expected == 0 || total == expected)) {
-            m_owed = KMXOwedAnswer(); // a read with no question since takes the late answer itself
+            Owe(KMXOwedAnswer()); // a read with no question since takes the late answer itself
             return static_cast<int>(total);
         }
         if (expected != 0 && total == expected)

@@ -75,16 +75,21 @@ public:
     int ReadBlock(std::vector<unsigned char>& bytes, size_t expected);
 
     // Whether a question gave up before its answer came; the next question (or a flush)
-    // first reads that late answer away, waiting for it at most the link's late-answer limit.
-    bool OwesAnswer() const { return m_owed.IsOwed(); }
+    // first brings the line back in step (KMXIOBase::BringInStep). While that has not
+    // happened, nothing is sent and nothing is read as an answer.
+    bool OwesAnswer() const { return m_open && m_io != nullptr && m_io->OwesAnswer(); }
 
 protected:
-    // For a question written past Write (straight to the I/O object): reads an owed answer
-    // away and notes the question, as Write does.
-    void BeginQuestion(const wxString& command);
+    // For a question written past Write (straight to the I/O object): brings the line in
+    // step and notes the question, as Write does; negative when the line is out of step
+    // (the question must not be sent).
+    int BeginQuestion(const wxString& command);
     // Drops the rest of an answer that was refused: its announced data bytes, then whatever
     // follows until the line is quiet (limits of the block read and the settle time).
     void DiscardAnswer(uint64_t announced);
+    // An answer of known length stopped coming with `left` bytes still to come: they are
+    // owed, and the next question brings the line back in step past them.
+    void OweRest(size_t left);
 
     // Filled and read by the configuration device.
     wxArrayString m_cachedList;
@@ -92,7 +97,8 @@ protected:
 
 private:
     int Identify();
-    void SettleLateAnswer();
+    int BringInStep();
+    void Owe(const KMXOwedAnswer& owed);
     int WriteBytes(const std::string& bytes);
     int ReadText(wxString& answer, int timeoutMs, bool& error);
     int ReadBlockByte(char& c, int timeoutMs);
@@ -104,8 +110,8 @@ private:
     std::unique_ptr<KMXIOBase> m_ownedIO;
     DeviceData m_device;
     wxString m_lastError;
+    bool m_stepError = false; // m_lastError says the line is out of step
     std::string m_question; // the last one written, for the debug log
-    KMXOwedAnswer m_owed;
 };
 
 } // namespace ovk

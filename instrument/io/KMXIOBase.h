@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/io/KMXOwedAnswer.h"
+
 #include <wx/string.h>
 
 #include <chrono>
@@ -55,6 +57,35 @@ public:
     // A copy: the reading and a writing thread may both be setting it.
     wxString GetLastError() const;
 
+    // The answer this line still owes: a question gave up before its answer (or the rest of
+    // it) came. It is kept with the line, not with whoever asked, so that the next question
+    // on the line, whoever asks it, first brings the line back in step.
+    void OweAnswer(const KMXOwedAnswer& owed) { m_owed = owed; }
+    bool OwesAnswer() const { return m_owed.IsOwed() || m_inStepAsked; }
+    // The in-step question went out and its answer has not come yet: whatever the line
+    // brings may be a late answer, so no answer read now can be taken for a new question.
+    bool IsOutOfStep() const { return m_inStepAsked; }
+    // Brings the line back in step when an answer is owed. However late that answer comes,
+    // a limit must never decide whose it is: the in-step question, whose answer cannot be
+    // mistaken for any other, goes out behind it, and everything up to that answer is
+    // dropped (the instrument answers in order). 0 in step; -1 when its answer did not come
+    // within limitMs (the line stays out of step, and the next call waits on for the same
+    // answer instead of asking again), or on an error.
+    int BringInStep(int writeMs, int limitMs, std::string& dropped);
+    // "*IDN?" is answered, as text, in every format and command set, whatever the instrument
+    // is doing; asked twice in one line its answer is one identification twice, joined by
+    // ";", a line no other question gets, not even an identification asked on its own.
+    static constexpr const char* kInStepQuestion = "*IDN?;*IDN?\n";
+    static bool IsInStepAnswer(const std::string& line);
+    // One question of a reader that talks to the line itself (the remote setup pages): the
+    // line brought in step (waiting at most readMs), what is there dropped, the question
+    // written and its text answer read up to the line end outside double quotes; given up
+    // at the limit, the answer stays owed. 1 answered, 0 not within the limit, negative
+    // when it was not sent or on an error.
+    int Ask(const std::string& question, std::string& answer, int writeMs, int readMs);
+    // A command without an answer from such a reader: written once the line is in step.
+    int WriteInStep(const char* buffer, size_t length, int writeMs, int inStepMs);
+
 protected:
     // The interface's own read: returns what it has without waiting (GPIB waits for its
     // short device time-out).
@@ -75,6 +106,8 @@ protected:
     // turns its time limit into a busy wait.
     static void PauseIfAtOnce(std::chrono::steady_clock::time_point start, int leftMs);
     void DropPending() { m_pending.clear(); m_searchFrom = 0; m_quotes = 0; }
+    // A link whose bytes before now belong to nobody (a tunnel opened anew) owes nothing.
+    void ForgetOwed() { m_owed = KMXOwedAnswer(); m_inStepAsked = false; }
 
 private:
     std::string m_pending;
@@ -82,6 +115,8 @@ private:
     size_t m_quotes = 0;
     mutable std::mutex m_errorMutex;
     std::string m_lastError; // UTF-8; never shared with a copy handed out
+    KMXOwedAnswer m_owed;
+    bool m_inStepAsked = false;
 
 };
 

@@ -1,6 +1,5 @@
 #include "instrument/io/KMXLinkLimits.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace ovk {
@@ -25,13 +24,6 @@ void KMXLinkLimits::Set(const KMXLinkLimits& limits)
 void KMXLinkLimits::Restore()
 {
     Set(KMXLinkLimits());
-}
-
-int KMXLinkLimits::LateAnswerWait(int questionMs) const
-{
-    if (lateAnswerMs >= 0)
-        return lateAnswerMs;
-    return std::clamp(questionMs, 0, kLateAnswerMs);
 }
 
 } // namespace ovk

@@ -24,10 +24,10 @@ struct KMXLinkLimits
     // The pause of a read loop whose wait for input returned at once with nothing to read,
     // so that an interface that cannot block never turns a wait into a busy loop.
     static constexpr int kIdlePauseMs = 2;
-    // A question that gave up leaves its answer owed: before the next one is sent, the late
-    // answer is waited for and read away (it would answer the next one). The wait is as long
-    // as the question's own limit, at most kLateAnswerMs, unless lateAnswerMs names one.
-    static constexpr int kLateAnswerMs = 2000;
+    // A question that gave up leaves its answer owed: before the next one is sent, the line
+    // is brought back in step (KMXIOBase::BringInStep). That waits for the in-step answer
+    // as long as an answer (answerMs) unless lateAnswerMs names another limit; it decides
+    // how long the user waits, never whose an answer is.
 
     int writeMs = kWriteMs;
     int answerMs = kAnswerMs;
@@ -47,8 +47,8 @@ struct KMXLinkLimits
     static KMXLinkLimits Get();
     static void Set(const KMXLinkLimits& limits);
     static void Restore();
-    // How long an answer owed by a question that gave up after `questionMs` is waited for.
-    int LateAnswerWait(int questionMs) const;
+    // How long bringing the line back in step waits for its answer.
+    int InStepMs() const { return lateAnswerMs >= 0 ? lateAnswerMs : answerMs; }
 };
 
 } // namespace ovk

@@ -21,6 +21,16 @@ KMXOwedAnswer KMXOwedAnswer::Block(const std::string& question, int limitMs)
     return owed;
 }
 
+KMXOwedAnswer KMXOwedAnswer::Bytes(const std::string& question, int limitMs, size_t count)
+{
+    KMXOwedAnswer owed;
+    owed.m_limitMs = limitMs;
+    owed.m_state = count == 0 ? kNone : kBytes;
+    owed.m_left = count;
+    owed.m_question = question;
+    return owed;
+}
+
 void KMXOwedAnswer::BecomeText(char first)
 {
     // The byte that shows it is text belongs to the text: a quote there opens a quoted part.
@@ -74,6 +84,10 @@ bool KMXOwedAnswer::Feed(char c)
     case kBlockData:
         if (--m_left == 0)
             m_state = kBlockStart;
+        break;
+    case kBytes:
+        if (--m_left == 0)
+            m_state = kNone;
         break;
     }
     return m_state == kNone;

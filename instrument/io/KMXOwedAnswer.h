@@ -18,6 +18,8 @@ public:
     static KMXOwedAnswer Text(const std::string& question, int limitMs, bool inQuotes);
     // A whole block answer, or what follows the blocks already taken.
     static KMXOwedAnswer Block(const std::string& question, int limitMs);
+    // The last `count` bytes of an answer whose length is known, and nothing after them.
+    static KMXOwedAnswer Bytes(const std::string& question, int limitMs, size_t count);
 
     bool IsOwed() const { return m_state != kNone; }
     const std::string& GetQuestion() const { return m_question; }
@@ -34,7 +36,8 @@ private:
         kBlockStart, // a line end, or '#' and the next block
         kBlockDigit, // the count of length digits
         kBlockLength,
-        kBlockData
+        kBlockData,
+        kBytes // the rest of an answer of known length
     };
 
     void BecomeText(char first);

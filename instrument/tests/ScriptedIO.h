@@ -21,7 +21,14 @@ namespace wttest {
 class ScriptedIO : public ovk::KMXIOBase
 {
 public:
-    ScriptedIO() { Shorten(); }
+    // Like an instrument it answers the question that brings a line back in step after a
+    // question the script leaves silent.
+    ScriptedIO()
+    {
+        Shorten();
+        const std::string question = ovk::KMXIOBase::kInStepQuestion;
+        m_answers[question.substr(0, question.size() - 1)] = "OVK,KMX8,12345,4.066;OVK,KMX8,12345,4.066\n";
+    }
     ~ScriptedIO() override { ovk::KMXLinkLimits::Restore(); }
 
     static void Shorten()
@@ -93,13 +100,14 @@ public:
         return m_failed;
     }
 
-    // Every line received, "*CLS" left out (the link sends it after every failure).
+    // Every line received, "*CLS" left out (the link sends it after every failure), and the
+    // question that brings the line back in step after a silent one.
     std::vector<std::string> Lines() const
     {
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::string> out;
         for (const std::string& l : m_lines) {
-            if (l != "*CLS")
+            if (l != "*CLS" && l + "\n" != ovk::KMXIOBase::kInStepQuestion)
                 out.push_back(l);
         }
         return out;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -192,6 +193,29 @@ inline void Settle(ovk::KMXDevice& device, ovk::KMXSimCore& core)
     ASSERT_NE(io, nullptr);
     SentBytesArrived(*io, core);
     AnswersTaken(*io, core);
+}
+
+// How long the calling thread has waited for a processor so far, from the kernel's scheduler
+// statistics (0 where the kernel keeps none). A loaded machine adds this to every wait the
+// link makes; taken off the time a wait took, what is left is the link's own waiting, which
+// its limits bound however busy the machine is.
+inline std::chrono::nanoseconds TimeQueuedForCpu()
+{
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (f == nullptr)
+        return std::chrono::nanoseconds(0);
+    unsigned long long onCpu = 0, queued = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &onCpu, &queued) == 2;
+    std::fclose(f);
+    return std::chrono::nanoseconds(read ? queued : 0);
+}
+
+// The time since `start` that the link itself spent, without what the machine kept the
+// calling thread waiting for a processor since `queuedAtStart`.
+inline std::chrono::nanoseconds LinkTimeSince(std::chrono::steady_clock::time_point start,
+                                              std::chrono::nanoseconds queuedAtStart)
+{
+    return std::chrono::steady_clock::now() - start - (TimeQueuedForCpu() - queuedAtStart);
 }
 
 // One simulated KMX8 on a pseudo-terminal and a connection to it.

@@ -74,7 +74,8 @@ TEST_F(SimLink, FailedQueryReadsErrorListAndClearsStatus)
     EXPECT_EQ(device->Query("NOSUCH?", answer), -1);
     ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     EXPECT_EQ(answer, "-113,\"Undefined header\"");
-    EXPECT_EQ(Received(), "NOSUCH?\n:syst:err:all?\n*CLS\n");
+    // The question gave up: the line is brought in step before the error list is asked.
+    EXPECT_EQ(Received(), std::string("NOSUCH?\n") + ovk::KMXIOBase::kInStepQuestion + ":syst:err:all?\n*CLS\n");
     EXPECT_EQ(device->Query("*IDN?", answer), 0);
 
     // In the short command set the error list is asked with its short form.
@@ -113,17 +114,21 @@ TEST_F(SimLink, TimeLimitsEndWithFailure)
 {
     // Silence: the answer limit ends the query, and the error list is read in its place.
     ovk::KMXLinkLimits::Set(wttest::ShortLimits());
-    core->SetFault("*IDN?", Fault(KMXSimFault::SILENCE));
+    core->SetFault(":SYST:MODE?", Fault(KMXSimFault::SILENCE));
     wxString answer;
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(device->Query("*IDN?", answer), -1);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto queued0 = wttest::TimeQueuedForCpu();
+    EXPECT_EQ(device->Query(":SYST:MODE?", answer), -1);
     EXPECT_EQ(answer, "0,\"No error\"");
     EXPECT_EQ(device->ReadLine(answer), -2);
-    // The answer owed is waited for once more, for the short late-answer limit.
+    // The answer owed never comes: the line is brought back in step past it.
     core->ClearFaults();
     EXPECT_EQ(device->FlushInput(), 0);
-    // Ended by the short limits, not by the shipped ones.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(ovk::KMXLinkLimits::kAnswerMs));
+    EXPECT_FALSE(device->OwesAnswer());
+    // Ended by the short limits, not by the shipped ones: every wait has a deadline fixed
+    // when it starts, none restarts for a byte or a wake-up. What a loaded machine keeps the
+    // thread from running is not the link's: it is left out.
+    EXPECT_LT(wttest::LinkTimeSince(t0, queued0), std::chrono::milliseconds(ovk::KMXLinkLimits::kAnswerMs));
 
     // A delay beyond the limit is a failure too; one within it is an answer. Within means
     // well within: a loaded machine adds its own delay to the simulator's.
@@ -479,4 +484,140 @@ TEST_F(SimLink, ALateAnswerIsNeverTakenForTheNextOne)
     ASSERT_GT(device->Write("MODE?"), 0);
     bytes.clear();
     EXPECT_EQ(device->ReadBlock(bytes, 4), 4);
+}
+
+// Only an identification twice, joined by ";", is the answer that brings a line in step.
+TEST(InStep, OnlyTheDoubledIdentificationIsTheInStepAnswer)
+{
+    const struct Case
+    {
+        const char* line;
+        bool inStep;
+    } cases[] = {
+        {"OVK,KMX8,12345,4.066;OVK,KMX8,12345,4.066\n", true},
+        {"OVK,KMX8,12345,4.066;OVK,KMX8,12345,4.066", true},
+        {"OVK,KMX8,12345,4.066;OVK,KMX8,12345,4.066\r\n", true},
+        {"OVK,KMX8,12345,4.066\n", false}, // the identification asked on its own
+        {"OVK,KMX8,12345,4.066;OVK,KMX8,54321,4.066\n", false},
+        {"1;1\n", false},
+        {"-113,\"Undefined header\";-113,\"Undefined header\"\n", false},
+        {"a,b;a,b;a,b\n", false},
+        {";\n", false},
+        {"\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ovk::KMXIOBase::IsInStepAnswer(c.line), c.inStep) << c.line;
+}
+
+// However late an answer comes, it is never taken for a later question's: the next question
+// first brings the line back in step. Text (the identification itself among them) and a
+// block with line feeds in its data, 1, 2 and 10 times their limit late; the instrument
+// holds back what follows a late answer, as a real one does. The limits are the shipped
+// rule's, only shorter: bringing the line in step waits as long as an answer, so a very late
+// answer fails the questions after it until it has come (and a loaded machine may fail one
+// more), but none of them ever gets an answer that is not its own.
+TEST_F(SimLink, AnAnswerLateByAnyMultipleOfItsLimitIsNeverTheNextOnes)
+{
+    constexpr int kLimitMs = 150;
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = kLimitMs;
+    limits.lateAnswerMs = -1;
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    ASSERT_GT(device->SendCommand("MODE 3"), 0);
+    const auto inTime = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+    struct Case
+    {
+        const char* fault;
+        const char* next;
+        const char* expected; // the next question's answer
+    } texts[] = {
+        {"*IDN?", "MODE?", "3"},
+        {"MODE?", "*IDN?", "OVK,KMX8,12345,4.066"},
+    };
+    for (int times : {1, 2, 10}) {
+        KMXSimFault late = Fault(KMXSimFault::DELAY);
+        late.delayMs = times * kLimitMs;
+        late.times = 1;
+        for (const Case& c : texts) {
+            Quiet();
+            core->SetFault(c.fault, late);
+            ovk::KMXLinkLimits::Set(limits);
+            wxString answer;
+            ASSERT_GT(device->Write(c.fault), 0);
+            // At one limit late the answer may still be taken in time.
+            const int first = device->ReadAnswer(answer, kLimitMs);
+            if (times > 1) {
+                EXPECT_EQ(first, -1) << c.fault << " " << times;
+            }
+            int failed = 0;
+            for (const auto until = inTime(); device->Query(c.next, answer) != 0; ++failed)
+                ASSERT_LT(std::chrono::steady_clock::now(), until) << c.fault << " " << times;
+            EXPECT_EQ(answer, c.expected) << c.fault << " " << times << ", after " << failed << " failed";
+        }
+    }
+    ShortBinary();
+    for (int times : {1, 2, 10}) {
+        KMXSimFault late = Fault(KMXSimFault::DELAY);
+        late.delayMs = times * kLimitMs;
+        late.times = 1;
+        Quiet();
+        core->SetFault("UTRMS1?", late);
+        ovk::KMXLinkLimits::Set(limits);
+        std::vector<unsigned char> bytes;
+        ASSERT_GT(device->Write("UTRMS1? (0:999)"), 0);
+        const int first = device->ReadBlock(bytes, 4000);
+        if (times > 1) {
+            EXPECT_EQ(first, ovk::KMX_BLOCK_TIMEOUT) << times;
+        }
+        for (const auto until = inTime();;) {
+            bytes.clear();
+            if (device->Write("MODE?") > 0 && device->ReadBlock(bytes, 4) == 4)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << times;
+        }
+        ASSERT_EQ(bytes.size(), 4u);
+        EXPECT_EQ(bytes[0], 3) << times;
+    }
+    // Nothing was late: a question goes out as it is, and nothing else with it.
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    Quiet();
+    wxString answer;
+    EXPECT_EQ(device->Query("*OPC?", answer), 0);
+    EXPECT_EQ(Received(), "*OPC?\n");
+}
+
+// The wait for the in-step answer has a limit of its own: past it the line is out of step,
+// the question is not sent and fails with a clear error, and no read takes what comes as an
+// answer. The next question waits for the same in-step answer and the line is in step again.
+TEST_F(SimLink, AnOutOfStepLineSendsNothingUntilItIsInStepAgain)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = 100;
+    limits.lateAnswerMs = 100;
+    KMXSimFault late = Fault(KMXSimFault::DELAY);
+    late.delayMs = 2000; // far past both limits, also on a loaded machine
+    late.times = 1;
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    Quiet();
+    core->SetFault("MODE?", late);
+    ovk::KMXLinkLimits::Set(limits);
+    wxString answer;
+    ASSERT_GT(device->Write("MODE?"), 0);
+    EXPECT_EQ(device->ReadAnswer(answer, 100), -1);
+    EXPECT_EQ(device->Query("*OPC?", answer), -1);
+    EXPECT_TRUE(answer.empty()) << answer;
+    EXPECT_TRUE(device->GetLastError().Contains("no longer match")) << device->GetLastError();
+    EXPECT_EQ(device->ReadLine(answer), -1);
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(device->ReadBlock(bytes, 0), ovk::KMX_BLOCK_TIMEOUT);
+    wxString errors;
+    EXPECT_EQ(device->SendWithOpc("MODE 1", errors), -1);
+    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion);
+
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+    EXPECT_EQ(device->Query("*OPC?", answer), 0);
+    EXPECT_EQ(answer, "1");
+    EXPECT_TRUE(device->GetLastError().empty()) << device->GetLastError();
+    // The in-step question went out once.
+    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion + "*OPC?\n");
 }

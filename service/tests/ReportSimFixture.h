@@ -61,8 +61,8 @@ inline KMXLinkLimits Short()
     l.blockReadMs = 400;
     l.flushMs = 20;
     l.settleMs = 20;
-    // The instrument stays silent for good: an owed answer is not waited for long.
-    l.lateAnswerMs = 50;
+    // The instrument stays silent for good: the line is back in step as soon as the
+    // in-step question is answered, which takes no longer than any answer.
     return l;
 }
 

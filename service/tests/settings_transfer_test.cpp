@@ -110,7 +110,8 @@ TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
     core->SetFault("AVER?", wttest::Fault(ovk::KMXSimFault::SILENCE));
     Quiet();
     ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
-    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\nERRALL?\n*CLS\nUNIT?\nGTL\n")
+    // The silent query leaves its answer owed: the line is brought in step before the next.
+    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\n*IDN?;*IDN?\nERRALL?\n*CLS\nUNIT?\nGTL\n")
         << "the next setting is still asked";
     EXPECT_EQ(ValueOf("AVER"), "<missing>");
     EXPECT_EQ(ValueOf("UNIT"), "W");
@@ -260,7 +261,8 @@ TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
     SetList({KMXConfigValue("AVER", "0", 0, 0, false, 0, "3"), KMXConfigValue("UNIT", "0", 0, 0, false, 1, "V")});
     Quiet();
     ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
-    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\nAVER 3;*opc?\nERRALL?\n*CLS\n*CLS\nUNIT V;*opc?\nERRALL?\n*CLS\nGTL\n");
+    EXPECT_EQ(Received(),
+              ":SYST:LANG OVK\n*CLS\nAVER 3;*opc?\n*IDN?;*IDN?\nERRALL?\n*CLS\n*CLS\nUNIT V;*opc?\nERRALL?\n*CLS\nGTL\n");
     ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);

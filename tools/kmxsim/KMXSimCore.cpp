@@ -425,9 +425,12 @@ float KMXSimCore::Waveform(const std::string& shortname, int suffix, long step)
     return static_cast<float>(base * (1.0 + swing));
 }
 
-KMXSimFault* KMXSimCore::ActiveFault(const std::string& header)
+KMXSimFault* KMXSimCore::ActiveFault(const std::string& key)
 {
-    auto it = m_faults.find(header);
+    // A fault set for the header with its argument ("*TST? 14") before one for the header.
+    auto it = m_faults.find(key);
+    if ((it == m_faults.end() || it->second.times == 0) && key.find(' ') != std::string::npos)
+        it = m_faults.find(key.substr(0, key.find(' ')));
     if (it == m_faults.end() || it->second.times == 0)
         return nullptr;
     return &it->second;
@@ -441,7 +444,7 @@ std::vector<KMXSimCore::Item> KMXSimCore::Evaluate(const std::string& rawPiece, 
     size_t space = piece.find_first_of(" \t");
     std::string header = KMXSimUpper(piece.substr(0, space));
     std::string args = space == std::string::npos ? std::string() : Trim(piece.substr(space));
-    headerKey = header;
+    headerKey = args.empty() ? header : header + " " + args;
     bool query = !header.empty() && header.back() == '?';
     std::string name = query ? header.substr(0, header.size() - 1) : header;
     {

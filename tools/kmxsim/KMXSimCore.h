@@ -247,7 +247,7 @@ private:
     Item Text(const std::string& text) const;
     float MeasuredValue(const std::string& header, const KMXSimCommand& command, int suffix, long index) const;
     int64_t NowMicros() const;
-    KMXSimFault* ActiveFault(const std::string& header);
+    KMXSimFault* ActiveFault(const std::string& key);
     void StreamLoop();
     // Every change of the cycle time held goes through here: a stream waiting out the old
     // time takes the new one at once.

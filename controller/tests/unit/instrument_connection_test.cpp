@@ -233,6 +233,31 @@ TEST_F(Connection, AnInstrumentThatStopsAnsweringIsAnErrorNotAHang)
     EXPECT_EQ(connection->IdentifyDevice(Described(mute, "OVK,KMX8,12345,4.066")), -1);
 }
 
+// The measuring mode answered late at connect, 1, 2 and 10 times its limit: the command list
+// read next is the instrument's own, never the late mode taken for its header.
+TEST_F(Connection, ALateModeAtConnectIsNeverTakenForTheCommandList)
+{
+    constexpr int kBlockMs = 300;
+    KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.blockReadMs = kBlockMs;
+    limits.lateAnswerMs = -1; // the shipped rule: in step within an answer's limit
+    for (int times : {1, 2, 10}) {
+        KMXLinkLimits::Set(limits);
+        SimInstrument sim("KMX8", "LateMode" + std::to_string(times));
+        KMXSimFault late;
+        late.kind = KMXSimFault::DELAY;
+        late.delayMs = times * kBlockMs;
+        late.times = 1;
+        sim.core->SetFault("MODE?", late);
+        ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0) << times;
+        EXPECT_TRUE(IsDeviceConnected());
+        EXPECT_FALSE(catalogue->GetDeviceValues().IsEmpty()) << times;
+        EXPECT_NE(catalogue->GetCommandList().Index("UTRMS"), wxNOT_FOUND) << times;
+        KMXLinkLimits::Set(wttest::GenerousLimits());
+        connection->CloseDevice();
+    }
+}
+
 TEST_F(Connection, ClockSetReadsTheErrorListInTextAnswers)
 {
     SimInstrument sim("KMX8", "Clock");

@@ -60,7 +60,7 @@ protected:
         wttest::SimLink::TearDown();
     }
     // As the controller opens it: the short command set, answers as text.
-    void Open()
+    void Open(int pageLimitMs = 5000)
     {
         // WT_SCREENSHOT_LANG=de: the window's own texts in German, for its picture.
         if (const char* language = std::getenv("WT_SCREENSHOT_LANG"); language && !m_locale) {
@@ -71,7 +71,8 @@ protected:
             m_locale->AddCatalog("wattora_de");
         }
         device->SetLanguage(1);
-        dialog = std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "KMX Setup Dialog", device->GetIO(), 5000);
+        dialog =
+            std::make_unique<wxRemoteKmxDialog>(nullptr, wxID_ANY, "KMX Setup Dialog", device->GetIO(), pageLimitMs);
         dialog->Show();
     }
     std::string Transcript() { return wttest::WithoutMarks(core->GetReceived()); }
@@ -224,6 +225,43 @@ TEST_F(RemoteSetup, AMenuChangedAtTheInstrumentRebuildsMeasureAndRangesInPlace)
     EXPECT_EQ(Transcript().find("!MDEF"), std::string::npos);
     ASSERT_TRUE(ovk::test::PumpUntil(
         [&] { return wxWindow::FindWindowById(KMXDWindowId(12), dialog->GetPage(0)) != nullptr; }, 20000));
+}
+
+// A page that comes late, however late, is never built under the next tab: the next page
+// brings the line back in step first (it may run out its own limit waiting, and then it too
+// says it did not come). 1, 2 and 10 times the page limit late.
+TEST_F(RemoteSetup, ALatePageIsNeverShownUnderTheNextTab)
+{
+    constexpr int kPageMs = 300;
+    for (int times : {1, 2, 10}) {
+        ovk::KMXSimFault late;
+        late.kind = ovk::KMXSimFault::DELAY;
+        late.delayMs = times * kPageMs;
+        late.times = 1;
+        core->SetFault("*TST? 14", late); // the Ranges page
+        Open(kPageMs);
+        ASSERT_NE(dialog->GetNotebook(), nullptr) << times;
+        if (times > 1) {
+            EXPECT_FALSE(dialog->GetPage(1)->IsFetched()) << times;
+        }
+        for (size_t n : {2u, 3u}) {
+            // The Ranges page's range choice appears on the Ranges page only.
+            wxKMXDialog* page = dialog->GetPage(n);
+            EXPECT_EQ(wxWindow::FindWindowById(KMXDWindowId(112), page), nullptr) << times << " page " << n;
+            EXPECT_TRUE(page->IsParsed() || !page->IsFetched()) << times << " page " << n;
+        }
+        dialog.reset();
+        core->ClearFaults();
+        // Whoever asks next on the line (here the connection) waits for it to be in step.
+        wxString answer;
+        ASSERT_EQ(device->Query("*OPC?", answer), 0) << times;
+        EXPECT_EQ(answer, "1") << times;
+    }
+    Open(kPageMs * 100);
+    for (size_t n = 0; n < 4; ++n)
+        EXPECT_TRUE(dialog->GetPage(n)->IsParsed()) << n;
+    EXPECT_EQ(wxWindow::FindWindowById(KMXDWindowId(112), dialog->GetPage(2)), nullptr);
+    EXPECT_NE(Widget<wxChoice>(dialog->GetPage(1), 112), nullptr);
 }
 
 TEST_F(RemoteSetup, AnInstrumentWithoutRemoteMenusGetsTheWarningOnly)

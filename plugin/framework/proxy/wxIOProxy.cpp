@@ -25,6 +25,7 @@ int wxIOProxy::OpenDevice()
 {
     m_buffer.clear();
     DropPending();
+    ForgetOwed();
     // The grant (the owner message) comes only once the controller has stopped the other
     // plug-ins, after the status answer: a command sent before it is refused and never reaches
     // the instrument. The text format is therefore owed until then and goes ahead of the first
@@ -48,6 +49,7 @@ int wxIOProxy::CloseDevice()
 {
     m_buffer.clear();
     DropPending();
+    ForgetOwed();
     m_formatOwed = false;
     if (!IsOpen())
         return -1;

@@ -83,26 +83,32 @@ TEST_F(ScriptTransferTest, NoAnswerIsAFailureWithTheErrorList)
     EXPECT_NE(r.message.Find("Queue overflow"), wxNOT_FOUND) << r.message;
 }
 
-// The identification asked when the editor's link opened gave up before its answer came:
-// the late answer is not taken for the script.
-TEST_F(ScriptTransferTest, ALateIdentificationIsNotReceivedAsTheScript)
+// The identification asked when the editor's link opened gave up before its answer came,
+// 1, 2 and 10 times its limit late: the late answer is never taken for the script. With the
+// shipped rule (in step within an answer's limit) a very late one fails the transfers after
+// it until it has come, and a loaded machine may fail one more.
+TEST_F(ScriptTransferTest, ALateIdentificationIsNeverReceivedAsTheScript)
 {
+    constexpr int kLimitMs = 150;
     KMXLinkLimits limits = wttest::GenerousLimits();
-    limits.answerMs = 50;
-    KMXLinkLimits::Set(limits);
-    KMXSimFault late = wttest::Fault(KMXSimFault::DELAY);
-    // Far past the 50 ms given up after, so that a test thread held up on a loaded machine
-    // still finds no answer there yet.
-    late.delayMs = 1000;
-    late.times = 1;
-    core->SetFault("*IDN?", late);
+    limits.answerMs = kLimitMs;
+    limits.lateAnswerMs = -1;
     core->SetScript("$a = 1\n");
-    EXPECT_EQ(device->GetModel(), "invalid");
-    KMXLinkLimits::Set(wttest::GenerousLimits());
-    ScriptTransfer transfer(*device);
-    wxString text;
-    ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceived);
-    EXPECT_EQ(text, "$a\t=\t1\n");
+    for (int times : {1, 2, 10}) {
+        KMXLinkLimits::Set(limits);
+        KMXSimFault late = wttest::Fault(KMXSimFault::DELAY);
+        late.delayMs = times * kLimitMs;
+        late.times = 1;
+        core->SetFault("*IDN?", late);
+        device->SetDeviceData(DeviceData(KMX_IF_SERIAL, link, 38400)); // not identified yet
+        device->GetModel();
+        ScriptTransfer transfer(*device);
+        wxString text;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (transfer.Receive(text) != ScriptTransfer::kReceived)
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << times;
+        EXPECT_EQ(text, "$a\t=\t1\n") << times;
+    }
 }
 
 TEST_F(ScriptTransferTest, CharactersThatCouldEndTheQuotedScriptAreNeverSent)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <deque>
 #include <thread>
 #include <string>
@@ -207,3 +209,77 @@ TEST(WTIOProxy, TheDeviceCommandFrameCarriesTheTextAndItsNul)
 }
 
 } // namespace
+
+namespace {
+
+// The instrument behind the controller, as the proxy meets it: it answers in order, one
+// chosen answer held back for a while, and what follows it waits behind it.
+class InOrderPeer : public FakePeer
+{
+public:
+    std::string held;   // the command whose answer is late
+    int heldMs = 0;
+    std::map<std::string, std::string> answers;
+
+    void SendDeviceCommand(const std::string& bytes) override
+    {
+        FakePeer::SendDeviceCommand(bytes);
+        auto it = answers.find(bytes);
+        if (it == answers.end())
+            return;
+        auto release = std::chrono::steady_clock::now() + std::chrono::milliseconds(bytes == held ? heldMs : 0);
+        if (!m_queue.empty())
+            release = std::max(release, m_queue.back().first);
+        m_queue.emplace_back(release, it->second);
+    }
+    bool WaitForRaw(int timeoutMs, std::string& bytes) override
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (m_queue.empty()) {
+            std::this_thread::sleep_until(until);
+            return false;
+        }
+        std::this_thread::sleep_until(std::min(until, m_queue.front().first));
+        if (std::chrono::steady_clock::now() < m_queue.front().first)
+            return false;
+        bytes = m_queue.front().second;
+        m_queue.pop_front();
+        return true;
+    }
+
+private:
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> m_queue;
+};
+
+} // namespace
+
+// The configuration plug-in's pages through the controller: a page answered 1, 2 or 10 times
+// its limit late is never taken for the next page's; the next page waits for the line to be
+// in step (failing, within its own limit, while the late one has not come yet).
+TEST(WTIOProxy, ALatePageIsNeverTheNextPagesAnswer)
+{
+    constexpr int kLimitMs = 100;
+    for (int times : {1, 2, 10}) {
+        InOrderPeer peer;
+        peer.granted = true;
+        peer.answers = {{"*tst? 14\n", "\"RANGES\"\n"},
+                        {"*tst? 15\n", "\"MISC\"\n"},
+                        {ovk::KMXIOBase::kInStepQuestion, "OVK,KMX8,1,4;OVK,KMX8,1,4\n"}};
+        peer.held = "*tst? 14\n";
+        peer.heldMs = times * kLimitMs;
+        ovk::wxIOProxy proxy(peer);
+        std::string ranges, misc;
+        const int first = proxy.Ask("*tst? 14\n", ranges, kLimitMs, kLimitMs);
+        if (times > 1) {
+            EXPECT_EQ(first, 0) << times;
+        }
+        int failed = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (proxy.Ask("*tst? 15\n", misc, kLimitMs, kLimitMs) != 1) {
+            ++failed;
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << times;
+        }
+        EXPECT_EQ(misc, "\"MISC\"") << times << ", after " << failed << " failed";
+        EXPECT_FALSE(proxy.OwesAnswer());
+    }
+}

@@ -1,0 +1,142 @@
+#include "instrument/io/KMXIOBase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace ovk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longer than any identification twice: a longer answer is some other one.
+constexpr size_t kLongestInStepAnswer = 512;
+
+} // namespace
+
+bool KMXIOBase::IsInStepAnswer(const std::string& line)
+{
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    if (text.size() < 3 || text.size() % 2 == 0)
+        return false;
+    const size_t half = text.size() / 2;
+    if (text[half] != ';')
+        return false;
+    // The two halves are the same identification: manufacturer, model, serial, firmware.
+    const std::string first = text.substr(0, half);
+    return first == text.substr(half + 1) && first.find(',') != std::string::npos &&
+           first.find_first_of(";\"\n") == std::string::npos;
+}
+
+int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
+{
+    dropped.clear();
+    if (!OwesAnswer())
+        return 0;
+    if (!IsOpen())
+        return -1;
+    if (!m_inStepAsked) {
+        const size_t n = std::strlen(kInStepQuestion);
+        if (Writev(kInStepQuestion, n, writeMs) != static_cast<int>(n))
+            return -1;
+        m_inStepAsked = true;
+    }
+    // The answers up to the in-step one are taken apart as they come (a block's data may
+    // hold line feeds and semicolons), starting where the owed one stopped; each that ends
+    // is looked at whole. An answer that never came (a question the instrument does not
+    // answer) simply is not there: the in-step answer is then the first one that ends. An
+    // answer whose rest never comes (cut off inside its quotes) would hide every line end
+    // after it, so each line is looked at on its own as well.
+    KMXOwedAnswer answer = m_owed.IsOwed() ? m_owed : KMXOwedAnswer::Block(std::string(), 0);
+    std::string current, line;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    auto giveUp = [&](int code) {
+        m_owed = answer;
+        return code;
+    };
+    // Kept up to one byte past the longest in-step answer: a longer one is some other.
+    auto keep = [](std::string& text, char c) {
+        if (text.size() <= kLongestInStepAnswer)
+            text.push_back(c);
+    };
+    auto isInStep = [](const std::string& text) {
+        return text.size() <= kLongestInStepAnswer && IsInStepAnswer(text);
+    };
+    char chunk[1024];
+    bool pastLimit = false;
+    for (size_t at = 0;;) {
+        while (at < m_pending.size()) {
+            const char c = m_pending[at++];
+            if (dropped.size() < 160)
+                dropped.push_back(c);
+            keep(current, c);
+            keep(line, c);
+            const bool ended = answer.Feed(c);
+            if ((ended && isInStep(current)) || (c == '\n' && isInStep(line))) {
+                m_pending.erase(0, at);
+                m_searchFrom = 0;
+                m_quotes = 0;
+                m_owed = KMXOwedAnswer();
+                m_inStepAsked = false;
+                return 0;
+            }
+            if (c == '\n')
+                line.clear();
+            if (ended) {
+                current.clear();
+                answer = KMXOwedAnswer::Block(std::string(), 0);
+            }
+        }
+        DropPending();
+        at = 0;
+        // The limit counts once what came by then has been looked at; while bytes keep
+        // coming (an instrument left streaming) it still ends the wait.
+        if (pastLimit)
+            return giveUp(-1);
+        const int n = RawRead(chunk, sizeof chunk);
+        if (n < 0)
+            return giveUp(n);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pastLimit = left <= 0;
+        if (n > 0) {
+            m_pending.append(chunk, static_cast<size_t>(n));
+            continue;
+        }
+        if (pastLimit)
+            return giveUp(-1);
+        if (WaitForInput(static_cast<int>(std::min<long long>(left, 50))) < 0)
+            return giveUp(-1);
+    }
+}
+
+int KMXIOBase::WriteInStep(const char* buffer, size_t length, int writeMs, int inStepMs)
+{
+    std::string dropped;
+    if (BringInStep(writeMs, inStepMs, dropped) != 0)
+        return -1;
+    return Writev(buffer, length, writeMs);
+}
+
+int KMXIOBase::Ask(const std::string& question, std::string& answer, int writeMs, int readMs)
+{
+    answer.clear();
+    std::string dropped;
+    if (!IsOpen() || BringInStep(writeMs, readMs, dropped) != 0)
+        return -1;
+    char drain[4096];
+    while (Read(drain, sizeof drain) > 0) {
+    }
+    if (Writev(question.data(), question.size(), writeMs) != static_cast<int>(question.size()))
+        return -1;
+    const int rc = ReadUntilEOS(answer, "\n", readMs, '"');
+    if (rc == 0)
+        OweAnswer(KMXOwedAnswer::Text(question, readMs, std::count(answer.begin(), answer.end(), '"') % 2 != 0));
+    return rc;
+}
+
+} // namespace ovk
