@@ -1,5 +1,7 @@
 #include "instrument/OVKThread.h"
 
+#include <wx/xlocale.h>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +51,10 @@ int Thread::Start()
     if (m_handle)
         Join();
     m_running = true;
+    // The toolkit makes its C locale (what every number parse of a worker uses) on first use,
+    // without a lock: probe threads started together each made one, and all but one leaked.
+    // Made here, before any worker runs, it is made once.
+    wxXLocale::GetCLocale();
     m_handle = std::make_unique<std::thread>(&Thread::Run, this);
     return 0;
 }
