@@ -15,6 +15,7 @@
 #include "../BenchFourPlugins.h"
 #include "../BenchPrivateRun.h"
 
+#include "tests/support/WTBusyCores.h"
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -75,31 +76,6 @@ std::vector<Counts> ParsePairs(const wxString& pairs)
     }
     return out;
 }
-
-// Busy threads that give the machine a load of their number.
-class Load
-{
-public:
-    explicit Load(int threads)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] {
-                volatile unsigned long x = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    x = x + 1;
-            });
-    }
-    ~Load()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
 
 struct Result
 {
@@ -167,7 +143,7 @@ bool RunOne(int cycleMs, double seconds, int load)
     const std::vector<Counts> before = ParsePairs(run.State()["pairs"]);
     const size_t logBefore = run.Stdout().utf8_string().size();
     {
-        Load busy(load);
+        const wttest::BusyCores busy(unsigned(std::max(load, 0)));
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             hooks[0]->Command("hold 200");

@@ -7,14 +7,15 @@
 
 namespace wttest {
 
-// Threads that spin for as long as the object lives, one per core (at least two), so that a
-// test sees the hand-over on a machine whose every core is busy, as a loaded desktop's is.
+// Threads that spin for as long as the object lives, by default one per core (at least two), so
+// that a test sees the hand-over on a machine whose every core is busy, as a loaded desktop's is.
 class BusyCores
 {
 public:
-    BusyCores()
+    BusyCores() : BusyCores(std::max(2u, std::thread::hardware_concurrency())) {}
+    explicit BusyCores(unsigned threads)
     {
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        for (unsigned i = 0; i < threads; ++i)
             m_threads.emplace_back([this] {
                 volatile unsigned long x = 0;
                 while (!m_stop.load(std::memory_order_relaxed))

@@ -35,6 +35,17 @@ using namespace ovk;
 
 namespace {
 
+// Every leaf cell of a page (its words and pictures), in page order.
+void ForEachLeafCell(const wxHtmlCell* cell, const std::function<void(const wxHtmlCell&)>& visit)
+{
+    for (; cell; cell = cell->GetNext()) {
+        if (cell->GetFirstChild())
+            ForEachLeafCell(cell->GetFirstChild(), visit);
+        else
+            visit(*cell);
+    }
+}
+
 // The least main window: a status bar, the hidden log window and the client area, sized by
 // its sizer as the controller's frame is.
 class AreaFrame : public wxFrame, public WTMainWindow
@@ -206,17 +217,10 @@ TEST_F(AreaTest, TheLauncherStandsTwoToARowAndItsLinksCarryTheProgramBack)
 
     // The name is a link to the same program as the icon beside it, every word of it.
     std::map<wxString, wxString> wordLinks;
-    std::function<void(const wxHtmlCell*)> visit = [&](const wxHtmlCell* cell) {
-        for (; cell; cell = cell->GetNext()) {
-            if (cell->GetFirstChild()) {
-                visit(cell->GetFirstChild());
-                continue;
-            }
-            const wxHtmlLinkInfo* link = cell->GetLink();
-            wordLinks[cell->ConvertToText(nullptr)] = link ? link->GetHref() : wxString("(none)");
-        }
-    };
-    visit(launcher->GetHtmlView()->GetInternalRepresentation());
+    ForEachLeafCell(launcher->GetHtmlView()->GetInternalRepresentation(), [&](const wxHtmlCell& cell) {
+        const wxHtmlLinkInfo* link = cell.GetLink();
+        wordLinks[cell.ConvertToText(nullptr)] = link ? link->GetHref() : wxString("(none)");
+    });
     EXPECT_EQ(wordLinks["P0"], links[0]);
     EXPECT_EQ(wordLinks["P3"], links[3]);
     int hostileWords = 0;
@@ -255,20 +259,12 @@ TEST_F(AreaTest, TheLauncherStaysPutWhenTheInstrumentsLinksComeAndGo)
     // of it, on the screen.
     const auto entries = [view] {
         std::vector<std::pair<std::string, wxPoint>> out;
-        std::function<void(const wxHtmlCell*)> visit = [&](const wxHtmlCell* cell) {
-            for (; cell; cell = cell->GetNext()) {
-                if (cell->GetFirstChild()) {
-                    visit(cell->GetFirstChild());
-                    continue;
-                }
-                const wxHtmlLinkInfo* link = cell->GetLink();
-                if (link && (out.empty() || out.back().first != link->GetHref().utf8_string()))
-                    out.emplace_back(link->GetHref().utf8_string(),
-                                     view->ClientToScreen(cell->GetAbsPos() +
-                                                          wxPoint(cell->GetWidth() / 2, cell->GetHeight() / 2)));
-            }
-        };
-        visit(view->GetInternalRepresentation());
+        ForEachLeafCell(view->GetInternalRepresentation(), [&](const wxHtmlCell& cell) {
+            const wxHtmlLinkInfo* link = cell.GetLink();
+            if (link && (out.empty() || out.back().first != link->GetHref().utf8_string()))
+                out.emplace_back(link->GetHref().utf8_string(),
+                                 view->ClientToScreen(cell.GetAbsPos() + wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2)));
+        });
         return out;
     };
     const auto linkAt = [view](const wxPoint& screen) {
