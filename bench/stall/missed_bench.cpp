@@ -152,8 +152,8 @@ bool RunOne(int cycleMs, double seconds, int load)
     }
     const std::vector<Counts> after = ParsePairs(run.State()["pairs"]);
     const long sent = core.GetCycleCount() - sentBefore;
-    // A cycle written for nobody (a reader left behind still copied the block) is lost to
-    // every plug-in but counted as missed by none.
+    // A cycle written for nobody (kept back while a reader still copied the block it would go
+    // into) is lost to every plug-in and counted as each one's miss.
     std::printf("%d ms: the simulator sent %ld cycles, %llu were written for nobody\n", cycleMs, sent,
                 keptBack() - keptBefore);
     if (before.size() != kPlugins.size() || after.size() != kPlugins.size())
