@@ -591,8 +591,8 @@ bool wxSHM::BeginCycle(int64_t stampMs)
         m_shared[i].cycles.fetch_add(1, std::memory_order_relaxed);
         // Every cycle a reader does not get is its miss. A cycle kept back (for one reader's
         // copy, or for one not yet started) reaches no reader at all, so it is every reader's
-        // miss, the one it was kept for included: counted for that one only, the others lacked
-        // it with nothing to say so.
+        // miss, the one it was kept for included: counted for the copying one only (and for
+        // nobody while a reader had not started), the others lacked it with nothing to say so.
         if (!write)
             w.give = false;
         if (!w.give)
