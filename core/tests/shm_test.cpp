@@ -49,6 +49,18 @@ int Reap(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// One cycle of one value k, stamped k, through the writer's whole hand-over; false when it
+// was kept back for nobody.
+bool WriteOneValueCycle(wxSHM& shm, int64_t k)
+{
+    if (!shm.BeginCycle())
+        return false;
+    const double v = double(k);
+    EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
+    shm.EndCycle();
+    return true;
+}
+
 bool SemaphoreExists(unsigned number, char kind)
 {
     sem_t* s = sem_open(wxSHM::MakeSemaphoreName(number, kind).c_str(), 0);
@@ -415,14 +427,7 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     ASSERT_TRUE(fast.Open() && fast.OpenPair(unsigned(first)));
     ASSERT_TRUE(slow.Open() && slow.OpenPair(unsigned(first + 1)));
     const wxSHMRange layout[] = {{0, 1}};
-    auto write = [&](int64_t k) {
-        if (!shm.BeginCycle())
-            return false;
-        const double v = double(k);
-        EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
-        shm.EndCycle();
-        return true;
-    };
+    auto write = [&](int64_t k) { return WriteOneValueCycle(shm, k); };
     // The stamp of the cycle the reader finds (-1: none for it), released unless `keep`.
     auto take = [&](wxSHM& r, bool keep = false) -> int64_t {
         if (!r.WaitReadyFor(0))
@@ -524,14 +529,7 @@ TEST_F(ShmTest, EveryCycleIsTakenOrMissedByEachReaderWhateverItWasKeptBackFor)
     wxSHM& b = readers[1];
     const wxSHMRange layout[] = {{0, 1}};
     int got[3] = {0, 0, 0}; // what each reader took, by its own count
-    auto write = [&](int64_t k) {
-        if (!shm.BeginCycle())
-            return false;
-        const double v = double(k);
-        EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
-        shm.EndCycle();
-        return true;
-    };
+    auto write = [&](int64_t k) { return WriteOneValueCycle(shm, k); };
     auto take = [&](int i, bool release = true) {
         if (!readers[i].WaitReadyFor(0))
             return false;
