@@ -132,7 +132,8 @@ public:
     // look that comes after several quick restarts still finds what each pair saw last.
     static constexpr size_t kEndedPairsKept = 256;
     bool GetEndedPairCounts(unsigned number, PairCounts& counts) const;
-    // Since the block was made: the cycles written for nobody (a reader held its block), the
+    // Since the block was made: the cycles written for nobody (kept back for a reader that held
+    // its block or had not taken its first cycle), the
     // time the writer spent waiting for readers and its longest wait in one cycle.
     struct WriterCounts
     {
