@@ -133,8 +133,8 @@ public:
     static constexpr size_t kEndedPairsKept = 256;
     bool GetEndedPairCounts(unsigned number, PairCounts& counts) const;
     // Since the block was made: the cycles written for nobody (kept back for a reader that held
-    // its block or had not taken its first cycle), the
-    // time the writer spent waiting for readers and its longest wait in one cycle.
+    // its block or had not taken its first cycle), the time the writer spent waiting for
+    // readers and its longest wait in one cycle.
     struct WriterCounts
     {
         uint64_t keptBack = 0;
