@@ -380,10 +380,39 @@ int wxSHM::CreateSemaphores(int n)
     return m_pairCounter - n;
 }
 
+void wxSHM::SettleLastOffers()
+{
+    // Called with no writer running (the acquisition thread has stopped).
+    const size_t n = std::min(m_pairs.size(), m_writer.size());
+    if (!m_shared)
+        return;
+    const int64_t now = NowNs();
+    for (size_t i = 0; i < n; ++i) {
+        WriterPair& w = m_writer[i];
+        SemaphorePair& pair = m_pairs[i];
+        if (m_shared[i].state.load() != 0)
+            continue;
+        if (w.give) {
+            m_shared[i].missed.fetch_add(1, std::memory_order_relaxed); // begun, never ended
+            w.give = false;
+        } else if (w.offered && !w.held && pair.consumed != SEM_FAILED && pair.ready != SEM_FAILED) {
+            // The run's last offer: taken when its reader has let go, missed when it never
+            // woke for it (the close takes it back); one still copying is left uncounted.
+            if (sem_trywait(pair.consumed) == 0)
+                Took(i, now);
+            else if (sem_trywait(pair.ready) == 0) {
+                w.held = true;
+                m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    }
+}
+
 void wxSHM::CloseSemaphores()
 {
     if (!m_pairsCreated)
         return;
+    SettleLastOffers();
     m_lastRunCounts = GetPairCounts();
     for (const PairCounts& counts : m_lastRunCounts) {
         if (m_endedCounts.size() >= kEndedPairsKept)
@@ -480,8 +509,9 @@ bool wxSHM::BeginCycle(int64_t stampMs)
     for (size_t i = 0; i < n; ++i) {
         WriterPair& w = m_writer[i];
         SemaphorePair& pair = m_pairs[i];
+        if (w.give && m_shared[i].state.load() == 0)
+            m_shared[i].missed.fetch_add(1, std::memory_order_relaxed); // begun, never ended
         w.give = false;
-        w.keeping = false;
         if (m_shared[i].state.load() != 0)
             continue;
         if (!w.held) {
@@ -523,12 +553,10 @@ bool wxSHM::BeginCycle(int64_t stampMs)
                 w.copyingSinceNs = now;
             } else if (now - w.copyingSinceNs < int64_t(m_heldBlockLimitMs) * 1000000) {
                 // Its block is kept for it while the held-block limit lasts.
-                if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline)) {
+                if (m_waitBudgetNs > 0 && WaitUntil(pair.consumed, deadline))
                     Took(i, NowNs());
-                } else {
+                else
                     write = false;
-                    w.keeping = true;
-                }
             }
             // Past the limit it is neither waited for nor kept back (the take above finds its
             // release): a reader hung or killed inside its copy spent the whole wait of every
@@ -559,16 +587,16 @@ bool wxSHM::BeginCycle(int64_t stampMs)
     for (size_t i = 0; i < n; ++i) {
         if (m_shared[i].state.load() != 0)
             continue;
-        // A cycle kept back is written for nobody (counted as kept back): the readers it was
-        // not kept for did not fall behind for it, and counting it as theirs told of every
-        // plug-in that it had. The one still copying the block it is kept for missed it.
-        if (!write) {
-            m_writer[i].give = false;
-            if (m_writer[i].keeping)
-                m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
-        } else if (!m_writer[i].give) {
+        WriterPair& w = m_writer[i];
+        m_shared[i].cycles.fetch_add(1, std::memory_order_relaxed);
+        // Every cycle a reader does not get is its miss. A cycle kept back (for one reader's
+        // copy, or for one not yet started) reaches no reader at all, so it is every reader's
+        // miss, the one it was kept for included: counted for the copying one only (and for
+        // nobody while a reader had not started), the others lacked it with nothing to say so.
+        if (!write)
+            w.give = false;
+        if (!w.give)
             m_shared[i].missed.fetch_add(1, std::memory_order_relaxed);
-        }
     }
     return write;
 }
@@ -602,7 +630,7 @@ std::vector<wxSHM::PairCounts> wxSHM::GetPairCounts() const
         return counts;
     for (size_t i = 0; i < m_pairNumbers.size(); ++i)
         counts.push_back({m_pairNumbers[i], m_shared[i].taken.load(), m_shared[i].missed.load(),
-                          double(m_shared[i].longestTakeNs.load()) / 1e6});
+                          double(m_shared[i].longestTakeNs.load()) / 1e6, m_shared[i].cycles.load()});
     return counts;
 }
 

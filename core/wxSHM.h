@@ -65,8 +65,13 @@ public:
     {
         unsigned number = 0;
         uint64_t taken = 0;  // cycles its reader took
-        uint64_t missed = 0; // cycles written, or kept back for its copy, while it was not ready for them
+        // Every other cycle of its time: not ready for it, or kept back for nobody (for another
+        // reader's copy, or for one not yet started). Once its run has closed, taken + missed =
+        // cycles, but for a cycle its reader was still copying then; during the run, but for the
+        // cycle on offer.
+        uint64_t missed = 0;
         double longestTakeMs = 0; // the longest time from an offer to the reader's release
+        uint64_t cycles = 0;      // the writer's cycles while the pair was live
     };
 
     explicit wxSHM(bool owner = false);
@@ -85,8 +90,8 @@ public:
     static constexpr int kForeignPairSkips = 64;
     int CreateSemaphores(int n);
     // Ends the run's pairs: every offer a reader has not woken for is taken back (woken after
-    // the run, it would read the block the next run lays out anew), and the writer's handles
-    // are closed. The names stay until RemoveRetiredPairs: a plug-in takes its messages in
+    // the run, it would read the block the next run lays out anew) and counted as its miss, one
+    // it has let go as taken, and the writer's handles are closed. The names stay until RemoveRetiredPairs: a plug-in takes its messages in
     // its own time, and the number it was handed must still open when it gets to it.
     void CloseSemaphores();
     // Removes the names of the pairs closed so far. Called once every plug-in has answered a
@@ -106,7 +111,8 @@ public:
     // offer is taken back (its ready semaphore) and it gets the new one; while it copies, the
     // one block it may be reading is not written: the writer writes the other block once,
     // and after that the cycle is written for nobody until the copy is done (BeginCycle
-    // false), for at most the held-block limit. Every cycle a reader does not get is counted (GetPairCounts). A reader that
+    // false), for at most the held-block limit. Every cycle a reader does not get, a cycle
+    // written for nobody included, is counted as its miss (GetPairCounts). A reader that
     // takes nothing for the silent limit is handed out once by TakeLatePairs; DropPair (any
     // thread) drops the pair of a reader that went: a wait for it in progress ends at once.
     // `stampMs` is the cycle's own time (the instrument's clock, in ms); without it (-1) the
@@ -126,8 +132,9 @@ public:
     // look that comes after several quick restarts still finds what each pair saw last.
     static constexpr size_t kEndedPairsKept = 256;
     bool GetEndedPairCounts(unsigned number, PairCounts& counts) const;
-    // Since the block was made: the cycles written for nobody (a reader held its block), the
-    // time the writer spent waiting for readers and its longest wait in one cycle.
+    // Since the block was made: the cycles written for nobody (kept back for a reader that held
+    // its block or had not taken its first cycle), the time the writer spent waiting for
+    // readers and its longest wait in one cycle.
     struct WriterCounts
     {
         uint64_t keptBack = 0;
@@ -201,7 +208,6 @@ private:
         bool behind = false;     // it missed the cycle before: no wait for it
         bool wroteAside = false; // one cycle went to the other block while it copied
         bool give = false;       // gets the cycle being written
-        bool keeping = false;    // the cycle being written is kept back for its copy
         bool offered = false;    // it has been given a cycle of this run
         bool started = false;    // it has taken one
         int64_t owedSinceNs = 0; // since when a cycle offered to it is not taken (0: none)
@@ -214,9 +220,12 @@ private:
         std::atomic<uint64_t> taken{0};
         std::atomic<uint64_t> missed{0};
         std::atomic<int64_t> longestTakeNs{0};
+        std::atomic<uint64_t> cycles{0};
     };
     // The reader took its cycle: the token is the writer's again.
     void Took(size_t i, int64_t now);
+    // At the run's end, counts the last offer of each pair and a cycle begun but not ended.
+    void SettleLastOffers();
 
     std::vector<SemaphorePair> m_pairs;
     std::vector<unsigned> m_pairNumbers;

@@ -61,18 +61,21 @@ bool Fail(const std::string& what)
 
 struct Counts
 {
-    unsigned long long taken = 0, missed = 0;
+    unsigned long long taken = 0, missed = 0, cycles = 0;
 };
 
-// "number:taken:missed:longest;" for each pair of the run, in the order of the plug-ins.
+// "number:taken:missed:longest:cycles;" for each pair of the run, in the order of the plug-ins.
 std::vector<Counts> ParsePairs(const wxString& pairs)
 {
     std::vector<Counts> out;
     for (const wxString& one : wxStringTokenize(pairs, ";")) {
         const wxArrayString f = wxStringTokenize(one, ":");
         Counts c;
-        if (f.size() >= 3 && f[1].ToULongLong(&c.taken) && f[2].ToULongLong(&c.missed))
+        if (f.size() >= 3 && f[1].ToULongLong(&c.taken) && f[2].ToULongLong(&c.missed)) {
+            if (f.size() >= 5)
+                f[4].ToULongLong(&c.cycles);
             out.push_back(c);
+        }
     }
     return out;
 }
@@ -152,14 +155,16 @@ bool RunOne(int cycleMs, double seconds, int load)
     }
     const std::vector<Counts> after = ParsePairs(run.State()["pairs"]);
     const long sent = core.GetCycleCount() - sentBefore;
-    // A cycle written for nobody (a reader left behind still copied the block) is lost to
-    // every plug-in but counted as missed by none.
-    std::printf("%d ms: the simulator sent %ld cycles, %llu were written for nobody\n", cycleMs, sent,
-                keptBack() - keptBefore);
+    // A cycle written for nobody (kept back while a reader still copied the block it would go
+    // into) is lost to every plug-in and counted as each one's miss.
+    std::printf("%d ms: the simulator sent %ld cycles, %llu were written for nobody (%llu before, as the plug-ins "
+                "took their first cycles)\n",
+                cycleMs, sent, keptBack() - keptBefore, keptBefore);
     if (before.size() != kPlugins.size() || after.size() != kPlugins.size())
         return Fail("the controller's pairs changed during the window");
     for (size_t i = 0; i < kPlugins.size(); ++i) {
-        Counts d{after[i].taken - before[i].taken, after[i].missed - before[i].missed};
+        Counts d{after[i].taken - before[i].taken, after[i].missed - before[i].missed,
+                 after[i].cycles - before[i].cycles};
         const double all = double(d.taken + d.missed);
         g_results.push_back({cycleMs, kPlugins[i].program, all > 0 ? 1000.0 * double(d.missed) / all : 0, d});
     }
@@ -195,8 +200,8 @@ int main(int argc, char** argv)
             return 1;
     }
     for (const Result& r : g_results) {
-        std::printf("%d ms %s: %llu taken, %llu missed (%.2f %%)\n", r.cycleMs, r.program.c_str(), r.counts.taken,
-                    r.counts.missed, r.perMille / 10);
+        std::printf("%d ms %s: %llu taken, %llu missed (%.2f %%) of the controller's %llu cycles\n", r.cycleMs,
+                    r.program.c_str(), r.counts.taken, r.counts.missed, r.perMille / 10, r.counts.cycles);
         const double t = std::max(r.perMille, 1e-3) / 1000.0;
         benchmark::RegisterBenchmark(("Missed/" + std::to_string(r.cycleMs) + "ms/" + r.program).c_str(),
                                      [t](benchmark::State& st) {

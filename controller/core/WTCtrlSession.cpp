@@ -321,12 +321,14 @@ wxString WTCtrlSession::DescribeState() const
     state << "handover=" << static_cast<unsigned long long>(writer.keptBack) << " "
           << wxString::Format("%.1f %.1f", writer.waitedMs, writer.longestWaitMs) << "\n";
     // Each pair of the run, and of the last run that ended: number, cycles taken and missed,
-    // its longest take (ms).
+    // its longest take (ms), the run's cycles while it was live.
     const auto pairs = [&state](const char* key, const std::vector<wxSHM::PairCounts>& counts) {
         state << key << "=";
         for (const wxSHM::PairCounts& pair : counts)
-            state << wxString::Format("%u:%llu:%llu:%.0f;", pair.number, static_cast<unsigned long long>(pair.taken),
-                                      static_cast<unsigned long long>(pair.missed), pair.longestTakeMs);
+            state << wxString::Format("%u:%llu:%llu:%.0f:%llu;", pair.number,
+                                      static_cast<unsigned long long>(pair.taken),
+                                      static_cast<unsigned long long>(pair.missed), pair.longestTakeMs,
+                                      static_cast<unsigned long long>(pair.cycles));
         state << "\n";
     };
     pairs("pairs", m_shm.GetPairCounts());

@@ -49,6 +49,18 @@ int Reap(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// One cycle of one value k, stamped k, through the writer's whole hand-over; false when it
+// was kept back for nobody.
+bool WriteOneValueCycle(wxSHM& shm, int64_t k)
+{
+    if (!shm.BeginCycle())
+        return false;
+    const double v = double(k);
+    EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
+    shm.EndCycle();
+    return true;
+}
+
 bool SemaphoreExists(unsigned number, char kind)
 {
     sem_t* s = sem_open(wxSHM::MakeSemaphoreName(number, kind).c_str(), 0);
@@ -415,14 +427,7 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     ASSERT_TRUE(fast.Open() && fast.OpenPair(unsigned(first)));
     ASSERT_TRUE(slow.Open() && slow.OpenPair(unsigned(first + 1)));
     const wxSHMRange layout[] = {{0, 1}};
-    auto write = [&](int64_t k) {
-        if (!shm.BeginCycle())
-            return false;
-        const double v = double(k);
-        EXPECT_TRUE(shm.WriteCycle(k, {&v, 1}));
-        shm.EndCycle();
-        return true;
-    };
+    auto write = [&](int64_t k) { return WriteOneValueCycle(shm, k); };
     // The stamp of the cycle the reader finds (-1: none for it), released unless `keep`.
     auto take = [&](wxSHM& r, bool keep = false) -> int64_t {
         if (!r.WaitReadyFor(0))
@@ -459,7 +464,7 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     EXPECT_EQ(take(fast), 8);
     EXPECT_FALSE(write(9)) << "the block it reads is kept";
     EXPECT_EQ(take(fast), -1);
-    EXPECT_EQ(counts(0).missed, 0u) << "a cycle kept back is not the others' miss";
+    EXPECT_EQ(counts(0).missed, 1u) << "a cycle kept back reaches nobody: the others' miss too";
     EXPECT_EQ(counts(1).missed, 6u) << "the one written aside and the one kept back for its copy";
     slow.SignalConsumed();
     ASSERT_TRUE(write(10));
@@ -498,9 +503,82 @@ TEST_F(ShmTest, AReaderThatIsNotReadyIsLeftBehindAndTakesTheNextCycle)
     shm.CloseSemaphores();
     EXPECT_TRUE(shm.GetPairCounts().empty());
     ASSERT_EQ(shm.GetLastRunCounts().size(), 2u);
-    EXPECT_EQ(shm.GetLastRunCounts()[0].taken, atEnd[0].taken);
+    EXPECT_EQ(shm.GetLastRunCounts()[0].taken, atEnd[0].taken + 1) << "the last cycle, taken before the close";
     EXPECT_EQ(shm.GetLastRunCounts()[1].missed, atEnd[1].missed);
     EXPECT_GT(shm.GetLastRunCounts()[1].missed, 4u);
+}
+
+// Every cycle is either taken or missed by each reader, a cycle written for nobody included: one
+// kept back for a reader not yet started, one kept back for a reader still copying, and at the
+// run's end the last offer (let go: taken; never woken for: missed; still being copied: the one
+// cycle left open). Reader a keeps up, b holds its copy of cycle 3 over cycles 4 and 5, c takes
+// its first cycle only after cycle 2 was kept back for it; at the end b copies cycle 7 and c
+// sleeps.
+TEST_F(ShmTest, EveryCycleIsTakenOrMissedByEachReaderWhateverItWasKeptBackFor)
+{
+    wxSHM shm(true);
+    ASSERT_TRUE(shm.Create());
+    ASSERT_TRUE(shm.InitBlocks(1));
+    shm.SetConsumedTimeout(1);
+    ASSERT_EQ(shm.CreateSemaphores(3), 0);
+    shm.SetFirstCycleLimit(60000);
+    shm.SetHeldBlockLimit(60000);
+    wxSHM readers[3] = {wxSHM(false), wxSHM(false), wxSHM(false)};
+    for (unsigned i = 0; i < 3; ++i)
+        ASSERT_TRUE(readers[i].Open() && readers[i].OpenPair(i));
+    wxSHM& b = readers[1];
+    const wxSHMRange layout[] = {{0, 1}};
+    int got[3] = {0, 0, 0}; // what each reader took, by its own count
+    auto write = [&](int64_t k) { return WriteOneValueCycle(shm, k); };
+    auto take = [&](int i, bool release = true) {
+        if (!readers[i].WaitReadyFor(0))
+            return false;
+        int64_t stamp = 0;
+        double v = 0;
+        EXPECT_TRUE(readers[i].ReadCycle(layout, stamp, {&v, 1}));
+        ++got[i];
+        if (release)
+            readers[i].SignalConsumed();
+        return true;
+    };
+
+    ASSERT_TRUE(write(1));
+    EXPECT_TRUE(take(0) && take(1));
+    EXPECT_FALSE(write(2)) << "kept back for c, which has not taken its first cycle";
+    EXPECT_TRUE(take(2)) << "c takes the run's first cycle";
+    ASSERT_TRUE(write(3));
+    EXPECT_TRUE(take(0) && take(1, false) && take(2)); // b holds its copy of 3
+    ASSERT_TRUE(write(4)) << "the block b does not read";
+    EXPECT_TRUE(take(0) && take(2));
+    EXPECT_FALSE(write(5)) << "kept back for b's copy";
+    b.SignalConsumed();
+    ASSERT_TRUE(write(6));
+    EXPECT_TRUE(take(0) && take(1) && take(2));
+    ASSERT_TRUE(write(7));
+    EXPECT_TRUE(take(0) && take(1, false)); // b is still copying 7 at the close, c never wakes
+    shm.CloseSemaphores();
+
+    struct Expected
+    {
+        uint64_t taken, missed;
+        int got;
+    };
+    const Expected expected[3] = {
+        {5, 2, 5}, // 1 3 4 6 7 taken; 2 and 5 reached nobody
+        {3, 3, 4}, // 1 3 6 taken; 2, 4 (it still copied 3) and 5; 7 it copies as the run ends
+        {4, 3, 4}, // 1 3 4 6 taken; 2, 5, and 7 it never woke for
+    };
+    const std::vector<wxSHM::PairCounts>& counts = shm.GetLastRunCounts();
+    ASSERT_EQ(counts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counts[i].cycles, 7u);
+        EXPECT_EQ(counts[i].taken, expected[i].taken);
+        EXPECT_EQ(counts[i].missed, expected[i].missed);
+        EXPECT_EQ(got[i], expected[i].got);
+    }
+    EXPECT_EQ(shm.GetWriterCounts().keptBack, 2u);
+    b.SignalConsumed();
 }
 
 // A reader hung or killed inside its copy is waited for only while its block is kept for it:
@@ -774,17 +852,19 @@ TEST_F(ShmTest, ObjectsOfAnotherUserAreLeftAlone)
 }
 
 // A reader that is slow but alive, at a 1 ms cycle on a busy machine: it stops for 200 ms of
-// every 500 (now inside its copy, holding its block, now between cycles), beside one that keeps
+// every 500 (now inside its copy, holding its block, now between cycles), beside two that keep
 // up and threads that keep every core busy. It takes cycles in every second, so however long it
-// runs it is never handed out as silent (the limit here five times its pause); and the cycles
-// counted as its misses are the ones written that it did not take: what it took and what it
-// missed add up to every cycle written.
-TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndItsMissesAreTheCyclesItDidNotTake)
+// runs it is never handed out as silent (the limit here five times its pause). And for every
+// reader, what it took and what it missed add up to every cycle of the run: the cycles kept back
+// while the slow one held its block reached none of them and are each one's miss.
+TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndEveryReaderTakesOrMissesEveryCycle)
 {
+    constexpr int kReaders = 3;
+    constexpr int kPausing = kReaders - 1;
     wxSHM shm(true);
     ASSERT_TRUE(shm.Create());
     ASSERT_TRUE(shm.InitBlocks(1));
-    ASSERT_EQ(shm.CreateSemaphores(2), 0);
+    ASSERT_EQ(shm.CreateSemaphores(kReaders), 0);
     shm.SetFirstCycleLimit(0);
     shm.SetSilentLimit(1000);
     const char* s = std::getenv("WT_SLOW_READER_SECONDS");
@@ -798,12 +878,12 @@ TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndItsMissesAreTheCyclesItDidNotT
         std::atomic<uint64_t> took{0};
         std::thread thread;
     };
-    Reader readers[2];
+    Reader readers[kReaders];
     const wxSHMRange layout[] = {{0, 1}};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kReaders; ++i) {
         Reader& r = readers[i];
         ASSERT_TRUE(r.shm.Open() && r.shm.OpenPair(unsigned(i)));
-        const bool pauses = i == 1;
+        const bool pauses = i == kPausing;
         r.thread = std::thread([&, pauses] {
             const auto start = std::chrono::steady_clock::now();
             int64_t lastPause = -1;
@@ -828,11 +908,12 @@ TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndItsMissesAreTheCyclesItDidNotT
             }
         });
     }
-    uint64_t written = 0;
+    uint64_t cycles = 0, written = 0;
     std::vector<unsigned> late;
     const auto start = std::chrono::steady_clock::now();
     for (int64_t k = 1; k <= int64_t(seconds) * 1000; ++k) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+        ++cycles;
         if (shm.BeginCycle(k)) {
             const double v = double(k);
             ASSERT_TRUE(shm.WriteCycle(k, {&v, 1}));
@@ -842,31 +923,33 @@ TEST_F(ShmTest, ASlowButLiveReaderIsNeverSilentAndItsMissesAreTheCyclesItDidNotT
         for (unsigned number : shm.TakeLatePairs())
             late.push_back(number);
     }
-    const std::vector<wxSHM::PairCounts> counts = shm.GetPairCounts();
+    // The run closes while the readers still run, as the controller closes it: a reader
+    // caught copying the last cycle then is the one cycle its count may lack.
+    shm.CloseSemaphores();
+    const std::vector<wxSHM::PairCounts> counts = shm.GetLastRunCounts();
     stop = true;
-    for (Reader& r : readers) {
-        r.shm.WakeReader();
+    for (Reader& r : readers)
         r.thread.join();
-    }
     busy.reset();
     EXPECT_TRUE(late.empty()) << "handed out as silent: pair " << late.front();
-    ASSERT_EQ(counts.size(), 2u);
-    for (int i = 0; i < 2; ++i) {
+    const uint64_t keptBack = shm.GetWriterCounts().keptBack;
+    EXPECT_EQ(written + keptBack, cycles);
+    EXPECT_GT(keptBack, 0u) << "the slow reader's holds kept no cycle back: the test shows nothing";
+    ASSERT_EQ(counts.size(), size_t(kReaders));
+    for (int i = 0; i < kReaders; ++i) {
         SCOPED_TRACE(i);
+        const wxSHM::PairCounts& c = counts[size_t(i)];
         const uint64_t took = readers[i].took.load();
-        std::printf("reader %d: %llu written, %llu taken (%llu by its own count), %llu missed, %llu kept back\n", i,
-                    (unsigned long long)written, (unsigned long long)counts[size_t(i)].taken,
-                    (unsigned long long)took, (unsigned long long)counts[size_t(i)].missed,
-                    (unsigned long long)shm.GetWriterCounts().keptBack);
-        EXPECT_GE(took + 1, counts[size_t(i)].taken);
-        EXPECT_LE(took, counts[size_t(i)].taken + 2);
-        // Each cycle written was either taken or missed, but for the one on offer at the end;
-        // a cycle kept back while a reader copied is that reader's miss, and nobody else's.
-        const uint64_t accounted = counts[size_t(i)].taken + counts[size_t(i)].missed;
-        EXPECT_GE(accounted + 1, written);
-        EXPECT_LE(accounted, written + shm.GetWriterCounts().keptBack);
-        if (i == 1) {
-            EXPECT_GT(accounted, written + shm.GetWriterCounts().keptBack / 2) << "its own holds are its misses";
-        }
+        std::printf("reader %d: %llu cycles (%llu written, %llu kept back), %llu taken (%llu by its own count), "
+                    "%llu missed\n",
+                    i, (unsigned long long)cycles, (unsigned long long)written, (unsigned long long)keptBack,
+                    (unsigned long long)c.taken, (unsigned long long)took, (unsigned long long)c.missed);
+        EXPECT_EQ(c.cycles, cycles);
+        EXPECT_LE(c.taken + c.missed, cycles);
+        EXPECT_GE(c.taken + c.missed + 1, cycles) << "cycles it neither took nor missed";
+        // Its own count is ahead by the copy it made as the run closed, at most.
+        EXPECT_GE(took, c.taken);
+        EXPECT_LE(took, c.taken + 1);
+        EXPECT_GE(c.missed, keptBack) << "a cycle written for nobody is each reader's miss";
     }
 }

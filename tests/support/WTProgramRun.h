@@ -192,7 +192,8 @@ public:
     wxString Stdout() const { return ReadFile(m_root + "/stdout"); }
 
     // The controller's state report ("state" hook command) as key=value pairs.
-    std::map<wxString, wxString> State()
+    // A fresh state report as it stands, every line (keys such as "log" come once per entry).
+    wxString StateText()
     {
         if (HasHook("state"))
             wxRemoveFile(hooks + "/state");
@@ -200,8 +201,13 @@ public:
         wxStopWatch watch;
         while (!HasHook("state") && watch.Time() < kStartLimitMs)
             wxMilliSleep(10);
+        return Hook("state");
+    }
+
+    std::map<wxString, wxString> State()
+    {
         std::map<wxString, wxString> state;
-        for (const wxString& line : wxSplit(Hook("state"), '\n', '\0'))
+        for (const wxString& line : wxSplit(StateText(), '\n', '\0'))
             if (line.Contains("="))
                 state[line.BeforeFirst('=')] = line.AfterFirst('=');
         return state;

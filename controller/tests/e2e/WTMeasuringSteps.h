@@ -226,14 +226,17 @@ inline int32_t AddedCount(WTScriptedPlugin& plugin)
     return n;
 }
 
-// "number:taken:missed:longest;" of the pair `number` in one of the state's pair lists.
-inline bool PairCounts(const wxString& pairs, int number, unsigned long long& taken, unsigned long long& missed)
+// "number:taken:missed:longest:cycles;" of the pair `number` in one of the state's pair lists;
+// `cycles` (the run's cycles while the pair was live) when asked for.
+inline bool PairCounts(const wxString& pairs, int number, unsigned long long& taken, unsigned long long& missed,
+                       unsigned long long* cycles = nullptr)
 {
     for (const wxString& one : wxSplit(pairs, ';')) {
         const wxArrayString f = wxSplit(one, ':');
         long n = -1;
         if (f.size() >= 3 && f[0].ToLong(&n) && n == number)
-            return f[1].ToULongLong(&taken) && f[2].ToULongLong(&missed);
+            return f[1].ToULongLong(&taken) && f[2].ToULongLong(&missed) &&
+                   (!cycles || (f.size() >= 5 && f[4].ToULongLong(cycles)));
     }
     return false;
 }

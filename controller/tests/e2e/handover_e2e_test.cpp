@@ -365,6 +365,25 @@ int ExpectEachRunStartsAtTheFirstBlock(const Reader& r)
     return runs;
 }
 
+// The cycles the controller's log says the plug-in `name` missed: the sum of its "fell behind"
+// rows ("Plugin <name> #<number> fell behind and missed <n> ...") in the state's log.
+unsigned long long MissedInLog(const wxString& state, const std::string& name)
+{
+    const std::string plugin = "Plugin " + name + " #";
+    const std::string row = " fell behind and missed ";
+    unsigned long long sum = 0;
+    std::istringstream in(state.utf8_string());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("log=", 0) != 0)
+            continue;
+        const size_t named = line.find(plugin);
+        const size_t at = named == std::string::npos ? named : line.find(row, named);
+        if (at != std::string::npos)
+            sum += std::strtoull(line.c_str() + at + row.size(), nullptr, 10);
+    }
+    return sum;
+}
+
 int Trials()
 {
     const char* n = std::getenv("WT_HANDOVER_TRIALS");
@@ -481,16 +500,20 @@ TEST_F(HandoverE2E, QuickRestartsHandOutPairsThatOpenAndTheRunsFirstCycle)
 
 // At a 1 ms cycle, while threads keep every core busy, a reader that stops for 200 ms of every
 // 500 (by turns inside its copy and between cycles) takes cycles in every second: it is never
-// detached for taking none, with the limit shortened to five times its pause, and what the
-// controller counted as taken is what each reader took.
-TEST_F(HandoverE2E, ASlowButLiveReaderIsNeverDetached)
+// detached for taking none, with the limit shortened to five times its pause. What the
+// controller counted as taken is what each reader took, and for every reader, the two that keep
+// up included, taken and missed add up to the run's cycles: the cycles kept back while the
+// slow one held its block reached nobody and are each one's miss, and the log's "fell behind"
+// rows name as many as its pair counted.
+TEST_F(HandoverE2E, ASlowButLiveReaderIsNeverDetachedAndEveryMissIsCounted)
 {
     ASSERT_NO_FATAL_FAILURE(Start("Slow", 1));
     run->Command("silentlimit 1000");
     std::vector<std::unique_ptr<Reader>> readers;
     readers.push_back(std::make_unique<Reader>(port, "Steady"));
+    readers.push_back(std::make_unique<Reader>(port, "Also"));
     readers.push_back(std::make_unique<Reader>(port, "Pausing", 0, true));
-    AwaitPlugins(2);
+    AwaitPlugins(readers.size());
     run->Command("1006");
     for (const auto& r : readers)
         ASSERT_GE(r->WaitCycles(5, 0).size(), 5u) << r->Name() << " took no cycles\n" << run->Hook("state");
@@ -507,12 +530,20 @@ TEST_F(HandoverE2E, ASlowButLiveReaderIsNeverDetached)
         EXPECT_TRUE(state["plugins"].Contains(r->Name())) << r->Name() << " was detached\n" << state["plugins"];
     run->Command("1007"); // Pause all: the run ends, and its pairs' counts stay to be read
     state = run->StateWhen([](auto& st) { return st["pairs"].empty(); });
-    for (const auto& r : readers) {
-        SCOPED_TRACE(r->Name());
+    unsigned long long keptBack = 0;
+    ASSERT_TRUE(state["handover"].BeforeFirst(' ').ToULongLong(&keptBack)) << state["handover"];
+    struct Count
+    {
+        unsigned long long taken = 0, missed = 0, cycles = 0;
+    };
+    std::vector<Count> counts(readers.size());
+    for (size_t i = 0; i < readers.size(); ++i) {
+        const Reader& r = *readers[i];
+        SCOPED_TRACE(r.Name());
         int pair = -1;
         size_t took = 0;
         int lastRun = 0;
-        for (const std::string& line : r->Lines()) {
+        for (const std::string& line : r.Lines()) {
             std::istringstream in(line);
             char kind = 0;
             int number = 0;
@@ -525,13 +556,32 @@ TEST_F(HandoverE2E, ASlowButLiveReaderIsNeverDetached)
                 ++took;
             }
         }
-        unsigned long long taken = 0, missed = 0;
-        ASSERT_TRUE(PairCounts(state["lastpairs"], pair, taken, missed)) << state["lastpairs"];
-        std::printf("%s: took %zu, the controller counted %llu taken and %llu missed\n", r->Name().c_str(), took,
-                    taken, missed);
-        EXPECT_LE(taken, took + 1);
-        EXPECT_GE(taken + 1, took);
+        Count& c = counts[i];
+        ASSERT_TRUE(PairCounts(state["lastpairs"], pair, c.taken, c.missed, &c.cycles)) << state["lastpairs"];
+        std::printf("%s: took %zu, the controller counted %llu taken and %llu missed of %llu cycles (%llu kept "
+                    "back)\n",
+                    r.Name().c_str(), took, c.taken, c.missed, c.cycles, keptBack);
+        EXPECT_LE(c.taken, took + 1);
+        EXPECT_GE(c.taken + 1, took);
+        // All but a cycle it was copying as the run closed.
+        EXPECT_LE(c.taken + c.missed, c.cycles);
+        EXPECT_GE(c.taken + c.missed + 1, c.cycles) << "cycles it neither took nor missed";
+        EXPECT_GE(c.missed, keptBack) << "a cycle written for nobody is each reader's miss";
     }
+    EXPECT_GT(keptBack, 0u) << "the pausing reader's holds kept no cycle back: the test shows nothing";
+    // The rows come once an episode is over: here at the run's end, at the controller's next look.
+    wxString raw;
+    const int64_t end = NowMs() + 60000;
+    for (bool logged = false; !logged && NowMs() < end;) {
+        raw = run->StateText();
+        logged = true;
+        for (size_t i = 0; i < readers.size(); ++i)
+            logged = logged && MissedInLog(raw, readers[i]->Name()) >= counts[i].missed;
+        if (!logged)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (size_t i = 0; i < readers.size(); ++i)
+        EXPECT_EQ(MissedInLog(raw, readers[i]->Name()), counts[i].missed) << readers[i]->Name() << "\n" << raw;
     readers.clear();
     EXPECT_EQ(run->QuitAndWait(), 0);
 }

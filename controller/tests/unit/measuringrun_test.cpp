@@ -477,6 +477,13 @@ TEST_F(MeasuringRun, AReaderHungBeforeItsFirstCycleHoldsNeitherTheRunNorTheOther
     EXPECT_EQ(going.Take().size(), 6u) << "the other plug-in goes on";
     run->StopMeasuring();
     EXPECT_TRUE(owner.Ends().empty()) << Reasons(owner.Ends());
+    // The cycles kept back for the hung reader reached nobody: they are the other's misses, and
+    // what it took and missed is every cycle of the run (but one it may have been copying).
+    const std::vector<wxSHM::PairCounts>& counts = shm.GetLastRunCounts();
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_GE(counts[1].missed, shm.GetWriterCounts().keptBack);
+    EXPECT_LE(counts[1].taken + counts[1].missed, counts[1].cycles);
+    EXPECT_GE(counts[1].taken + counts[1].missed + 1, counts[1].cycles);
     shm.SetFirstCycleLimit(-1);
 }
 
