@@ -141,11 +141,10 @@ int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
         poster.PostProgress(RoundHalfUp(x), text, 0, 0);
 
         KMXConfigValue& value = values[i];
-        wxString answer;
-        if (Query(value.BuildQuery(), answer) != 0) {
-            // The answer now holds the instrument's error list: it is no setting and must
-            // never be sent back as one.
-            poster.PostMessage(-1, TransferError(value.GetName(), answer), 0, 0);
+        wxString answer, why;
+        if (!QuerySetting(value, answer, why)) {
+            // Whatever came instead is no setting and must never be sent back as one.
+            poster.PostMessage(-1, why, 0, 0);
             failed[i] = true;
             continue;
         }
@@ -159,6 +158,35 @@ int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
     }
     GoToLocal();
     return kTransferDone;
+}
+
+bool KMXConfigDevice::QuerySetting(const KMXConfigValue& value, wxString& answer, wxString& why)
+{
+    answer.clear();
+    why.clear();
+    // Not sent: an earlier answer is still owed and the line did not come back in step.
+    if (Write(value.BuildQuery()) < 0) {
+        why = _("An error occurred while transferring data") + "\n" +
+              wxString::Format(_("The command %s was not sent: the instrument has not yet answered an earlier command."),
+                               value.GetName());
+        return false;
+    }
+    if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)
+        return true;
+    const bool hungUp = IsHungUp();
+    // A refused query has no answer but leaves its reason in the error list; a list without
+    // an entry (or none read, the line being out of step) means the answer did not come in time.
+    wxString errors;
+    if (!hungUp)
+        ReadErrorQueue(errors);
+    if (!hungUp && !errors.Strip(wxString::both).empty() && !NoErrors(errors))
+        why = TransferError(value.GetName(), errors);
+    else if (hungUp)
+        why = _("An error occurred while transferring data") + "\n" + GetLastError();
+    else
+        why = _("An error occurred while transferring data") + "\n" +
+              wxString::Format(_("The instrument did not answer the command %s in time."), value.GetName());
+    return false;
 }
 
 int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
