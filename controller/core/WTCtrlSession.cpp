@@ -186,18 +186,25 @@ void WTCtrlSession::TellInstrumentLost()
                                           HtmlEscape(port), wxDateTime::Now().FormatTime()));
 }
 
-void WTCtrlSession::WatchIdleLink()
+void WTCtrlSession::WatchIdleLink(bool mayRelease)
 {
     // While measuring the acquisition thread notices the end itself, and during a
     // configuration action the link is lent.
     if (m_shutDown || IsMeasuring() || m_actionCtrl.GetRunningAction() != 0 || !IsDeviceConnected())
         return;
     WTKMXBase* driver = GetCurrentDriver();
-    if (!driver->IsHungUp())
-        return;
-    TellInstrumentLost();
-    ReportToUser(kDebug, driver->GetLastError());
-    ReleaseDevice();
+    // A loss told while a dialog held the driver is let go as soon as nothing holds it.
+    if (!m_lossTold) {
+        if (!driver->IsHungUp())
+            return;
+        TellInstrumentLost();
+        ReportToUser(kDebug, driver->GetLastError());
+        // The dialog keeps the driver until it closes, but the user sees the loss now.
+        if (!mayRelease)
+            ShowDeviceState(driver->GetDeviceData(), false);
+    }
+    if (mayRelease)
+        ReleaseDevice();
 }
 
 void WTCtrlSession::LinkLost()
