@@ -193,18 +193,20 @@ void WTCtrlSession::WatchIdleLink(bool mayRelease)
     if (m_shutDown || IsMeasuring() || m_actionCtrl.GetRunningAction() != 0 || !IsDeviceConnected())
         return;
     WTKMXBase* driver = GetCurrentDriver();
-    // A loss told while a dialog held the driver is let go as soon as nothing holds it.
-    if (!m_lossTold) {
-        if (!driver->IsHungUp())
-            return;
+    if (!driver->IsHungUp())
+        return;
+    if (!m_lossShownHeld) {
         TellInstrumentLost();
         ReportToUser(kDebug, driver->GetLastError());
-        // The dialog keeps the driver until it closes, but the user sees the loss now.
-        if (!mayRelease)
-            ShowDeviceState(driver->GetDeviceData(), false);
     }
-    if (mayRelease)
-        ReleaseDevice();
+    if (!mayRelease) {
+        // A dialog keeps the driver until it closes, but the user sees the loss now (once).
+        if (!m_lossShownHeld)
+            ShowDeviceState(driver->GetDeviceData(), false);
+        m_lossShownHeld = true;
+        return;
+    }
+    ReleaseDevice();
 }
 
 void WTCtrlSession::LinkLost()
@@ -226,6 +228,7 @@ void WTCtrlSession::ReleaseDevice()
 {
     // A link found gone while the plug-ins were being stopped is released already: the panel
     // keeps showing that instrument, not connected.
+    m_lossShownHeld = false;
     if (WTKMXBase* driver = GetCurrentDriver()) {
         const DeviceData last = driver->GetDeviceData();
         m_connection.CloseDevice();

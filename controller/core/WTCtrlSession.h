@@ -294,6 +294,8 @@ private:
     void ReleaseDevice();
     // The loss of the connected instrument was told (once per connection).
     bool m_lossTold = false;
+    // The loss was shown while a dialog held the driver; it is let go once the dialog closed.
+    bool m_lossShownHeld = false;
     bool m_shutDown = false;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;
