@@ -28,22 +28,40 @@ wxString TransferError(const wxString& name, const wxString& answer)
            wxString::Format(_("The command %s has caused the following error:"), name) + "\n" + answer;
 }
 
-// Why a setting the instrument heard was not taken when no completion answer came.
-wxString NoCompletion(const wxString& errors)
-{
-    wxString trimmed = errors;
-    trimmed.Trim(false).Trim(true);
-    if (trimmed.empty())
-        return _("no completion answer");
-    return _("no completion answer") + "; " + trimmed;
-}
-
 // The error list's first entry is its code; "0" (0,"No error") means the list was empty.
 bool NoErrors(const wxString& errors)
 {
     wxString trimmed = errors;
     trimmed.Trim(false).Trim(true);
     return trimmed.StartsWith("0");
+}
+
+// Whether the error lists read after a command (several joined by "; ") hold an entry; none
+// read counts as none.
+bool HasErrors(const wxString& errors)
+{
+    for (const wxString& list : wxSplit(errors, ';', '\0'))
+        if (!list.Strip(wxString::both).empty() && !NoErrors(list))
+            return true;
+    return false;
+}
+
+// A command whose answer did not come: refused, with the instrument's reason in its error
+// list, or not answered in time.
+wxString NoAnswer(const wxString& name, const wxString& errors)
+{
+    if (HasErrors(errors))
+        return TransferError(name, errors);
+    return _("An error occurred while transferring data") + "\n" +
+           wxString::Format(_("The instrument did not answer the command %s in time."), name);
+}
+
+// Why a setting the instrument heard was not taken when no completion answer came.
+wxString NoCompletion(const wxString& errors)
+{
+    if (!HasErrors(errors))
+        return _("no completion answer");
+    return _("no completion answer") + "; " + errors.Strip(wxString::both);
 }
 
 // A command mnemonic as the instrument's own list has them; anything else in a name taken
@@ -173,19 +191,15 @@ bool KMXConfigDevice::QuerySetting(const KMXConfigValue& value, wxString& answer
     }
     if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)
         return true;
-    const bool hungUp = IsHungUp();
+    if (IsHungUp()) {
+        why = _("An error occurred while transferring data") + "\n" + GetLastError();
+        return false;
+    }
     // A refused query has no answer but leaves its reason in the error list; a list without
     // an entry (or none read, the line being out of step) means the answer did not come in time.
     wxString errors;
-    if (!hungUp)
-        ReadErrorQueue(errors);
-    if (!hungUp && !errors.Strip(wxString::both).empty() && !NoErrors(errors))
-        why = TransferError(value.GetName(), errors);
-    else if (hungUp)
-        why = _("An error occurred while transferring data") + "\n" + GetLastError();
-    else
-        why = _("An error occurred while transferring data") + "\n" +
-              wxString::Format(_("The instrument did not answer the command %s in time."), value.GetName());
+    ReadErrorQueue(errors);
+    why = NoAnswer(value.GetName(), errors);
     return false;
 }
 
@@ -220,7 +234,7 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
             return;
         }
         if (results[index] == kSettingNoCompletion)
-            poster.PostMessage(-1, TransferError(value.GetName(), errors[index]), 0, 0);
+            poster.PostMessage(-1, NoAnswer(value.GetName(), errors[index]), 0, 0);
         else
             poster.PostMessage(
                 -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),

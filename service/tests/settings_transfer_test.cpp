@@ -322,7 +322,8 @@ TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
     ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.rfind("An error occurred while transferring data\nThe command AVER has caused", 0), 0u);
+    EXPECT_EQ(messages[0].text, "An error occurred while transferring data\nThe instrument did not answer the command "
+                                "AVER in time.");
     EXPECT_EQ(core->GetSetting("UNIT"), "V");
 }
 
