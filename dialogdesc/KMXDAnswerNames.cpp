@@ -45,7 +45,8 @@ void KMXDAnswerNames::Collect(const KMXDHandler& element)
             if (c.command.empty())
                 c.command = command;
             // An option of another command keeps its place but names no value.
-            const wxString value = command == c.command ? iface.AfterFirst(' ').Strip(wxString::both) : wxString();
+            const wxString value =
+                command == c.command ? iface.AfterFirst(' ').Strip(wxString::both) : wxString();
             c.options.push_back({value, option->GetLabel()});
         }
         if (!c.command.empty())

@@ -66,9 +66,10 @@ public:
                                int interharmonics, long memorySize);
 
     // Everything the start button does: refuses a choice that cannot be sampled before any
-    // instrument traffic (and an instrument whose line hung up, before and after it), programs the sampled values, the filters and the sampling, reads
+    // instrument traffic, programs the sampled values, the filters and the sampling, reads
     // back the rate in use, and fills the parameter block with the analysis settings and that
-    // rate. samples: ceil(rate in use x duration) + 20, set only on success.
+    // rate. samples: ceil(rate in use x duration) + 20, set only on success. An instrument
+    // whose line hung up (before or during the traffic) is refused as lost.
     static WTSamplingPlan Program(WTKMXBase& driver, const WTSamplingChoice& choice, WTWaveformParams& params,
                                   int& samples);
 

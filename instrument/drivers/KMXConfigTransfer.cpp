@@ -185,8 +185,9 @@ bool KMXConfigDevice::QuerySetting(const KMXConfigValue& value, wxString& answer
     // Not sent: an earlier answer is still owed and the line did not come back in step.
     if (Write(value.BuildQuery()) < 0) {
         why = _("An error occurred while transferring data") + "\n" +
-              wxString::Format(_("The command %s was not sent: the instrument has not yet answered an earlier command."),
-                               value.GetName());
+              wxString::Format(
+                  _("The command %s was not sent: the instrument has not yet answered an earlier command."),
+                  value.GetName());
         return false;
     }
     if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)

@@ -139,7 +139,8 @@ TEST_F(Transfer, ALateAnswerIsToldAsLateAndARefusalWithItsError)
         int lateness; // times the answer limit; 0: answered at once
         const char* told;
     };
-    const char* late = "An error occurred while transferring data\nThe instrument did not answer the command SYNC in time.";
+    const char* late =
+        "An error occurred while transferring data\nThe instrument did not answer the command SYNC in time.";
     const Case cases[] = {
         {"QQQQ", 0, "An error occurred while transferring data\nThe command QQQQ has caused the following error:\n"
                     "-113,\"Undefined header\""},
