@@ -174,6 +174,9 @@ TEST_F(Transfer, ALateAnswerIsToldAsLateAndARefusalWithItsError)
             EXPECT_FALSE(m.text.ends_with(":\n")) << m.text;
         }
         EXPECT_NE(ValueOf("AVER"), "1") << "the late answer is nobody's value";
+        if (c.lateness <= 2) {
+            EXPECT_EQ(ValueOf("AVER"), "16") << "the line is back in step for the next setting";
+        }
         // The next case starts on a fresh line, once the late answer has come.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.lateness * limits.answerMs));
         device->Close();
