@@ -186,11 +186,11 @@ void WTCtrl::SetUpStatusBar()
 void WTCtrl::OnTimer(wxTimerEvent&)
 {
     SetStatusText(wxDateTime::Now().Format("%x, %X"), kStatusClock);
-    // A modal dialog (the remote setup among them) may be using the link in a loop of its
-    // own: the instrument is let go only from the main loop.
+    // A modal dialog (the remote setup, the sampling dialog) may be using the link in a loop
+    // of its own: there a lost instrument is told and shown at once, and let go only from
+    // the main loop.
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop != nullptr && loop->IsMain() && !loop->IsYielding())
-        m_session->WatchIdleLink();
+    m_session->WatchIdleLink(loop != nullptr && loop->IsMain() && !loop->IsYielding());
     // The toolkit sizes a menu as it opens, before that opening asks for the items' states: a
     // refused item's reason (after its label) is put there ahead, or the first opening after
     // a change would cut it off. Only changed labels are written.

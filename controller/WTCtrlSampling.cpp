@@ -86,27 +86,42 @@ bool WTCtrlSampling::ShowSamplingDialog(WTSamplingCapture& capture, WTSamplingAn
         m_testChoice.reset();
         FillForTest(dialog, choice);
         const wxString shot = m_testShot;
-        WTTestHooks::SetDialogHandler([shot](wxDialog& shown) {
-            if (!shot.empty()) {
-                // As a person sees it before pressing the button.
+        const bool hold = choice.hold;
+        WTTestHooks::SetDialogHandler([this, shot, hold](wxDialog& shown) {
+            if (!shot.empty() || hold) {
+                // As a person sees it before pressing the button; a held one below the
+                // device panel, which a picture then shows beside it.
                 shown.Centre();
+                if (hold)
+                    shown.Move(m_frame.GetScreenPosition() + wxPoint(120, 230));
                 shown.Show();
+            }
+            if (!shot.empty()) {
                 wxGUIEventLoop loop;
                 wxTimer timer;
                 timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
                 timer.StartOnce(400);
                 loop.Run();
                 WTTestHooks::SaveScreenshot(shot, &shown);
-                shown.Hide();
             }
             shown.SetReturnCode(wxID_CANCEL);
             auto* dlg = dynamic_cast<WTSamplingDialog*>(&shown);
-            if (dlg) {
+            if (dlg && hold) {
+                // Open, in a loop of its own as a modal dialog has, until "samplingpress".
+                wxGUIEventLoop loop;
+                m_held = dlg;
+                m_heldLoop = &loop;
+                WTTestHooks::Report("samplingheld", "1");
+                loop.Run();
+                m_held = nullptr;
+                m_heldLoop = nullptr;
+            } else if (dlg) {
                 // The start button's own handler, as its click would run it; it ends the
                 // dialog only after a set-up that worked.
                 wxCommandEvent click(wxEVT_BUTTON, WTFFTPanel::kStartId);
                 dlg->OnOK(click);
             }
+            shown.Hide();
             return shown.GetReturnCode();
         });
         result = WTShowModal(dialog);
@@ -216,6 +231,27 @@ void WTCtrlSampling::RegisterTestCommands()
         if (words.size() > 3)
             c.values = wxSplit(words[3], ',', '\0');
         m_testChoice = c;
+    });
+    // "samplinghold": the next sampling dialog stays open (filled in as "samplingchoice"
+    // says) until "samplingpress start|abort" presses one of its buttons; "samplingheld" is
+    // reported once it is open, "samplingpressed" with a count after each press.
+    WTTestHooks::AddCommand("samplinghold", [this](const wxString&) {
+        if (m_testChoice)
+            m_testChoice->hold = true;
+    });
+    WTTestHooks::AddCommand("samplingpress", [this](const wxString& rest) {
+        if (!m_held || !m_heldLoop)
+            return;
+        if (rest.Strip(wxString::both) == "abort") {
+            m_held->SetReturnCode(WTSamplingDialog::kCancel);
+            m_heldLoop->Exit();
+        } else {
+            wxCommandEvent click(wxEVT_BUTTON, WTFFTPanel::kStartId);
+            m_held->OnOK(click);
+            if (m_held->GetReturnCode() == WTSamplingDialog::kOk)
+                m_heldLoop->Exit();
+        }
+        WTTestHooks::Report("samplingpressed", wxString::Format("%d", ++m_presses));
     });
     // "samplingshot <path>": a picture of the sampling dialog when it comes.
     WTTestHooks::AddCommand("samplingshot", [this](const wxString& rest) { m_testShot = rest.Strip(wxString::both); });

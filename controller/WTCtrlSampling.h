@@ -13,6 +13,7 @@
 #include <optional>
 
 class wxBusyInfo;
+class wxGUIEventLoop;
 class wxGenericProgressDialog;
 
 namespace ovk {
@@ -59,6 +60,7 @@ private:
         int harmonics = 40;
         int interharmonics = 0;
         wxArrayString values; // value type texts, "HIAM1"
+        bool hold = false;    // stays open until "samplingpress"
     };
     void RegisterTestCommands();
     void FillForTest(WTSamplingDialog& dialog, const TestChoice& choice);
@@ -68,6 +70,9 @@ private:
     std::unique_ptr<wxGenericProgressDialog> m_progress;
     std::optional<TestChoice> m_testChoice;
     wxString m_testShot;
+    WTSamplingDialog* m_held = nullptr;
+    wxGUIEventLoop* m_heldLoop = nullptr;
+    int m_presses = 0;
 };
 
 } // namespace ovk

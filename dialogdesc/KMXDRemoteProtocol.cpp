@@ -2,6 +2,8 @@
 
 #include "dialogdesc/KMXDLex.h"
 
+#include <algorithm>
+
 namespace {
 
 KMXRemoteLimits& Current()
@@ -45,4 +47,11 @@ KMXDPollState KMXDParsePoll(const std::string& reply)
             state.reason = KMXDFromLatin1(reply.substr(4));
     }
     return state;
+}
+
+std::string KMXDPageText(const std::string& reply)
+{
+    std::string text = reply;
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
 }

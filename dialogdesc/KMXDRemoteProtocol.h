@@ -25,6 +25,10 @@ inline constexpr KMXDPageQuery KMXD_PAGES[4] = {{"Measure", "*tst? 13\n"},
 // Only these pages follow a changed menu; the others hold no state-dependent content.
 inline constexpr int KMXD_REBUILT_PAGES = 2;
 
+// A page's reply as its description: the reply is the description inside double quotes
+// (single quotes quote inside it), and every double quote goes.
+std::string KMXDPageText(const std::string& reply);
+
 // Milliseconds; tests install shorter limits so that no test waits for a real one.
 struct KMXRemoteLimits
 {

@@ -30,6 +30,9 @@ wxString WTSamplingPlan::GetMessage() const
                  "interharmonics.");
     case kNoAnswer:
         return _("The instrument did not report its recording rate.");
+    case kInstrumentLost:
+        return _("The connection to the instrument was lost: no sampling values can be recorded.\nPlease "
+                 "connect the instrument again.");
     }
     return wxString();
 }
@@ -78,6 +81,24 @@ WTSamplingPlan WTSamplingSetup::Program(WTKMXBase& driver, const WTSamplingChoic
     plan = Plan(driver, choice.fundamental, choice.maximumHarmonic, choice.interharmonics, params.memorysize);
     if (plan.refusal != WTSamplingPlan::kNone)
         return plan;
+    // A pulled instrument fails every step below: the user is told it is gone, not that the
+    // harmonics are too many.
+    if (driver.IsHungUp()) {
+        plan.refusal = WTSamplingPlan::kInstrumentLost;
+        return plan;
+    }
+    const WTSamplingPlan programmed = ProgramDriver(driver, choice, plan, params, samples);
+    if (programmed.refusal != WTSamplingPlan::kNone && driver.IsHungUp()) {
+        WTSamplingPlan lost = programmed;
+        lost.refusal = WTSamplingPlan::kInstrumentLost;
+        return lost;
+    }
+    return programmed;
+}
+
+WTSamplingPlan WTSamplingSetup::ProgramDriver(WTKMXBase& driver, const WTSamplingChoice& choice,
+                                              WTSamplingPlan plan, WTWaveformParams& params, int& samples)
+{
     driver.SetSampledValues(choice.waves);
     params.fundamentalfrequency = choice.fundamental;
     params.maximumharmonic = choice.maximumHarmonic;

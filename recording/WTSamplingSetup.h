@@ -34,7 +34,8 @@ struct WTSamplingPlan
         kTooMuchMemory,    // more samples than the instrument's memory or the analysis hold
         kRateTooHigh,      // the driver cannot sample that fast
         kRateNotSet,       // the driver could not program the rate and duration
-        kNoAnswer          // the instrument did not report the rate it uses
+        kNoAnswer,         // the instrument did not report the rate it uses
+        kInstrumentLost    // the instrument's line hung up: nothing can be programmed
     };
     Refusal refusal = kNone;
     float requiredRate = 0; // maximum harmonic x 2 f0
@@ -67,9 +68,15 @@ public:
     // Everything the start button does: refuses a choice that cannot be sampled before any
     // instrument traffic, programs the sampled values, the filters and the sampling, reads
     // back the rate in use, and fills the parameter block with the analysis settings and that
-    // rate. samples: ceil(rate in use x duration) + 20, set only on success.
+    // rate. samples: ceil(rate in use x duration) + 20, set only on success. An instrument
+    // whose line hung up (before or during the traffic) is refused as lost.
     static WTSamplingPlan Program(WTKMXBase& driver, const WTSamplingChoice& choice, WTWaveformParams& params,
                                   int& samples);
+
+private:
+    // The instrument traffic of Program for a plan that was not refused.
+    static WTSamplingPlan ProgramDriver(WTKMXBase& driver, const WTSamplingChoice& choice, WTSamplingPlan plan,
+                                        WTWaveformParams& params, int& samples);
 };
 
 } // namespace ovk

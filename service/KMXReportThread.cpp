@@ -88,6 +88,7 @@ int KMXReportThread::Entry(int)
 
     KMXReportPdfSink sink(report, kLineHeight);
     KMXReportWalk walk(device, sink, m_host.GetReportLanguage());
+    walk.ReadRangeNames();
     walk.SetStopCheck([this] { return StopRequested(); });
     walk.SetProgress([this](int percent) {
         if (GetPoster())

@@ -1,6 +1,9 @@
 #include "service/KMXReportWalk.h"
 
+#include "dialogdesc/KMXDRemoteProtocol.h"
 #include "instrument/drivers/KMXConfigDevice.h"
+#include "instrument/io/KMXIOBase.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "service/PDFReport.h"
 
 #include <wx/fileconf.h>
@@ -101,12 +104,42 @@ wxString KMXReportWalk::TranslateAnswer(const wxString& key, const wxString& ans
     return TranslateAnswer(key, answer, m_language);
 }
 
-wxString KMXReportWalk::TranslateAnswer(const wxString& key, const wxString& answer, const wxString& language)
+bool KMXReportWalk::ReadRangeNames()
+{
+    // The Ranges page as the setup window asks it; an instrument without menu pages refuses
+    // it, and its ranges are printed as it answers them.
+    KMXIOBase* io = m_device.GetIO();
+    if (io == nullptr || !m_device.IsOpen())
+        return false;
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    std::string reply;
+    if (io->Ask(KMXD_PAGES[1].query, reply, limits.writeMs, limits.answerMs) != 1)
+        return false;
+    return m_menuNames.AddPage(KMXDPageText(reply));
+}
+
+wxString KMXReportWalk::ShownAnswer(const wxString& key, const wxString& query, const wxString& answer) const
+{
+    // The template's own table names its answers; the menu page's choices name the rest.
+    wxString named;
+    if (!HasTable(key) && m_menuNames.Name(query, answer, named))
+        return named;
+    return TranslateAnswer(key, answer);
+}
+
+bool KMXReportWalk::HasTable(const wxString& key)
 {
     const size_t open = key.find("$(");
     const size_t close = key.rfind(")$");
-    if (open == wxString::npos || close == wxString::npos || close < open + 2)
+    return open != wxString::npos && close != wxString::npos && close >= open + 2;
+}
+
+wxString KMXReportWalk::TranslateAnswer(const wxString& key, const wxString& answer, const wxString& language)
+{
+    if (!HasTable(key))
         return answer;
+    const size_t open = key.find("$(");
+    const size_t close = key.rfind(")$");
     const wxString table = key.Mid(open + 2, close - open - 2);
     const wxArrayString items = wxSplit(table, '/', '\0');
     wxString display;
@@ -172,10 +205,8 @@ bool KMXReportWalk::ExpandGroup(wxFileConfig& templ, const wxString& path, int d
                 continue;
             const wxString key = PrintedName(entry);
             wxString label = key;
-            const size_t open = label.find("$(");
-            const size_t close = label.rfind(")$");
-            if (open != wxString::npos && close != wxString::npos && close >= open + 2)
-                label.Remove(open, close - open + 2);
+            if (HasTable(label))
+                label.Remove(label.find("$("), label.rfind(")$") - label.find("$(") + 2);
             cells.Add(label + ": ");
             if (value.Contains("$VERBATIM")) {
                 cells.Add(wxString());
@@ -183,7 +214,7 @@ bool KMXReportWalk::ExpandGroup(wxFileConfig& templ, const wxString& path, int d
                 wxString answer;
                 if (m_device.Query(value, answer) != 0)
                     answer = _("read error");
-                cells.Add(TranslateAnswer(key, answer) + " ");
+                cells.Add(ShownAnswer(key, value, answer) + " ");
             }
             ++pairs;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogdesc/KMXDAnswerNames.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -63,6 +65,11 @@ public:
     // One group's table and then its subgroups; false when stopped.
     bool ExpandGroup(wxFileConfig& templ, const wxString& path, int depth);
 
+    // Reads the instrument's Ranges page, whose choices then name the answers of the entries
+    // without a table of their own (an instrument that answers a range with its place in the
+    // page's list is named as the setup window shows it); false when the instrument sent none.
+    bool ReadRangeNames();
+
     wxString TranslateAnswer(const wxString& key, const wxString& answer) const;
     static wxString TranslateAnswer(const wxString& key, const wxString& answer, const wxString& language);
 
@@ -76,6 +83,9 @@ private:
     void Step();
     void CloneChannels(wxFileConfig& templ, const wxString& parent, wxString& group);
     void CloneWiringGroups(wxFileConfig& templ, const wxString& parent, wxString& group);
+    // The answer as the report prints it: by the key's table, else as the menu page names it.
+    wxString ShownAnswer(const wxString& key, const wxString& query, const wxString& answer) const;
+    static bool HasTable(const wxString& key);
 
     KMXConfigDevice& m_device;
     KMXReportSink& m_sink;
@@ -84,6 +94,7 @@ private:
     std::function<void(int)> m_progress;
     float m_stepsDone = 1.0f;
     float m_stepsTotal = 100.0f;
+    KMXDAnswerNames m_menuNames;
 };
 
 } // namespace ovk

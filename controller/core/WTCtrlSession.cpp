@@ -186,7 +186,7 @@ void WTCtrlSession::TellInstrumentLost()
                                           HtmlEscape(port), wxDateTime::Now().FormatTime()));
 }
 
-void WTCtrlSession::WatchIdleLink()
+void WTCtrlSession::WatchIdleLink(bool mayRelease)
 {
     // While measuring the acquisition thread notices the end itself, and during a
     // configuration action the link is lent.
@@ -195,8 +195,17 @@ void WTCtrlSession::WatchIdleLink()
     WTKMXBase* driver = GetCurrentDriver();
     if (!driver->IsHungUp())
         return;
-    TellInstrumentLost();
-    ReportToUser(kDebug, driver->GetLastError());
+    if (!m_lossShownHeld) {
+        TellInstrumentLost();
+        ReportToUser(kDebug, driver->GetLastError());
+    }
+    if (!mayRelease) {
+        // A dialog keeps the driver until it closes, but the user sees the loss now (once).
+        if (!m_lossShownHeld)
+            ShowDeviceState(driver->GetDeviceData(), false);
+        m_lossShownHeld = true;
+        return;
+    }
     ReleaseDevice();
 }
 
@@ -219,6 +228,7 @@ void WTCtrlSession::ReleaseDevice()
 {
     // A link found gone while the plug-ins were being stopped is released already: the panel
     // keeps showing that instrument, not connected.
+    m_lossShownHeld = false;
     if (WTKMXBase* driver = GetCurrentDriver()) {
         const DeviceData last = driver->GetDeviceData();
         m_connection.CloseDevice();

@@ -154,8 +154,10 @@ public:
     void TellInstrumentLost();
     // While nobody reads the link (idle, paused, between runs) its end shows only on the port:
     // a hang-up or an error there is told and let go as a loss while measuring is. Asks
-    // nothing of the instrument; for a timer of the GUI thread outside modal dialogs.
-    void WatchIdleLink();
+    // nothing of the instrument; for a timer of the GUI thread. While a modal dialog may hold
+    // the driver (mayRelease false) the loss is told and shown at once, and the driver is
+    // let go on the first call after the dialog has closed.
+    void WatchIdleLink(bool mayRelease = true);
     // The instrument's clock, now or, while measuring, when measuring stops (then with the
     // time of the stop); false when it was not set now.
     bool SetDeviceClock(const wxDateTime& when);
@@ -292,6 +294,8 @@ private:
     void ReleaseDevice();
     // The loss of the connected instrument was told (once per connection).
     bool m_lossTold = false;
+    // The loss was shown while a dialog held the driver; it is let go once the dialog closed.
+    bool m_lossShownHeld = false;
     bool m_shutDown = false;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;

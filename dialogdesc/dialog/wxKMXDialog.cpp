@@ -2,6 +2,7 @@
 
 #include "dialogdesc/dialog/KMXDEvents.h"
 #include "dialogdesc/KMXDLex.h"
+#include "dialogdesc/KMXDRemoteProtocol.h"
 #include "dialogdesc/dialog/wxKMXDPanel.h"
 #include "instrument/io/KMXIOBase.h"
 
@@ -11,7 +12,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
 
 namespace {
 
@@ -39,7 +39,7 @@ wxKMXDialog::wxKMXDialog(wxWindow* parent, wxWindowID id, const char* query, ovk
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &wxKMXDialog::OnNotebookPageChanged, this);
     std::string text;
     m_fetched = FetchDescription(query, text);
-    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    text = KMXDPageText(text);
     Refresh();
     if (!m_fetched) {
         // A description cut off by the time limit would build as a smaller page that looks

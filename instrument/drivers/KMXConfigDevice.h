@@ -110,6 +110,9 @@ private:
         kSettingRefused,     // completed, with an entry in the error list
         kSettingNoCompletion // no completion answer in time
     };
+    // One setting's query: true with its answer, or false with the message that says why
+    // none came (refused with the instrument's error list, not answered in time, not sent).
+    bool QuerySetting(const KMXConfigValue& value, wxString& answer, wxString& why);
     // One setting's line with its completion query, then the error list into `errors`.
     int SendSetting(const wxString& line, wxString& errors);
     // Each value's command line, or why it is not sent (`skipped`: never sent, not reported).

@@ -28,22 +28,40 @@ wxString TransferError(const wxString& name, const wxString& answer)
            wxString::Format(_("The command %s has caused the following error:"), name) + "\n" + answer;
 }
 
-// Why a setting the instrument heard was not taken when no completion answer came.
-wxString NoCompletion(const wxString& errors)
-{
-    wxString trimmed = errors;
-    trimmed.Trim(false).Trim(true);
-    if (trimmed.empty())
-        return _("no completion answer");
-    return _("no completion answer") + "; " + trimmed;
-}
-
 // The error list's first entry is its code; "0" (0,"No error") means the list was empty.
 bool NoErrors(const wxString& errors)
 {
     wxString trimmed = errors;
     trimmed.Trim(false).Trim(true);
     return trimmed.StartsWith("0");
+}
+
+// Whether the error lists read after a command (several joined by "; ") hold an entry; none
+// read counts as none.
+bool HasErrors(const wxString& errors)
+{
+    for (const wxString& list : wxSplit(errors, ';', '\0'))
+        if (!list.Strip(wxString::both).empty() && !NoErrors(list))
+            return true;
+    return false;
+}
+
+// A command whose answer did not come: refused, with the instrument's reason in its error
+// list, or not answered in time.
+wxString NoAnswer(const wxString& name, const wxString& errors)
+{
+    if (HasErrors(errors))
+        return TransferError(name, errors);
+    return _("An error occurred while transferring data") + "\n" +
+           wxString::Format(_("The instrument did not answer the command %s in time."), name);
+}
+
+// Why a setting the instrument heard was not taken when no completion answer came.
+wxString NoCompletion(const wxString& errors)
+{
+    if (!HasErrors(errors))
+        return _("no completion answer");
+    return _("no completion answer") + "; " + errors.Strip(wxString::both);
 }
 
 // A command mnemonic as the instrument's own list has them; anything else in a name taken
@@ -141,11 +159,10 @@ int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
         poster.PostProgress(RoundHalfUp(x), text, 0, 0);
 
         KMXConfigValue& value = values[i];
-        wxString answer;
-        if (Query(value.BuildQuery(), answer) != 0) {
-            // The answer now holds the instrument's error list: it is no setting and must
-            // never be sent back as one.
-            poster.PostMessage(-1, TransferError(value.GetName(), answer), 0, 0);
+        wxString answer, why;
+        if (!QuerySetting(value, answer, why)) {
+            // Whatever came instead is no setting and must never be sent back as one.
+            poster.PostMessage(-1, why, 0, 0);
             failed[i] = true;
             continue;
         }
@@ -159,6 +176,32 @@ int KMXConfigDevice::DownloadConfig(wxEvtHandler* target, const StopCheck& stop)
     }
     GoToLocal();
     return kTransferDone;
+}
+
+bool KMXConfigDevice::QuerySetting(const KMXConfigValue& value, wxString& answer, wxString& why)
+{
+    answer.clear();
+    why.clear();
+    // Not sent: an earlier answer is still owed and the line did not come back in step.
+    if (Write(value.BuildQuery()) < 0) {
+        why = _("An error occurred while transferring data") + "\n" +
+              wxString::Format(
+                  _("The command %s was not sent: the instrument has not yet answered an earlier command."),
+                  value.GetName());
+        return false;
+    }
+    if (ReadAnswer(answer, KMXLinkLimits::Get().answerMs) > 0)
+        return true;
+    if (IsHungUp()) {
+        why = _("An error occurred while transferring data") + "\n" + GetLastError();
+        return false;
+    }
+    // A refused query has no answer but leaves its reason in the error list; a list without
+    // an entry (or none read, the line being out of step) means the answer did not come in time.
+    wxString errors;
+    ReadErrorQueue(errors);
+    why = NoAnswer(value.GetName(), errors);
+    return false;
 }
 
 int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
@@ -192,7 +235,7 @@ int KMXConfigDevice::UploadConfig(wxEvtHandler* target, const StopCheck& stop)
             return;
         }
         if (results[index] == kSettingNoCompletion)
-            poster.PostMessage(-1, TransferError(value.GetName(), errors[index]), 0, 0);
+            poster.PostMessage(-1, NoAnswer(value.GetName(), errors[index]), 0, 0);
         else
             poster.PostMessage(
                 -1, wxString::Format(_("The instrument refused the setting %s (value \"%s\"): %s"), value.GetName(),

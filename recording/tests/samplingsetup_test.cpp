@@ -147,3 +147,26 @@ TEST_F(SetupOnSim, ARateTheModelCannotSampleIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The instrument pulled while the sampling dialog is open: its start says the instrument is
+// gone, not that the harmonics are too many, and nothing is programmed on the dead line.
+TEST_F(SetupOnSim, APulledInstrumentIsToldLostNotTooManyHarmonics)
+{
+    Start("KMX6");
+    WTSamplingChoice choice;
+    choice.fundamental = 50;
+    choice.maximumHarmonic = 40;
+    choice.waves = {{'i', 1, -10000000, 10000000}};
+    choice.harmonics = {{'F', 'F', 0}, {'I', 'A', 1}};
+    WTWaveformParams params;
+    int samples = 0;
+    pty.reset();
+    const WTSamplingPlan p = WTSamplingSetup::Program(*driver, choice, params, samples);
+    EXPECT_EQ(p.refusal, WTSamplingPlan::kInstrumentLost);
+    EXPECT_TRUE(p.GetMessage().StartsWith("The connection to the instrument was lost")) << p.GetMessage();
+    EXPECT_EQ(samples, 0);
+}
+
+} // namespace

@@ -19,7 +19,7 @@ namespace settingstest {
 
 // KMX8 with the settings *IDN (read-only), DATE, TIME, AVER (a whole number) and UNIT (a
 // text), transferred in that order, plus a measured value and a read-only-by-"r" row that
-// are no settings.
+// are no settings, and SYNC, which the instrument answers but no list of settings takes ("r").
 inline std::string MakeSettingsCatalogue(const std::string& name)
 {
     const std::string path = wttest::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".db";
@@ -32,6 +32,7 @@ inline std::string MakeSettingsCatalogue(const std::string& name)
         " scriptsyntax TEXT, minfirmware REAL);"
         "INSERT INTO KMX8 VALUES ('UTRMS', ':MEAS:VOLT:TRMS', 'utrms', 'm', 3, 0, '(0:3999)', '0;1', 'V', 'float', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('AVER', ':SENS:AVER', 'aver', 'rw', 0, 0, '', '0;1;2;3;4', '', 'long', '', '', '', 0);"
+        "INSERT INTO KMX8 VALUES ('SYNC', ':SENS:SYNC', 'sync', 'r', 0, 0, '', '0;1;2;3;4', '', 'long', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('UNIT', ':SENS:UNIT', 'unit', 'wr', 0, 0, '', '0;2', '', 'string', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('TIME', ':SYST:TIME', 'time', 'rw', 0, 0, '', '0;1;2;3;4', '', 'time', '', '', '', 0);"
         "INSERT INTO KMX8 VALUES ('*IDN', '*IDN', 'idn', 'c', 0, 0, '', '0;1;2;3;4', '', 'string', '', '', '', 0);"

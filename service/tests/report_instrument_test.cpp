@@ -169,6 +169,34 @@ TEST_F(Reports, TheReportOfEachModelNamesTheInstrumentsSettings)
     });
 }
 
+// An instrument that answers a range with its place in the Ranges page's list (2 of 150, 300,
+// 600, 1000 V; 3 of 1, 5, 10, 32 A) is printed with the range that page names there, as the
+// setup window shows it; a channel answering the range itself keeps it, and a read error stays
+// one.
+TEST_F(Reports, ARangeAnsweredByItsPlaceIsNamedAsTheRangesPageNamesIt)
+{
+    GermanTexts texts(false);
+    Connect("KMX6");
+    device->SendCommand("UAM1 0");
+    device->SendCommand("IAM1 0");
+    device->SendCommand("URNG2 600");
+    core->SetSetting("URNG1", "2");
+    core->SetSetting("IRNG1", "3");
+    const std::string pdf = TempPath("KMX6-range-places.pdf");
+    ASSERT_EQ(WriteShippedReport(*device, pdf, wxArrayString()), 0);
+    const wxString text = Flat(PdfText(pdf, "-raw")) + " ";
+    wxString missing;
+    EXPECT_TRUE(InOrder(text,
+                        {"Channel 01", "Voltage range [V]: 600 ", "Current range [A]: 32 ", "Channel 02",
+                         "Voltage range [V]: 600 ", "Group A", "Voltage range of the first channel [V]: 600 ",
+                         "Current range of the first channel [A]: 32 "},
+                        &missing))
+        << missing.utf8_string() << "\n" << text.utf8_string();
+    for (const char* place : {"Voltage range [V]: 2 ", "Current range [A]: 3 "})
+        EXPECT_FALSE(text.Contains(place)) << place;
+    ::unlink(pdf.c_str());
+}
+
 namespace {
 
 // A text of words with umlauts and single blanks, some n characters long, ending in marker.

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 using settingstest::EventLog;
 using ovk::KMXConfigDevice;
 using ovk::KMXConfigValue;
 using ovk::KMXConfigValueArray;
+using ovk::KMXSimFault;
 
 namespace {
 
@@ -120,8 +122,72 @@ TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].code, -1);
-    EXPECT_EQ(messages[0].text, "An error occurred while transferring data\nThe command AVER has caused the following "
-                                "error:\n0,\"No error\"");
+    EXPECT_EQ(messages[0].text, "An error occurred while transferring data\nThe instrument did not answer the command "
+                                "AVER in time.");
+}
+
+// A setting answered late (the limit once, twice, ten times over) is told as not answered in
+// time, never as an error the instrument had, and its late answer becomes no one's value; a
+// query the instrument refuses keeps its error list in the message.
+TEST_F(Transfer, ALateAnswerIsToldAsLateAndARefusalWithItsError)
+{
+    const ovk::KMXLinkLimits limits = wttest::ShortLimits();
+    ovk::KMXLinkLimits::Set(limits);
+    struct Case
+    {
+        const char* name;
+        int lateness; // times the answer limit; 0: answered at once
+        const char* told;
+    };
+    const char* late =
+        "An error occurred while transferring data\nThe instrument did not answer the command SYNC in time.";
+    const Case cases[] = {
+        {"QQQQ", 0, "An error occurred while transferring data\nThe command QQQQ has caused the following error:\n"
+                    "-113,\"Undefined header\""},
+        {"SYNC", 1, late},
+        {"SYNC", 2, late},
+        {"SYNC", 10, late},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.lateness << "x");
+        core->SetSetting("SYNC", "1");
+        core->SetSetting("AVER", "16");
+        core->ClearFaults();
+        if (c.lateness > 0) {
+            KMXSimFault fault;
+            fault.kind = KMXSimFault::DELAY;
+            fault.delayMs = c.lateness * limits.answerMs;
+            fault.times = 1;
+            core->SetFault("SYNC?", fault);
+        }
+        SetList({KMXConfigValue(c.name, "0", 0, 0, false, 0, ""), KMXConfigValue("AVER", "0", 0, 0, false, 1, "")});
+        Quiet();
+        ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
+        const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
+        // A thread held off the processor past the lateness finds the answer there when it
+        // looks: then it is the right answer. Ten times late it is never there in time.
+        if (messages.empty() && c.lateness > 0 && c.lateness < 10) {
+            EXPECT_EQ(ValueOf(c.name), "1");
+        } else {
+            ASSERT_GE(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.told);
+            EXPECT_EQ(ValueOf(c.name), "<missing>");
+        }
+        // Ten times late, the next setting may find the line still waiting for it: that is
+        // said as well, never as an error list that has no entry.
+        for (const auto& m : messages) {
+            EXPECT_EQ(m.text.find("No error"), std::string::npos) << m.text;
+            EXPECT_FALSE(m.text.ends_with(":\n")) << m.text;
+        }
+        EXPECT_NE(ValueOf("AVER"), "1") << "the late answer is nobody's value";
+        if (c.lateness <= 2) {
+            EXPECT_EQ(ValueOf("AVER"), "16") << "the line is back in step for the next setting";
+        }
+        // The next case starts on a fresh line, once the late answer has come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.lateness * limits.answerMs));
+        device->Close();
+        ASSERT_EQ(device->Open(), 0) << device->GetLastError();
+    }
 }
 
 TEST_F(Transfer, AStopEndsBetweenTwoValuesWithoutGoingLocal)
@@ -266,7 +332,8 @@ TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
     ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.rfind("An error occurred while transferring data\nThe command AVER has caused", 0), 0u);
+    EXPECT_EQ(messages[0].text, "An error occurred while transferring data\nThe instrument did not answer the command "
+                                "AVER in time.");
     EXPECT_EQ(core->GetSetting("UNIT"), "V");
 }
 

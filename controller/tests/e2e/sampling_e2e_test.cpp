@@ -16,6 +16,7 @@
 #include <wx/stopwatch.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 using ovk::KMXSimWave;
@@ -76,6 +77,13 @@ protected:
         }
         run.reset();
         pty.reset();
+    }
+
+    // The whole state report, log lines included.
+    wxString StateText()
+    {
+        run->State();
+        return run->Hook("state");
     }
 
     std::unique_ptr<ovk::KMXSimCore> core;
@@ -200,6 +208,80 @@ TEST_P(SamplingE2E, TheHarmonicsWindowShowsTheRunsBars)
         orders.Command(("screenshot " + shots + "/sampling_orders.png").utf8_string());
         orders.Ask("harm");
     }
+}
+
+// The instrument pulled while the sampling dialog is open: the device panel shows it lost
+// at once, with the dialog still open; its start says the instrument is gone (also when it is
+// back at its port meanwhile: the dialog's line is the dead one), never that the harmonics
+// are too many; after the dialog one Reconnect brings it back and a run records again.
+TEST_P(SamplingE2E, AnInstrumentPulledWhileTheDialogIsOpenIsShownLostAtOnceAndComesBack)
+{
+    const char* model = GetParam();
+    if (std::string(model) != "KMX6")
+        GTEST_SKIP() << "one model is enough for the loss";
+    ASSERT_NO_FATAL_FAILURE(Start(model));
+    const wxString shown = wxString("setup | ") + model + ", SN: 12345";
+    const wxString lost = wxString("connect | ") + model + ", SN: 12345";
+    ASSERT_TRUE(run->State()["devicetext"].StartsWith(shown)) << run->State()["devicetext"];
+    run->Command("samplingchoice auto 20 0 HIAM1,HUAM1");
+    run->Command("samplinghold");
+    run->Command(kSampling);
+    for (wxStopWatch watch; !run->HasHook("samplingheld") && watch.Time() < wttest::kStateLimitMs;)
+        wxMilliSleep(20);
+    ASSERT_TRUE(run->HasHook("samplingheld")) << run->Hook("boxes");
+
+    pty.reset(); // pulled
+    wxStopWatch sincePulled;
+    auto state = run->StateWhen([&](auto& s) { return s["devicetext"].StartsWith(lost); });
+    const long shownAfterMs = sincePulled.Time();
+    ASSERT_TRUE(state["devicetext"].StartsWith(lost)) << state["devicetext"];
+    EXPECT_TRUE(run->HasHook("samplingheld") && !run->HasHook("samplingpressed")) << "the dialog is still open";
+    EXPECT_LT(shownAfterMs, 10000) << "shown by the clock's next tick";
+    std::printf("the loss shown %ld ms after the pull, the dialog open\n", shownAfterMs);
+    const wxString shots = Env("WT_SAMPLING_SHOTS");
+    if (!shots.empty())
+        run->Command("screenshot " + shots + "/sampling_pulled_panel.png");
+    const wxString told = "The connection to the instrument at <i>" + wxString(link) + "</i> was lost";
+    for (wxStopWatch watch; !StateText().Contains("log=0 " + told) && watch.Time() < wttest::kStateLimitMs;)
+        wxMilliSleep(20);
+    EXPECT_TRUE(StateText().Contains("log=0 " + told)) << StateText();
+
+    // Back at its port while the dialog is still open: the dialog's line stays the dead one.
+    ovk::KMXSimCore::Options o;
+    o.model = model;
+    o.cycleMs = 5;
+    core = std::make_unique<ovk::KMXSimCore>(o);
+    ASSERT_TRUE(core->LoadCatalogue((Env("WT_APP_DIR") + "/dist/kmxcommands.db").utf8_string()));
+    pty = std::make_unique<ovk::KMXSimPty>(*core);
+    std::string error;
+    ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
+    run->Command("samplingpress start");
+    for (wxStopWatch watch; run->Hook("samplingpressed") != "1" && watch.Time() < wttest::kStateLimitMs;)
+        wxMilliSleep(20);
+    const wxString boxes = run->Hook("boxes");
+    EXPECT_TRUE(boxes.Contains("The connection to the instrument was lost")) << boxes;
+    EXPECT_FALSE(boxes.Contains("could not be set")) << boxes;
+    EXPECT_TRUE(run->State()["devicetext"].StartsWith(lost)) << "not shown connected on the dead line";
+    EXPECT_EQ(core->GetReceived(), "") << "nothing reached the instrument through the dialog";
+
+    run->Command("samplingpress abort");
+    state = run->WaitForState("connected", "0");
+    ASSERT_EQ(state["connected"], "0") << run->Hook("state");
+    EXPECT_EQ(state["mode"], "6");
+    run->Command("1019"); // Reconnect
+    state = run->WaitForState("connected", "1");
+    ASSERT_EQ(state["connected"], "1") << run->Hook("state");
+    EXPECT_TRUE(state["devicetext"].StartsWith(shown)) << state["devicetext"];
+    EXPECT_EQ(StateText().Replace("log=0 " + told, ""), 1u) << "the loss is told once";
+
+    run->Command("samplingchoice auto 20 0 HIAM1,HUAM1");
+    run->Answer("file:" + wts);
+    run->Command(kSampling);
+    state = run->StateWhen([this](const std::map<wxString, wxString>& s) {
+        auto it = s.find("recordfile");
+        return it != s.end() && it->second == wth && s.at("mode") == "5";
+    });
+    EXPECT_EQ(state["recordfile"], wth) << run->Hook("boxes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SamplingE2E, ::testing::Values("KMX8", "KMX6", "KMX2"));

@@ -206,6 +206,26 @@ TEST_F(Session, AnIdleLinkThatEndsIsToldLostOnceAndReleased)
         EXPECT_FALSE(view.connected) << c.what;
         EXPECT_EQ(view.disconnected, 1) << c.what;
     }
+
+    // A modal dialog holds the driver: the loss is told and shown at once, every look
+    // meanwhile keeps the driver, and the first look after the dialog lets it go.
+    view.log.clear();
+    view.disconnected = 0;
+    auto sim = std::make_unique<SimInstrument>("KMX8", "SessionHeldEnd");
+    Connect(*sim);
+    const std::string link = sim->link;
+    ASSERT_TRUE(view.connected);
+    sim.reset();
+    for (int look = 0; look < 3; ++look) {
+        session->WatchIdleLink(false);
+        EXPECT_FALSE(view.connected) << look;
+        EXPECT_NE(GetCurrentDriver(), nullptr) << look;
+        EXPECT_EQ(view.disconnected, 0) << look;
+    }
+    session->WatchIdleLink(true);
+    EXPECT_EQ(GetCurrentDriver(), nullptr);
+    EXPECT_EQ(view.disconnected, 1);
+    EXPECT_EQ(toldLost(link), 1);
 }
 
 TEST_F(Session, DisconnectReleasesTheInstrumentAndShowsTheLastDevice)
