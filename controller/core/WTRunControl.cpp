@@ -197,7 +197,12 @@ bool WTRunControl::LeaveViewing()
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
         m_session.SetMode(WTCtrlMode::kInteractive);
     } else {
-        CloseAllPlugins();
+        // The viewing ends because the plug-ins are being closed already (Close all, another
+        // recording, a project): they have their close message. A second close would stop
+        // them once more, and a plug-in that goes on the first close never answers that stop,
+        // which would keep the controller waiting for it.
+        if (!(m_session.GetFlags() & WTCtrlMode::kClosing))
+            CloseAllPlugins();
         m_session.GoIdle();
     }
     m_session.CloseRecording();
@@ -340,6 +345,8 @@ void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
     if (plugin.closeRequested) {
         plugin.SendType(WTPROTOCOL_CLOSEACK);
         m_host.RemovePlugin(&plugin); // plugin is gone from here on
+        CheckPhases();
+        return;
     }
     if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
@@ -352,11 +359,12 @@ void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
     plugin.closeAcknowledged = true;
     plugin.SendType(WTPROTOCOL_CLOSEACK);
     m_host.RemovePlugin(&plugin);
-    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
-        AllClosed();
+    // A plug-in that owed a stop as well (stopped again while its close was under way) will
+    // not answer it now: the phases it held end with it.
+    CheckPhases();
 }
 
-void WTRunControl::CheckPhases()
+void WTRunControl::CheckPhases(bool named)
 {
     if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
@@ -364,12 +372,14 @@ void WTRunControl::CheckPhases()
         AllClosed();
     if ((m_session.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
         m_session.FinishSaveProject();
-    // The last plug-in went without a handshake (killed, detached) while no phase was open:
-    // nothing else would end interactive mode. Stopping first ends a run nobody reads any
-    // more; its continuation then goes idle.
+    // The last plug-in went by itself (its own close, killed, detached) while no phase was
+    // open: nothing else would end interactive mode, nor the viewing of a recording that no
+    // plug-in shows any more. Stopping first ends a run nobody reads any more; its
+    // continuation then goes idle (case D for the viewing).
     const int32_t phases =
         WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing | WTCtrlMode::kConfigAckAwaited;
-    if (!m_host.HasPlugins() && m_session.GetMode() == WTCtrlMode::kInteractive &&
+    const int mode = m_session.GetMode();
+    if (!m_host.HasPlugins() && (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && named)) &&
         !(m_session.GetFlags() & phases))
         StopPlugins();
 }
