@@ -47,19 +47,19 @@ void WTRunControl::RestartPlugins()
     StopPlugins();
 }
 
-void WTRunControl::StartPlugins()
+bool WTRunControl::StartPlugins()
 {
     const int mode = m_session.GetMode();
     if (m_session.GetFlags() & WTCtrlMode::kRecordStartPending) {
         m_session.StampRecordingDate();
         if (!m_session.StartMeasuring())
-            return;
+            return false;
         m_session.ClearFlags(WTCtrlMode::kRecordStartPending);
     } else if (mode == WTCtrlMode::kViewRecord) {
         m_session.ClearFlags(WTCtrlMode::kViewRecordPending);
     } else if (mode == WTCtrlMode::kExclusive) {
         if (!m_session.StartMeasuring())
-            return;
+            return false;
         m_session.ClearFlags(WTCtrlMode::kExclusivePending);
     } else if (m_session.HasRequestBlocks() && m_host.HasPlugins() &&
                !(m_session.GetFlags() & WTCtrlMode::kPaused)) {
@@ -68,13 +68,14 @@ void WTRunControl::StartPlugins()
         // paused and again at Start all would double its ranges.
         SetUpSharedMemory();
         if (!m_session.StartMeasuring())
-            return;
+            return false;
     }
     if (mode == WTCtrlMode::kViewRecord)
-        return; // a viewed recording has no start
+        return true; // a viewed recording has no start
     if (!(m_session.GetFlags() & WTCtrlMode::kPaused))
         SendStartToPlugins();
     m_session.ClearFlags(WTCtrlMode::kStopped);
+    return true;
 }
 
 void WTRunControl::OnAllPluginsAcked()
@@ -523,19 +524,23 @@ bool WTRunControl::OnStartAll()
     const int32_t flags = m_session.GetFlags();
     if ((flags & WTCtrlMode::kClosing) || !(flags & WTCtrlMode::kPaused))
         return false;
-    m_session.Log(WTHostLog::Message,
-                _("You are starting the interactive mode. The values will not be saved to disk. "
-                  "Please press the record button to record the selected values."));
     // A mode set at the instrument's own keys while paused would otherwise go unnoticed
     // until a reconnect, with the catalogue offering the old mode's values.
     TakeModeChangedOnInstrument();
     m_session.ClearFlags(WTCtrlMode::kPaused);
     // While the plug-ins still owe the answers to a stop, the start waits for them: a run laid
     // out now would hand them pairs and a block behind messages they have not taken yet.
+    bool started = true;
     if (m_session.GetFlags() & WTCtrlMode::kStopAckAwaited)
         m_session.SetFlags(WTCtrlMode::kRestartPending);
     else if (!(m_session.GetFlags() & WTCtrlMode::kRestartPending))
-        StartPlugins();
+        started = StartPlugins();
+    // A run the instrument did not take is not called started: the communication error that
+    // its failed start began is what the user is told.
+    if (started)
+        m_session.Log(WTHostLog::Message,
+                      _("You are starting the interactive mode. The values will not be saved to disk. "
+                        "Please press the record button to record the selected values."));
     return true;
 }
 

@@ -22,7 +22,8 @@ public:
     explicit WTRunControl(WTPluginHost& host);
 
     void StopPlugins();
-    void StartPlugins();
+    // False when the measuring could not be started (the communication error is under way).
+    bool StartPlugins();
     // Flag 0x8, then StopPlugins.
     void RestartPlugins();
     // The continuation after the last stop acknowledgement.

@@ -361,6 +361,30 @@ TEST_F(RunControlTest, StartAllOnlyWhenPaused)
     EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
 }
 
+// "You are starting the interactive mode" is told only of a run the instrument took: a start
+// whose measuring failed sends the plug-ins no start and is not called started.
+TEST_F(RunControlTest, StartAllIsToldOnlyOfARunThatStarted)
+{
+    const struct
+    {
+        const char* name;
+        bool startOk;
+    } rows[] = {{"started", true}, {"measuring failed", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePlugin a;
+        Add(a);
+        owner.logs.clear();
+        owner.startOk = row.startOk;
+        owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
+        EXPECT_TRUE(run.OnStartAll());
+        EXPECT_TRUE(owner.Called("StartMeasuring"));
+        EXPECT_EQ(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"), row.startOk);
+        EXPECT_EQ(a.TakeTypes(row.startOk), row.startOk ? std::vector<int32_t>{WTPROTOCOL_START} : std::vector<int32_t>{});
+        host.DeleteAllPlugins();
+    }
+}
+
 // Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
 // tells the plug-ins their source again and offers to remove what the new mode lacks; an
 // unchanged mode or a failed query starts as before.
