@@ -33,6 +33,7 @@ const char* const kViewRecord = "5";
 constexpr const char* kOpenRecording = "1013";
 constexpr const char* kCloseAll = "1008";
 constexpr const char* kStartAll = "1006";
+constexpr const char* kPauseAll = "1007";
 
 wxString Grid()
 {
@@ -207,6 +208,10 @@ TEST_F(ViewingE2E, TheViewingTableGoingByItselfLeavesTheControllerIdle)
     WTHookClient table((run->hooks + "/plugin_grid").utf8_string());
     table.Command("quit");
     ExpectIdleAfterViewing();
+    // Configure is not only offered but runs: its dialog comes up (answered at once).
+    run->Answer("dialog:5101");
+    run->Command("1022");
+    EXPECT_TRUE(WaitUntil([&] { return run->Hook("boxes").Contains("dialog\tKMX Setup Dialog"); })) << run->Hook("boxes");
 
     ViewRecording(recording);
     const long pid = ViewingTablePid(port);
@@ -216,14 +221,15 @@ TEST_F(ViewingE2E, TheViewingTableGoingByItselfLeavesTheControllerIdle)
     ExpectNewTableMeasures();
 }
 
-// Opening another recording while one is viewed views the new one; Close all then comes back.
-TEST_F(ViewingE2E, AnotherRecordingReplacesTheViewedOne)
+// Opening another recording while one is viewed views the new one; Stop (Pause all) then ends
+// the viewing as Close all does.
+TEST_F(ViewingE2E, AnotherRecordingReplacesTheViewedOneAndStopEndsIt)
 {
     ViewRecording(recording);
     const wxString second = run->cwd + "/second.wtr";
     WriteRecording(second);
     ViewRecording(second);
-    run->Command(kCloseAll);
+    run->Command(kPauseAll);
     ExpectIdleAfterViewing();
     ExpectNewTableMeasures();
 }
