@@ -367,10 +367,18 @@ void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
 
 void WTRunControl::CheckPhases(bool named)
 {
-    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
+    // A stop or close phase that ends here carries on by itself (its continuation, the action
+    // pending on the close), which may just have begun the viewing of a recording whose table
+    // has not come yet: that is no viewing whose last plug-in went.
+    bool continued = false;
+    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked()) {
         OnAllPluginsAcked();
-    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
+        continued = true;
+    }
+    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked()) {
         AllClosed();
+        continued = true;
+    }
     if ((m_session.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
         m_session.FinishSaveProject();
     // The last plug-in went by itself (its own close, killed, detached) while no phase was
@@ -380,8 +388,9 @@ void WTRunControl::CheckPhases(bool named)
     const int32_t phases =
         WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing | WTCtrlMode::kConfigAckAwaited;
     const int mode = m_session.GetMode();
-    if (!m_host.HasPlugins() && (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && named)) &&
-        !(m_session.GetFlags() & phases))
+    if (continued || m_host.HasPlugins() || (m_session.GetFlags() & phases))
+        return;
+    if (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && named))
         StopPlugins();
 }
 

@@ -487,6 +487,22 @@ TEST_F(RunControlTest, AConnectionThatNeverNamedItselfIsNeitherStoppedNorWaitedF
     EXPECT_EQ(host.GetConnections().size(), 1u);
 }
 
+// The recording that waited for the plug-ins to close is viewed before its table has come: the
+// last close acknowledgement that began the viewing does not end it again.
+TEST_F(RunControlTest, ARecordingOpenedOnTheLastCloseStaysViewed)
+{
+    FakePlugin plugin;
+    WTPluginConnection* p = Add(plugin);
+    owner.flags = 0;
+    owner.onAllClosed = [this] { owner.mode = WTCtrlMode::kViewRecord; };
+    run.CloseAllPlugins();
+    run.OnPluginStopAck(*p);
+    run.OnPluginCloseAck(*p);
+    EXPECT_TRUE(host.GetConnections().empty());
+    EXPECT_EQ(owner.mode, WTCtrlMode::kViewRecord);
+    EXPECT_FALSE(owner.flags & (WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing));
+}
+
 TEST_F(RunControlTest, ClosingAViewedRecordingWithOnlyANamelessConnectionEndsAtOnce)
 {
     // A plug-in started for the recording that has not named itself yet when the user quits:
