@@ -3,6 +3,7 @@
 // table's own close, the table killed, another recording, the instrument lost), the
 // controller is idle afterwards, refuses nothing for plug-ins that are gone, and a new table
 // measures live values from the instrument, whose transcript shows the query and "CONT ON".
+// With WT_SCREENSHOT_DIR set, the new table's window is saved there.
 
 #include "core/WTRecordFile.h"
 #include "core/WTRequest.h"
@@ -15,6 +16,7 @@
 #include <wx/stopwatch.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 
@@ -73,6 +75,16 @@ bool WaitUntil(const std::function<bool()>& done, long ms = wttest::kStateLimitM
         wxMilliSleep(20);
     }
     return true;
+}
+
+// The whole screen, for a person to look at, only when WT_SCREENSHOT_DIR names a folder.
+void Screenshot(const std::string& name)
+{
+    if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+        wxMilliSleep(500); // the windows finish painting
+        const std::string command = "import -window root '" + std::string(dir) + "/" + name + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
 }
 
 // The process id of the table the controller started for viewing, 0 when there is none.
@@ -176,6 +188,10 @@ protected:
         run->Command(kStartAll);
         const auto grid = table.AskUntil("grid", "", [](const Report& r) { return WTPluginProcess::Number(r, "rows") >= 20; });
         EXPECT_GE(WTPluginProcess::Number(grid, "rows"), 20) << run->Hook("state");
+        if (const char* dir = std::getenv("WT_SCREENSHOT_DIR")) {
+            table.Command(std::string("screenshot ") + dir + "/viewing_" + name + ".png");
+            table.Ask("grid");
+        }
         const std::string sent = kmx->core->GetReceived();
         EXPECT_NE(sent.find("UTRMS1"), std::string::npos) << sent;
         EXPECT_NE(sent.find("CONT ON"), std::string::npos) << sent;
@@ -196,9 +212,12 @@ protected:
 TEST_F(ViewingE2E, AfterCloseAllANewTableMeasuresLive)
 {
     ViewRecording(recording);
+    Screenshot("viewing_table.png");
     run->Command(kCloseAll);
     ExpectIdleAfterViewing();
+    Screenshot("viewing_closed.png");
     ExpectNewTableMeasures();
+    Screenshot("viewing_live_again.png");
 }
 
 // The viewing table goes by itself: through its own window's close, or killed.
