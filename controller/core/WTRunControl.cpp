@@ -199,7 +199,7 @@ bool WTRunControl::LeaveViewing()
         m_session.SetMode(WTCtrlMode::kInteractive);
     } else {
         // The viewing ends because the plug-ins are being closed already (Close all, another
-        // recording, a project): they have their close message. A second close would stop
+        // recording, quitting): they have their close message. A second close would stop
         // them once more, and a plug-in that goes on the first close never answers that stop,
         // which would keep the controller waiting for it.
         if (!(m_session.GetFlags() & WTCtrlMode::kClosing))
