@@ -234,8 +234,9 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     // Nothing more will come from it: it answers no acknowledgement it owes, so it goes as a
     // detached plug-in goes, and the phases it kept open end.
     plugin->closeRequested = true;
+    const bool named = plugin->greeted;
     RemovePlugin(plugin);
-    m_run.CheckPhases();
+    m_run.CheckPhases(named);
 }
 
 void WTPluginHost::DetachSilent(const std::vector<unsigned>& pairs)

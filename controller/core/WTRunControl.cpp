@@ -47,19 +47,19 @@ void WTRunControl::RestartPlugins()
     StopPlugins();
 }
 
-void WTRunControl::StartPlugins()
+bool WTRunControl::StartPlugins()
 {
     const int mode = m_session.GetMode();
     if (m_session.GetFlags() & WTCtrlMode::kRecordStartPending) {
         m_session.StampRecordingDate();
         if (!m_session.StartMeasuring())
-            return;
+            return false;
         m_session.ClearFlags(WTCtrlMode::kRecordStartPending);
     } else if (mode == WTCtrlMode::kViewRecord) {
         m_session.ClearFlags(WTCtrlMode::kViewRecordPending);
     } else if (mode == WTCtrlMode::kExclusive) {
         if (!m_session.StartMeasuring())
-            return;
+            return false;
         m_session.ClearFlags(WTCtrlMode::kExclusivePending);
     } else if (m_session.HasRequestBlocks() && m_host.HasPlugins() &&
                !(m_session.GetFlags() & WTCtrlMode::kPaused)) {
@@ -68,13 +68,14 @@ void WTRunControl::StartPlugins()
         // paused and again at Start all would double its ranges.
         SetUpSharedMemory();
         if (!m_session.StartMeasuring())
-            return;
+            return false;
     }
     if (mode == WTCtrlMode::kViewRecord)
-        return; // a viewed recording has no start
+        return true; // a viewed recording has no start
     if (!(m_session.GetFlags() & WTCtrlMode::kPaused))
         SendStartToPlugins();
     m_session.ClearFlags(WTCtrlMode::kStopped);
+    return true;
 }
 
 void WTRunControl::OnAllPluginsAcked()
@@ -197,7 +198,12 @@ bool WTRunControl::LeaveViewing()
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
         m_session.SetMode(WTCtrlMode::kInteractive);
     } else {
-        CloseAllPlugins();
+        // The viewing ends because the plug-ins are being closed already (Close all, another
+        // recording, quitting): they have their close message. A second close would stop
+        // them once more, and a plug-in that goes on the first close never answers that stop,
+        // which would keep the controller waiting for it.
+        if (!(m_session.GetFlags() & WTCtrlMode::kClosing))
+            CloseAllPlugins();
         m_session.GoIdle();
     }
     m_session.CloseRecording();
@@ -340,6 +346,8 @@ void WTRunControl::OnPluginStopAck(WTPluginConnection& plugin)
     if (plugin.closeRequested) {
         plugin.SendType(WTPROTOCOL_CLOSEACK);
         m_host.RemovePlugin(&plugin); // plugin is gone from here on
+        CheckPhases();
+        return;
     }
     if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
         OnAllPluginsAcked();
@@ -352,25 +360,37 @@ void WTRunControl::OnPluginCloseAck(WTPluginConnection& plugin)
     plugin.closeAcknowledged = true;
     plugin.SendType(WTPROTOCOL_CLOSEACK);
     m_host.RemovePlugin(&plugin);
-    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
-        AllClosed();
+    // A plug-in that owed a stop as well (stopped again while its close was under way) will
+    // not answer it now: the phases it held end with it.
+    CheckPhases();
 }
 
-void WTRunControl::CheckPhases()
+void WTRunControl::CheckPhases(bool named)
 {
-    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked())
+    // A stop or close phase that ends here carries on by itself (its continuation, the action
+    // pending on the close), which may just have begun the viewing of a recording whose table
+    // has not come yet: that is no viewing whose last plug-in went.
+    bool continued = false;
+    if ((m_session.GetFlags() & WTCtrlMode::kStopAckAwaited) && AllStopAcked()) {
         OnAllPluginsAcked();
-    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked())
+        continued = true;
+    }
+    if ((m_session.GetFlags() & WTCtrlMode::kClosing) && AllCloseAcked()) {
         AllClosed();
+        continued = true;
+    }
     if ((m_session.GetFlags() & WTCtrlMode::kConfigAckAwaited) && AllConfigAcked())
         m_session.FinishSaveProject();
-    // The last plug-in went without a handshake (killed, detached) while no phase was open:
-    // nothing else would end interactive mode. Stopping first ends a run nobody reads any
-    // more; its continuation then goes idle.
+    // The last plug-in went by itself (its own close, killed, detached) while no phase was
+    // open: nothing else would end interactive mode, nor the viewing of a recording that no
+    // plug-in shows any more. Stopping first ends a run nobody reads any more; its
+    // continuation then goes idle (case D for the viewing).
     const int32_t phases =
         WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing | WTCtrlMode::kConfigAckAwaited;
-    if (!m_host.HasPlugins() && m_session.GetMode() == WTCtrlMode::kInteractive &&
-        !(m_session.GetFlags() & phases))
+    const int mode = m_session.GetMode();
+    if (continued || m_host.HasPlugins() || (m_session.GetFlags() & phases))
+        return;
+    if (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && named))
         StopPlugins();
 }
 
@@ -513,19 +533,23 @@ bool WTRunControl::OnStartAll()
     const int32_t flags = m_session.GetFlags();
     if ((flags & WTCtrlMode::kClosing) || !(flags & WTCtrlMode::kPaused))
         return false;
-    m_session.Log(WTHostLog::Message,
-                _("You are starting the interactive mode. The values will not be saved to disk. "
-                  "Please press the record button to record the selected values."));
     // A mode set at the instrument's own keys while paused would otherwise go unnoticed
     // until a reconnect, with the catalogue offering the old mode's values.
     TakeModeChangedOnInstrument();
     m_session.ClearFlags(WTCtrlMode::kPaused);
     // While the plug-ins still owe the answers to a stop, the start waits for them: a run laid
     // out now would hand them pairs and a block behind messages they have not taken yet.
+    bool started = true;
     if (m_session.GetFlags() & WTCtrlMode::kStopAckAwaited)
         m_session.SetFlags(WTCtrlMode::kRestartPending);
     else if (!(m_session.GetFlags() & WTCtrlMode::kRestartPending))
-        StartPlugins();
+        started = StartPlugins();
+    // A run the instrument did not take is not called started: the communication error that
+    // its failed start began is what the user is told.
+    if (started)
+        m_session.Log(WTHostLog::Message,
+                      _("You are starting the interactive mode. The values will not be saved to disk. "
+                        "Please press the record button to record the selected values."));
     return true;
 }
 

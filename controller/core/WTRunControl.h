@@ -22,7 +22,8 @@ public:
     explicit WTRunControl(WTPluginHost& host);
 
     void StopPlugins();
-    void StartPlugins();
+    // False when the measuring could not be started (the communication error is under way).
+    bool StartPlugins();
     // Flag 0x8, then StopPlugins.
     void RestartPlugins();
     // The continuation after the last stop acknowledgement.
@@ -32,7 +33,9 @@ public:
     void OnPluginCloseAck(WTPluginConnection& plugin);
 
     // After a plug-in went without its handshake: ends the phases that only it kept open.
-    void CheckPhases();
+    // `named`: the one that went had named itself (a viewed recording ends with the last
+    // such plug-in, not with a stray connection before the table has come).
+    void CheckPhases(bool named = true);
 
     int SetUpSharedMemory();
     bool SetUpPlugin(WTPluginConnection& plugin, int pair);

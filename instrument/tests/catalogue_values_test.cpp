@@ -134,6 +134,35 @@ TEST_F(ValueCatalogue, SameDeviceNewModeUsesTheStoredDeviceValues)
     EXPECT_EQ(catalogue.GetPseudoValues().size(), 2u);
 }
 
+// Viewing a recording puts its values in place of the instrument's; when the viewing ends the
+// instrument's values are back, with the instrument still connected or after it was lost (the
+// catalogue emptied) and connected again.
+TEST_F(ValueCatalogue, AfterViewingTheInstrumentsValuesAreBack)
+{
+    KMXValueCatalogue catalogue;
+    catalogue.SetCommandList(m_header);
+    catalogue.SetDevice(Device("KMX8"), KMXMeasuringMode(0));
+    const wxArrayString live = Names(catalogue.GetValueList());
+    const wxArrayString selectable = Names(catalogue.GetSelectableValues());
+    ASSERT_TRUE(live.Index("UTRMS") != wxNOT_FOUND);
+    std::vector<WTRequest> recorded(1);
+    recorded[0].Set("UHAM", "UHAM", KMXModeSet("3"), 2, "V", 3, 0, 9);
+
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "instrument lost meanwhile" : "instrument connected");
+        catalogue.ClearValueList();
+        catalogue.SetRecordedValues(recorded);
+        ASSERT_EQ(Names(catalogue.GetSelectableValues()), wxSplit("UHAM", ','));
+        if (lost) {
+            catalogue.Clear();
+            catalogue.SetCommandList(m_header);
+        }
+        catalogue.SetDevice(Device("KMX8"), KMXMeasuringMode(0));
+        EXPECT_EQ(Names(catalogue.GetValueList()), live);
+        EXPECT_EQ(Names(catalogue.GetSelectableValues()), selectable);
+    }
+}
+
 TEST_F(ValueCatalogue, GermanDescriptionsFollowTheApplicationLanguage)
 {
     ScopedContext german(m_dir, "de");

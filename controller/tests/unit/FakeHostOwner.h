@@ -194,7 +194,12 @@ public:
         return true;
     }
     void FinishSaveProject() override { calls.push_back("FinishSaveProject"); }
-    void OnAllPluginsClosed() override { calls.push_back("OnAllPluginsClosed"); }
+    void OnAllPluginsClosed() override
+    {
+        calls.push_back("OnAllPluginsClosed");
+        if (onAllClosed)
+            onAllClosed();
+    }
 
     void Log(WTHostLog level, const wxString& text) override
     {
@@ -257,6 +262,8 @@ public:
     std::map<int, std::string> slots;
     // Runs inside a modal box or dialog (as its nested event loop would).
     std::function<void()> duringModal;
+    // The action pending on the close phase (a recording opened, a project).
+    std::function<void()> onAllClosed;
 
     // What the host asked.
     std::vector<std::string> calls;

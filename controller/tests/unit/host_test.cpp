@@ -274,7 +274,8 @@ TEST_F(HostTest, AVanishedPluginsPairIsLetGoBeforeTheWindowHearsOfIt)
 }
 
 // However the last plug-in goes, a paused controller in interactive mode ends in idle, where
-// the instrument's own commands (configuration, settings, report) are offered again.
+// the instrument's own commands (configuration, settings, report) are offered again; so does
+// the viewing of a recording whose last plug-in goes, with no stop or close left awaited.
 TEST_F(HostTest, TheLastPluginGoingInAnyWayLeavesTheControllerIdle)
 {
     struct Way
@@ -296,6 +297,18 @@ TEST_F(HostTest, TheLastPluginGoingInAnyWayLeavesTheControllerIdle)
              ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
          }},
         {"killed", WTCtrlMode::kInteractive, [&](WTPluginConnection&, FakePlugin& f) { f.far->Close(); }},
+        {"Close all while viewing", WTCtrlMode::kViewRecord,
+         [&](WTPluginConnection&, FakePlugin& f) {
+             host.GetRunControl().CloseAllPlugins();
+             ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
+             ASSERT_TRUE(f.Send(WTPROTOCOL_CLOSEACK));
+         }},
+        {"its own close while viewing", WTCtrlMode::kViewRecord,
+         [&](WTPluginConnection&, FakePlugin& f) {
+             ASSERT_TRUE(f.Send(WTPROTOCOL_CLOSE));
+             ASSERT_TRUE(f.Send(WTPROTOCOL_STOPACK));
+         }},
+        {"killed while viewing", WTCtrlMode::kViewRecord, [&](WTPluginConnection&, FakePlugin& f) { f.far->Close(); }},
         {"the end of its exclusive access", WTCtrlMode::kExclusive,
          [&](WTPluginConnection& p, FakePlugin& f) {
              host.SetExclusiveOwner(&p);
@@ -318,6 +331,20 @@ TEST_F(HostTest, TheLastPluginGoingInAnyWayLeavesTheControllerIdle)
         EXPECT_EQ(owner.mode, WTCtrlMode::kConfig);
         EXPECT_FALSE(owner.flags & (WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing));
     }
+}
+
+// The table started for a recording connects after the viewing has begun: a connection that
+// goes before it named itself is no viewer whose end ends the viewing.
+TEST_F(HostTest, AConnectionWithoutANameGoingDoesNotEndTheViewing)
+{
+    owner.mode = WTCtrlMode::kViewRecord;
+    FakePlugin stray;
+    host.AcceptConnection(stray.nearFd);
+    stray.Take();
+    stray.far->Close();
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().empty(); }));
+    EXPECT_EQ(owner.mode, WTCtrlMode::kViewRecord);
+    EXPECT_FALSE(owner.Called("GoIdle"));
 }
 
 TEST_F(HostTest, RemovingWhileTheReaderWaitsJoinsItFirst)

@@ -361,6 +361,30 @@ TEST_F(RunControlTest, StartAllOnlyWhenPaused)
     EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
 }
 
+// "You are starting the interactive mode" is told only of a run the instrument took: a start
+// whose measuring failed sends the plug-ins no start and is not called started.
+TEST_F(RunControlTest, StartAllIsToldOnlyOfARunThatStarted)
+{
+    const struct
+    {
+        const char* name;
+        bool startOk;
+    } rows[] = {{"started", true}, {"measuring failed", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePlugin a;
+        Add(a);
+        owner.logs.clear();
+        owner.startOk = row.startOk;
+        owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
+        EXPECT_TRUE(run.OnStartAll());
+        EXPECT_TRUE(owner.Called("StartMeasuring"));
+        EXPECT_EQ(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"), row.startOk);
+        EXPECT_EQ(a.TakeTypes(row.startOk), row.startOk ? std::vector<int32_t>{WTPROTOCOL_START} : std::vector<int32_t>{});
+        host.DeleteAllPlugins();
+    }
+}
+
 // Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
 // tells the plug-ins their source again and offers to remove what the new mode lacks; an
 // unchanged mode or a failed query starts as before.
@@ -461,6 +485,22 @@ TEST_F(RunControlTest, AConnectionThatNeverNamedItselfIsNeitherStoppedNorWaitedF
     host.GetDispatcher().Handle(*e, WTMessage(WTPROTOCOL_CLOSE));
     EXPECT_EQ(early.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_CLOSEACK});
     EXPECT_EQ(host.GetConnections().size(), 1u);
+}
+
+// The recording that waited for the plug-ins to close is viewed before its table has come: the
+// last close acknowledgement that began the viewing does not end it again.
+TEST_F(RunControlTest, ARecordingOpenedOnTheLastCloseStaysViewed)
+{
+    FakePlugin plugin;
+    WTPluginConnection* p = Add(plugin);
+    owner.flags = 0;
+    owner.onAllClosed = [this] { owner.mode = WTCtrlMode::kViewRecord; };
+    run.CloseAllPlugins();
+    run.OnPluginStopAck(*p);
+    run.OnPluginCloseAck(*p);
+    EXPECT_TRUE(host.GetConnections().empty());
+    EXPECT_EQ(owner.mode, WTCtrlMode::kViewRecord);
+    EXPECT_FALSE(owner.flags & (WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing));
 }
 
 TEST_F(RunControlTest, ClosingAViewedRecordingWithOnlyANamelessConnectionEndsAtOnce)
