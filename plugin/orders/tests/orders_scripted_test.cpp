@@ -85,7 +85,9 @@ protected:
 
     Report Harm() { return p->Ask("harm"); }
 
-    void ExpectHandedBack(const WTRequest& refused, int holdMs = 0);
+    // `fromProject`: the request comes from the plug-in's stored configuration, as a project
+    // that is opened gives it.
+    void ExpectHandedBack(const WTRequest& refused, int holdMs = 0, bool fromProject = false);
 
     // How long a real box stands in the tests that leave it open, and the most any message
     // may wait meanwhile: several times what each step takes on a loaded machine, a small part
@@ -424,12 +426,14 @@ TEST_F(OrdersTest, AValuesRecordingShowsItsNewestRow)
 // toolkit's real one left standing that long: the link is read and answered while it stands
 // (the layout, the semaphores and the start that follow the list take effect, a cycle is
 // taken, a stop is acknowledged), each step well within a second.
-void OrdersTest::ExpectHandedBack(const WTRequest& refused, int holdMs)
+void OrdersTest::ExpectHandedBack(const WTRequest& refused, int holdMs, bool fromProject)
 {
     if (holdMs > 0)
         m_answers = "hold:" + std::to_string(holdMs) + "\n";
-    Start();
+    Start(fromProject ? std::vector<std::string>{"-c", "-1"} : std::vector<std::string>{});
     Greet(WTPROTOCOL_SHAREDMEMORY);
+    if (fromProject)
+        GiveConfig(ConfigText({refused}));
     StartLive({refused});
     const auto removal = c.Expect(WTPROTOCOL_REMOVEVALUES);
     ASSERT_TRUE(removal) << p->Stderr();
@@ -480,6 +484,11 @@ TEST_F(OrdersTest, APlainValueIsHandedBackAndShowsNoBar)
 TEST_F(OrdersTest, TheBoxOfAHandedBackValueHoldsUpNoMessage)
 {
     ExpectHandedBack(WTScriptedController::MakeRequest("UTRMS", 1), kHoldMs);
+}
+
+TEST_F(OrdersTest, TheBoxOfAProjectsPlainValueHoldsUpNoMessage)
+{
+    ExpectHandedBack(WTScriptedController::MakeRequest("ITRMS", 1, -1, -1, "A"), kHoldMs, true);
 }
 
 // A plain value picked in the chart's value selection takes the place of the list value the
