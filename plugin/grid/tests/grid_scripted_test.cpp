@@ -920,3 +920,27 @@ TEST_F(GridTest, TheFrameworksBoxesHoldUpNoControllerMessage)
         EXPECT_NE(p->ReadHook("boxes").find(k.told), std::string::npos) << p->ReadHook("boxes");
     }
 }
+
+// A controller that detaches the plug-in says why in its close: the plug-in answers the close
+// at once and then tells the user in a real box, which it leaves standing until read; only
+// then does it end.
+TEST_F(GridTest, ADetachIsAnsweredBeforeItsBoxAndTheWindowGoesOnceItIsRead)
+{
+    constexpr int kHoldMs = 3000;
+    Start();
+    std::ofstream(p->ProgramHooks() + "/answers") << "hold:" << kHoldMs << "\n";
+    Greet(WTPROTOCOL_NOSOURCE);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CLOSE, "It did not answer in time."));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    const auto since = [&] {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+    };
+    EXPECT_LT(since(), 1000) << "the close waited for the box";
+    EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    EXPECT_GE(since(), kHoldMs - 500) << "the window went before its box was read";
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("Wattora detached this plugin; it closes.\\n\\nIt did not answer in time."), std::string::npos)
+        << boxes;
+}
