@@ -836,10 +836,13 @@ void WTPlugApp::Dispatch(const WTMessage& m)
         // Its controller asked it to close (a quit closes every plug-in so): the controller's
         // end, which may well come before this program's handshake is over, is no news.
         WTPlugStarter::SetEnding();
-        // The controller is answered now, not once a box the user may leave open is closed.
-        Shutdown();
         // A close that carries a text is the controller detaching this plug-in: the window
-        // says why before it goes.
+        // says why before it goes. The program then ends only once its boxes are read; the
+        // controller is answered now, not once the user closes them.
+        if (detached || WTBoxQueue::Pending() > 0) {
+            OnClosing();
+            Shutdown();
+        }
         if (detached)
             TellWhyClosing(wxString(why.c_str(), wxConvISO8859_1));
         LeaveAfterBoxes();

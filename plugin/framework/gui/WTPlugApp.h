@@ -129,6 +129,10 @@ protected:
     // The link was made again after the controller had closed it before its greeting (see
     // WTPlugLimits::kRefusedRetryMs): what the program had asked for before is asked again.
     virtual void OnLinkAgain() {}
+    // The controller's close is answered before the program ends (a box stands that the user
+    // reads first): what the plug-in holds of the controller's (the instrument) is given back
+    // now, as its OnExit would give it back before the close handshake there.
+    virtual void OnClosing() {}
 
 private:
     // Appends the records of the requests whose texts fit a record whole and tells the user
