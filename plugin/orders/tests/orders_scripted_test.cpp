@@ -392,7 +392,10 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     std::filesystem::copy_file(path, upper, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(c.Listen());
     View(upper, u);
-    r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "ycaption") != "[none]"; });
+    // Once the plug-in holds the request the chart is as it stays (waiting for a caption
+    // instead waited out the whole limit: none comes).
+    p->AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+    r = Harm();
     EXPECT_EQ(N(r, "filemode"), 0);
     EXPECT_NE(N(r, "count"), 5);
     EXPECT_LE(Bars(r).size(), 1u);
