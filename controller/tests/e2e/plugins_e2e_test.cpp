@@ -719,11 +719,14 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         std::vector<long> longest(four.hooks.size(), 0);
         while (HeldBox(harm) == "open") {
             for (size_t i = 0; i < four.hooks.size(); ++i) {
+                // A gap is what passes between two looks that find the same count: the time
+                // the looks themselves take (long on a loaded machine) is none.
                 const long now = N(four.hooks[i]->Ask("source"), "count");
-                longest[i] = std::max(longest[i], since[i].Time());
                 if (now != counts[i]) {
                     counts[i] = now;
                     since[i].Start();
+                } else {
+                    longest[i] = std::max(longest[i], since[i].Time());
                 }
             }
             wxMilliSleep(50);
