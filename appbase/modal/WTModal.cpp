@@ -1,18 +1,46 @@
 #include "appbase/modal/WTModal.h"
 
+#include "appbase/modal/WTBoxQueue.h"
 #include "appbase/modal/WTTestHooks.h"
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 namespace ovk {
 
+namespace {
+
+// A box with nothing to choose: its answer is always OK, so the caller need not wait for it.
+bool OnlyInforms(long style)
+{
+    return (style & (wxYES_NO | wxCANCEL)) == 0;
+}
+
+int ShowBox(int holdMs, const wxString& message, const wxString& caption, long style, wxWindow* parent)
+{
+    if (holdMs > 0)
+        return WTTestHooks::ShowHeldBox(holdMs, message, caption, style, parent);
+    return wxMessageBox(message, caption, style, parent);
+}
+
+} // namespace
+
 int WTMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
 {
-    if (WTTestHooks::IsActive())
+    const int holdMs = WTTestHooks::IsActive() ? WTTestHooks::TakeHold() : 0;
+    if (WTTestHooks::IsActive() && holdMs == 0)
         return WTTestHooks::AnswerMessageBox(message, caption, style);
-    return wxMessageBox(message, caption, style, parent);
+    if (WTBoxQueue::IsDeferring() && OnlyInforms(style)) {
+        // The parent may be gone by the time the box comes.
+        wxWeakRef<wxWindow> owner(parent);
+        WTBoxQueue::Add([holdMs, message, caption, style, owner] {
+            ShowBox(holdMs, message, caption, style, owner.get());
+        });
+        return wxOK;
+    }
+    return ShowBox(holdMs, message, caption, style, parent);
 }
 
 int WTShowFileDialog(wxFileDialog& dialog, wxArrayString& paths)

@@ -14,7 +14,9 @@ namespace ovk {
 // toolkit directly, so that tests can answer it (WTTestHooks). Without active test hooks they
 // behave exactly like the toolkit's own calls.
 
-// Like wxMessageBox: returns wxOK, wxYES, wxNO or wxCANCEL.
+// Like wxMessageBox: returns wxOK, wxYES, wxNO or wxCANCEL. A box that only informs (OK alone)
+// asked for while a message is handled (WTBoxQueue::Scope) is shown once the handling is
+// over, and the call returns wxOK at once.
 int WTMessageBox(const wxString& message, const wxString& caption, long style = wxOK | wxCENTRE,
                  wxWindow* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "appbase/modal/WTTestHooks.h"
 
+#include "appbase/modal/WTHeldBox.h"
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -19,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -42,7 +45,7 @@ struct HookState
 {
     bool active = false;
     wxString directory;
-    std::deque<int> boxAnswers;
+    std::deque<int> boxAnswers; // a negative one holds a real box open for that many ms
     std::deque<wxArrayString> fileAnswers;
     std::function<int(wxDialog&)> dialogHandler;
     std::vector<WTTestHooks::Record> records;
@@ -124,15 +127,21 @@ std::vector<wxString> ReadNewLines(const wxString& path, wxFileOffset& offset, s
     return lines;
 }
 
-// The next answer line of an end-to-end test, or empty when there is none.
-wxString NextAnswerLine()
+// The next answer line of an end-to-end test, or empty when there is none; a look leaves it
+// for the next read.
+wxString NextAnswerLine(bool take = true)
 {
     HookState& state = State();
     if (state.directory.empty())
         return wxString();
-    const std::vector<wxString> lines = ReadNewLines(InDirectory("answers"), state.answersRead, 1);
+    wxFileOffset at = state.answersRead;
+    const std::vector<wxString> lines = ReadNewLines(InDirectory("answers"), at, 1);
+    if (take)
+        state.answersRead = at;
     return lines.empty() ? wxString() : lines.front();
 }
+
+constexpr const char* kHoldPrefix = "hold:";
 
 void Remember(WTTestHooks::Record record)
 {
@@ -438,6 +447,41 @@ bool WTTestHooks::SaveScreenshot(const wxString& path, wxWindow* window)
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     memory.SelectObject(wxNullBitmap);
     return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+void WTTestHooks::QueueHold(int ms)
+{
+    State().boxAnswers.push_back(-std::max(ms, 1));
+}
+
+int WTTestHooks::TakeHold()
+{
+    HookState& state = State();
+    if (!state.active)
+        return 0;
+    if (!state.boxAnswers.empty()) {
+        const int answer = state.boxAnswers.front();
+        if (answer >= 0)
+            return 0;
+        state.boxAnswers.pop_front();
+        return -answer;
+    }
+    const wxString line = NextAnswerLine(false);
+    long ms = 0;
+    if (!line.StartsWith(kHoldPrefix) || !line.Mid(5).ToLong(&ms) || ms <= 0)
+        return 0;
+    NextAnswerLine();
+    return int(ms);
+}
+
+int WTTestHooks::ShowHeldBox(int holdMs, const wxString& message, const wxString& caption, long style,
+                             wxWindow* parent)
+{
+    Report("heldbox", "open\t" + caption + "\n");
+    const int answer = WTHeldBox::Show(holdMs, message, caption, style, parent);
+    Remember({"message", caption, message, style, answer, {}, {}});
+    Report("heldbox", "closed\t" + caption + "\n");
+    return answer;
 }
 
 int WTTestHooks::AnswerMessageBox(const wxString& message, const wxString& caption, long style)

@@ -49,7 +49,10 @@ public:
 
     // When WATTORA_TEST_HOOKS names a directory, activate the hooks with it:
     //  "<dir>/answers"  read line by line as boxes come: "ok", "yes", "no", "cancel",
-    //                   "file:<path>" (several paths separated by "|"), "dialog:<id>";
+    //                   "file:<path>" (several paths separated by "|"), "dialog:<id>",
+    //                   "hold:<ms>" (the next message box is the toolkit's real one, left
+    //                   open for that long and then closed with its default button; while
+    //                   it stands, "<dir>/heldbox" says "open", then "closed");
     //                   a box with no line left gets its default button, a file dialog
     //                   and a dialog are cancelled.
     //  "<dir>/boxes"    one line per box: kind, caption, message and answer separated by tabs
@@ -72,6 +75,16 @@ public:
 
     // Answers for the next boxes, in order (wxOK, wxYES, wxNO, wxCANCEL for message boxes).
     static void QueueAnswer(int answer);
+    // The next message box is the toolkit's real one, closed with its default button after
+    // `ms` (the answers file's "hold:<ms>").
+    static void QueueHold(int ms);
+    // For WTModal.cpp: the time the next message box is to stand open, 0 when the hooks answer
+    // it at once. A hold is taken by the call; an answer is left for AnswerMessageBox.
+    static int TakeHold();
+    // Shows the real box for `holdMs`, records it as an answered one and reports "heldbox".
+    static int ShowHeldBox(int holdMs, const wxString& message, const wxString& caption, long style,
+                           wxWindow* parent);
+
     // The next file dialog chooses these paths (none: cancelled).
     static void QueueFiles(const wxArrayString& paths);
     static void QueueFile(const wxString& path);

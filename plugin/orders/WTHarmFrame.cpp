@@ -191,14 +191,28 @@ void WTHarmFrame::HandBackWhatHasNoOrders()
         return;
     std::vector<WTRequest> refused;
     wxString names;
-    for (const WTRequest& r : app.GetRequestList())
-        if (!WTHarmSource::ShowsAsHarmonics(r)) {
-            refused.push_back(r);
-            names += (names.empty() ? "" : ", ") + r.GetLabel(-1);
+    const WTRequest* orders = nullptr;
+    for (const WTRequest& r : app.GetRequestList()) {
+        if (WTHarmSource::ShowsAsHarmonics(r)) {
+            if (!orders)
+                orders = &r;
+            continue;
         }
+        refused.push_back(r);
+        names += (names.empty() ? "" : ", ") + r.GetLabel(-1);
+    }
+    if (orders) {
+        shownOrders = *orders;
+        hasShownOrders = true;
+    }
     if (refused.empty())
         return;
     app.SendRemoveRequests(refused);
+    // The chart holds one value, so a plain one picked in the value selection took the place
+    // of the list value it showed: that one is asked for again, and the user does not have to
+    // find it once more.
+    if (!orders && hasShownOrders)
+        app.SendRequestList({shownOrders}, false);
     WTMessageBox(wxString::Format(_("This chart shows the orders of a list value only: %s has none and was handed "
                                     "back to Wattora."),
                                   names),

@@ -2,6 +2,8 @@
 
 #include "plugin/plotframe/WTPlotPluginFrame.h"
 
+#include "core/WTRequest.h"
+
 #include <wx/timer.h>
 
 class wxPlotterContainer;
@@ -43,7 +45,8 @@ public:
     // A negative direction zooms in, any other value out.
     void Zoom(int direction);
     void UpdateRange();
-    // Requests the chart cannot show as orders go back to the controller, and the user is told.
+    // Requests the chart cannot show as orders go back to the controller, and the user is told;
+    // the list value they replaced is asked for again.
     void HandBackWhatHasNoOrders();
     // On a refresh tick (`tick`) the display is not asked while the pointer is known off the plot.
     void UpdateHint(bool tick = false);
@@ -72,6 +75,9 @@ private:
     // Pictures the data ticks asked for. Tests tell these from the draws of the window's own
     // layout, which a loaded machine can deliver late.
     unsigned long tickDraws = 0;
+    // The list value whose orders the chart showed last (live or from a values recording).
+    WTRequest shownOrders;
+    bool hasShownOrders = false;
 };
 
 } // namespace ovk

@@ -71,6 +71,15 @@ void WTConfigApp::OnLinkAgain()
     CallAfter([this] { AskForInstrument(); });
 }
 
+void WTConfigApp::OnClosing()
+{
+    if (WTConfigFrame* frame = WTPluginStart::Open(m_frame))
+        frame->StopPages();
+    // Closed, the proxy refuses the pages' questions; it goes with the program.
+    if (m_proxy)
+        m_proxy->CloseDevice();
+}
+
 int WTConfigApp::OnExit()
 {
     m_proxy.reset();

@@ -21,6 +21,7 @@ public:
 
 protected:
     void OnLinkAgain() override;
+    void OnClosing() override;
 
 private:
     // Asks the controller for the instrument and shows what came of it.

@@ -93,6 +93,12 @@ void WTConfigFrame::OnLateAnswer(int code)
         ShowNotice(_("Waiting for the instrument..."));
 }
 
+void WTConfigFrame::StopPages()
+{
+    if (m_setup)
+        m_setup->StopPolling();
+}
+
 void WTConfigFrame::OnSourceChanged(WTEvent& event)
 {
     event.Skip();

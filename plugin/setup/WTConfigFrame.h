@@ -15,6 +15,9 @@ public:
     WTConfigFrame();
 
     void SetProxy(wxIOProxy* proxy) { m_proxy = proxy; }
+    // The instrument goes back to the controller while the window still stands: the pages
+    // stop asking it.
+    void StopPages();
     // The controller did not give the instrument to this plug-in.
     void ShowRefused();
     // The controller has not answered the request yet (held up): the window waits for it.

@@ -619,3 +619,133 @@ TEST(PluginsE2E, ViewingARecordingLaterKeepsWhatThePluginsShowed)
     EXPECT_EQ(run.QuitAndWait(), 0);
     wxRemoveFile(path);
 }
+
+namespace {
+
+// The controller's value dialog as the hooks drive it: "valuedialog <verb>", the dialog's
+// state read back from its hook file (key=value lines).
+wxString DialogState(ProgramRun& run, const wxString& key)
+{
+    wxRemoveFile(run.hooks + "/valuedialog");
+    run.Command("valuedialog state");
+    wxStopWatch watch;
+    while (!run.HasHook("valuedialog") && watch.Time() < WTHookClient::kLimitMs)
+        wxMilliSleep(10);
+    for (const wxString& line : wxSplit(run.Hook("valuedialog"), '\n', '\0'))
+        if (line.BeforeFirst('=') == key)
+            return line.AfterFirst('=');
+    return wxString();
+}
+
+bool DialogWhen(ProgramRun& run, const wxString& key, const wxString& value)
+{
+    wxStopWatch watch;
+    while (DialogState(run, key) != value) {
+        if (watch.Time() > WTHookClient::kLimitMs)
+            return false;
+        wxMilliSleep(20);
+    }
+    return true;
+}
+
+// What the harmonics plug-in's real box says about itself: "open" or "closed".
+std::string HeldBox(const WTHookClient& harm)
+{
+    const std::string text = harm.ReadHook("heldbox");
+    return text.substr(0, text.find('\t'));
+}
+
+} // namespace
+
+// Measuring the harmonics with four plug-ins, the user picks a plain value in the chart's own
+// value selection in place of its list value; the chart hands it back and tells so in the
+// toolkit's real box, which the user leaves standing. Meanwhile every other plug-in keeps its
+// cycles (no gap of a second), the controller neither asks about the harmonics plug-in nor
+// detaches it, and the chart shows its list value again. Once while measuring, once while
+// idle with "Start all" pressed while the box stands.
+TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
+{
+    // Longer than the controller's limit for an owed acknowledgement (5 s): a plug-in held up
+    // by its box would be asked about within it.
+    constexpr int kHoldMs = 8000;
+    constexpr long kLongestGapMs = 1000;
+    FourPlugins four("plugins_box", 20);
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    ProgramRun& run = four.run;
+    WTHookClient& harm = *four.hooks[1];
+    const std::string harmonic = "UHAM1 (0:20) (V)";
+
+    struct Case
+    {
+        const char* name;
+        bool measuring; // else idle, and "Start all" is pressed while the box stands
+    };
+    for (const Case& k : {Case{"measuring", true}, Case{"idle, then Start all", false}}) {
+        SCOPED_TRACE(k.name);
+        run.Command(k.measuring ? "1006" : "1007"); // Start all / Stop all
+        for (size_t i = 0; i < four.hooks.size(); ++i) {
+            const auto r = four.hooks[i]->AskUntil("source", "", [&](const Report& r) {
+                return N(r, "running") == (k.measuring ? 1 : 0) && N(r, "count") > 0;
+            });
+            ASSERT_EQ(N(r, "running"), k.measuring ? 1 : 0) << four.plugins[i].program;
+        }
+        std::ofstream(run.hooks.utf8_string() + "/plugin_orders/answers", std::ios::app)
+            << "hold:" << kHoldMs << "\n";
+
+        // The chart's value selection: its list value out, UTRMS1 in.
+        harm.Command(std::to_string(6001));
+        ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
+        run.Command("valuedialog remove 0");
+        run.Command("valuedialog search 0 UTRMS");
+        ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
+        run.Command("valuedialog add");
+        wxStopWatch opened;
+        while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
+            wxMilliSleep(10);
+        ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
+        opened.Start();
+        run.Command("valuedialog close");
+        ASSERT_TRUE(DialogWhen(run, "shown", "0"));
+        if (!k.measuring)
+            run.Command("1006"); // Start all, the box standing
+
+        // The list value comes back while the box stands.
+        const auto back = harm.AskUntil("harm", "", [&](const Report& r) { return S(r, "ycaption") == harmonic; });
+        EXPECT_EQ(S(back, "ycaption"), harmonic);
+        // From then on, as long as the box stands, the others take cycles without a gap of
+        // a second; the chart as well.
+        std::vector<long> counts(four.hooks.size(), -1);
+        std::vector<wxStopWatch> since(four.hooks.size());
+        std::vector<long> longest(four.hooks.size(), 0);
+        while (HeldBox(harm) == "open") {
+            for (size_t i = 0; i < four.hooks.size(); ++i) {
+                // A gap is what passes between two looks that find the same count: the time
+                // the looks themselves take (long on a loaded machine) is none.
+                const long now = N(four.hooks[i]->Ask("source"), "count");
+                if (now != counts[i]) {
+                    counts[i] = now;
+                    since[i].Start();
+                } else {
+                    longest[i] = std::max(longest[i], since[i].Time());
+                }
+            }
+            wxMilliSleep(50);
+        }
+        const long stood = opened.Time();
+        std::printf("%s: box stood %ld ms; longest gap per plug-in:", k.name, stood);
+        for (size_t i = 0; i < longest.size(); ++i)
+            std::printf(" %s %ld ms", four.plugins[i].program, longest[i]);
+        std::printf("\n");
+        EXPECT_GE(stood, kHoldMs - 500) << "the box closed early: the rule was not shown";
+        for (size_t i = 0; i < four.hooks.size(); ++i)
+            EXPECT_LT(longest[i], kLongestGapMs) << four.plugins[i].program;
+
+        const wxString state = run.Hook("state");
+        // The watchdog's question is a dialog; the hooks note its caption.
+        EXPECT_FALSE(run.Hook("boxes").Contains("Plugin does not respond")) << run.Hook("boxes");
+        EXPECT_EQ(NumberOf(run.State()["plugins"], "Harmonics"), 1002) << "the chart was detached";
+        EXPECT_TRUE(DetachedLines(state).empty());
+        EXPECT_EQ(S(harm.Ask("harm"), "ycaption"), harmonic);
+    }
+    EXPECT_EQ(run.QuitAndWait(), 0);
+}

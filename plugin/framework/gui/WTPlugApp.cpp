@@ -14,6 +14,7 @@
 #include "plugin/framework/gui/WTPluginFrame.h"
 #include "appbase/WTLanguage.h"
 #include "appbase/WTSessionBus.h"
+#include "appbase/modal/WTBoxQueue.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -211,26 +212,30 @@ void WTPlugApp::OnLink(WTPlugLink::Notice notice)
 {
     if (!m_link || m_waiting)
         return;
-    DispatchQueue();
-    if (m_busy && notice == WTPlugLink::Notice::Input) {
-        // A nested loop (a box inside a handler): the running loop reads again. The
-        // descriptor stays readable, so the notifications pause until then.
-        m_again = true;
-        m_link->SetNotify(false);
+    if (m_busy) {
+        // A loop nested in a handler (a wait it runs): the link is still read, so that the
+        // controller is never left with a full socket and the descriptor does not call again
+        // and again, but what came is handled, in its order, once the handler is over.
+        if (notice == WTPlugLink::Notice::Lost) {
+            m_lostWhileBusy = true;
+            return;
+        }
+        WTMessage m;
+        if (m_link->Peek() > 0 && m_link->Receive(m))
+            m_queue.push_back(std::move(m));
         return;
     }
-    const bool outer = m_busy;
     m_busy = true;
-    do {
-        m_again = false;
-        if (!m_link)
-            break;
-        if (notice == WTPlugLink::Notice::Input && m_link->Peek() <= 0)
-            break;
+    DispatchQueue();
+    if (m_link && !(notice == WTPlugLink::Notice::Input && m_link->Peek() <= 0))
         HandleLink(notice);
-    } while (m_again);
-    m_busy = outer;
-    if (m_link && !m_closing && !m_waiting && !outer)
+    DispatchQueue();
+    m_busy = false;
+    if (m_lostWhileBusy && m_link) {
+        m_lostWhileBusy = false;
+        HandleLink(WTPlugLink::Notice::Lost);
+    }
+    if (m_link && !m_closing && !m_waiting)
         m_link->SetNotify(true);
 }
 
@@ -458,23 +463,28 @@ void WTPlugApp::TellWhyClosing(const wxString& reason)
     if (m_told)
         return;
     m_told = true;
-    // The box's own loop must not read the link again.
-    if (m_link)
-        m_link->SetNotify(false);
     const wxString text = reason.empty()
                               ? _("The connection to Wattora was lost. The plugin closes.")
                               : _("Wattora detached this plugin; it closes.") + "\n\n" + reason;
     wxLogWarning("%s", text);
     // A detach comes from a controller that goes on: the user is told in a box before the
-    // window goes. A lost link leaves no one to answer, and a box would keep the plug-in
-    // running after its controller.
+    // window goes (the close handshake is over by then). A lost link leaves no one to answer,
+    // and a box would keep the plug-in running after its controller.
     if (!reason.empty())
         WTMessageBox(text, m_name.empty() ? wxString(_("Plugin")) : m_name, wxOK | wxICON_WARNING);
 }
 
 void WTPlugApp::LeaveMainLoop()
 {
+    // Nobody is left to read what the boxes would say.
+    WTBoxQueue::Drop();
     ExitMainLoop();
+}
+
+void WTPlugApp::LeaveAfterBoxes()
+{
+    m_leaving = true;
+    WTBoxQueue::AfterBoxes([this] { ExitMainLoop(); });
 }
 
 // --- sending ---
@@ -772,6 +782,10 @@ void WTPlugApp::Refuse(int32_t type, const std::string& why)
 
 void WTPlugApp::Dispatch(const WTMessage& m)
 {
+    // A box a handler asks for waits until the handling is over: shown inside it, its loop
+    // would hold up the controller's messages behind this one (a stop unanswered, the run
+    // standing for every plug-in) until the user pressed OK.
+    WTBoxQueue::Scope boxesAfter;
     switch (m.GetType()) {
     case WTPROTOCOL_CONFIG:
         OnConfig(m);
@@ -816,16 +830,22 @@ void WTPlugApp::Dispatch(const WTMessage& m)
         break;
     case WTPROTOCOL_CLOSE: {
         m_closeReason = kControllerAsked;
-        // A close that carries a text is the controller detaching this plug-in: the window
-        // says why before it goes.
         std::string why, bad;
-        if (m.GetLength() > 0 && WTPlugPayload::ReadText(m, why, bad) && !why.empty())
-            TellWhyClosing(wxString(why.c_str(), wxConvISO8859_1));
+        const bool detached = m.GetLength() > 0 && WTPlugPayload::ReadText(m, why, bad) && !why.empty();
         Raise(wtEVT_PLUGIN_CLOSE);
         // Its controller asked it to close (a quit closes every plug-in so): the controller's
         // end, which may well come before this program's handshake is over, is no news.
         WTPlugStarter::SetEnding();
-        LeaveMainLoop();
+        // A close that carries a text is the controller detaching this plug-in: the window
+        // says why before it goes. The program then ends only once its boxes are read; the
+        // controller is answered now, not once the user closes them.
+        if (detached || WTBoxQueue::Pending() > 0) {
+            OnClosing();
+            Shutdown();
+        }
+        if (detached)
+            TellWhyClosing(wxString(why.c_str(), wxConvISO8859_1));
+        LeaveAfterBoxes();
         break;
     }
     case WTPROTOCOL_SEMAPHORE:
@@ -888,8 +908,8 @@ void WTPlugApp::OnLayout(const WTMessage& m)
         return Refuse(m.GetType(), "the layouts hold more values than a plug-in takes");
     m_layout.insert(m_layout.end(), ranges.begin(), ranges.end());
     m_totalValues = uint32_t(total);
-    if (m_totalValues > 0 && !m_shm.IsMapped() && !AttachSharedMemory())
-        LeaveMainLoop();
+    if (m_totalValues > 0 && !m_shm.IsMapped() && !m_leaving && !AttachSharedMemory())
+        LeaveAfterBoxes();
 }
 
 void WTPlugApp::OnRecordFile(const WTMessage& m)

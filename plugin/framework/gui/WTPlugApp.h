@@ -129,6 +129,10 @@ protected:
     // The link was made again after the controller had closed it before its greeting (see
     // WTPlugLimits::kRefusedRetryMs): what the program had asked for before is asked again.
     virtual void OnLinkAgain() {}
+    // The controller's close is answered before the program ends (a box stands that the user
+    // reads first): what the plug-in holds of the controller's (the instrument) is given back
+    // now, as its OnExit would give it back before the close handshake there.
+    virtual void OnClosing() {}
 
 private:
     // Appends the records of the requests whose texts fit a record whole and tells the user
@@ -144,7 +148,10 @@ private:
     void SendSimple(int32_t type);
     void Raise(wxEventType type);
     void Refuse(int32_t type, const std::string& why);
+    // Ends the main loop now; the boxes still to come are dropped.
     void LeaveMainLoop();
+    // Ends it once the boxes asked for so far have been answered.
+    void LeaveAfterBoxes();
     // A link closed before the greeting: connects again after a pause while the retry limit
     // lasts; false when the plug-in is to end.
     bool ConnectAgainLater();
@@ -187,7 +194,8 @@ private:
     int m_closeReason = kNotClosing;
     std::unique_ptr<WTPlugArgs> m_args;
     bool m_busy = false;
-    bool m_again = false;
+    bool m_lostWhileBusy = false;
+    bool m_leaving = false;
     bool m_lostNoticed = false;
     bool m_told = false;
     int m_port = 0;

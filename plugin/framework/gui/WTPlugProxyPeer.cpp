@@ -14,8 +14,10 @@ class AppProxyPeer : public WTProxyPeer
 public:
     bool HoldsExclusive() const override
     {
+        // Once the close handshake is over (a box may still stand), nothing is held any more.
         const WTPlugApp& app = WTPlugApp::Get();
-        return app.IsLinked() && app.GetSourceMode() == WTPlugApp::kExclusive && app.IsGranted();
+        return app.IsLinked() && !app.IsClosing() && app.GetSourceMode() == WTPlugApp::kExclusive &&
+               app.IsGranted();
     }
     void RequestExclusiveMode() override { WTPlugApp::Get().RequestExclusiveMode(); }
     void ReleaseExclusiveMode() override { WTPlugApp::Get().ReleaseExclusiveMode(); }

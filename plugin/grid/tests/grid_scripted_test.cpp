@@ -12,6 +12,7 @@
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace ovk;
@@ -837,4 +838,109 @@ TEST_F(GridTest, OnlyNewRowsInViewAreRedrawn)
     ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
     ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK));
     CloseFromController();
+}
+
+// The framework's own boxes for a fault in a controller's message (a recording that does not
+// open, requests too long to send, a block that cannot be mapped) are the toolkit's real ones,
+// left standing: while each stands the controller's messages are still answered well within a
+// second (a stop, a configuration request, a new value list, the close), and a block that
+// cannot be mapped ends the plug-in only once its box is read.
+TEST_F(GridTest, TheFrameworksBoxesHoldUpNoControllerMessage)
+{
+    constexpr int kHoldMs = 4000;
+    constexpr long kAnsweredMs = 1000;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int32_t source;
+        std::function<void()> fault;
+        const char* told;
+        bool ends; // the plug-in ends once the box is read
+    };
+    const std::string missing = TmpPath("grid-no-such-recording.wtr");
+    std::remove(missing.c_str());
+    const WTRequest tooLong = WTScriptedController::MakeRequest("ABCDEFGHIJKLMNOP", 1);
+    const std::vector<Case> cases = {
+        {"a recording that does not open", {}, WTPROTOCOL_NOSOURCE,
+         [&] { ASSERT_TRUE(c.SendText(WTPROTOCOL_VIEWFILE, missing)); }, "Error connecting to the recording file!",
+         false},
+        {"a request too long to send", {"-c", "-1"}, WTPROTOCOL_NOSOURCE,
+         [&] {
+             ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIGREQUEST));
+             ASSERT_TRUE(c.SendText(WTPROTOCOL_CONFIG, ConfigText(30, 40, 640, 480, {kThree[0], tooLong})));
+             ASSERT_TRUE(c.Expect(WTPROTOCOL_ADDVALUES)) << p->Stderr();
+         },
+         "These values cannot be sent to Wattora:", false},
+        {"a block that cannot be mapped", {}, WTPROTOCOL_SHAREDMEMORY,
+         [&] { ASSERT_TRUE(c.SendLayout({{0, 2}})); }, "Failed to connect to shared memory!", true},
+    };
+    const auto msSince = [](std::chrono::steady_clock::time_point start) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Start(k.args);
+        std::ofstream(p->ProgramHooks() + "/answers") << "hold:" << kHoldMs << "\n";
+        Greet(k.source);
+        ASSERT_NO_FATAL_FAILURE(k.fault());
+        const auto shown = std::chrono::steady_clock::now();
+        const auto held = [&] { return p->ReadHook("heldbox").substr(0, 4); };
+        while (held().empty() && msSince(shown) < WTPluginProcess::kLimitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(held(), "open") << p->Stderr();
+
+        auto answered = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_STOP));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_STOPACK)) << p->Stderr();
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_CONFIGREQUEST));
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_CONFIG)) << p->Stderr();
+        if (!k.ends) {
+            ASSERT_TRUE(c.SendValuesAdded(0, {kThree[1]}, {kThree[1]}));
+            const auto values = [](const WTPluginProcess::Report& r) { return WTPluginProcess::Number(r, "values"); };
+            EXPECT_EQ(values(p->AskUntil("source", "", [&](const auto& r) { return values(r) == 1; })), 1);
+        }
+        EXPECT_LT(msSince(answered), kAnsweredMs) << "the controller's messages waited for the box";
+        EXPECT_EQ(held(), "open") << "the box closed before the messages it should not hold up";
+        if (k.ends) {
+            // It goes only once the user has read why, and says goodbye as a closing plug-in.
+            ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSE)) << p->Stderr();
+            EXPECT_GE(msSince(shown), kHoldMs - 500);
+            ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+        } else {
+            answered = std::chrono::steady_clock::now();
+            ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
+            ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+            EXPECT_LT(msSince(answered), kAnsweredMs) << "the close waited for the box";
+            ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+        }
+        EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+        EXPECT_EQ(held(), "clos");
+        EXPECT_NE(p->ReadHook("boxes").find(k.told), std::string::npos) << p->ReadHook("boxes");
+    }
+}
+
+// A controller that detaches the plug-in says why in its close: the plug-in answers the close
+// at once and then tells the user in a real box, which it leaves standing until read; only
+// then does it end.
+TEST_F(GridTest, ADetachIsAnsweredBeforeItsBoxAndTheWindowGoesOnceItIsRead)
+{
+    constexpr int kHoldMs = 3000;
+    Start();
+    std::ofstream(p->ProgramHooks() + "/answers") << "hold:" << kHoldMs << "\n";
+    Greet(WTPROTOCOL_NOSOURCE);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CLOSE, "It did not answer in time."));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    const auto since = [&] {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+    };
+    EXPECT_LT(since(), 1000) << "the close waited for the box";
+    EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    EXPECT_GE(since(), kHoldMs - 500) << "the window went before its box was read";
+    const std::string boxes = p->ReadHook("boxes");
+    EXPECT_NE(boxes.find("Wattora detached this plugin; it closes.\\n\\nIt did not answer in time."), std::string::npos)
+        << boxes;
 }

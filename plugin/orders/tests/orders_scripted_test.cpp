@@ -11,10 +11,12 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 #include <utility>
 
 using namespace ovk;
@@ -83,7 +85,34 @@ protected:
 
     Report Harm() { return p->Ask("harm"); }
 
-    void ExpectHandedBack(const WTRequest& refused);
+    // `fromProject`: the request comes from the plug-in's stored configuration, as a project
+    // that is opened gives it.
+    void ExpectHandedBack(const WTRequest& refused, int holdMs = 0, bool fromProject = false);
+
+    // How long a real box stands in the tests that leave it open, and the most any message
+    // may wait meanwhile: several times what each step takes on a loaded machine, a small part
+    // of the box's time.
+    static constexpr int kHoldMs = 6000;
+    static constexpr long kAnsweredMs = 1000;
+
+    // "open" or "closed" for the real box the hooks hold, empty before it came.
+    std::string HeldBox() const
+    {
+        const std::string text = p->ReadHook("heldbox");
+        return text.substr(0, text.find('\t'));
+    }
+    bool WaitHeldBox(const std::string& state) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WTPluginProcess::kLimitMs);
+        while (HeldBox() != state && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return HeldBox() == state;
+    }
+    static long MsSince(std::chrono::steady_clock::time_point start)
+    {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+    }
 
     void Live()
     {
@@ -363,7 +392,10 @@ TEST_F(OrdersTest, AHarmonicsRecordingGivesOneBarPerRow)
     std::filesystem::copy_file(path, upper, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(c.Listen());
     View(upper, u);
-    r = p->AskUntil("harm", "", [](const Report& r) { return S(r, "ycaption") != "[none]"; });
+    // Once the plug-in holds the request the chart is as it stays (waiting for a caption
+    // instead waited out the whole limit: none comes).
+    p->AskUntil("source", "", [](const Report& r) { return N(r, "values") > 0; });
+    r = Harm();
     EXPECT_EQ(N(r, "filemode"), 0);
     EXPECT_NE(N(r, "count"), 5);
     EXPECT_LE(Bars(r).size(), 1u);
@@ -393,11 +425,18 @@ TEST_F(OrdersTest, AValuesRecordingShowsItsNewestRow)
 
 // Only a list value's orders are bars: a plain value, or a variable of the instrument's
 // script, would be one bar over the whole chart. Such a request goes back to the controller,
-// the user is told which, and no bar stands for it meanwhile.
-void OrdersTest::ExpectHandedBack(const WTRequest& refused)
+// the user is told which, and no bar stands for it meanwhile. With `holdMs`, the box is the
+// toolkit's real one left standing that long: the link is read and answered while it stands
+// (the layout, the semaphores and the start that follow the list take effect, a cycle is
+// taken, a stop is acknowledged), each step well within a second.
+void OrdersTest::ExpectHandedBack(const WTRequest& refused, int holdMs, bool fromProject)
 {
-    Start();
+    if (holdMs > 0)
+        m_answers = "hold:" + std::to_string(holdMs) + "\n";
+    Start(fromProject ? std::vector<std::string>{"-c", "-1"} : std::vector<std::string>{});
     Greet(WTPROTOCOL_SHAREDMEMORY);
+    if (fromProject)
+        GiveConfig(ConfigText({refused}));
     StartLive({refused});
     const auto removal = c.Expect(WTPROTOCOL_REMOVEVALUES);
     ASSERT_TRUE(removal) << p->Stderr();
@@ -405,11 +444,27 @@ void OrdersTest::ExpectHandedBack(const WTRequest& refused)
     ASSERT_EQ(removal->GetLength(), int32_t(WTRequestRecordSize));
     ASSERT_TRUE(removal->ReadRecord(0, back));
     EXPECT_TRUE(back == refused);
+    if (holdMs > 0) {
+        ASSERT_TRUE(WaitHeldBox("open")) << p->Stderr();
+    }
+    const auto before = std::chrono::steady_clock::now();
+    // Two cycles: the first goes into the block before the reader waits for one.
     Publish(0, {1234.5});
-    const auto r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "lastrecord") == 0; });
+    Publish(1, {1234.5});
+    EXPECT_EQ(N(p->AskUntil("source", "", [](const Report& r) { return N(r, "count") == 2; }), "count"), 2);
+    const auto r = p->AskUntil("harm", "", [](const Report& r) { return N(r, "lastrecord") == 1; });
     EXPECT_EQ(N(r, "count"), 0);
     EXPECT_TRUE(Bars(r).empty());
     EXPECT_EQ(S(r, "ycaption"), "[none]");
+    if (holdMs > 0) {
+        EXPECT_LT(MsSince(before), kAnsweredMs) << "the cycle waited for the box";
+        const auto stopped = std::chrono::steady_clock::now();
+        Stop();
+        EXPECT_LT(MsSince(stopped), kAnsweredMs) << "the stop waited for the box";
+        EXPECT_EQ(HeldBox(), "open") << "the box closed before the steps it should not hold up";
+        ASSERT_TRUE(WaitHeldBox("closed"));
+    }
+    EXPECT_FALSE(c.Expect(WTPROTOCOL_ADDVALUES, 0)) << "nothing was shown before: nothing is asked for again";
     std::ifstream boxes(p->ProgramHooks() + "/boxes");
     const std::string told((std::istreambuf_iterator<char>(boxes)), std::istreambuf_iterator<char>());
     EXPECT_NE(told.find(refused.GetLabel(-1).utf8_string() + " has none and was handed back"), std::string::npos)
@@ -427,6 +482,78 @@ TEST_F(OrdersTest, AScriptVariableIsHandedBackAndShowsNoBar)
 TEST_F(OrdersTest, APlainValueIsHandedBackAndShowsNoBar)
 {
     ExpectHandedBack(WTScriptedController::MakeRequest("P", 1));
+}
+
+TEST_F(OrdersTest, TheBoxOfAHandedBackValueHoldsUpNoMessage)
+{
+    ExpectHandedBack(WTScriptedController::MakeRequest("UTRMS", 1), kHoldMs);
+}
+
+TEST_F(OrdersTest, TheBoxOfAProjectsPlainValueHoldsUpNoMessage)
+{
+    ExpectHandedBack(WTScriptedController::MakeRequest("ITRMS", 1, -1, -1, "A"), kHoldMs, true);
+}
+
+// A plain value picked in the chart's value selection takes the place of the list value the
+// chart shows (it holds one): the plain one goes back and the list value is asked for again,
+// so the chart shows its orders once more. The real box stands meanwhile, and the controller's
+// messages for the list value asked for again (the new layout, semaphores, start), its
+// cycles, a stop and the close are all answered while it stands.
+TEST_F(OrdersTest, APlainValuePickedInPlaceOfTheListValueLeavesTheListValue)
+{
+    const WTRequest plain = WTScriptedController::MakeRequest("UTRMS", 1);
+    m_answers = "hold:" + std::to_string(kHoldMs) + "\n";
+    Live();
+    ASSERT_EQ(Bars(Cycle(0, {230.0, 20.0, 5.0, 1.0})).size(), 4u) << p->Stderr();
+    Stop();
+    ASSERT_TRUE(c.SendValuesAdded(1, {plain}, {plain}));
+    const auto removal = c.Expect(WTPROTOCOL_REMOVEVALUES);
+    ASSERT_TRUE(removal) << p->Stderr();
+    WTRequest back;
+    ASSERT_TRUE(removal->ReadRecord(0, back));
+    EXPECT_TRUE(back == plain);
+    const auto again = c.Expect(WTPROTOCOL_ADDVALUES);
+    ASSERT_TRUE(again) << p->Stderr();
+    ASSERT_EQ(again->GetLength(), int32_t(4 + WTRequestRecordSize));
+    ASSERT_TRUE(again->ReadRecord(4, back));
+    EXPECT_TRUE(back == kHarmonics) << back.GetLabel(-1);
+    ASSERT_TRUE(WaitHeldBox("open")) << p->Stderr();
+
+    // The controller gives the list value back and starts again, as it does for a request.
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.SendValuesAdded(0, {kHarmonics}, {kHarmonics}));
+    const int pair = c.CreatePairs(1);
+    ASSERT_GE(pair, 0);
+    ASSERT_TRUE(c.SendLayout({{2, 4}}));
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    // The list value came back as new: its records count from 0 again.
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        Publish(cycle, {230.0, 10.0 * cycle, 5.0, 1.0});
+        // (With no record yet, the newest one is 0 as well.)
+        const auto r = p->AskUntil("harm", "", [&](const Report& r) {
+            const auto bars = Bars(r);
+            return N(r, "lastrecord") == cycle - 1 && bars.size() == 4 &&
+                   std::strtod(bars[1].magnitude.c_str(), nullptr) == 10.0 * cycle;
+        });
+        ASSERT_EQ(N(r, "lastrecord"), cycle - 1) << p->Stderr();
+        ASSERT_EQ(Bars(r).size(), 4u);
+        EXPECT_EQ(std::strtod(Bars(r)[1].magnitude.c_str(), nullptr), 10.0 * cycle);
+        EXPECT_EQ(S(r, "ycaption"), kHarmonics.GetLabel(-1).utf8_string());
+    }
+    EXPECT_LT(MsSince(before), kAnsweredMs) << "the restart and its cycles waited for the box";
+    const auto stopped = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(MsSince(stopped), kAnsweredMs) << "the stop waited for the box";
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSE));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+    EXPECT_LT(MsSince(closed), kAnsweredMs) << "the close waited for the box";
+    EXPECT_EQ(HeldBox(), "open") << "the box closed before the steps it should not hold up";
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    // The window goes once the user has read the box.
+    EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    EXPECT_EQ(HeldBox(), "closed");
 }
 
 TEST_F(OrdersTest, AListValueIsKeptAndDrawn)

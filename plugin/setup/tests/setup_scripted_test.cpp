@@ -20,6 +20,8 @@ using namespace ovk::test;
 
 namespace {
 
+const char* const kPages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};
+
 class SetupScripted : public WTPluginTest
 {
 protected:
@@ -65,6 +67,36 @@ protected:
 
     void Raw(const std::string& bytes) { ASSERT_TRUE(c.Send(WTMessage(WTPROTOCOL_EXCLUSIVE, bytes.data(), bytes.size()))); }
 
+    // The plug-in asked, was granted the instrument and shows its four pages, polling.
+    void GrantedWithPages()
+    {
+        Asked(0);
+        // Nothing goes to the instrument before the grant: the controller would refuse it. The
+        // hook's answer comes from the event loop, after all the start sent, which is therefore
+        // here already when the answer is.
+        p->Ask("setup");
+        while (auto m = c.Receive(50))
+            EXPECT_NE(m->GetType(), WTPROTOCOL_COMMAND) << "a command before the grant";
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
+        EXPECT_EQ(Command(), "FRMT 0\n");
+        EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
+        EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
+        EXPECT_EQ(Command(), "*tst? 12\n");
+        Raw("00");
+        Raw("0\n");
+        for (const char* q : kPages) {
+            EXPECT_EQ(Command(), q);
+            Page();
+        }
+        EXPECT_EQ(Command(), "*tst? 12;errall?\n");
+        Raw("000;0,\"No error\"\n");
+        const auto report = p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
+            return WTPluginProcess::Number(r, "supported") == 1;
+        });
+        EXPECT_EQ(WTPluginProcess::Number(report, "polling"), 1);
+        EXPECT_EQ(report.count("page"), 4u);
+    }
+
     // The controller closes a plug-in that holds the instrument: the plug-in gives it back
     // (its status question is answered) and then acknowledges.
     void CloseGranted()
@@ -93,35 +125,10 @@ pid_t ThePlugin()
     return found.size() == 1 ? found[0] : 0;
 }
 
-const char* const kPages[] = {"*tst? 13\n", "*tst? 14\n", "*tst? 15\n", "*tst? 16\n"};
 
 TEST_F(SetupScripted, GrantedItTalksToTheInstrumentThroughTheController)
 {
-    Asked(0);
-    // Nothing goes to the instrument before the grant: the controller would refuse it. The
-    // hook's answer comes from the event loop, after all the start sent, which is therefore
-    // here already when the answer is.
-    p->Ask("setup");
-    while (auto m = c.Receive(50))
-        EXPECT_NE(m->GetType(), WTPROTOCOL_COMMAND) << "a command before the grant";
-    ASSERT_TRUE(c.SendInt(WTPROTOCOL_EXCLUSIVEOWNER, 1001));
-    EXPECT_EQ(Command(), "FRMT 0\n");
-    EXPECT_EQ(Command(), ":SYST:LANG OVK\n");
-    EXPECT_EQ(Command(), "*CLS;FRMT 0\n");
-    EXPECT_EQ(Command(), "*tst? 12\n");
-    Raw("00");
-    Raw("0\n");
-    for (const char* q : kPages) {
-        EXPECT_EQ(Command(), q);
-        Page();
-    }
-    EXPECT_EQ(Command(), "*tst? 12;errall?\n");
-    Raw("000;0,\"No error\"\n");
-    const auto report = p->AskUntil("setup", "", [](const WTPluginProcess::Report& r) {
-        return WTPluginProcess::Number(r, "supported") == 1;
-    });
-    EXPECT_EQ(WTPluginProcess::Number(report, "polling"), 1);
-    EXPECT_EQ(report.count("page"), 4u);
+    ASSERT_NO_FATAL_FAILURE(GrantedWithPages());
 
     p->Command("setupchoose 1 7 1");
     std::string command;
@@ -336,3 +343,29 @@ TEST_F(SetupScripted, ClosedBeforeItsGreetingItConnectsAgainAndSaysSo)
 }
 
 } // namespace
+
+// Detached while it holds the instrument, the plug-in gives the instrument back and answers
+// the close at once, and then tells the user why in a real box; it ends once that is read.
+TEST_F(SetupScripted, DetachedWhileGrantedItAnswersBeforeItsBox)
+{
+    constexpr int kHoldMs = 3000;
+    m_answers = "hold:" + std::to_string(kHoldMs) + "\n";
+    ASSERT_NO_FATAL_FAILURE(GrantedWithPages());
+    const auto sent = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+    };
+    ASSERT_TRUE(c.SendText(WTPROTOCOL_CLOSE, "It did not answer in time."));
+    std::vector<WTMessage> before;
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_STATUS, WTScriptedController::kWaitMs, &before)) << p->Stderr();
+    ASSERT_TRUE(c.SendInt(WTPROTOCOL_STATUS, 0));
+    ASSERT_TRUE(c.Expect(WTPROTOCOL_CLOSEACK)) << p->Stderr();
+    EXPECT_LT(since(), 1000) << "the close waited for the box";
+    for (const WTMessage& m : before)
+        EXPECT_NE(m.GetType(), WTPROTOCOL_CLOSEACK) << "acknowledged before the instrument went back";
+    ASSERT_TRUE(c.SendType(WTPROTOCOL_CLOSEACK));
+    EXPECT_EQ(p->WaitExit(), 0) << p->Stderr();
+    EXPECT_GE(since(), kHoldMs - 500) << "the window went before its box was read";
+    EXPECT_NE(p->ReadHook("boxes").find("Wattora detached this plugin; it closes."), std::string::npos)
+        << p->ReadHook("boxes");
+}
