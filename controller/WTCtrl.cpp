@@ -40,6 +40,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ovk {
 
@@ -87,7 +88,11 @@ WTCtrl::WTCtrl()
     SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
     m_pluginHost = std::make_unique<WTCtrlPluginHost>(*this, *m_session);
     // The watchdog thread runs from here on.
-    m_session->GetHost().StartWatchdog();
+    WTWatchdogLimits watchdogLimits;
+    if (const char* text = std::getenv(WTWatchdogLimits::kTestVariable); text != nullptr && WTTestHooks::IsActive() &&
+        !WTWatchdogLimits::FromText(text, watchdogLimits))
+        WTLog::Warning(wxString::Format("%s ignored: \"%s\"", WTWatchdogLimits::kTestVariable, text));
+    m_session->GetHost().StartWatchdog(watchdogLimits);
     m_logWindow = new WTLogWnd(this); // hidden until asked for
     SetUpStatusBar();
     m_commands.CreateMenuBar();

@@ -7,6 +7,39 @@
 
 namespace ovk {
 
+bool WTWatchdogLimits::FromText(const std::string& text, WTWatchdogLimits& limits)
+{
+    WTWatchdogLimits parsed = limits;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq + 1 >= item.size() || item.size() - eq - 1 > 9 ||
+            item.find_first_not_of("0123456789", eq + 1) != std::string::npos)
+            return false;
+        const int value = std::stoi(item.substr(eq + 1));
+        if (value <= 0)
+            return false;
+        const std::string name = item.substr(0, eq);
+        if (name == "report")
+            parsed.reportAfterSeconds = value;
+        else if (name == "repeat")
+            parsed.repeatSeconds = value;
+        else if (name == "answer")
+            parsed.answerWaitMs = value;
+        else if (name == "pause")
+            parsed.pauseMs = value;
+        else
+            return false;
+        at = end + 1;
+    }
+    limits = parsed;
+    return true;
+}
+
 WTWatchdog::WTWatchdog(wxEvtHandler* owner, WTWatchdogLimits limits)
     : wxThread(wxTHREAD_JOINABLE), m_owner(owner), m_limits(std::move(limits))
 {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <string>
 
 #include <wx/thread.h>
 
@@ -23,6 +24,14 @@ struct WTWatchdogLimits
     int reportAfterSeconds = 5;    // an acknowledgement owed longer than this is reported
     int repeatSeconds = 16;        // a reported plug-in is not reported again before this
     std::function<time_t()> clock; // the calendar clock in whole seconds; empty: time()
+
+    // An end-to-end test gives the real controller shorter limits through this variable
+    // ("report=1,repeat=2"; names: report, repeat in seconds, answer, pause in milliseconds),
+    // read only while the program's test hooks are on, so that a test can hold a plug-in
+    // busy for many times the report limit without waiting long. False, and `limits` left
+    // as it was, on an unknown name or a value that is no positive whole number.
+    static constexpr const char* kTestVariable = "WATTORA_TEST_WATCHDOG_LIMITS";
+    static bool FromText(const std::string& text, WTWatchdogLimits& limits);
 };
 
 // The thread that asks the GUI thread, about every half second, which plug-ins owe a stop,

@@ -665,11 +665,12 @@ std::string HeldBox(const WTHookClient& harm)
 // idle with "Start all" pressed while the box stands.
 TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
 {
-    // Longer than the controller's limit for an owed acknowledgement (5 s): a plug-in held up
-    // by its box would be asked about within it.
-    constexpr int kHoldMs = 8000;
+    // Five times the controller's limit for an owed acknowledgement (shortened to 2 s here): a
+    // plug-in held up by its box would be asked about within it, and twice more after.
+    constexpr int kHoldMs = 10000;
     constexpr long kLongestGapMs = 1000;
     FourPlugins four("plugins_box", 20);
+    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", "report=2,repeat=2"});
     ASSERT_NO_FATAL_FAILURE(four.Start());
     ProgramRun& run = four.run;
     WTHookClient& harm = *four.hooks[1];

@@ -268,5 +268,40 @@ TEST_F(WatchdogTest, AnEpisodeTheRunEndsIsLoggedWithTheCountItsPairClosedWith)
               1);
 }
 
+
+// The shorter limits an end-to-end test hands the real controller: what is named is taken,
+// anything malformed leaves every limit as it was.
+TEST(WatchdogLimitsText, NamedLimitsAreTakenAndAMalformedTextChangesNothing)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int report, repeat, answerMs, pauseMs;
+    };
+    const WTWatchdogLimits shipped;
+    for (const Case& c : {
+             Case{"report=2,repeat=3", true, 2, 3, shipped.answerWaitMs, shipped.pauseMs},
+             Case{"answer=300,pause=20,report=1", true, 1, shipped.repeatSeconds, 300, 20},
+             Case{"report=2,speed=3", false, 0, 0, 0, 0},
+             Case{"report=0", false, 0, 0, 0, 0},
+             Case{"report=-1", false, 0, 0, 0, 0},
+             Case{"report=2,", false, 0, 0, 0, 0},
+             Case{"report=", false, 0, 0, 0, 0},
+             Case{"report=99999999999", false, 0, 0, 0, 0},
+             Case{"", false, 0, 0, 0, 0},
+         }) {
+        SCOPED_TRACE(c.text);
+        WTWatchdogLimits limits;
+        EXPECT_EQ(WTWatchdogLimits::FromText(c.text, limits), c.ok);
+        const WTWatchdogLimits want = c.ok ? WTWatchdogLimits{c.answerMs, shipped.stepMs, c.pauseMs, c.report, c.repeat, {}}
+                                           : shipped;
+        EXPECT_EQ(limits.reportAfterSeconds, want.reportAfterSeconds);
+        EXPECT_EQ(limits.repeatSeconds, want.repeatSeconds);
+        EXPECT_EQ(limits.answerWaitMs, want.answerWaitMs);
+        EXPECT_EQ(limits.pauseMs, want.pauseMs);
+    }
+}
+
 } // namespace
 } // namespace ovk::test
