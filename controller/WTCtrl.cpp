@@ -275,6 +275,14 @@ void WTCtrl::ShowDeviceState(const DeviceData& device, bool connected)
         WTTestHooks::Report("device", DescribeState());
 }
 
+void WTCtrl::ShowDeviceProblem(const DeviceData& device, const wxString& problem)
+{
+    if (m_devicePanel)
+        m_devicePanel->SetDeviceProblem(device, problem);
+    if (WTTestHooks::IsActive())
+        WTTestHooks::Report("device", DescribeState() + "problem=" + problem + "\n");
+}
+
 void WTCtrl::ReportToUser(int level, const wxString& text)
 {
     WTLog::Post(level, text);

@@ -355,6 +355,12 @@ void WTCtrlSession::ShowDeviceState(const DeviceData& device, bool connected)
         m_view->ShowDeviceState(device, connected);
 }
 
+void WTCtrlSession::ShowDeviceProblem(const DeviceData& device, const wxString& problem)
+{
+    if (m_view)
+        m_view->ShowDeviceProblem(device, problem);
+}
+
 void WTCtrlSession::ReportToUser(int level, const wxString& text)
 {
     if (m_view)

@@ -48,6 +48,8 @@ public:
     virtual void ShowModeText(const wxString& text) = 0;
     // The device panel shows the device as connected or not.
     virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
+    // Not connected, and why (which answer of the connect did not come).
+    virtual void ShowDeviceProblem(const DeviceData& device, const wxString&) { ShowDeviceState(device, false); }
     // A log entry (texts already translated; the levels of WTInstrumentOwner::Level).
     virtual void ReportToUser(int level, const wxString& text) = 0;
     // The same entry `times` times over, counted on one row.
@@ -197,6 +199,7 @@ public:
 
     // WTInstrumentOwner: to the view; the watchdog is suspended here.
     void ShowDeviceState(const DeviceData& device, bool connected) override;
+    void ShowDeviceProblem(const DeviceData& device, const wxString& problem) override;
     void ReportToUser(int level, const wxString& text) override;
     void RefreshCommandStates() override;
     void ShowBusy(const wxString& text) override;
