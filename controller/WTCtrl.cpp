@@ -503,6 +503,8 @@ void WTCtrl::OnReconnect(WTEvent&)
     // them for another acknowledgement.
     if (m_session->IsInstrumentConnected())
         Disconnect();
+    else if (GetCurrentDriver() != nullptr)
+        m_session->GetConnection().CloseDevice(); // a connect still waiting for an answer holds the port
     const DeviceData last = WTClientArea::ReadDeviceParams();
     if (last.GetPort().empty() || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
         WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "

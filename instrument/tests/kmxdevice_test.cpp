@@ -621,3 +621,40 @@ TEST_F(SimLink, AnOutOfStepLineSendsNothingUntilItIsInStepAgain)
     // The in-step question went out once.
     EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion + "*OPC?\n");
 }
+
+// A link that closes while an answer is late (the script editor's, closed on a late script)
+// leaves that answer to the next link opened on the line: its first question is answered
+// with its own answer, never the late one; a line whose in-step answer got lost as well is
+// asked again and comes back in step.
+TEST_F(SimLink, ALateAnswerOfAClosedLinkIsNeverTheNextLinksAnswer)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = 100;
+    limits.lateAnswerMs = -1;
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    ASSERT_GT(device->SendCommand("FRMT 0"), 0);
+    for (bool lost : {false, true}) {
+        KMXSimFault late = Fault(lost ? KMXSimFault::SILENCE : KMXSimFault::DELAY);
+        late.delayMs = 300;
+        late.times = 1;
+        core->SetFault("FORM?", late);
+        if (lost)
+            core->SetFault("*IDN?", late); // the first in-step question's answer
+        ovk::KMXLinkLimits::Set(limits);
+        ovk::KMXDevice editor(device->GetDeviceData());
+        device->Close();
+        ASSERT_EQ(editor.Open(), 0);
+        wxString answer;
+        ASSERT_GT(editor.Write("FORM?"), 0);
+        EXPECT_EQ(editor.ReadAnswer(answer, 100), -1) << lost;
+        editor.Close();
+        ASSERT_EQ(device->Open(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
+            device->BringInStep(20);
+        ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+        EXPECT_EQ(device->Query("*OPC?", answer), 0) << lost;
+        EXPECT_EQ(answer, "1") << lost;
+        core->ClearFaults();
+    }
+}
