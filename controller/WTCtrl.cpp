@@ -419,8 +419,7 @@ void WTCtrl::OnSearchListToggled(WTEvent&)
 
 void WTCtrl::OnDeviceChosen(OVKEvent& event)
 {
-    m_session->GetConnection().ChooseDevice(event.GetDeviceData(), m_session->CanTakeDevice());
-    RefreshCommandStates();
+    m_session->ChooseFoundDevice(event.GetDeviceData());
 }
 
 void WTCtrl::OnActionProgress(OVKEvent& event)

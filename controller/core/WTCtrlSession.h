@@ -30,6 +30,7 @@
 #include "service/KMXConfigCore.h"
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <string>
@@ -135,6 +136,13 @@ public:
     bool IsIdle() const;
     // Whether a found instrument may become the connected one now.
     bool CanTakeDevice() const;
+    // A found instrument (a search's, a Reconnect's) is connected, or refused while a run
+    // holds the link. While only the plug-ins' answers to a stop are outstanding (a
+    // Reconnect or a Disconnect just before, an instrument lost while measuring) it is held
+    // and connected as soon as they have answered or been detached.
+    void ChooseFoundDevice(const DeviceData& device);
+    // How often a held instrument looks whether the stop has been answered.
+    static constexpr int kHeldDevicePollMs = 50;
     void StopFetch() { m_dataPath.StopFetch(); }
     const WTPluginConnection* GetExclusivePlugin() const override { return m_exclusivePlugin; }
     WTPluginConnection* GetExclusivePluginForRun() const { return m_exclusivePlugin; }
@@ -277,6 +285,7 @@ public:
 
 private:
     void OnFetchEnded(WTEvent& event);
+    void TakeHeldDevice();
 
     WTCtrlSessionView* m_view;
     WTCtrlMode m_mode{this};
@@ -296,6 +305,8 @@ private:
     // The loss of the connected instrument was told (once per connection).
     bool m_lossTold = false;
     bool m_shutDown = false;
+    DeviceData m_heldDevice;
+    wxTimer m_heldDeviceTimer;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;
     WTPluginHost m_host;

@@ -102,6 +102,9 @@ public:
     static bool IsInStepAnswer(const std::string& line, int copies);
     static std::string InStepQuestion(int copies);
     static constexpr int kMaxInStepCopies = 16;
+    // How many identifications the device search's probe asks in one line (never a number
+    // of copies the in-step question is asked with).
+    static constexpr int kSearchIdentifyCopies = 3;
     // One question of a reader that talks to the line itself (the remote setup pages): the
     // line brought in step (waiting at most readMs), what is there dropped, the question
     // written and its text answer read up to the line end outside double quotes; given up

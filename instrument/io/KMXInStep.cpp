@@ -85,7 +85,11 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
                           Clock::now() - m_inStepAskedAt >=
                               std::chrono::milliseconds(KMXLinkLimits::Get().InStepMs());
     if (!m_inStepAsked || askAgain) {
-        const int copies = m_inStepAsked ? m_inStepCopies + 1 : 2;
+        int copies = m_inStepAsked ? m_inStepCopies + 1 : 2;
+        // The device search identifies with three: a probe's answer that came late on the
+        // line is never taken for this question's.
+        if (copies == kSearchIdentifyCopies)
+            ++copies;
         const std::string question = InStepQuestion(copies);
         if (Writev(question.data(), question.size(), writeMs) != static_cast<int>(question.size()))
             return -1;

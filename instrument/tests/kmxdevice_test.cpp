@@ -612,14 +612,28 @@ TEST_F(SimLink, AnOutOfStepLineSendsNothingUntilItIsInStepAgain)
     EXPECT_EQ(device->ReadBlock(bytes, 0), ovk::KMX_BLOCK_TIMEOUT);
     wxString errors;
     EXPECT_EQ(device->SendWithOpc("MODE 1", errors), -1);
-    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion);
+    // Nothing but in-step questions went out after the mode: the first, and, once it had
+    // been out for its limit (a loaded machine), the same asked again with more copies.
+    auto inStepOnly = [](const std::string& sent, const std::string& last) {
+        std::string rest = sent.substr(0, sent.size() - std::min(sent.size(), last.size()));
+        if (sent.size() < last.size() || sent.compare(sent.size() - last.size(), last.size(), last) != 0 ||
+            rest.rfind("MODE?\n", 0) != 0)
+            return false;
+        rest.erase(0, 6);
+        for (int copies = 2; !rest.empty() && copies <= ovk::KMXIOBase::kMaxInStepCopies; ++copies) {
+            const std::string question = ovk::KMXIOBase::InStepQuestion(copies);
+            if (rest.rfind(question, 0) == 0)
+                rest.erase(0, question.size());
+        }
+        return rest.empty() && sent.find(ovk::KMXIOBase::kInStepQuestion) == 6;
+    };
+    EXPECT_TRUE(inStepOnly(Received(), "")) << Received();
 
     ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     EXPECT_EQ(device->Query("*OPC?", answer), 0);
     EXPECT_EQ(answer, "1");
     EXPECT_TRUE(device->GetLastError().empty()) << device->GetLastError();
-    // The in-step question went out once.
-    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion + "*OPC?\n");
+    EXPECT_TRUE(inStepOnly(Received(), "*OPC?\n")) << Received();
 }
 
 // A link that closes while an answer is late (the script editor's, closed on a late script)
@@ -657,4 +671,26 @@ TEST_F(SimLink, ALateAnswerOfAClosedLinkIsNeverTheNextLinksAnswer)
         EXPECT_EQ(answer, "1") << lost;
         core->ClearFaults();
     }
+}
+
+// An in-step question whose answer got lost is asked again with one identification more,
+// never with the device search's three: a probe's late answer is never taken for it.
+TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.lateAnswerMs = 100;
+    ovk::KMXLinkLimits::Set(limits);
+    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
+    lost.times = 1;
+    core->SetFault("MODE?", lost);
+    lost.times = 2; // both identifications of the first in-step question
+    core->SetFault("*IDN?", lost);
+    Quiet();
+    wxString answer;
+    ASSERT_NE(device->Query("MODE?", answer), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
+        device->BringInStep(20);
+    EXPECT_FALSE(device->OwesAnswer());
+    EXPECT_EQ(Received(), "MODE?\n*IDN?;*IDN?\n*IDN?;*IDN?;*IDN?;*IDN?\n");
 }

@@ -168,3 +168,127 @@ TEST_F(LinkE2E, AConnectThatMissedAnAnswerEndsMeasuringOrToldWithOneReconnectToM
         EXPECT_EQ(run->QuitAndWait(), 0);
     }
 }
+
+// Reconnect works from every state it is offered in: disconnected with no plug-in, idle with a
+// plug-in and its value, the instrument lost while measuring for it (its stop not answered yet
+// when the instrument is found again), a connect waiting for an answer, a line that cannot be
+// brought in step. After each, one Reconnect connects the instrument and the plug-in (its value
+// kept) measures again.
+TEST_F(LinkE2E, ReconnectWorksFromEveryState)
+{
+    kmx = std::make_unique<SimInstrument>("KMX8", "LinkReconnect");
+    ASSERT_NO_FATAL_FAILURE(Start("Reconnect"));
+    ASSERT_EQ(WaitFor(*run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1") << StateText(*run);
+    auto sent = [&](const char* question) {
+        wxStopWatch watch;
+        while (kmx->core->GetReceived().find(question) == std::string::npos && watch.Time() < wttest::kConnectLimitMs)
+            wxMilliSleep(2);
+        return kmx->core->GetReceived().find(question) != std::string::npos;
+    };
+    auto told = [&](const char* text) {
+        wxStopWatch watch;
+        wxString state;
+        do
+            state = StateText(*run);
+        while (!state.Contains(text) && watch.Time() < wttest::kConnectLimitMs && (wxMilliSleep(20), true));
+        return state;
+    };
+    // One Reconnect: the connect's questions go out anew and the instrument is connected.
+    auto reconnect = [&](const std::string& name) {
+        EXPECT_EQ(wttest::State(*run)["help1019"], "") << name << ": Reconnect is offered";
+        kmx->core->ClearTranscript();
+        run->Command("1019");
+        EXPECT_TRUE(sent("*TST? 10")) << name << ": nothing asked\n" << StateText(*run);
+        EXPECT_EQ(WaitFor(*run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1")
+            << name << "\n" << StateText(*run);
+    };
+
+    run->Command("1020"); // Disconnect
+    ASSERT_EQ(WaitFor(*run, "connected", "0")["connected"], "0");
+    reconnect("no plug-in");
+    ASSERT_NO_FATAL_FAILURE(ExpectMeasures("no plug-in"));
+
+    WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+    AddValues(plugin, {Ask("UTRMS", 1)});
+    ASSERT_EQ(AddedCount(plugin), 1);
+    // Starts the plug-in's run and reads from it; then pauses it, or pulls the instrument.
+    auto measure = [&](const std::string& name, bool pull) {
+        run->Command("1006");
+        const Placement placed = AwaitStart(plugin);
+        ASSERT_EQ(placed.layout.size(), 1u) << name << ": the plug-in's value is kept";
+        CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+        ASSERT_GE(reader.WaitCycles(30).size(), 30u) << name << "\n" << StateText(*run);
+        if (pull)
+            kmx->pty.reset();
+        else
+            run->Command("1007");
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP)) << name;
+        reader.Stop();
+        if (!pull) {
+            ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        }
+    };
+
+    // A Disconnect stops the plug-in, which answers at once, as a plug-in does.
+    auto disconnect = [&]() {
+        run->Command("1020");
+        ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+        ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        ASSERT_EQ(WaitFor(*run, "connected", "0")["connected"], "0");
+    };
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    reconnect("idle with a plug-in");
+    ASSERT_NO_FATAL_FAILURE(measure("idle with a plug-in", true));
+
+    // Lost while measuring; the instrument is back and found before the plug-in has answered
+    // its stop.
+    ASSERT_EQ(WaitFor(*run, "connected", "0")["connected"], "0");
+    kmx->core->Receive("CONT OFF\n", 9);
+    kmx->core->ClearDevice();
+    kmx->pty = std::make_unique<ovk::KMXSimPty>(*kmx->core);
+    std::string error;
+    ASSERT_TRUE(kmx->pty->Open(kmx->link, 38400, &error)) << error;
+    kmx->core->ClearTranscript();
+    run->Command("1019");
+    ASSERT_TRUE(sent("*IDN?"));
+    wxMilliSleep(500);
+    ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+    EXPECT_TRUE(sent("*TST? 10")) << "lost while measuring: not connected\n" << StateText(*run);
+    ASSERT_EQ(WaitFor(*run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1") << StateText(*run);
+    ASSERT_NO_FATAL_FAILURE(measure("lost while measuring", false));
+
+    // A connect waiting for an answer: the mode held past its limit, Reconnect pressed while
+    // the instrument still holds it.
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    KMXSimFault late;
+    late.kind = KMXSimFault::DELAY;
+    late.delayMs = 3 * kLimitMs;
+    late.times = 1;
+    kmx->core->SetFault("MODE?", late);
+    run->Command("1019");
+    ASSERT_TRUE(told("did not answer &quot;MODE?&quot;").Contains("connected=0"));
+    reconnect("waiting for an answer");
+    ASSERT_NO_FATAL_FAILURE(measure("waiting for an answer", false));
+
+    // A line that cannot be brought in step: neither the mode nor any identification comes.
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    KMXSimFault silence;
+    silence.kind = KMXSimFault::SILENCE;
+    kmx->core->SetFault("MODE?", silence);
+    kmx->core->ClearTranscript();
+    run->Command("1019");
+    ASSERT_TRUE(sent("MODE?"));
+    kmx->core->SetFault("*IDN?", silence);
+    const wxString state = told("Check the instrument, then use Reconnect");
+    EXPECT_TRUE(state.Contains("no longer match")) << state;
+    EXPECT_TRUE(state.Contains("connected=0")) << state;
+    kmx->core->ClearFaults();
+    reconnect("given up");
+    ASSERT_NO_FATAL_FAILURE(measure("given up", false));
+
+    plugin.Close();
+    WaitFor(*run, "plugins", "");
+    ExpectNoLateCycle("reconnect");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
