@@ -205,8 +205,9 @@ void WTCtrl::CreateClientArea()
     m_clientArea = new WTClientArea(this, m_session->IsRestricted());
     m_devicePanel = m_clientArea->GetDevicePanel();
     m_devicePanel->SetHeldPorts([] {
+        // A connect still waiting for an answer holds its port as much as a finished one.
         std::vector<wxString> held;
-        if (IsDeviceConnected())
+        if (GetCurrentDriver() != nullptr && GetCurrentDriver()->IsOpen())
             held.push_back(GetCurrentDriver()->GetDeviceData().GetPort());
         return held;
     });

@@ -333,7 +333,7 @@ int WTInstrumentConnection::IdentifyDevice(const DeviceData& device, DeviceData*
 {
     // The main link holds its port exclusively; probing it would only fail (or, on a shared
     // line, talk into the running link).
-    if (IsDeviceConnected() && GetCurrentDriver()->GetDeviceData().GetPort() == device.GetPort() &&
+    if (LinkOpen() && GetCurrentDriver()->GetDeviceData().GetPort() == device.GetPort() &&
         GetCurrentDriver()->GetDeviceData().GetInterfaceType() == device.GetInterfaceType())
         return kNoMatch;
     KMXDevice link(device);

@@ -394,6 +394,35 @@ TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
     EXPECT_EQ(mixed, 0);
 }
 
+// The short limits an end-to-end test gives the real program: the named ones are set, the
+// rest kept; a text with an unknown name or no number sets nothing.
+TEST(KMXLinkLimits, TheTestTextSetsTheNamedLimitsOrNothing)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        int answerMs, blockReadMs, lateAnswerMs;
+    } cases[] = {
+        {"answer=300,block=200", true, 300, 200, -1},
+        {"instep=50", true, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, 50},
+        {"", true, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=300,bogus=1", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=-3", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=99999999999", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+    };
+    for (const Case& c : cases) {
+        ovk::KMXLinkLimits::Restore();
+        EXPECT_EQ(ovk::KMXLinkLimits::SetFromText(c.text), c.taken) << c.text;
+        const ovk::KMXLinkLimits l = ovk::KMXLinkLimits::Get();
+        EXPECT_EQ(l.answerMs, c.answerMs) << c.text;
+        EXPECT_EQ(l.blockReadMs, c.blockReadMs) << c.text;
+        EXPECT_EQ(l.lateAnswerMs, c.lateAnswerMs) << c.text;
+    }
+    ovk::KMXLinkLimits::Restore();
+}
+
 // A question that gave up leaves its answer owed: the late answer is read away before the
 // next question is sent, whichever way the question was asked, and the next question gets
 // its own answer. The instrument holds back what follows a late answer, as a real one does.

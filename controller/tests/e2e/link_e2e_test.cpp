@@ -251,7 +251,7 @@ TEST_F(LinkE2E, ReconnectWorksFromEveryState)
     ASSERT_TRUE(kmx->pty->Open(kmx->link, 38400, &error)) << error;
     kmx->core->ClearTranscript();
     run->Command("1019");
-    ASSERT_TRUE(sent("*IDN?"));
+    ASSERT_TRUE(sent("*idn?")); // the search's probe
     wxMilliSleep(500);
     ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
     EXPECT_TRUE(sent("*TST? 10")) << "lost while measuring: not connected\n" << StateText(*run);
