@@ -172,6 +172,12 @@ void KMXDevice::TakeOverLineDebt()
         debt.inStepAsked = false;
         debt.inStepCopies = 0;
         debt.owed = KMXOwedAnswer::Text(m_question, 0, false);
+    } else if (debt.inStepAsked) {
+        // The in-step question went out on the last link; the instrument may have been
+        // switched off and on since (a Reconnect after a lost line), and then it will never
+        // answer it. It is asked again at once with one identification more: an answer to
+        // the old one that still comes is dropped with the rest.
+        debt.inStepAskedAt = std::chrono::steady_clock::time_point();
     }
     m_io->TakeOverDebt(debt);
     KMXLinkLog::Debug(wxString::Format("%s still owes an answer from its last link", m_device.GetPort()));

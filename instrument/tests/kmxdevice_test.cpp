@@ -723,3 +723,31 @@ TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
     EXPECT_FALSE(device->OwesAnswer());
     EXPECT_EQ(Received(), "MODE?\n*IDN?;*IDN?\n*IDN?;*IDN?;*IDN?;*IDN?\n");
 }
+
+// A link closed while its in-step question was out, and the instrument switched off and on
+// before the next link opened (a Reconnect after a lost line): the new link does not wait for
+// the answer that will never come, it asks again at once and its question gets its answer.
+TEST_F(SimLink, ANewLinkAfterARestartAsksItsInStepQuestionAgainAtOnce)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.lateAnswerMs = 100;
+    ovk::KMXLinkLimits::Set(limits);
+    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
+    lost.times = 1;
+    core->SetFault("MODE?", lost);
+    lost.times = 2;
+    core->SetFault("*IDN?", lost);
+    Quiet();
+    wxString answer;
+    ASSERT_NE(device->Query("MODE?", answer), 0);
+    ASSERT_EQ(device->BringInStep(0), -1);
+    device->Close();
+    core->ClearDevice(); // switched off and on
+    core->ClearFaults();
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits()); // the in-step wait a minute long
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(device->Open(), 0);
+    EXPECT_EQ(device->Query("*OPC?", answer), 0) << device->GetLastError();
+    EXPECT_EQ(answer, "1");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
