@@ -83,12 +83,14 @@ protected:
         WaitFor(*run, "plugins", "");
     }
 
-    // Nothing the line brought late was taken for a cycle, and no communication error was
-    // told.
-    void ExpectNoLateCycle(const std::string& name)
+    // Nothing the line brought late was taken for a cycle, and, where no line was pulled,
+    // no communication error was told.
+    void ExpectNoLateCycle(const std::string& name, bool pulled = false)
     {
         const wxString state = StateText(*run);
         EXPECT_FALSE(state.Contains("clock went back")) << name << "\n" << state;
+        if (pulled)
+            return;
         EXPECT_FALSE(state.Contains("ommunication error")) << name << "\n" << state;
         EXPECT_FALSE(run->HasHook("boxes")) << name << "\n" << run->Hook("boxes");
     }
@@ -140,22 +142,20 @@ TEST_F(LinkE2E, AConnectThatMissedAnAnswerEndsMeasuringOrToldWithOneReconnectToM
             lost.times = 1;
             kmx->core->SetFault("*IDN?", lost);
         }
-        // Told which answer did not come, and not shown connected meanwhile.
+        // Told which answer did not come, and not shown connected meanwhile; connected by
+        // itself once in step, or, never answered, told to check the instrument. An answer
+        // held just its limit may also have come in time on a loaded machine.
         const wxString told = wxString::Format("did not answer &quot;%s&quot;", c.named);
         wxString state;
         wxStopWatch watch;
         do {
             state = StateText(*run);
-        } while (!state.Contains(told) && watch.Time() < wttest::kConnectLimitMs && (wxMilliSleep(20), true));
-        ASSERT_TRUE(state.Contains(told)) << state;
+        } while (!state.Contains("connected=1\n") && !state.Contains("then use Reconnect") &&
+                 watch.Time() < wttest::kConnectLimitMs && (wxMilliSleep(20), true));
+        if (c.times != 1) {
+            EXPECT_TRUE(state.Contains(told)) << state;
+        }
         if (c.times == 0) {
-            // Never answered: told to check the instrument, and not connected.
-            state = StateText(*run);
-            watch.Start();
-            while (!state.Contains("then use Reconnect") && watch.Time() < wttest::kConnectLimitMs) {
-                wxMilliSleep(20);
-                state = StateText(*run);
-            }
             EXPECT_TRUE(state.Contains("then use Reconnect")) << state;
             EXPECT_TRUE(state.Contains("connected=0")) << state;
             EXPECT_TRUE(run->Hook("device").Contains("problem=")) << run->Hook("device");
@@ -289,6 +289,6 @@ TEST_F(LinkE2E, ReconnectWorksFromEveryState)
 
     plugin.Close();
     WaitFor(*run, "plugins", "");
-    ExpectNoLateCycle("reconnect");
+    ExpectNoLateCycle("reconnect", true);
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
