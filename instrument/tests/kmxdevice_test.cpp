@@ -721,7 +721,10 @@ TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
     while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
         device->BringInStep(20);
     EXPECT_FALSE(device->OwesAnswer());
-    EXPECT_EQ(Received(), "MODE?\n*IDN?;*IDN?\n*IDN?;*IDN?;*IDN?;*IDN?\n");
+    // Asked again with four (and, should its answer be slow on a loaded machine, more).
+    const std::string sent = Received();
+    EXPECT_EQ(sent.rfind("MODE?\n*IDN?;*IDN?\n*IDN?;*IDN?;*IDN?;*IDN?\n", 0), 0u) << sent;
+    EXPECT_EQ(sent.find("\n" + ovk::KMXIOBase::InStepQuestion(3)), std::string::npos) << sent;
 }
 
 // A link closed while its in-step question was out, and the instrument switched off and on

@@ -128,7 +128,8 @@ TEST_F(ScriptTransferTest, ALateReceiveStopsNeitherTheNextSendNorTheControllersN
         core->SetScript("$a = 1\n");
         KMXLinkLimits::Set(limits);
         KMXSimFault fault = wttest::Fault(times > 0 ? KMXSimFault::DELAY : KMXSimFault::SILENCE);
-        fault.delayMs = times * kLimitMs;
+        // Half a limit more: held just its limit, an answer may still come in time.
+        fault.delayMs = times * kLimitMs + kLimitMs / 2;
         fault.times = 1;
         core->SetFault("FORM?", fault);
         // The controller hands the line to the editor.
