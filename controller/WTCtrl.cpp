@@ -210,8 +210,9 @@ void WTCtrl::CreateClientArea()
     m_clientArea = new WTClientArea(this, m_session->IsRestricted());
     m_devicePanel = m_clientArea->GetDevicePanel();
     m_devicePanel->SetHeldPorts([] {
+        // A connect still waiting for an answer holds its port as much as a finished one.
         std::vector<wxString> held;
-        if (IsDeviceConnected())
+        if (GetCurrentDriver() != nullptr && GetCurrentDriver()->IsOpen())
             held.push_back(GetCurrentDriver()->GetDeviceData().GetPort());
         return held;
     });
@@ -278,6 +279,14 @@ void WTCtrl::ShowDeviceState(const DeviceData& device, bool connected)
         m_devicePanel->SetDevice(device, connected);
     if (WTTestHooks::IsActive())
         WTTestHooks::Report("device", DescribeState());
+}
+
+void WTCtrl::ShowDeviceProblem(const DeviceData& device, const wxString& problem)
+{
+    if (m_devicePanel)
+        m_devicePanel->SetDeviceProblem(device, problem);
+    if (WTTestHooks::IsActive())
+        WTTestHooks::Report("device", DescribeState() + "problem=" + problem + "\n");
 }
 
 void WTCtrl::ReportToUser(int level, const wxString& text)
@@ -416,8 +425,7 @@ void WTCtrl::OnSearchListToggled(WTEvent&)
 
 void WTCtrl::OnDeviceChosen(OVKEvent& event)
 {
-    m_session->GetConnection().ChooseDevice(event.GetDeviceData(), m_session->CanTakeDevice());
-    RefreshCommandStates();
+    m_session->ChooseFoundDevice(event.GetDeviceData());
 }
 
 void WTCtrl::OnActionProgress(OVKEvent& event)
@@ -500,6 +508,8 @@ void WTCtrl::OnReconnect(WTEvent&)
     // them for another acknowledgement.
     if (m_session->IsInstrumentConnected())
         Disconnect();
+    else if (GetCurrentDriver() != nullptr)
+        m_session->GetConnection().CloseDevice(); // a connect still waiting for an answer holds the port
     const DeviceData last = WTClientArea::ReadDeviceParams();
     if (last.GetPort().empty() || !m_devicePanel || m_devicePanel->SearchOnInterface(last) != 0)
         WTLog::Warning(_("Error connecting to last used device. Please check the connection or use 'search for "

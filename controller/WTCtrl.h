@@ -77,6 +77,7 @@ public:
     // WTCtrlSessionView.
     void ShowModeText(const wxString& text) override;
     void ShowDeviceState(const DeviceData& device, bool connected) override;
+    void ShowDeviceProblem(const DeviceData& device, const wxString& problem) override;
     void ReportToUser(int level, const wxString& text) override;
     void ReportRepeated(int level, const wxString& text, int times) override;
     void RefreshCommandStates() override;

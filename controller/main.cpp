@@ -1,9 +1,13 @@
 // The controller program. The toolkit creates the one WTApp before start-up and deletes it
 // after the main loop; the application object builds the controller's main frame WTCtrl.
 #include "controller/WTCtrl.h"
+#include "appbase/modal/WTTestHooks.h"
+#include "instrument/io/KMXLinkLimits.h"
 #include "instrument/io/KMXLinkLog.h"
 #include "ui/WTApp.h"
 #include "ui/WTLog.h"
+
+#include <cstdlib>
 
 wxIMPLEMENT_APP_NO_MAIN(ovk::WTApp);
 
@@ -11,6 +15,11 @@ int main(int argc, char** argv)
 {
     // What the instrument link saw on its way (a probe's tries, a late answer read away)
     // goes to the debug log; the link's threads post it from where they are.
+    // An end-to-end test's short limits, so that it never waits for a real one.
+    const char* limits = std::getenv(ovk::KMXLinkLimits::kTestVariable);
+    if (limits != nullptr && std::getenv(ovk::WTTestHooks::kEnvironmentVariable) != nullptr &&
+        !ovk::KMXLinkLimits::SetFromText(limits))
+        return 2;
     ovk::KMXLinkLog::SetSink([](const wxString& text) { ovk::WTLog::DebugIfEnabled(text); });
     ovk::WTApp::SetMainWindowFactory([]() -> ovk::WTMainWindow* {
         auto* frame = new ovk::WTCtrl();

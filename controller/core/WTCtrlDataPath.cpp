@@ -65,6 +65,11 @@ bool WTCtrlDataPath::HasCommunicationError() const
     return m_session.HasCommunicationError();
 }
 
+void WTCtrlDataPath::TellNotStarted(const wxString& why)
+{
+    m_session.ReportToUser(WTInstrumentOwner::kError, why);
+}
+
 void WTCtrlDataPath::ReadDeviceErrors()
 {
     m_session.ReadDeviceErrors();

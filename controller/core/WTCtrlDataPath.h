@@ -50,6 +50,7 @@ public:
     WTRequestList& GetRequestList() override { return m_list; }
     bool HasCommunicationError() const override;
     void ReadDeviceErrors() override;
+    void TellNotStarted(const wxString& why) override;
     bool IsEventRecording() const override;
     WTCycleTriggers* GetTriggers() override { return this; }
     void PostFetchEnded(int reason, const std::string& detail) override;

@@ -37,6 +37,7 @@ WTCtrlSession::WTCtrlSession(WTCtrlSessionView* view, wxEvtHandler* configTarget
     Bind(WTEVT_WATCHDOG_PING, &WTPluginHost::OnWatchdogPing, &m_host);
     Bind(WTEVT_WATCHDOG_REPORT, &WTPluginHost::OnPluginsBlocked, &m_host);
     Bind(WTEVT_FETCH_ENDED, &WTCtrlSession::OnFetchEnded, this);
+    m_heldDeviceTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeHeldDevice(); });
     m_mode.SetFlagsExactly(WTCtrlMode::kStopped);
     m_actionCtrl.SetCore(&m_configCore);
     m_actionCtrl.SetEventTarget(configTarget ? configTarget : this);
@@ -134,6 +135,33 @@ bool WTCtrlSession::CanTakeDevice() const
            !m_mode.HasFlags(WTCtrlMode::kStopAckAwaited);
 }
 
+void WTCtrlSession::ChooseFoundDevice(const DeviceData& device)
+{
+    m_heldDeviceTimer.Stop();
+    const int mode = m_mode.GetMode();
+    const bool paused = mode == WTCtrlMode::kInteractive && !IsInstrumentConnected();
+    if (m_mode.HasFlags(WTCtrlMode::kStopAckAwaited) && (mode == WTCtrlMode::kConfig || paused) && !IsMeasuring()) {
+        // The stop is timed: a plug-in that never answers is detached, and the wait ends.
+        m_heldDevice = device;
+        m_heldDeviceTimer.Start(kHeldDevicePollMs);
+        return;
+    }
+    m_connection.ChooseDevice(device, CanTakeDevice());
+    RefreshCommandStates();
+}
+
+void WTCtrlSession::TakeHeldDevice()
+{
+    if (m_mode.HasFlags(WTCtrlMode::kStopAckAwaited) && !IsMeasuring())
+        return;
+    m_heldDeviceTimer.Stop();
+    const DeviceData device = m_heldDevice;
+    m_heldDevice = DeviceData();
+    // Connected meanwhile (another search's instrument), or a run started: nothing to take.
+    if (!IsInstrumentConnected())
+        ChooseFoundDevice(device);
+}
+
 void WTCtrlSession::GoIdle()
 {
     GetRun().SendToAllPlugins(WTPROTOCOL_IDLE);
@@ -217,6 +245,7 @@ void WTCtrlSession::LinkLost()
 
 void WTCtrlSession::Disconnect()
 {
+    m_heldDeviceTimer.Stop();
     m_mode.SetFlags(WTCtrlMode::kPaused);
     m_mode.ClearFlags(WTCtrlMode::kRestartPending);
     GetRun().StopPlugins();
@@ -281,6 +310,7 @@ void WTCtrlSession::Shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    m_heldDeviceTimer.Stop();
     // Nothing may use the link, the driver or a connection once they are gone: every thread
     // that reads or writes them stops first.
     StopFetch();
@@ -365,6 +395,12 @@ void WTCtrlSession::ShowDeviceState(const DeviceData& device, bool connected)
         m_lossTold = false; // a new connection, whose loss is told again
     if (m_view)
         m_view->ShowDeviceState(device, connected);
+}
+
+void WTCtrlSession::ShowDeviceProblem(const DeviceData& device, const wxString& problem)
+{
+    if (m_view)
+        m_view->ShowDeviceProblem(device, problem);
 }
 
 void WTCtrlSession::ReportToUser(int level, const wxString& text)

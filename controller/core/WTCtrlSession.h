@@ -30,6 +30,7 @@
 #include "service/KMXConfigCore.h"
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ public:
     virtual void ShowModeText(const wxString& text) = 0;
     // The device panel shows the device as connected or not.
     virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
+    // Not connected, and why (which answer of the connect did not come).
+    virtual void ShowDeviceProblem(const DeviceData& device, const wxString&) { ShowDeviceState(device, false); }
     // A log entry (texts already translated; the levels of WTInstrumentOwner::Level).
     virtual void ReportToUser(int level, const wxString& text) = 0;
     // The same entry `times` times over, counted on one row.
@@ -133,6 +136,13 @@ public:
     bool IsIdle() const;
     // Whether a found instrument may become the connected one now.
     bool CanTakeDevice() const;
+    // A found instrument (a search's, a Reconnect's) is connected, or refused while a run
+    // holds the link. While only the plug-ins' answers to a stop are outstanding (a
+    // Reconnect or a Disconnect just before, an instrument lost while measuring) it is held
+    // and connected as soon as they have answered or been detached.
+    void ChooseFoundDevice(const DeviceData& device);
+    // How often a held instrument looks whether the stop has been answered.
+    static constexpr int kHeldDevicePollMs = 50;
     void StopFetch() { m_dataPath.StopFetch(); }
     const WTPluginConnection* GetExclusivePlugin() const override { return m_exclusivePlugin; }
     WTPluginConnection* GetExclusivePluginForRun() const { return m_exclusivePlugin; }
@@ -199,6 +209,7 @@ public:
 
     // WTInstrumentOwner: to the view; the watchdog is suspended here.
     void ShowDeviceState(const DeviceData& device, bool connected) override;
+    void ShowDeviceProblem(const DeviceData& device, const wxString& problem) override;
     void ReportToUser(int level, const wxString& text) override;
     void RefreshCommandStates() override;
     void ShowBusy(const wxString& text) override;
@@ -276,6 +287,7 @@ public:
 
 private:
     void OnFetchEnded(WTEvent& event);
+    void TakeHeldDevice();
 
     WTCtrlSessionView* m_view;
     WTCtrlMode m_mode{this};
@@ -297,6 +309,8 @@ private:
     // The loss was shown while a dialog held the driver; it is let go once the dialog closed.
     bool m_lossShownHeld = false;
     bool m_shutDown = false;
+    DeviceData m_heldDevice;
+    wxTimer m_heldDeviceTimer;
     WTInstrumentConnection m_connection;
     WTCtrlDataPath m_dataPath;
     WTPluginHost m_host;

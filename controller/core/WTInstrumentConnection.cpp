@@ -24,6 +24,19 @@ std::unique_ptr<WTKMXBase>& DriverSlot()
     return driver;
 }
 
+// The current driver's connect has finished.
+bool& ConnectFinished()
+{
+    static bool finished = false;
+    return finished;
+}
+
+// The driver's link is open, connected or not yet.
+bool LinkOpen()
+{
+    return GetCurrentDriver() != nullptr && GetCurrentDriver()->IsOpen();
+}
+
 // The error list's first entry is its code; "0" (0,"No error") means the list was empty.
 bool ErrorListEmpty(const wxString& errors)
 {
@@ -52,7 +65,7 @@ WTKMXBase* GetCurrentDriver()
 
 bool IsDeviceConnected()
 {
-    return GetCurrentDriver() != nullptr && GetCurrentDriver()->IsOpen();
+    return LinkOpen() && ConnectFinished();
 }
 
 void CloseDeviceLink()
@@ -70,6 +83,7 @@ void OpenDeviceLink()
 void AdoptDriverForTest(std::unique_ptr<WTKMXBase> driver)
 {
     DriverSlot() = std::move(driver);
+    ConnectFinished() = DriverSlot() != nullptr;
 }
 
 WTInstrumentConnection::WTInstrumentConnection(WTInstrumentOwner& owner, WTCtrlMode& mode,
@@ -80,6 +94,7 @@ WTInstrumentConnection::WTInstrumentConnection(WTInstrumentOwner& owner, WTCtrlM
     : m_owner(owner), m_mode(mode), m_measuringMode(measuringMode), m_catalogue(catalogue),
       m_configCore(configCore), m_actions(actions)
 {
+    m_retryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RetryConnect(); });
 }
 
 WTInstrumentConnection::~WTInstrumentConnection()
@@ -128,19 +143,125 @@ int WTInstrumentConnection::CreateDeviceModel(const DeviceData& device)
     if (result < 0)
         return result;
     DriverSlot() = std::move(driver);
+    ConnectFinished() = false;
     return 0;
 }
 
 void WTInstrumentConnection::CloseDevice()
 {
+    StopRetry();
+    m_missing.clear();
     std::unique_ptr<WTKMXBase>& driver = DriverSlot();
+    ConnectFinished() = false;
     if (!driver)
         return;
     if (driver->IsOpen()) {
-        driver->KMXDevice::Write("GTL");
+        // A line out of step would first wait for its late answer: it is closed as it is,
+        // and what it owes is the next link's.
+        if (!driver->OwesAnswer())
+            driver->KMXDevice::Write("GTL");
         driver->Close();
     }
     driver.reset();
+}
+
+void WTInstrumentConnection::StopRetry()
+{
+    m_retryTimer.Stop();
+    m_tries = 0;
+    m_toldOutOfStep = false;
+}
+
+wxString WTInstrumentConnection::FinishConnect()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    driver->SetLanguage(1);
+    Write("*CLS;FRMT 1");
+    driver->ClearStatus();
+    // An answer owed from before (a link closed on a late answer) keeps the line out of
+    // step: nothing it reads now would be the instrument's answer to this connect.
+    if (driver->OwesAnswer())
+        return "*IDN?";
+    if (!UpdateMeasuringMode())
+        return "MODE?";
+    if (Config() && Config()->ReadBool(kLocalEnableKey, false))
+        Write("LEN");
+    m_catalogue.Clear();
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+    // Requests are rebuilt from the catalogue's entries, so a plug-in that restores its
+    // stored values right after start-up needs the instrument's command list already; the
+    // device is idle here, which reading the setup header requires anyway.
+    m_owner.SuspendWatchdog(true);
+    int header = KMX_SHEAD_OK;
+    {
+        BusyScope busy(m_owner, _("Retrieving measuring value list from KMX..."));
+        header = driver->ReadSetupHeader(m_catalogue.GetCommandList());
+    }
+    const bool variables = header == KMX_SHEAD_OK && ReadScriptVariables(false);
+    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
+    m_owner.SuspendWatchdog(false);
+    if (header != KMX_SHEAD_OK)
+        return "shead? 1";
+    if (!variables)
+        return "*TST? 10";
+    return wxString();
+}
+
+wxString WTInstrumentConnection::DescribeMissing() const
+{
+    if (m_missing == "*IDN?")
+        return _("The instrument's answers are late and no longer match the questions asked.");
+    return wxString::Format(_("The instrument did not answer \"%s\" in time."), m_missing);
+}
+
+void WTInstrumentConnection::TellMissing(const DeviceData& device, bool again)
+{
+    const wxString problem = DescribeMissing();
+    m_owner.ShowDeviceProblem(device, problem);
+    const wxString next = again ? _("It is connected as soon as its answers are in step again, or use Reconnect.")
+                                : _("Check the instrument, then use Reconnect.");
+    m_owner.ReportToUser(again ? WTInstrumentOwner::kWarning : WTInstrumentOwner::kError,
+                         wxString::Format(_("%s is not connected: %s %s"), HtmlEscape(device.GetModel()),
+                                          HtmlEscape(problem), next));
+}
+
+bool WTInstrumentConnection::RetryConnect()
+{
+    WTKMXBase* driver = GetCurrentDriver();
+    if (m_missing.empty() || !LinkOpen()) {
+        m_retryTimer.Stop();
+        return IsDeviceConnected();
+    }
+    // Only what has come by now is looked at: the user's window does not wait for the line.
+    if (driver->BringInStep(0) != 0) {
+        if (driver->InStepGivenUp() && !m_toldOutOfStep) {
+            m_toldOutOfStep = true;
+            m_missing = "*IDN?";
+            TellMissing(driver->GetDeviceData(), false);
+            m_retryTimer.Stop();
+        }
+        return false;
+    }
+    m_missing = FinishConnect();
+    if (m_missing.empty()) {
+        StopRetry();
+        ConnectFinished() = true;
+        m_owner.ShowDeviceState(driver->GetDeviceData(), true);
+        SaveDeviceParams(driver->GetDeviceData());
+        m_owner.RefreshCommandStates();
+        m_mode.ClearFlags(WTCtrlMode::kValueDialogPending);
+        m_owner.ReportToUser(WTInstrumentOwner::kMessage,
+                             wxString::Format(_("%s is connected."), HtmlEscape(driver->GetDeviceData().GetModel())));
+        return true;
+    }
+    // Asked again on a line in step and still not answered: the instrument does not give it.
+    if (++m_tries >= kConnectTries) {
+        TellMissing(driver->GetDeviceData(), false);
+        m_retryTimer.Stop();
+    } else {
+        m_owner.ShowDeviceProblem(driver->GetDeviceData(), DescribeMissing());
+    }
+    return false;
 }
 
 int WTInstrumentConnection::ApplyDevice(const DeviceData& device)
@@ -150,21 +271,19 @@ int WTInstrumentConnection::ApplyDevice(const DeviceData& device)
         return -1;
     }
     WTKMXBase* driver = GetCurrentDriver();
-    driver->SetLanguage(1);
-    Write("*CLS;FRMT 1");
-    driver->ClearStatus();
-    UpdateMeasuringMode();
-    if (Config() && Config()->ReadBool(kLocalEnableKey, false))
-        Write("LEN");
+    m_missing = FinishConnect();
+    if (!m_missing.empty()) {
+        // A failure is not reported as a connection: the user is told which answer did
+        // not come, and the connect goes on once the line is in step.
+        TellMissing(driver->GetDeviceData(), true);
+        m_owner.RefreshCommandStates();
+        m_retryTimer.Start(m_retryPollMs);
+        return kIncomplete;
+    }
+    ConnectFinished() = true;
     m_owner.ShowDeviceState(driver->GetDeviceData(), true);
     SaveDeviceParams(driver->GetDeviceData());
     m_owner.RefreshCommandStates();
-    m_catalogue.Clear();
-    m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
-    // Requests are rebuilt from the catalogue's entries, so a plug-in that restores its
-    // stored values right after start-up needs the instrument's command list already; the
-    // device is idle here, which reading the setup header requires anyway.
-    RefreshValueCatalogue();
     m_mode.ClearFlags(WTCtrlMode::kValueDialogPending);
     return 0;
 }
@@ -189,7 +308,7 @@ int WTInstrumentConnection::ChooseDevice(const DeviceData& device, bool idle)
         return -1;
     }
     const int result = ApplyDevice(device);
-    if (result < 0) {
+    if (result == -1) {
         KMXDevice described(device);
         m_owner.ReportToUser(WTInstrumentOwner::kWarning,
                              wxString::Format(_("Cannot connect to device <i>%s</i>\nPlease check the "
@@ -214,7 +333,7 @@ int WTInstrumentConnection::IdentifyDevice(const DeviceData& device, DeviceData*
 {
     // The main link holds its port exclusively; probing it would only fail (or, on a shared
     // line, talk into the running link).
-    if (IsDeviceConnected() && GetCurrentDriver()->GetDeviceData().GetPort() == device.GetPort() &&
+    if (LinkOpen() && GetCurrentDriver()->GetDeviceData().GetPort() == device.GetPort() &&
         GetCurrentDriver()->GetDeviceData().GetInterfaceType() == device.GetInterfaceType())
         return kNoMatch;
     KMXDevice link(device);
@@ -355,25 +474,35 @@ bool WTInstrumentConnection::UpdateMeasuringMode()
     return false;
 }
 
-void WTInstrumentConnection::ReadScriptVariables()
+bool WTInstrumentConnection::ReadScriptVariables(bool tell)
 {
     WTKMXBase* driver = GetCurrentDriver();
-    if (!IsDeviceConnected())
-        return;
+    if (!LinkOpen())
+        return false;
     BusyScope busy(m_owner, _("Retrieving script variable list from KMX..."));
     wxString answer;
-    if (!driver->QueryBlock("*TST? 10", answer))
-        return;
+    if (!driver->QueryBlock("*TST? 10", answer)) {
+        // The values the script computes stay as they were; the user knows why.
+        if (tell)
+            m_owner.ReportToUser(WTInstrumentOwner::kWarning,
+                                 driver->OwesAnswer() && !driver->GetLastError().empty()
+                                     ? wxString::Format(_("The script variables were not read: %s"),
+                                                        driver->GetLastError())
+                                     : wxString(_("The script variables were not read: the instrument did "
+                                                  "not answer \"*TST? 10\" in time.")));
+        return false;
+    }
     m_catalogue.SetDevice(driver->GetDeviceData(), m_measuringMode);
     KMXValueEntryArray removed;
     KMXValueEntryArray changed;
     m_catalogue.UpdateScriptVariables(answer, removed, changed);
+    return true;
 }
 
 void WTInstrumentConnection::RefreshValueCatalogue()
 {
     WTKMXBase* driver = GetCurrentDriver();
-    if (!IsDeviceConnected())
+    if (!LinkOpen())
         return;
     m_owner.SuspendWatchdog(true);
     {

@@ -5,6 +5,7 @@
 
 #include <wx/datetime.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -21,7 +22,8 @@ class WTKMXBase;
 // The process-wide current model driver: null while no instrument is selected. Only
 // WTInstrumentConnection creates and deletes it.
 WTKMXBase* GetCurrentDriver();
-// A driver exists and its link is open.
+// A driver exists, its link is open and its connect has finished (the instrument's mode,
+// command list and script variables came).
 bool IsDeviceConnected();
 // Closes the driver's link and keeps the driver.
 void CloseDeviceLink();
@@ -47,6 +49,8 @@ public:
     virtual ~WTInstrumentOwner() = default;
     // The device panel shows the device as connected or not.
     virtual void ShowDeviceState(const DeviceData& device, bool connected) = 0;
+    // The device is not connected because of `problem` (which answer did not come).
+    virtual void ShowDeviceProblem(const DeviceData& device, const wxString&) { ShowDeviceState(device, false); }
     // A log entry (texts already translated).
     virtual void ReportToUser(int level, const wxString& text) = 0;
     // Menus and tool bar at once.
@@ -98,7 +102,22 @@ public:
 
     int CreateDeviceModel(const DeviceData& device);
     void CloseDevice();
+    // 0 connected; -1 the device did not open; kIncomplete when an answer of the connect did
+    // not come: the driver keeps its link, the device is shown not connected with the
+    // question named, and the connect is tried again once the line is in step.
     int ApplyDevice(const DeviceData& device);
+    static constexpr int kIncomplete = -2;
+    // The question whose answer the unfinished connect is missing; empty when none.
+    const wxString& GetMissingAnswer() const { return m_missing; }
+    // The unfinished connect, looked at again: when the line has come in step (only what
+    // has arrived is looked at, nothing waits), the connect's questions are asked again.
+    // True when it is connected now. The retry timer calls it every kRetryPollMs.
+    bool RetryConnect();
+    static constexpr int kRetryPollMs = 250;
+    // A connect that still misses an answer after this many tries on a line in step is told
+    // as failed, and waits for the user's Reconnect.
+    static constexpr int kConnectTries = 3;
+    void SetRetryPollMs(int ms) { m_retryPollMs = ms; }
     // A device picked by the user or found by a search. Ignored (with a log line) unless the
     // controller is idle; a failure is the warning "Cannot connect to device ...". The
     // result of ApplyDevice, or 1 when ignored.
@@ -127,7 +146,8 @@ public:
     bool ReadDeviceErrorList();
     // "MODE?" into the measuring mode; false (and the error logged) on failure.
     bool UpdateMeasuringMode();
-    void ReadScriptVariables();
+    // False when the list did not come; `tell` says so to the user.
+    bool ReadScriptVariables(bool tell = true);
     void RefreshValueCatalogue();
 
     // Sets the instrument's clock to `when` (local time) and checks the error list; false
@@ -174,6 +194,12 @@ public:
 
 private:
     wxConfigBase* Config() const;
+    // The connect's questions on the current driver; the question whose answer did not come,
+    // empty when connected.
+    wxString FinishConnect();
+    void TellMissing(const DeviceData& device, bool again);
+    wxString DescribeMissing() const;
+    void StopRetry();
     bool Write(const wxString& command);
     // The action on the open configuration link, "Error: Could not start action" and the
     // main link back when it does not start.
@@ -192,6 +218,11 @@ private:
     KMXConfigActionCtrl& m_actions;
     wxConfigBase* m_config = nullptr;
     int m_heldAction = 0;
+    wxString m_missing;
+    int m_tries = 0;
+    bool m_toldOutOfStep = false;
+    int m_retryPollMs = kRetryPollMs;
+    wxTimer m_retryTimer;
 };
 
 } // namespace ovk

@@ -58,6 +58,8 @@ public:
     // Sets the communication-error flag, pauses, stops the plug-ins and reads the
     // instrument's error list (GUI thread).
     virtual void ReadDeviceErrors() = 0;
+    // A run that was not started, and why, for the user (GUI thread).
+    virtual void TellNotStarted(const wxString&) {}
     // Flag 0x400 (any thread; fixed while a run is active).
     virtual bool IsEventRecording() const = 0;
     // The trigger program, or null (any thread).

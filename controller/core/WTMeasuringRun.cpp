@@ -5,6 +5,7 @@
 #include "controller/core/WTRequestList.h"
 #include "core/wxSHM.h"
 #include "instrument/drivers/WTKMXBase.h"
+#include "instrument/io/KMXLinkLimits.h"
 
 #include <ctime>
 
@@ -26,6 +27,14 @@ WTMeasuringRun::~WTMeasuringRun()
 bool WTMeasuringRun::StartMeasuring()
 {
     WTKMXBase* driver = m_owner.GetDriver();
+    // A late answer still on its way would be read as the first cycle: no run starts before
+    // the line is in step, however long ago the question that gave up was asked.
+    if (driver && driver->IsOpen() && driver->BringInStep(KMXLinkLimits::Get().InStepMs()) != 0) {
+        m_owner.TellNotStarted(_("The measuring run was not started: the instrument's answers are late and no "
+                                 "longer match the questions asked. Start again once it answers, or reconnect "
+                                 "the instrument."));
+        return false;
+    }
     if (driver)
         driver->FlushInput();
     if (m_owner.HasCommunicationError()) {
@@ -84,6 +93,11 @@ void WTMeasuringRun::StopFetch()
         return;
     m_fetch->Stop();
     m_fetch.reset();
+    // A plug-in that had the line asked what it liked: its answers may still come.
+    if (m_exclusiveRun)
+        if (WTKMXBase* driver = m_owner.GetDriver())
+            driver->OweUnknownAnswer();
+    m_exclusiveRun = false;
     if (wxSHM* shm = m_owner.GetSharedMemory())
         shm->CloseSemaphores();
 }
@@ -98,7 +112,8 @@ bool WTMeasuringRun::StartFetch()
     if (!driver || !driver->IsOpen() || !driver->GetIO())
         return false;
     m_ended = false;
-    m_fetch = std::make_unique<WTFetch>(*this, driver->GetIO(), m_owner.GetMode() == WTCtrlMode::kExclusive);
+    m_exclusiveRun = m_owner.GetMode() == WTCtrlMode::kExclusive;
+    m_fetch = std::make_unique<WTFetch>(*this, driver->GetIO(), m_exclusiveRun);
     if (m_fetch->Create() != wxTHREAD_NO_ERROR || m_fetch->Run() != wxTHREAD_NO_ERROR) {
         m_fetch.reset();
         return false;

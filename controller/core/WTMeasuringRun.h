@@ -68,6 +68,7 @@ private:
     WTValueAssembler m_assembler;
     std::unique_ptr<WTFetch> m_fetch;
     std::atomic<bool> m_ended{false};
+    bool m_exclusiveRun = false; // the run a plug-in had the line in
     wxString m_model; // of the run's instrument, read on the acquisition thread
     std::vector<double> m_triggerValues;
 };

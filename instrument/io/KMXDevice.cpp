@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace ovk {
@@ -35,6 +37,29 @@ bool ParseLength(const char* digits, size_t n, size_t& value)
         value = value * 10 + static_cast<size_t>(digits[i] - '0');
     }
     return true;
+}
+
+// What each line owes, from the link that closed on it to the next one opened there (the
+// controller's link and the script editor's, the configuration core's, a probe of the
+// search: all reach the same instrument in turn).
+struct LineDebts
+{
+    std::mutex mutex;
+    std::map<std::string, KMXIOBase::Debt> debts;
+};
+
+LineDebts& Debts()
+{
+    static LineDebts debts;
+    return debts;
+}
+
+std::string LineKey(const DeviceData& device)
+{
+    std::string key = std::to_string(device.GetInterfaceType()) + ":" + ToLatin1(device.GetPort());
+    if (device.GetInterfaceType() == KMX_IF_GPIB || device.GetInterfaceType() == KMX_IF_GPIB_BUFFERED)
+        key += ":" + std::to_string(device.GetPrimaryAddress());
+    return key;
 }
 
 } // namespace
@@ -124,8 +149,78 @@ int KMXDevice::Open()
     } else {
         return -1;
     }
+    TakeOverLineDebt();
     ClearStatus();
     return 0;
+}
+
+void KMXDevice::TakeOverLineDebt()
+{
+    LineDebts& all = Debts();
+    KMXIOBase::Debt debt;
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        auto it = all.debts.find(LineKey(m_device));
+        if (it == all.debts.end())
+            return;
+        debt = it->second;
+        all.debts.erase(it);
+    }
+    // A line whose in-step questions all went unanswered is asked afresh by a new link
+    // (the user's Reconnect): still in step first, from the first form of the question.
+    if (debt.inStepCopies >= KMXIOBase::kMaxInStepCopies) {
+        debt.inStepAsked = false;
+        debt.inStepCopies = 0;
+        debt.owed = KMXOwedAnswer::Text(m_question, 0, false);
+    } else if (debt.inStepAsked) {
+        // The in-step question went out on the last link; the instrument may have been
+        // switched off and on since (a Reconnect after a lost line), and then it will never
+        // answer it. It is asked again at once with one identification more: an answer to
+        // the old one that still comes is dropped with the rest.
+        debt.inStepAskedAt = std::chrono::steady_clock::time_point();
+    }
+    m_io->TakeOverDebt(debt);
+    KMXLinkLog::Debug(wxString::Format("%s still owes an answer from its last link", m_device.GetPort()));
+}
+
+void KMXDevice::LeaveLineDebt()
+{
+    LineDebts& all = Debts();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (m_io->OwesAnswer())
+        all.debts[LineKey(m_device)] = m_io->GetDebt();
+    else
+        all.debts.erase(LineKey(m_device));
+}
+
+void KMXDevice::OweUnknownAnswer()
+{
+    if (m_open && m_io && !m_io->OwesAnswer())
+        Owe(KMXOwedAnswer::Text(m_question, 0, false));
+}
+
+int KMXDevice::BringInStep(int limitMs)
+{
+    if (!m_open || !m_io)
+        return -1;
+    if (!m_io->OwesAnswer())
+        return 0;
+    const KMXLinkLimits limits = KMXLinkLimits::Get();
+    std::string dropped;
+    const int rc = m_io->BringInStep(limits.writeMs, limitMs, dropped);
+    if (rc == 0) {
+        if (m_stepError)
+            m_lastError.clear();
+        m_stepError = false;
+        KMXLinkLog::Debug(wxString::Format("back in step after \"%s\", dropped: \"%s\"",
+                                           KMXLinkLog::Shown(m_question), KMXLinkLog::Shown(dropped)));
+    }
+    return rc;
+}
+
+bool KMXDevice::InStepGivenUp() const
+{
+    return m_open && m_io && m_io->InStepGivenUp();
 }
 
 int KMXDevice::Close()
@@ -135,8 +230,10 @@ int KMXDevice::Close()
     m_cachedList.Clear();
     m_cachedInt = -1;
     int rc = 0;
-    if (m_open && m_io)
+    if (m_open && m_io) {
+        LeaveLineDebt();
         rc = m_io->Close();
+    }
     m_ownedIO.reset();
     m_io = nullptr;
     m_open = false;

@@ -78,6 +78,15 @@ public:
     // first brings the line back in step (KMXIOBase::BringInStep). While that has not
     // happened, nothing is sent and nothing is read as an answer.
     bool OwesAnswer() const { return m_open && m_io != nullptr && m_io->OwesAnswer(); }
+    // Brings the line in step when it owes an answer, waiting at most limitMs (0: only what
+    // has come by now is looked at): 0 in step, -1 not (yet). For a caller that must not
+    // start anything on a line out of step, or that looks again later without blocking.
+    int BringInStep(int limitMs);
+    // Asking again will not bring this line in step (KMXIOBase::InStepGivenUp).
+    bool InStepGivenUp() const;
+    // Someone else talked on the line (a plug-in through the controller's link): whatever
+    // they asked may still be answered, so the next question brings the line in step first.
+    void OweUnknownAnswer();
 
 protected:
     // For a question written past Write (straight to the I/O object): brings the line in
@@ -98,6 +107,10 @@ protected:
 private:
     int Identify();
     int BringInStep();
+    // The debt of the line (KMXIOBase::Debt) is left to the next link on it at Close and
+    // taken over at Open.
+    void TakeOverLineDebt();
+    void LeaveLineDebt();
     void Owe(const KMXOwedAnswer& owed);
     int WriteBytes(const std::string& bytes);
     int ReadText(wxString& answer, int timeoutMs, bool& error);

@@ -62,6 +62,24 @@ public:
     // on the line, whoever asks it, first brings the line back in step.
     void OweAnswer(const KMXOwedAnswer& owed) { m_owed = owed; }
     bool OwesAnswer() const { return m_owed.IsOwed() || m_inStepAsked; }
+    // What the line owes, handed from a link that closes to the next one on the same line:
+    // the instrument does not know that its questioner closed, and its late answers arrive
+    // all the same.
+    struct Debt
+    {
+        KMXOwedAnswer owed;
+        bool inStepAsked = false;
+        int inStepCopies = 0; // of "*IDN?" in the last in-step question sent on the line
+        std::chrono::steady_clock::time_point inStepAskedAt;
+        bool Owes() const { return owed.IsOwed() || inStepAsked; }
+    };
+    Debt GetDebt() const;
+    void TakeOverDebt(const Debt& debt);
+    // The in-step question has been asked as often as its answers stay told apart, and the
+    // last one has not been answered within an answer's limit: the line cannot be brought
+    // in step by asking (an instrument that lost its answers, or one that no longer
+    // answers at all).
+    bool InStepGivenUp() const;
     // The in-step question went out and its answer has not come yet: whatever the line
     // brings may be a late answer, so no answer read now can be taken for a new question.
     bool IsOutOfStep() const { return m_inStepAsked; }
@@ -69,14 +87,24 @@ public:
     // a limit must never decide whose it is: the in-step question, whose answer cannot be
     // mistaken for any other, goes out behind it, and everything up to that answer is
     // dropped (the instrument answers in order). 0 in step; -1 when its answer did not come
-    // within limitMs (the line stays out of step, and the next call waits on for the same
-    // answer instead of asking again), or on an error.
+    // within limitMs (the line stays out of step), or on an error. The next call waits on
+    // for the same answer; once it has been out for an answer's limit (it may have been
+    // lost, or the instrument restarted), the question is asked again with one "*IDN?"
+    // more, so that its answer is told apart from the earlier one's, and only the newest
+    // counts (kMaxInStepCopies at most).
     int BringInStep(int writeMs, int limitMs, std::string& dropped);
     // "*IDN?" is answered, as text, in every format and command set, whatever the instrument
     // is doing; asked twice in one line its answer is one identification twice, joined by
     // ";", a line no other question gets, not even an identification asked on its own.
     static constexpr const char* kInStepQuestion = "*IDN?;*IDN?\n";
-    static bool IsInStepAnswer(const std::string& line);
+    static bool IsInStepAnswer(const std::string& line) { return IsInStepAnswer(line, 2); }
+    // The answer to the in-step question with `copies` identifications.
+    static bool IsInStepAnswer(const std::string& line, int copies);
+    static std::string InStepQuestion(int copies);
+    static constexpr int kMaxInStepCopies = 16;
+    // How many identifications the device search's probe asks in one line (never a number
+    // of copies the in-step question is asked with).
+    static constexpr int kSearchIdentifyCopies = 3;
     // One question of a reader that talks to the line itself (the remote setup pages): the
     // line brought in step (waiting at most readMs), what is there dropped, the question
     // written and its text answer read up to the line end outside double quotes; given up
@@ -107,7 +135,7 @@ protected:
     static void PauseIfAtOnce(std::chrono::steady_clock::time_point start, int leftMs);
     void DropPending() { m_pending.clear(); m_searchFrom = 0; m_quotes = 0; }
     // A link whose bytes before now belong to nobody (a tunnel opened anew) owes nothing.
-    void ForgetOwed() { m_owed = KMXOwedAnswer(); m_inStepAsked = false; }
+    void ForgetOwed() { m_owed = KMXOwedAnswer(); m_inStepAsked = false; m_inStepCopies = 0; }
 
 private:
     std::string m_pending;
@@ -117,6 +145,8 @@ private:
     std::string m_lastError; // UTF-8; never shared with a copy handed out
     KMXOwedAnswer m_owed;
     bool m_inStepAsked = false;
+    int m_inStepCopies = 0;
+    std::chrono::steady_clock::time_point m_inStepAskedAt;
 
 };
 

@@ -1,5 +1,7 @@
 #include "instrument/io/KMXIOBase.h"
 
+#include "instrument/io/KMXLinkLimits.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -10,27 +12,64 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longer than any identification twice: a longer answer is some other one.
-constexpr size_t kLongestInStepAnswer = 512;
+// Longer than any identification kMaxInStepCopies times: a longer answer is some other one.
+constexpr size_t kLongestInStepAnswer = 2048;
 
 } // namespace
 
-bool KMXIOBase::IsInStepAnswer(const std::string& line)
+std::string KMXIOBase::InStepQuestion(int copies)
+{
+    std::string question = "*IDN?";
+    for (int i = 1; i < copies; ++i)
+        question += ";*IDN?";
+    return question + "\n";
+}
+
+bool KMXIOBase::IsInStepAnswer(const std::string& line, int copies)
 {
     std::string text = line;
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
-    if (text.size() < 3 || text.size() % 2 == 0)
+    if (copies < 2 || text.size() < static_cast<size_t>(2 * copies - 1) || (text.size() + 1) % copies != 0)
         return false;
-    const size_t half = text.size() / 2;
-    if (text[half] != ';')
+    const size_t part = (text.size() + 1) / copies - 1;
+    // Every part is the same identification (manufacturer, model, serial, firmware), each
+    // but the last followed by ";".
+    const std::string first = text.substr(0, part);
+    if (first.find(',') == std::string::npos || first.find_first_of(";\"\n") != std::string::npos)
         return false;
-    // The two halves are the same identification: manufacturer, model, serial, firmware.
-    const std::string first = text.substr(0, half);
-    return first == text.substr(half + 1) && first.find(',') != std::string::npos &&
-           first.find_first_of(";\"\n") == std::string::npos;
+    for (int i = 1; i < copies; ++i) {
+        const size_t at = static_cast<size_t>(i) * (part + 1);
+        if (text[at - 1] != ';' || text.compare(at, part, first) != 0)
+            return false;
+    }
+    return true;
+}
+
+KMXIOBase::Debt KMXIOBase::GetDebt() const
+{
+    Debt debt;
+    debt.owed = m_owed;
+    debt.inStepAsked = m_inStepAsked;
+    debt.inStepCopies = m_inStepCopies;
+    debt.inStepAskedAt = m_inStepAskedAt;
+    return debt;
+}
+
+void KMXIOBase::TakeOverDebt(const Debt& debt)
+{
+    m_owed = debt.owed;
+    m_inStepAsked = debt.inStepAsked;
+    m_inStepCopies = debt.inStepCopies;
+    m_inStepAskedAt = debt.inStepAskedAt;
+}
+
+bool KMXIOBase::InStepGivenUp() const
+{
+    return m_inStepAsked && m_inStepCopies >= kMaxInStepCopies &&
+           Clock::now() - m_inStepAskedAt >= std::chrono::milliseconds(KMXLinkLimits::Get().InStepMs());
 }
 
 int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
@@ -40,12 +79,25 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
         return 0;
     if (!IsOpen())
         return -1;
-    if (!m_inStepAsked) {
-        const size_t n = std::strlen(kInStepQuestion);
-        if (Writev(kInStepQuestion, n, writeMs) != static_cast<int>(n))
+    // Asked again once the last one has been out for an answer's limit: its answer may be
+    // lost. An earlier question's answer that comes after all is dropped with the rest.
+    const bool askAgain = m_inStepAsked && m_inStepCopies < kMaxInStepCopies &&
+                          Clock::now() - m_inStepAskedAt >=
+                              std::chrono::milliseconds(KMXLinkLimits::Get().InStepMs());
+    if (!m_inStepAsked || askAgain) {
+        int copies = m_inStepAsked ? m_inStepCopies + 1 : 2;
+        // The device search identifies with three: a probe's answer that came late on the
+        // line is never taken for this question's.
+        if (copies == kSearchIdentifyCopies)
+            ++copies;
+        const std::string question = InStepQuestion(copies);
+        if (Writev(question.data(), question.size(), writeMs) != static_cast<int>(question.size()))
             return -1;
         m_inStepAsked = true;
+        m_inStepCopies = copies;
+        m_inStepAskedAt = Clock::now();
     }
+    const int copies = m_inStepCopies;
     // The answers up to the in-step one are taken apart as they come (a block's data may
     // hold line feeds and semicolons), starting where the owed one stopped; each that ends
     // is looked at whole. An answer that never came (a question the instrument does not
@@ -64,8 +116,8 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
         if (text.size() <= kLongestInStepAnswer)
             text.push_back(c);
     };
-    auto isInStep = [](const std::string& text) {
-        return text.size() <= kLongestInStepAnswer && IsInStepAnswer(text);
+    auto isInStep = [copies](const std::string& text) {
+        return text.size() <= kLongestInStepAnswer && IsInStepAnswer(text, copies);
     };
     char chunk[1024];
     bool pastLimit = false;
@@ -83,6 +135,7 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
                 m_quotes = 0;
                 m_owed = KMXOwedAnswer();
                 m_inStepAsked = false;
+                m_inStepCopies = 0;
                 return 0;
             }
             if (c == '\n')

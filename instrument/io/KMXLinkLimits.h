@@ -3,6 +3,8 @@
 // Time limits of the instrument link in milliseconds, kept in one place. The defaults are
 // the instrument's documented needs; tests install shorter ones so that no test waits for a
 // real time-out.
+#include <string>
+
 namespace ovk {
 
 struct KMXLinkLimits
@@ -47,6 +49,12 @@ struct KMXLinkLimits
     static KMXLinkLimits Get();
     static void Set(const KMXLinkLimits& limits);
     static void Restore();
+    // An end-to-end test gives the real program shorter limits through this variable
+    // ("answer=300,block=300,instep=300"; names: write, answer, opc, block, instep), read
+    // only while the program's test hooks are on. False, and nothing set, on a text with an
+    // unknown name or a value that is no number of milliseconds.
+    static constexpr const char* kTestVariable = "WATTORA_TEST_LINK_LIMITS";
+    static bool SetFromText(const std::string& text);
     // How long bringing the line back in step waits for its answer.
     int InStepMs() const { return lateAnswerMs >= 0 ? lateAnswerMs : answerMs; }
 };

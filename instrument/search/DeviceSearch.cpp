@@ -1,6 +1,7 @@
 #include "instrument/search/DeviceSearch.h"
 
 #include "instrument/io/GPIBLibrary.h"
+#include "instrument/io/KMXIOBase.h"
 #include "instrument/io/KMXGPIB.h"
 #include "instrument/io/KMXLinkLog.h"
 #include "instrument/io/KMXSerialPort.h"
@@ -34,7 +35,10 @@ bool IsSerialName(const wxString& lower)
 
 constexpr int kGpibListeners = 31;
 constexpr size_t kDiscardBytes = 10000;
+// KMXIOBase::kSearchIdentifyCopies identifications: a number the in-step question of a link
+// never asks, so that a probe's late answer is never taken for that one's.
 const char kIdentifyQuery[] = "*idn?;*idn?;*idn?\n";
+static_assert(sizeof(kIdentifyQuery) == 6 * KMXIOBase::kSearchIdentifyCopies + 1);
 const char kStopStreaming[] = "CONT OFF\n";
 
 } // namespace

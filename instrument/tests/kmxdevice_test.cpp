@@ -394,6 +394,35 @@ TEST(KMXLinkLimits, ReadWhileAnotherThreadSetsGivesWholeSets)
     EXPECT_EQ(mixed, 0);
 }
 
+// The short limits an end-to-end test gives the real program: the named ones are set, the
+// rest kept; a text with an unknown name or no number sets nothing.
+TEST(KMXLinkLimits, TheTestTextSetsTheNamedLimitsOrNothing)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        int answerMs, blockReadMs, lateAnswerMs;
+    } cases[] = {
+        {"answer=300,block=200", true, 300, 200, -1},
+        {"instep=50", true, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, 50},
+        {"", true, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=300,bogus=1", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=-3", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+        {"answer=99999999999", false, ovk::KMXLinkLimits::kAnswerMs, ovk::KMXLinkLimits::kBlockReadMs, -1},
+    };
+    for (const Case& c : cases) {
+        ovk::KMXLinkLimits::Restore();
+        EXPECT_EQ(ovk::KMXLinkLimits::SetFromText(c.text), c.taken) << c.text;
+        const ovk::KMXLinkLimits l = ovk::KMXLinkLimits::Get();
+        EXPECT_EQ(l.answerMs, c.answerMs) << c.text;
+        EXPECT_EQ(l.blockReadMs, c.blockReadMs) << c.text;
+        EXPECT_EQ(l.lateAnswerMs, c.lateAnswerMs) << c.text;
+    }
+    ovk::KMXLinkLimits::Restore();
+}
+
 // A question that gave up leaves its answer owed: the late answer is read away before the
 // next question is sent, whichever way the question was asked, and the next question gets
 // its own answer. The instrument holds back what follows a late answer, as a real one does.
@@ -612,12 +641,116 @@ TEST_F(SimLink, AnOutOfStepLineSendsNothingUntilItIsInStepAgain)
     EXPECT_EQ(device->ReadBlock(bytes, 0), ovk::KMX_BLOCK_TIMEOUT);
     wxString errors;
     EXPECT_EQ(device->SendWithOpc("MODE 1", errors), -1);
-    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion);
+    // Nothing but in-step questions went out after the mode: the first, and, once it had
+    // been out for its limit (a loaded machine), the same asked again with more copies.
+    auto inStepOnly = [](const std::string& sent, const std::string& last) {
+        std::string rest = sent.substr(0, sent.size() - std::min(sent.size(), last.size()));
+        if (sent.size() < last.size() || sent.compare(sent.size() - last.size(), last.size(), last) != 0 ||
+            rest.rfind("MODE?\n", 0) != 0)
+            return false;
+        rest.erase(0, 6);
+        for (int copies = 2; !rest.empty() && copies <= ovk::KMXIOBase::kMaxInStepCopies; ++copies) {
+            const std::string question = ovk::KMXIOBase::InStepQuestion(copies);
+            if (rest.rfind(question, 0) == 0)
+                rest.erase(0, question.size());
+        }
+        return rest.empty() && sent.find(ovk::KMXIOBase::kInStepQuestion) == 6;
+    };
+    EXPECT_TRUE(inStepOnly(Received(), "")) << Received();
 
     ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
     EXPECT_EQ(device->Query("*OPC?", answer), 0);
     EXPECT_EQ(answer, "1");
     EXPECT_TRUE(device->GetLastError().empty()) << device->GetLastError();
-    // The in-step question went out once.
-    EXPECT_EQ(Received(), std::string("MODE?\n") + ovk::KMXIOBase::kInStepQuestion + "*OPC?\n");
+    EXPECT_TRUE(inStepOnly(Received(), "*OPC?\n")) << Received();
+}
+
+// A link that closes while an answer is late (the script editor's, closed on a late script)
+// leaves that answer to the next link opened on the line: its first question is answered
+// with its own answer, never the late one; a line whose in-step answer got lost as well is
+// asked again and comes back in step.
+TEST_F(SimLink, ALateAnswerOfAClosedLinkIsNeverTheNextLinksAnswer)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = 100;
+    limits.lateAnswerMs = -1;
+    ASSERT_EQ(device->SetLanguage(1), 15);
+    ASSERT_GT(device->SendCommand("FRMT 0"), 0);
+    for (bool lost : {false, true}) {
+        KMXSimFault late = Fault(lost ? KMXSimFault::SILENCE : KMXSimFault::DELAY);
+        late.delayMs = 300;
+        late.times = 1;
+        core->SetFault("FORM?", late);
+        if (lost)
+            core->SetFault("*IDN?", late); // the first in-step question's answer
+        ovk::KMXLinkLimits::Set(limits);
+        ovk::KMXDevice editor(device->GetDeviceData());
+        device->Close();
+        ASSERT_EQ(editor.Open(), 0);
+        wxString answer;
+        ASSERT_GT(editor.Write("FORM?"), 0);
+        EXPECT_EQ(editor.ReadAnswer(answer, 100), -1) << lost;
+        editor.Close();
+        ASSERT_EQ(device->Open(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
+            device->BringInStep(20);
+        ovk::KMXLinkLimits::Set(wttest::GenerousLimits());
+        EXPECT_EQ(device->Query("*OPC?", answer), 0) << lost;
+        EXPECT_EQ(answer, "1") << lost;
+        core->ClearFaults();
+    }
+}
+
+// An in-step question whose answer got lost is asked again with one identification more,
+// never with the device search's three: a probe's late answer is never taken for it.
+TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.lateAnswerMs = 100;
+    ovk::KMXLinkLimits::Set(limits);
+    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
+    lost.times = 1;
+    core->SetFault("MODE?", lost);
+    lost.times = 2; // both identifications of the first in-step question
+    core->SetFault("*IDN?", lost);
+    Quiet();
+    wxString answer;
+    ASSERT_NE(device->Query("MODE?", answer), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
+        device->BringInStep(20);
+    EXPECT_FALSE(device->OwesAnswer());
+    // Asked again with four (and, should its answer be slow on a loaded machine, more).
+    const std::string sent = Received();
+    EXPECT_EQ(sent.rfind("MODE?\n*IDN?;*IDN?\n*IDN?;*IDN?;*IDN?;*IDN?\n", 0), 0u) << sent;
+    EXPECT_EQ(sent.find("\n" + ovk::KMXIOBase::InStepQuestion(3)), std::string::npos) << sent;
+}
+
+// A link closed while its in-step question was out, and the instrument switched off and on
+// before the next link opened (a Reconnect after a lost line): the new link does not wait for
+// the answer that will never come, it asks again at once and its question gets its answer.
+TEST_F(SimLink, ANewLinkAfterARestartAsksItsInStepQuestionAgainAtOnce)
+{
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.lateAnswerMs = 100;
+    ovk::KMXLinkLimits::Set(limits);
+    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
+    lost.times = 1;
+    core->SetFault("MODE?", lost);
+    lost.times = 2;
+    core->SetFault("*IDN?", lost);
+    Quiet();
+    wxString answer;
+    ASSERT_NE(device->Query("MODE?", answer), 0);
+    ASSERT_EQ(device->BringInStep(0), -1);
+    device->Close();
+    core->ClearDevice(); // switched off and on
+    core->ClearFaults();
+    ovk::KMXLinkLimits::Set(wttest::GenerousLimits()); // the in-step wait a minute long
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(device->Open(), 0);
+    EXPECT_EQ(device->Query("*OPC?", answer), 0) << device->GetLastError();
+    EXPECT_EQ(answer, "1");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }

@@ -115,6 +115,14 @@ void ScriptEditorFrame::ReceiveScript()
                                          lines));
         }
         break;
+    case ScriptTransfer::kReceiveWriteFailed:
+        // Not asked at all (the line still out of step after a late answer): the link says why.
+        if (!m_device.GetLastError().empty()) {
+            AppendState("!" + m_device.GetLastError() + "\n");
+            break;
+        }
+        AppendState(_("!transfer error or invalid connection\n"));
+        break;
     case ScriptTransfer::kReceiveReadFailed:
         AppendState(_("!transfer error or invalid connection\n"));
         break;

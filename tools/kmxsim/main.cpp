@@ -29,7 +29,31 @@ void Usage()
                  "usage: kmxsim [--model KMX2|KMX6|KMX8] [--link DIR/ttyKMX0] [--baud RATE] [--cycle-ms MS]\n"
                  "              [--serial SN] [--firmware VER] [--manufacturer NAME]\n"
                  "              [--catalogue dist/kmxcommands.db] [--transcript FILE] [--deterministic]\n"
-                 "              [--channels 1,2,3,4] [--refuse-setting NAME]...\n");
+                 "              [--channels 1,2,3,4] [--refuse-setting NAME]...\n"
+                 "              [--hold QUESTION:MS[:TIMES]]... [--drop QUESTION[:TIMES]]...\n"
+                 "  --hold answers QUESTION (its header, as \"MODE?\") MS late, --drop never;\n"
+                 "  TIMES times (default: always)\n");
+}
+
+// "QUESTION:MS[:TIMES]" (hold) or "QUESTION[:TIMES]" (drop) as a fault; false when malformed.
+bool ParseFault(const std::string& text, bool hold, std::string& question, ovk::KMXSimFault& fault)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (size_t colon; (colon = text.find(':', at)) != std::string::npos; at = colon + 1)
+        parts.push_back(text.substr(at, colon - at));
+    parts.push_back(text.substr(at));
+    const size_t numbers = hold ? 2 : 1;
+    if (parts[0].empty() || parts.size() < numbers || parts.size() > numbers + 1)
+        return false;
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (parts[i].empty() || parts[i].size() > 7 || parts[i].find_first_not_of("0123456789") != std::string::npos)
+            return false;
+    question = parts[0];
+    fault.kind = hold ? ovk::KMXSimFault::DELAY : ovk::KMXSimFault::SILENCE;
+    fault.delayMs = hold ? std::atoi(parts[1].c_str()) : 0;
+    fault.times = parts.size() > numbers ? std::atoi(parts[numbers].c_str()) : -1;
+    return true;
 }
 
 std::string AppDirCatalogue()
@@ -79,6 +103,7 @@ int main(int argc, char** argv)
     long baud = 38400;
     std::vector<int> channels;
     std::vector<std::string> refused;
+    std::vector<std::pair<std::string, ovk::KMXSimFault>> faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -117,7 +142,16 @@ int main(int argc, char** argv)
             }
         } else if (a == "--refuse-setting")
             refused.push_back(value("--refuse-setting"));
-        else if (a == "-h" || a == "--help") {
+        else if (a == "--hold" || a == "--drop") {
+            std::string question;
+            ovk::KMXSimFault fault;
+            if (!ParseFault(value(a.c_str()), a == "--hold", question, fault)) {
+                std::fprintf(stderr, "kmxsim: %s wants %s\n", a.c_str(),
+                             a == "--hold" ? "QUESTION:MS[:TIMES]" : "QUESTION[:TIMES]");
+                return 2;
+            }
+            faults.emplace_back(question, fault);
+        } else if (a == "-h" || a == "--help") {
             Usage();
             return 0;
         } else {
@@ -132,6 +166,8 @@ int main(int argc, char** argv)
         core.SetFittedChannels(channels);
     for (const std::string& name : refused)
         core.RefuseSetting(name);
+    for (const auto& [question, fault] : faults)
+        core.SetFault(question, fault);
     std::string error;
     if (!core.LoadCatalogue(catalogue, &error)) {
         if (catalogueGiven) {

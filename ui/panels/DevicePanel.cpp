@@ -143,6 +143,13 @@ void DevicePanel::SetDevice(const DeviceData& device, bool connected)
     m_page->SetDevice(device, connected);
 }
 
+void DevicePanel::SetDeviceProblem(const DeviceData& device, const wxString& problem)
+{
+    m_device = device;
+    m_page->SetDevice(device, false);
+    m_page->SetProblem(problem);
+}
+
 DeviceDataArray DevicePanel::GetFoundDevices() const
 {
     return m_list->GetDevices();

@@ -53,6 +53,8 @@ public:
     void SetRecordFile(const wxString& file, int recordState);
     void SetRestricted(bool restricted);
     void SetDevice(const DeviceData& device, bool connected);
+    // Not connected, with the reason under the identification.
+    void SetDeviceProblem(const DeviceData& device, const wxString& problem);
     DeviceDataArray GetFoundDevices() const;
     void ShowSearchList(bool show);
     bool IsSearchListShown() const { return m_listShown; }

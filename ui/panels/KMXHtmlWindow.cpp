@@ -84,6 +84,7 @@ void KMXHtmlWindow::SetDevice(const DeviceData& device, bool connected)
 {
     m_state.device = device;
     m_state.connected = connected;
+    m_state.problem.clear();
     m_state.recordFile.clear();
     m_state.recordState = 0;
     BuildPage();
@@ -96,9 +97,17 @@ void KMXHtmlWindow::SetRecordFile(const wxString& file, int recordState)
     BuildPage();
 }
 
+void KMXHtmlWindow::SetProblem(const wxString& problem)
+{
+    m_state.problem = problem;
+    BuildPage();
+}
+
 void KMXHtmlWindow::SetConnected(bool connected)
 {
     m_state.connected = connected;
+    if (connected)
+        m_state.problem.clear();
     BuildPage();
 }
 
@@ -231,8 +240,8 @@ wxString KMXHtmlWindow::BuildPageText(const KMXPageState& s)
         return body(s.connected ? KMXPageTheme::kConnected : KMXPageTheme::kDisconnected,
                     picture(s.connected ? "background_ovk_green.png" : "background_ovk_grey.png")) +
                "<table width=100%><tr><td>" + instrument + "</td>" + Identification(s.device, s.theme) + "<td>" +
-               search +
-               "</td></tr></table></body></html>";
+               search + "</td></tr></table>" +
+               (s.connected || s.problem.empty() ? wxString() : Bold(HtmlEscape(s.problem))) + "</body></html>";
     }
     return body(KMXPageTheme::kDisconnected, picture("background_ovk_grey.png")) + Bold(Link("kmx://search", _("search for KMX devices"))) +
            "</body></html>";

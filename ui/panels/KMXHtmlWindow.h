@@ -14,6 +14,7 @@ struct KMXPageState
     DeviceData device;        // the instrument shown
     wxString recordFile;      // the recording written or viewed; empty when none
     bool connected = false;
+    wxString problem;         // why the instrument shown is not connected; empty when none
     bool searchLink = false;  // the search links are shown
     bool searchResults = false; // the found-device list is unfolded
     bool deviceLinks = false; // the instrument's own links (information, setup, connect)
@@ -38,6 +39,7 @@ public:
     void SetDevice(const DeviceData& device, bool connected);
     void SetRecordFile(const wxString& file, int recordState);
     void SetConnected(bool connected);
+    void SetProblem(const wxString& problem);
     void SetRestricted(bool restricted);
     void ShowSearchLink(bool show);
     void ShowSearchResults(bool show);

@@ -31,6 +31,7 @@ public:
         ++deviceErrorReads;
         commError = true;
     }
+    void TellNotStarted(const wxString& why) override { notStarted.push_back(why); }
     bool IsEventRecording() const override { return eventRecording; }
     ovk::WTCycleTriggers* GetTriggers() override { return triggers; }
     void PostFetchEnded(int reason, const std::string& detail) override
@@ -75,6 +76,7 @@ public:
     std::vector<int> ends;
     std::string lastDetail;
     std::string raw;
+    std::vector<wxString> notStarted;
 };
 
 inline ovk::WTRequest Value(const char* name, int datatype, int channel = -1, int first = -1, int last = -1)

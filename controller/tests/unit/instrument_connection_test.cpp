@@ -220,9 +220,16 @@ TEST_F(Connection, AnInstrumentThatStopsAnsweringIsAnErrorNotAHang)
     KMXSimFault silence;
     silence.kind = KMXSimFault::SILENCE;
     sim.core->SetFault("MODE?", silence);
-    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0) << "the connection stands";
+    // A connect without the instrument's mode is no connection: it says which answer did
+    // not come.
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), WTInstrumentConnection::kIncomplete);
     EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Error updating measuring mode"));
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kWarning, "did not answer &quot;MODE?&quot;"));
     EXPECT_FALSE(measuring.IsValid());
+    EXPECT_FALSE(IsDeviceConnected());
+    EXPECT_FALSE(owner.connected);
+    AdoptDriverForTest(WTKMXBase::Create(Described(sim, "OVK,KMX8,12345,4.066")));
+    ASSERT_EQ(GetCurrentDriver()->Open(), 0);
 
     sim.core->SetFault("ERRALL?", silence);
     EXPECT_FALSE(connection->SetDeviceClock(wxDateTime::Now()));
@@ -233,29 +240,91 @@ TEST_F(Connection, AnInstrumentThatStopsAnsweringIsAnErrorNotAHang)
     EXPECT_EQ(connection->IdentifyDevice(Described(mute, "OVK,KMX8,12345,4.066")), -1);
 }
 
-// The measuring mode answered late at connect, 1, 2 and 10 times its limit: the command list
-// read next is the instrument's own, never the late mode taken for its header.
-TEST_F(Connection, ALateModeAtConnectIsNeverTakenForTheCommandList)
+// A connect whose answer came late (1 to 60 times its limit) or never (the in-step answer
+// lost with it) is not finished as connected: the device is shown not connected with the
+// question named, and the connect finishes once the line is in step again, with the
+// instrument's own command list and mode (never a late answer taken for them).
+TEST_F(Connection, AConnectThatMissedAnAnswerIsNotConnectedUntilItsAnswersAreInStep)
 {
-    constexpr int kBlockMs = 300;
+    constexpr int kLimitMs = 100;
     KMXLinkLimits limits = wttest::GenerousLimits();
-    limits.blockReadMs = kBlockMs;
+    limits.answerMs = limits.blockReadMs = kLimitMs;
     limits.lateAnswerMs = -1; // the shipped rule: in step within an answer's limit
-    for (int times : {1, 2, 10}) {
+    struct Case
+    {
+        const char* question;
+        KMXSimFault::Kind kind;
+        int times; // the delay in limits
+        const char* named;
+    } cases[] = {
+        {"SHEAD?", KMXSimFault::DELAY, 1, "shead? 1"},   {"SHEAD?", KMXSimFault::DELAY, 2, "shead? 1"},
+        {"SHEAD?", KMXSimFault::DELAY, 10, "shead? 1"},  {"MODE?", KMXSimFault::DELAY, 1, "MODE?"},
+        {"MODE?", KMXSimFault::DELAY, 20, "MODE?"},      {"MODE?", KMXSimFault::DELAY, 60, "MODE?"},
+        {"*TST?", KMXSimFault::DELAY, 20, "*TST? 10"},   {"MODE?", KMXSimFault::SILENCE, 0, "MODE?"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.question) + " " + std::to_string(c.times);
         KMXLinkLimits::Set(limits);
-        SimInstrument sim("KMX8", "LateMode" + std::to_string(times));
+        SimInstrument sim("KMX8", "Late" + std::to_string(&c - cases));
         KMXSimFault late;
-        late.kind = KMXSimFault::DELAY;
-        late.delayMs = times * kBlockMs;
+        late.kind = c.kind;
+        late.delayMs = c.times * kLimitMs;
         late.times = 1;
-        sim.core->SetFault("MODE?", late);
-        ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0) << times;
-        EXPECT_TRUE(IsDeviceConnected());
-        EXPECT_FALSE(catalogue->GetDeviceValues().IsEmpty()) << times;
-        EXPECT_NE(catalogue->GetCommandList().Index("UTRMS"), wxNOT_FOUND) << times;
+        sim.core->SetFault(c.question, late);
+        if (c.kind == KMXSimFault::SILENCE) {
+            // The in-step question's answer goes too (an instrument that restarted).
+            sim.core->SetFault("*IDN?", late);
+        }
+        owner.log.clear();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), WTInstrumentConnection::kIncomplete)
+            << name;
+        EXPECT_FALSE(IsDeviceConnected()) << name;
+        EXPECT_FALSE(owner.connected) << name;
+        EXPECT_EQ(connection->GetMissingAnswer(), c.named) << name;
+        EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kWarning, wxString::Format("did not answer &quot;%s&quot;", c.named)))
+            << name;
+        const auto deadline = start + std::chrono::seconds(60) + std::chrono::milliseconds(late.delayMs);
+        while (!connection->RetryConnect() && std::chrono::steady_clock::now() < deadline)
+            wxMilliSleep(20);
+        EXPECT_TRUE(IsDeviceConnected()) << name;
+        EXPECT_TRUE(owner.connected) << name;
+        EXPECT_TRUE(connection->GetMissingAnswer().empty()) << name;
+        EXPECT_TRUE(measuring.IsValid()) << name;
+        EXPECT_FALSE(catalogue->GetDeviceValues().IsEmpty()) << name;
+        EXPECT_NE(catalogue->GetCommandList().Index("UTRMS"), wxNOT_FOUND) << name;
+        // Whatever the line brought late was read away, not left for the next question.
+        wxString answer;
+        EXPECT_EQ(GetCurrentDriver()->Query("*IDN?", answer), 0) << name;
+        EXPECT_EQ(answer, "OVK,KMX8,12345,4.066") << name;
         KMXLinkLimits::Set(wttest::GenerousLimits());
         connection->CloseDevice();
     }
+}
+
+// An instrument that never gives an answer of the connect, on a line in step, is told as
+// not connected after a few tries; the connect does not go on asking for ever.
+TEST_F(Connection, AnAnswerThatNeverComesEndsTheConnectAsFailed)
+{
+    KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = 100;
+    limits.lateAnswerMs = -1;
+    KMXLinkLimits::Set(limits);
+    SimInstrument sim("KMX8", "NoHeader");
+    KMXSimFault silence;
+    silence.kind = KMXSimFault::SILENCE;
+    sim.core->SetFault("SHEAD?", silence);
+    ASSERT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), WTInstrumentConnection::kIncomplete);
+    for (int i = 0; i < 200 && !owner.Logged(WTInstrumentOwner::kError, "Reconnect"); ++i) {
+        EXPECT_FALSE(connection->RetryConnect());
+        wxMilliSleep(20);
+    }
+    EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "did not answer &quot;shead? 1&quot;"));
+    EXPECT_FALSE(IsDeviceConnected());
+    // The user's Reconnect on an instrument that answers again connects it.
+    sim.core->ClearFaults();
+    EXPECT_EQ(connection->ApplyDevice(Described(sim, "OVK,KMX8,12345,4.066")), 0);
+    EXPECT_TRUE(IsDeviceConnected());
 }
 
 TEST_F(Connection, ClockSetReadsTheErrorListInTextAnswers)

@@ -537,6 +537,61 @@ TEST_F(MeasuringRun, StartRefusesAfterACommunicationErrorAndWithoutALink)
     run->StopMeasuring();
 }
 
+// A question of the connect answered late (ten times its limit) or never, with the in-step
+// answer lost as well: no run starts while the line is out of step (no request list, no
+// "CONT ON" on the wire; the user is told), and once it is in step again the run starts and
+// its cycles are the instrument's, the late answer never among them.
+TEST_F(MeasuringRun, NoRunStartsOnALineOutOfStepAndOneStartsOnceItIsInStep)
+{
+    constexpr int kLimitMs = 100;
+    KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = limits.lateAnswerMs = kLimitMs;
+    Add(Ask("UTRMS", 1));
+    for (KMXSimFault::Kind kind : {KMXSimFault::DELAY, KMXSimFault::SILENCE}) {
+        const char* name = kind == KMXSimFault::DELAY ? "late" : "lost";
+        KMXLinkLimits::Set(limits);
+        KMXSimFault fault;
+        fault.kind = kind;
+        fault.delayMs = 10 * kLimitMs;
+        fault.times = 1;
+        core->SetFault("*TST? 10", fault);
+        wxString answer;
+        ASSERT_FALSE(driver->QueryBlock("*TST? 10", answer)) << name;
+        ASSERT_TRUE(driver->OwesAnswer()) << name;
+        if (kind == KMXSimFault::SILENCE)
+            core->SetFault("*IDN?", fault); // the first in-step question's answer
+        core->ClearTranscript();
+        owner.notStarted.clear();
+
+        const int first = SetUpSharedMemory();
+        Reader reader(static_cast<unsigned>(first), owner.list.GetLayout(&plugin), 30);
+        run = std::make_unique<WTMeasuringRun>(owner);
+        ASSERT_FALSE(run->StartMeasuring()) << name;
+        EXPECT_FALSE(run->IsFetching()) << name;
+        ASSERT_EQ(owner.notStarted.size(), 1u) << name;
+        EXPECT_TRUE(owner.notStarted[0].Contains("not started")) << owner.notStarted[0];
+        EXPECT_EQ(core->GetReceived().find("ACTN"), std::string::npos) << name << core->GetReceived();
+        EXPECT_EQ(core->GetReceived().find("CONT ON"), std::string::npos) << name << core->GetReceived();
+
+        // The way back: a start once the line is in step again measures.
+        bool started = false;
+        for (int i = 0; i < 100 && !(started = run->StartMeasuring()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(started) << name << ": " << driver->GetLastError();
+        const std::vector<Cycle> cycles = reader.Take();
+        run->StopMeasuring();
+        ASSERT_EQ(cycles.size(), 30u) << name << Reasons(owner.Ends());
+        for (size_t k = 1; k < cycles.size(); ++k)
+            EXPECT_GE(cycles[k].stamp, cycles[k - 1].stamp) << name << " " << k;
+        EXPECT_TRUE(owner.Ends().empty()) << name << Reasons(owner.Ends());
+        run.reset();
+        core->ClearFaults();
+        KMXLinkLimits::Set(wttest::GenerousLimits());
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        driver->FlushInput();
+    }
+}
+
 TEST_F(MeasuringRun, QueryTooLongIsNeverSent)
 {
     // Plug-in adds in a mode that does not check the query (recording) and a return to

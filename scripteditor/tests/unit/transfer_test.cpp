@@ -111,6 +111,65 @@ TEST_F(ScriptTransferTest, ALateIdentificationIsNeverReceivedAsTheScript)
     }
 }
 
+// The editor's Receive answered late (1, 2 and 10 limits) or never, with the first in-step
+// answer lost as well: once the late script has come, the editor's next Send sends its
+// script; while it has not, a Send says why and sends nothing, and a later one sends it.
+// After the editor has closed on the late script, the controller's link, opened again on the
+// line, gets its own answer to the script variables, never the late script.
+TEST_F(ScriptTransferTest, ALateReceiveStopsNeitherTheNextSendNorTheControllersNextQuestion)
+{
+    constexpr int kLimitMs = 100;
+    wxString variables;
+    ASSERT_EQ(device->Query("*TST? 10", variables), 0);
+    KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = limits.lateAnswerMs = kLimitMs;
+    for (int times : {1, 2, 10, 0}) {
+        SCOPED_TRACE(times);
+        core->SetScript("$a = 1\n");
+        KMXLinkLimits::Set(limits);
+        KMXSimFault fault = wttest::Fault(times > 0 ? KMXSimFault::DELAY : KMXSimFault::SILENCE);
+        // Half a limit more: held just its limit, an answer may still come in time.
+        fault.delayMs = times * kLimitMs + kLimitMs / 2;
+        fault.times = 1;
+        core->SetFault("FORM?", fault);
+        // The controller hands the line to the editor.
+        device->Close();
+        KMXDevice editor(device->GetDeviceData());
+        ASSERT_EQ(editor.Open(), 0);
+        ScriptTransfer transfer(editor);
+        wxString text;
+        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveReadFailed);
+        if (times == 0)
+            core->SetFault("*IDN?", fault);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs + 2 * kLimitMs));
+        ScriptTransfer::SendResult sent = transfer.Send("$b\t=\t2\n");
+        if (times == 0) {
+            // The in-step answer is lost too: asked again, the line comes back in step.
+            for (int i = 0; i < 100 && sent.kind != ScriptTransfer::SendResult::kAccepted; ++i) {
+                EXPECT_EQ(sent.kind, ScriptTransfer::SendResult::kNoAnswer);
+                EXPECT_FALSE(sent.message.empty()) << "a Send not sent says why";
+                EXPECT_EQ(core->GetScript(), "$a = 1\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                sent = transfer.Send("$b\t=\t2\n");
+            }
+        }
+        EXPECT_EQ(sent.kind, ScriptTransfer::SendResult::kAccepted) << sent.message;
+        EXPECT_EQ(core->GetScript(), "$b = 2\n");
+
+        // Closed on a second late Receive; the controller's next question is its own.
+        core->SetFault("FORM?", fault);
+        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveReadFailed);
+        editor.Close();
+        ASSERT_EQ(device->Open(), 0);
+        KMXLinkLimits::Set(wttest::GenerousLimits());
+        wxString answer;
+        EXPECT_EQ(device->Query("*TST? 10", answer), 0) << device->GetLastError();
+        EXPECT_EQ(answer, variables);
+        core->ClearFaults();
+    }
+}
+
 TEST_F(ScriptTransferTest, CharactersThatCouldEndTheQuotedScriptAreNeverSent)
 {
     ScriptTransfer transfer(*device);
