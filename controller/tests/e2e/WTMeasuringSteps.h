@@ -51,6 +51,16 @@ struct Column
     int element; // 0 for a plain value
 };
 
+// Ends a reader thread that waits on `shm`'s data-ready: told to stop, woken, joined.
+inline void StopReaderThread(std::thread& thread, std::atomic<bool>& stop, ovk::wxSHM& shm)
+{
+    if (!thread.joinable())
+        return;
+    stop = true;
+    shm.WakeReader();
+    thread.join();
+}
+
 // A plug-in's reader thread in this process: waits for data-ready, copies its slices of the
 // block, releases consumed, until stopped.
 class CycleReader
@@ -64,14 +74,7 @@ public:
     }
     ~CycleReader() { Stop(); }
     bool IsOpen() const { return m_ok; }
-    void Stop()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_stop = true;
-        m_shm.WakeReader();
-        m_thread.join();
-    }
+    void Stop() { StopReaderThread(m_thread, m_stop, m_shm); }
     // Waits until n cycles have arrived (bounded); the cycles so far.
     std::vector<Cycle> WaitCycles(size_t n)
     {

@@ -4,7 +4,9 @@
 // the instrument, and every plug-in receives the same cycles (the same number of records, the
 // same values). With WT_SCREENSHOT_DIR set, each window leaves a picture there.
 
+#include "controller/tests/e2e/WTReaderProcess.h"
 #include "core/WTRecordFile.h"
+#include "tests/support/WTConnectedRun.h"
 #include "tests/support/WTPluginProcess.h"
 #include "tests/support/WTProgramRun.h"
 #include "tools/kmxsim/KMXSimCore.h"
@@ -29,6 +31,9 @@ using wttest::Env;
 using wttest::ProgramRun;
 
 namespace {
+
+// This program started again as a reader of the block: it never reaches the tests.
+const bool g_child = wtmeasure::RunAsReaderIfAsked();
 
 using Report = WTHookClient::Report;
 
@@ -661,8 +666,11 @@ std::string HeldBox(const WTHookClient& harm)
 // value selection in place of its list value; the chart hands it back and tells so in the
 // toolkit's real box, which the user leaves standing. Meanwhile every other plug-in keeps its
 // cycles (no gap of a second), the controller neither asks about the harmonics plug-in nor
-// detaches it, and the chart shows its list value again. Once while measuring, once while
-// idle with "Start all" pressed while the box stands.
+// detaches it, and the chart shows its list value again. Beside them a reader of the block that
+// is no plug-in of the framework, in a process of its own, asks for a value: it too takes its
+// cycles without such a gap, and each run the controller counted every cycle as one it took
+// or missed. Once while measuring, once while idle with "Start all" pressed while the box
+// stands.
 TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
 {
     // Five times the controller's limit for an owed acknowledgement (shortened to 2 s here): a
@@ -675,6 +683,9 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
     ProgramRun& run = four.run;
     WTHookClient& harm = *four.hooks[1];
     const std::string harmonic = "UHAM1 (0:20) (V)";
+    wtmeasure::Reader reader(wttest::PluginPort(run), "Reader");
+    const auto listed = run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
+    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << run.Hook("state");
 
     struct Case
     {
@@ -689,6 +700,9 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
                 return N(r, "running") == (k.measuring ? 1 : 0) && N(r, "count") > 0;
             });
             ASSERT_EQ(N(r, "running"), k.measuring ? 1 : 0) << four.plugins[i].program;
+        }
+        if (k.measuring) {
+            ASSERT_FALSE(reader.WaitCycles(1, wtmeasure::NowMs()).empty()) << run.Hook("state");
         }
         std::ofstream(run.hooks.utf8_string() + "/plugin_orders/answers", std::ios::app)
             << "hold:" << kHoldMs << "\n";
@@ -718,6 +732,7 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         std::vector<long> counts(four.hooks.size(), -1);
         std::vector<wxStopWatch> since(four.hooks.size());
         std::vector<long> longest(four.hooks.size(), 0);
+        const int64_t from = wtmeasure::NowMs();
         while (HeldBox(harm) == "open") {
             for (size_t i = 0; i < four.hooks.size(); ++i) {
                 // A gap is what passes between two looks that find the same count: the time
@@ -733,13 +748,24 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
             wxMilliSleep(50);
         }
         const long stood = opened.Time();
+        // The reader's gaps by the times it took its cycles, the look's start and end as well.
+        const int64_t to = wtmeasure::NowMs();
+        int64_t last = from, readerLongest = 0;
+        for (const wtmeasure::Taken& c : reader.WaitCycles(0, from)) {
+            if (c.ms <= to) {
+                readerLongest = std::max(readerLongest, c.ms - last);
+                last = c.ms;
+            }
+        }
+        readerLongest = std::max(readerLongest, to - last);
         std::printf("%s: box stood %ld ms; longest gap per plug-in:", k.name, stood);
         for (size_t i = 0; i < longest.size(); ++i)
             std::printf(" %s %ld ms", four.plugins[i].program, longest[i]);
-        std::printf("\n");
+        std::printf(" Reader %lld ms\n", static_cast<long long>(readerLongest));
         EXPECT_GE(stood, kHoldMs - 500) << "the box closed early: the rule was not shown";
         for (size_t i = 0; i < four.hooks.size(); ++i)
             EXPECT_LT(longest[i], kLongestGapMs) << four.plugins[i].program;
+        EXPECT_LT(readerLongest, kLongestGapMs) << "the reader of the block";
 
         const wxString state = run.Hook("state");
         // The watchdog's question is a dialog; the hooks note its caption.
@@ -747,6 +773,13 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         EXPECT_EQ(NumberOf(run.State()["plugins"], "Harmonics"), 1002) << "the chart was detached";
         EXPECT_TRUE(DetachedLines(state).empty());
         EXPECT_EQ(S(harm.Ask("harm"), "ycaption"), harmonic);
+
+        run.Command("1007"); // Stop all: the run ends, and its pairs' counts stay to be read
+        auto ended = run.StateWhen([](auto& s) { return s["pairs"].empty(); });
+        const wtmeasure::RunCounts c = wtmeasure::ExpectLastRunCounted(reader, ended["lastpairs"]);
+        std::printf("%s: the reader took %zu, the controller counted %llu taken and %llu missed of %llu "
+                    "cycles\n",
+                    k.name, c.took, c.taken, c.missed, c.cycles);
     }
     EXPECT_EQ(run.QuitAndWait(), 0);
 }
