@@ -87,10 +87,11 @@ void Screenshot(const std::string& name)
     }
 }
 
-// The process id of the table the controller started for viewing, 0 when there is none.
+// The process id of the table the controller started for viewing last, 0 when there is none
+// (an earlier one may still be on its way out on a slow machine).
 long ViewingTablePid(long port)
 {
-    const std::string command = "pgrep -f '[p]lugin_grid -c -1 -p " + std::to_string(port) + "'";
+    const std::string command = "pgrep -n -f '[p]lugin_grid -c -1 -p " + std::to_string(port) + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return 0;
@@ -227,6 +228,8 @@ TEST_F(ViewingE2E, TheViewingTableGoingByItselfLeavesTheControllerIdle)
     WTHookClient table((run->hooks + "/plugin_grid").utf8_string());
     table.Command("quit");
     ExpectIdleAfterViewing();
+    // The table that quit has ended, so that the one killed below is the next viewing's.
+    EXPECT_TRUE(WaitUntil([&] { return ViewingTablePid(port) == 0; })) << "the table that quit still runs";
     // Configure is not only offered but runs: its dialog comes up (answered at once).
     run->Answer("dialog:5101");
     run->Command("1022");
