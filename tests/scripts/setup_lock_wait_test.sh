@@ -52,7 +52,15 @@ check() {
     if [ -n "$holder" ]; then
         kill "$holder"; wait "$holder" 2> /dev/null; holder=""
     fi
-    if [ "$rc" != "$want_rc" ] || [ "$calls" != "$want_calls" ] || ! grep -q -- "$want_said" <<< "$out"; then
+    # "2+": at least two calls (a wait ends on whole seconds, so how many tries fit into it
+    # depends on where in a second it began).
+    local calls_ok=0
+    if [[ $want_calls == *+ ]]; then
+        [ "$calls" -ge "${want_calls%+}" ] && calls_ok=1
+    elif [ "$calls" = "$want_calls" ]; then
+        calls_ok=1
+    fi
+    if [ "$rc" != "$want_rc" ] || [ "$calls_ok" = 0 ] || ! grep -q -- "$want_said" <<< "$out"; then
         echo "FAIL $name: rc $rc (want $want_rc), $calls calls (want $want_calls), said:"
         echo "$out"
         failures=$((failures + 1))
@@ -64,5 +72,5 @@ check() {
 # name                 held fails wait rc calls said
 check held_then_free   1    1     30   0  2     "waiting for another program"
 check failure_no_lock  0    1     30   1  1     "konnte nicht erhalten"
-check held_past_wait   1    99    1    1  2     "konnte nicht erhalten"
+check held_past_wait   1    99    2    1  2+    "konnte nicht erhalten"
 [ "$failures" = 0 ]

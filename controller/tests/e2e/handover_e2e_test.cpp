@@ -208,7 +208,17 @@ TEST_F(HandoverE2E, QuickRestartsHandOutPairsThatOpenAndTheRunsFirstCycle)
     for (const auto& r : readers)
         ASSERT_GE(r->WaitCycles(5, 0).size(), 5u) << r->Name() << " took no cycles\n" << run->Hook("state");
     const int rounds = 4 * Trials();
-    for (int round = 0; round < rounds; ++round) {
+    auto everyReaderRestarted = [&] {
+        for (const auto& r : readers)
+            if (r->Pairs().size() < 2)
+                return false;
+        return true;
+    };
+    // On a loaded machine the controller may take all the rounds' commands in one go and
+    // answer them with one restart, or none that hands out new pairs: the rounds go on (for a
+    // minute at most) until every reader has been handed a second pair.
+    const int64_t roundsEnd = NowMs() + 60000;
+    for (int round = 0; round < rounds || (!everyReaderRestarted() && NowMs() < roundsEnd); ++round) {
         // Pause and start again, several times in one go of the controller's command poll.
         run->Command("1007\n1006\n1007\n1006");
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 == 0 ? 5 : 150));
