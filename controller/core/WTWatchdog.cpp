@@ -1,5 +1,7 @@
 #include "controller/core/WTWatchdog.h"
 
+#include "core/WTNamedNumbers.h"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -10,20 +12,9 @@ namespace ovk {
 bool WTWatchdogLimits::FromText(const std::string& text, WTWatchdogLimits& limits)
 {
     WTWatchdogLimits parsed = limits;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find(',', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string item = text.substr(at, end - at);
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos || eq + 1 >= item.size() || item.size() - eq - 1 > 9 ||
-            item.find_first_not_of("0123456789", eq + 1) != std::string::npos)
-            return false;
-        const int value = std::stoi(item.substr(eq + 1));
+    const bool read = !text.empty() && ReadNamedNumbers(text, [&parsed](const std::string& name, int value) {
         if (value <= 0)
             return false;
-        const std::string name = item.substr(0, eq);
         if (name == "report")
             parsed.reportAfterSeconds = value;
         else if (name == "repeat")
@@ -34,10 +25,11 @@ bool WTWatchdogLimits::FromText(const std::string& text, WTWatchdogLimits& limit
             parsed.pauseMs = value;
         else
             return false;
-        at = end + 1;
-    }
-    limits = parsed;
-    return true;
+        return true;
+    });
+    if (read)
+        limits = parsed;
+    return read;
 }
 
 WTWatchdog::WTWatchdog(wxEvtHandler* owner, WTWatchdogLimits limits)

@@ -1,5 +1,7 @@
 #include "instrument/io/KMXLinkLimits.h"
 
+#include "core/WTNamedNumbers.h"
+
 #include <mutex>
 
 namespace ovk {
@@ -24,19 +26,7 @@ void KMXLinkLimits::Set(const KMXLinkLimits& limits)
 bool KMXLinkLimits::SetFromText(const std::string& text)
 {
     KMXLinkLimits limits = Get();
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(',', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string item = text.substr(at, end - at);
-        at = end + 1;
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos || eq + 1 >= item.size() ||
-            item.find_first_not_of("0123456789", eq + 1) != std::string::npos || item.size() - eq > 7)
-            return false;
-        const int ms = std::stoi(item.substr(eq + 1));
-        const std::string name = item.substr(0, eq);
+    const bool read = ReadNamedNumbers(text, [&limits](const std::string& name, int ms) {
         if (name == "write")
             limits.writeMs = ms;
         else if (name == "answer")
@@ -49,9 +39,11 @@ bool KMXLinkLimits::SetFromText(const std::string& text)
             limits.lateAnswerMs = ms;
         else
             return false;
-    }
-    Set(limits);
-    return true;
+        return true;
+    });
+    if (read)
+        Set(limits);
+    return read;
 }
 
 void KMXLinkLimits::Restore()

@@ -251,6 +251,23 @@ protected:
         Settle(*device, *core);
         core->ClearTranscript();
     }
+    // A 100 ms answer limit, and "MODE?" asked with its answer lost and the first in-step
+    // question's answer lost too (an instrument that restarted): the line is left out of
+    // step, and what was sent from here on is in the transcript.
+    void LoseModeAndTheFirstInStepAnswer()
+    {
+        ovk::KMXLinkLimits limits = GenerousLimits();
+        limits.answerMs = limits.lateAnswerMs = 100;
+        ovk::KMXLinkLimits::Set(limits);
+        ovk::KMXSimFault lost = Fault(ovk::KMXSimFault::SILENCE);
+        lost.times = 1;
+        core->SetFault("MODE?", lost);
+        lost.times = 2; // both identifications of the first in-step question
+        core->SetFault("*IDN?", lost);
+        Quiet();
+        wxString answer;
+        ASSERT_NE(device->Query("MODE?", answer), 0);
+    }
     // What the instrument received since the last Quiet, once it has all arrived.
     std::string Received()
     {

@@ -706,17 +706,7 @@ TEST_F(SimLink, ALateAnswerOfAClosedLinkIsNeverTheNextLinksAnswer)
 // never with the device search's three: a probe's late answer is never taken for it.
 TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
 {
-    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
-    limits.answerMs = limits.lateAnswerMs = 100;
-    ovk::KMXLinkLimits::Set(limits);
-    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
-    lost.times = 1;
-    core->SetFault("MODE?", lost);
-    lost.times = 2; // both identifications of the first in-step question
-    core->SetFault("*IDN?", lost);
-    Quiet();
-    wxString answer;
-    ASSERT_NE(device->Query("MODE?", answer), 0);
+    ASSERT_NO_FATAL_FAILURE(LoseModeAndTheFirstInStepAnswer());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (device->OwesAnswer() && std::chrono::steady_clock::now() < deadline)
         device->BringInStep(20);
@@ -732,17 +722,8 @@ TEST_F(SimLink, AnInStepQuestionAskedAgainIsNeverTheSearchProbesQuestion)
 // the answer that will never come, it asks again at once and its question gets its answer.
 TEST_F(SimLink, ANewLinkAfterARestartAsksItsInStepQuestionAgainAtOnce)
 {
-    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
-    limits.answerMs = limits.lateAnswerMs = 100;
-    ovk::KMXLinkLimits::Set(limits);
-    KMXSimFault lost = Fault(KMXSimFault::SILENCE);
-    lost.times = 1;
-    core->SetFault("MODE?", lost);
-    lost.times = 2;
-    core->SetFault("*IDN?", lost);
-    Quiet();
+    ASSERT_NO_FATAL_FAILURE(LoseModeAndTheFirstInStepAnswer());
     wxString answer;
-    ASSERT_NE(device->Query("MODE?", answer), 0);
     ASSERT_EQ(device->BringInStep(0), -1);
     device->Close();
     core->ClearDevice(); // switched off and on

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,6 +35,18 @@ constexpr long kExitLimitMs = 60000;
 // broken program reaches it: a reconnect (a search on the last port, the identification, the
 // catalogue) took more than 10 s under ASan on a loaded machine.
 constexpr long kStateLimitMs = 60000;
+
+// Looks every 20 ms whether `done` holds; false once `ms` have passed without it.
+inline bool WaitUntil(const std::function<bool()>& done, long ms = kStateLimitMs)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > ms)
+            return false;
+        wxMilliSleep(20);
+    }
+    return true;
+}
 // A plug-in program started by the controller has connected and named itself: a toolkit start,
 // which under the sanitizers on a loaded machine takes far longer than a state change.
 constexpr long kPluginStartLimitMs = 60000;

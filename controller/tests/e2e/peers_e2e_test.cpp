@@ -22,6 +22,7 @@ using ovk::WTMessage;
 using ovk::test::WTScriptedPlugin;
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::WaitUntil;
 
 namespace {
 
@@ -35,17 +36,6 @@ long ResidentMiB(pid_t pid)
     const int n = std::fscanf(f, "%ld %ld", &size, &resident);
     std::fclose(f);
     return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
-}
-
-bool WaitUntil(const std::function<bool()>& done, long ms = 60000)
-{
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > ms)
-            return false;
-        wxMilliSleep(20);
-    }
-    return true;
 }
 
 } // namespace

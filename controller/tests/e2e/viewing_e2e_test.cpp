@@ -25,6 +25,7 @@ using ovk::test::WTHookClient;
 using ovk::test::WTPluginProcess;
 using wttest::Env;
 using wttest::ProgramRun;
+using wttest::WaitUntil;
 
 namespace {
 
@@ -64,17 +65,6 @@ void WriteRecording(const wxString& path)
         ASSERT_TRUE(out.AppendRow(stamp, {double(seconds), double(msOfDay), 230.0 + k}));
     }
     ASSERT_TRUE(out.Save());
-}
-
-bool WaitUntil(const std::function<bool()>& done, long ms = wttest::kStateLimitMs)
-{
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > ms)
-            return false;
-        wxMilliSleep(20);
-    }
-    return true;
 }
 
 // The whole screen, for a person to look at, only when WT_SCREENSHOT_DIR names a folder.
