@@ -118,13 +118,46 @@ bool KMXReportWalk::ReadRangeNames()
     return m_menuNames.AddPage(KMXDPageText(reply));
 }
 
-wxString KMXReportWalk::ShownAnswer(const wxString& key, const wxString& query, const wxString& answer) const
+wxString KMXReportWalk::ShownAnswer(const wxString& key, const wxString& label, const wxString& query,
+                                    const wxString& answer) const
 {
     // The template's own table names its answers; the menu page's choices name the rest.
     wxString named;
     if (!HasTable(key) && m_menuNames.Name(query, answer, named))
-        return named;
+        return WithoutLabelUnit(label, named);
     return TranslateAnswer(key, answer);
+}
+
+wxString KMXReportWalk::WithoutLabelUnit(const wxString& label, const wxString& name)
+{
+    const size_t open = label.rfind('[');
+    const size_t close = open == wxString::npos ? wxString::npos : label.find(']', open);
+    if (close == wxString::npos)
+        return name;
+    const wxString unit = label.Mid(open + 1, close - open - 1).Strip(wxString::both);
+    if (unit.empty() || !name.EndsWith(unit))
+        return name;
+    wxString number = name.Left(name.length() - unit.length());
+    while (!number.empty() && (number.Last() == ' ' || number.Last() == wxUniChar(0xA0)))
+        number.RemoveLast();
+    // A number: a sign, digits, and a decimal point or comma with digits after it. "20 mA"
+    // beside "[A]" is no number of amperes and stays whole.
+    size_t i = 0;
+    if (i < number.length() && (number[i] == '-' || number[i] == '+'))
+        ++i;
+    size_t digits = 0;
+    bool separator = false;
+    for (; i < number.length(); ++i) {
+        const wxUniChar c = number[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if ((c == '.' || c == ',') && !separator && digits > 0 && i + 1 < number.length()) {
+            separator = true;
+        } else {
+            return name;
+        }
+    }
+    return digits > 0 ? number : name;
 }
 
 bool KMXReportWalk::HasTable(const wxString& key)
@@ -214,7 +247,7 @@ bool KMXReportWalk::ExpandGroup(wxFileConfig& templ, const wxString& path, int d
                 wxString answer;
                 if (m_device.Query(value, answer) != 0)
                     answer = _("read error");
-                cells.Add(ShownAnswer(key, value, answer) + " ");
+                cells.Add(ShownAnswer(key, label, value, answer) + " ");
             }
             ++pairs;
         }

@@ -73,6 +73,12 @@ public:
     wxString TranslateAnswer(const wxString& key, const wxString& answer) const;
     static wxString TranslateAnswer(const wxString& key, const wxString& answer, const wxString& language);
 
+    // A range as the Ranges page names it, printed beside `label`: where the label carries
+    // the unit ("Voltage range [V]") a name of a number and that unit ("600 V") is printed
+    // as the number; any other name, and every name beside a label without a unit, as the
+    // page gives it.
+    static wxString WithoutLabelUnit(const wxString& label, const wxString& name);
+
     // A name as printed: "::" and "|" replaced, the sort prefix removed.
     static wxString PrintedName(const wxString& name);
     // Names in visiting order.
@@ -83,8 +89,10 @@ private:
     void Step();
     void CloneChannels(wxFileConfig& templ, const wxString& parent, wxString& group);
     void CloneWiringGroups(wxFileConfig& templ, const wxString& parent, wxString& group);
-    // The answer as the report prints it: by the key's table, else as the menu page names it.
-    wxString ShownAnswer(const wxString& key, const wxString& query, const wxString& answer) const;
+    // The answer as the report prints it beside `label`: by the key's table, else as the menu
+    // page names it.
+    wxString ShownAnswer(const wxString& key, const wxString& label, const wxString& query,
+                         const wxString& answer) const;
     static bool HasTable(const wxString& key);
 
     KMXConfigDevice& m_device;

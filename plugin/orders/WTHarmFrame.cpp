@@ -1,7 +1,9 @@
 #include "plugin/orders/WTHarmFrame.h"
 
 #include "appbase/modal/WTModal.h"
+#include "core/KMXDatatype.h"
 #include "core/WTRecordFile.h"
+#include "core/WTValueFormatter.h"
 #include "plugin/framework/gui/WTPlugApp.h"
 #include "plugin/framework/WTPlugRecSrc.h"
 #include "plugin/framework/WTPlugSrc.h"
@@ -75,10 +77,7 @@ WTHarmFrame::WTHarmFrame()
     plot->SetYScaleMode(2);
     if (plot->rulerY) {
         plot->rulerY->minorTicks = true;
-        // The axis reads in the number format of the value shown, as the hint does.
-        plot->rulerY->labelText = [](double v) {
-            return WTPlugApp::Get().GetValueList().Format(0, v).utf8_string();
-        };
+        plot->rulerY->labelText = [](double v) { return AxisText(v).utf8_string(); };
         // Help lines as far apart as on the linear axis: the default window spans some eight
         // decades in less than 200 pixels, and a line for every decade and its minor steps
         // would hide the bars.
@@ -158,7 +157,15 @@ void WTHarmFrame::OnRequestRangesChanged(WTRqListChangeEvent& event)
 {
     WTSharedPluginFrame::OnRequestRangesChanged(event);
     source->Changed();
+    // A value taken away can leave another one first: the chart then shows that one. Bars the
+    // user zoomed stay so unless there are others now or the axis labels took another width.
+    const unsigned bars = source->count;
+    const bool refit = TakeShownValue();
     UpdateRange();
+    if (refit || source->count != bars) {
+        plot->ZoomToWindow();
+        plot->Redraw(wxPlotterWindow::RedrawAll);
+    }
 }
 
 void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
@@ -166,16 +173,35 @@ void WTHarmFrame::OnRequestListChanged(WTRqListChangeEvent& event)
     WTSharedPluginFrame::OnRequestListChanged(event);
     source->Changed();
     HandBackWhatHasNoOrders();
-    const auto& requests = WTPlugApp::Get().GetRequestList();
-    const bool shown = !requests.empty() && (source->fileMode || WTHarmSource::ShowsAsHarmonics(requests.front()));
-    yCaption->SetLabel(shown ? requests.front().GetLabel(-1) : _("[none]"));
-    // The axis labels take the number format of the new first value at once, so that the
-    // bars are fitted to the width the ruler leaves them.
-    plot->UpdateRulers(2);
-    container->Layout();
+    TakeShownValue();
     UpdateRange();
     plot->ZoomToWindow();
     plot->Redraw(wxPlotterWindow::RedrawAll);
+}
+
+bool WTHarmFrame::TakeShownValue()
+{
+    const auto& requests = WTPlugApp::Get().GetRequestList();
+    yCaption->SetLabel(WTHarmSource::ShowsOrders() ? requests.front().GetLabel(-1) : _("[none]"));
+    // The axis labels take the format of the value now shown at once, so that the bars are
+    // fitted to the width the ruler leaves them.
+    const int width = plot->GetPlotRect().width;
+    plot->UpdateRulers(2);
+    container->Layout();
+    return plot->GetPlotRect().width != width;
+}
+
+wxString WTHarmFrame::AxisText(double v)
+{
+    // The axis reads in the number format of the orders shown, as the hint does. Without
+    // them the first value may be one the chart hands back, a date or a time among them;
+    // the axis then reads as plain numbers in the plug-in's number format.
+    WTValueList& values = WTPlugApp::Get().GetValueList();
+    if (WTHarmSource::ShowsOrders())
+        return values.Format(0, v);
+    const WTNumberFormat& format = values.GetNumberFormat();
+    WTValueFormatter plain(format.GetDigits(), format.GetSeparator(), KMX_DT_FLOAT, wxString(), true);
+    return plain.Format(v);
 }
 
 void WTHarmFrame::HandBackWhatHasNoOrders()

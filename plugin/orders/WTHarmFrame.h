@@ -58,6 +58,11 @@ public:
     void OnMouseWheel(wxMouseEvent& event);
 
 private:
+    // Sets the caption and lays the axis out for the value the chart shows now; true when the
+    // axis labels took another width (the bars then fit the width no more).
+    bool TakeShownValue();
+    // The text of a y-axis tick.
+    static wxString AxisText(double v);
     // The frequency of a recorded harmonic (value 0 of its record) in the plug-in's number
     // format.
     static wxString FrequencyText(WTPlugSrc& src, int record);

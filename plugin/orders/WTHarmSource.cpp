@@ -68,11 +68,27 @@ bool WTHarmSource::ShowsAsHarmonics(const WTRequest& request)
            !request.GetRequestString().Upper().Contains("VAR");
 }
 
+namespace {
+
+bool IsHarmonicsFile(const WTPlugSrc* src)
+{
+    return src && src->GetName() != "SHARED_MEMORY" && wxFileName(src->GetName()).GetExt() == "wth";
+}
+
+} // namespace
+
+bool WTHarmSource::ShowsOrders()
+{
+    WTPlugApp& app = WTPlugApp::Get();
+    const auto& requests = app.GetRequestList();
+    return !requests.empty() && (IsHarmonicsFile(app.GetSource()) || ShowsAsHarmonics(requests.front()));
+}
+
 void WTHarmSource::Update()
 {
     WTPlugApp& app = WTPlugApp::Get();
     WTPlugSrc* src = app.GetSource();
-    fileMode = src && src->GetName() != "SHARED_MEMORY" && wxFileName(src->GetName()).GetExt() == "wth";
+    fileMode = IsHarmonicsFile(src);
     if (src) {
         const int records = std::max(src->GetCount(), 0);
         const auto& requests = app.GetRequestList();

@@ -25,6 +25,11 @@ public:
     // one the chart can show; otherwise there are none.
     void Update();
 
+    // Whether the chart shows orders of the application's first request now: a harmonics
+    // recording's rows, or live (and from a values recording) a list value's orders. Read
+    // from the application's source and request list as they are, not as of the last Update.
+    static bool ShowsOrders();
+
     // A value the chart can show as harmonics: a range of a list value's orders. A plain
     // value, a variable of the instrument's script among them, would be one bar over the
     // whole chart.

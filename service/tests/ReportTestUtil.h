@@ -165,7 +165,7 @@ inline std::string PdfInfo(const std::string& path)
 }
 
 // Whether every text appears in order in the haystack.
-inline bool InOrder(const wxString& haystack, std::initializer_list<wxString> texts, wxString* missing = nullptr)
+inline bool InOrder(const wxString& haystack, const std::vector<wxString>& texts, wxString* missing = nullptr)
 {
     size_t at = 0;
     for (const wxString& t : texts) {

@@ -197,6 +197,40 @@ TEST_F(Reports, ARangeAnsweredByItsPlaceIsNamedAsTheRangesPageNamesIt)
     ::unlink(pdf.c_str());
 }
 
+// An instrument whose Ranges page names each range with its unit: every model's report, in
+// either language, prints a range once with its unit, the one its label carries, on every
+// channel and wiring group.
+TEST_F(Reports, ARangeThePageNamesWithItsUnitCarriesItOnce)
+{
+    core->SetRangeLabelsWithUnit(true);
+    EachModelAndLanguage([this](const std::string& model, const std::string& language) {
+        for (const char* command : {"UAM1 0", "IAM1 0", "URNG1 600", "IRNG1 10", "UAM2 0", "URNG2 150"})
+            device->SendCommand(command);
+        if (model == "KMX6")
+            device->SendCommand("WIRE 3");
+        if (model == "KMX8")
+            device->SendCommand("WIRE 3 0");
+        const std::string pdf = TempPath(model + "-" + language + "-range-units.pdf");
+        ASSERT_EQ(WriteShippedReport(*device, pdf, wxArrayString()), 0);
+        const wxString text = Flat(PdfText(pdf, "-raw")) + " ";
+        std::vector<wxString> expected = {"Channel 01", "Voltage range [V]: 600 ", "Current range [A]: 10 "};
+        if (model != "KMX2") {
+            expected.insert(expected.end(), {"Channel 02", "Voltage range [V]: 150 ", "Group A",
+                                             "Voltage range of the first channel [V]: 600 "});
+        }
+        if (model == "KMX6")
+            expected.push_back("Current range of the first channel [A]: 10 ");
+        wxString missing;
+        EXPECT_TRUE(InOrder(text, expected, &missing)) << missing.utf8_string() << "\n" << text.utf8_string();
+        const std::string flat = text.utf8_string();
+        EXPECT_FALSE(std::regex_search(flat, std::regex(R"(\[V\]: [0-9]+ ?V )"))) << flat;
+        EXPECT_FALSE(std::regex_search(flat, std::regex(R"(\[A\]: [0-9]+ ?A )"))) << flat;
+        if (const char* keep = std::getenv("WT_SCREENSHOT_DIR"))
+            wxCopyFile(pdf, std::string(keep) + "/report-range-units-" + model + "-" + language + ".pdf");
+        ::unlink(pdf.c_str());
+    });
+}
+
 namespace {
 
 // A text of words with umlauts and single blanks, some n characters long, ending in marker.

@@ -36,6 +36,40 @@ TEST(ReportTranslation, TablesMapAnswersInBothLanguages)
             << c.key << " / " << c.answer << " / " << c.language;
 }
 
+// A range the Ranges page names with its unit is printed once with it: beside a label that
+// carries the unit, as the number alone.
+TEST(ReportRangeNames, TheLabelsUnitIsNotPrintedTwice)
+{
+    struct Case
+    {
+        const char* label;
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"Voltage range [V]", "600 V", "600"},
+        {"Current range [A]", "20 A", "20"},
+        {"Voltage range of the first channel [V]", "1000 V", "1000"},
+        {"Current range [A]", "0,5 A", "0,5"},
+        {"Current range [A]", "2.5A", "2.5"},
+        {"Voltage range [V]", "600\u00a0V", "600"},
+        {"Range [mV]", "300 mV", "300"},
+        {"Voltage range [V]", "600", "600"},                   // the page names the number alone
+        {"Voltage range", "600 V", "600 V"},                   // the label carries no unit
+        {"Range []", "600 V", "600 V"},
+        {"Current range [A]", "20 mA", "20 mA"},               // another unit, ending alike
+        {"Current range [A]", "10 V", "10 V"},
+        {"Voltage range [V]", "1.5 kV", "1.5 kV"},
+        {"Voltage range [V]", "High-voltage input 1000 V", "High-voltage input 1000 V"},
+        {"Voltage range [V]", "600 V / 1 kV", "600 V / 1 kV"},
+        {"Voltage range [V]", "V", "V"},
+        {"Voltage range [V]", "600. V", "600. V"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KMXReportWalk::WithoutLabelUnit(wxString::FromUTF8(c.label), wxString::FromUTF8(c.name)).utf8_string(),
+                  c.shown)
+            << c.label << " / " << c.name;
+}
+
 TEST_F(Walk, OrderPrefixesBreaksVerbatimEmptyValuesAndTranslation)
 {
     KMXLinkLimits::Set(Short()); // NOPE? is never answered

@@ -180,6 +180,9 @@ public:
     // menu when the setting shapes a page; the latch as the host would read it.
     void ChangeOnPanel(const std::string& header, const std::string& value);
     bool IsMenuChanged() const;
+    // The Ranges page names each range with its unit ("600 V") instead of by its number alone;
+    // the range commands and their answers stay plain numbers.
+    void SetRangeLabelsWithUnit(bool on);
 
     // What a test inspects.
     std::vector<KMXSimTranscriptEntry> GetTranscript() const;
@@ -310,6 +313,7 @@ private:
     int m_mode = 0;
     bool m_local = false;
     bool m_fragmented = false;
+    bool m_rangeUnits = false;
     std::mt19937 m_random;
     bool m_streaming = false;
     bool m_streamStop = false;

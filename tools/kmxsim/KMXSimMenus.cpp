@@ -214,7 +214,8 @@ std::string KMXSimCore::MenuPageLocked(int page) const
                 d += "        CHOICE ID=" + std::to_string(q.base + 2) + " ACTIVE=" + std::to_string(active) +
                      " CHILDREN=4\n";
                 for (int i = 0; i < 4; ++i)
-                    d += "          OPTION LABEL='" + std::to_string(q.ranges[i]) + "' IFACE='" + l + "RNG1 " +
+                    d += "          OPTION LABEL='" + std::to_string(q.ranges[i]) +
+                         (m_rangeUnits ? std::string(" ") + q.unit : std::string()) + "' IFACE='" + l + "RNG1 " +
                          std::to_string(q.ranges[i]) + "'\n";
             }
             d += "        TEXT LABEL='Scaling'\n";
@@ -422,6 +423,12 @@ bool KMXSimCore::IsMenuChanged() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_menu.changed;
+}
+
+void KMXSimCore::SetRangeLabelsWithUnit(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rangeUnits = on;
 }
 
 } // namespace ovk

@@ -88,6 +88,7 @@ protected:
     // `fromProject`: the request comes from the plug-in's stored configuration, as a project
     // that is opened gives it.
     void ExpectHandedBack(const WTRequest& refused, int holdMs = 0, bool fromProject = false);
+    void ExpectOrdersAxisAfterDate(bool inPlace);
 
     // How long a real box stands in the tests that leave it open, and the most any message
     // may wait meanwhile: several times what each step takes on a loaded machine, a small part
@@ -146,6 +147,17 @@ protected:
             values.push_back(k == 1 ? 230.0 : 230.0 / (k + 1));
         Publish(0, values);
         return p->AskUntil("harm", "", [](const Report& r) { return Bars(r).size() == 41; });
+    }
+
+    // The run starts again after a change of the list, `values` wide: the layout behind the
+    // date and time columns, a fresh semaphore pair, start.
+    void RestartLive(int values)
+    {
+        const int pair = c.CreatePairs(1);
+        ASSERT_GE(pair, 0);
+        ASSERT_TRUE(c.SendLayout({{2, values}}));
+        ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
+        ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
     }
 
     // Views a recording as the controller hands it over.
@@ -522,11 +534,7 @@ TEST_F(OrdersTest, APlainValuePickedInPlaceOfTheListValueLeavesTheListValue)
     // The controller gives the list value back and starts again, as it does for a request.
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(c.SendValuesAdded(0, {kHarmonics}, {kHarmonics}));
-    const int pair = c.CreatePairs(1);
-    ASSERT_GE(pair, 0);
-    ASSERT_TRUE(c.SendLayout({{2, 4}}));
-    ASSERT_TRUE(c.SendInt(WTPROTOCOL_SEMAPHORE, pair));
-    ASSERT_TRUE(c.SendType(WTPROTOCOL_START));
+    RestartLive(4);
     // The list value came back as new: its records count from 0 again.
     for (int cycle = 1; cycle <= 3; ++cycle) {
         Publish(cycle, {230.0, 10.0 * cycle, 5.0, 1.0});
@@ -717,4 +725,94 @@ TEST_F(OrdersThemeTest, TheChartTakesALightThemesColours)
 TEST_F(OrdersThemeTest, TheChartTakesADarkThemesColours)
 {
     Check(true);
+}
+
+namespace {
+
+// A value the instrument gives as a date (seconds since 1970, shown as "2026/12/18").
+const WTRequest kDate = [] {
+    WTRequest r;
+    r.Set("Estart", "Estart", KMXModeSet(31), 3, "", -1, -1, -1);
+    return r;
+}();
+
+// Every labelled tick of the y axis reads as the number it stands at, in the plug-in's
+// number format; the first label that does not is returned.
+std::string FirstLabelNotItsNumber(const Report& r)
+{
+    for (auto [it, end] = r.equal_range("ylabel"); it != end; ++it) {
+        if (it->second.size() < 2)
+            return "(a label without its value)";
+        std::string text = it->second[0];
+        std::replace(text.begin(), text.end(), ',', '.');
+        char* rest = nullptr;
+        const double shown = std::strtod(text.c_str(), &rest);
+        const double value = std::strtod(it->second[1].c_str(), nullptr);
+        if (rest == text.c_str() || *rest != '\0' || !(std::fabs(shown / value - 1.0) < 1e-4))
+            return it->second[0];
+    }
+    return r.count("ylabel") > 0 ? "" : "(no label)";
+}
+
+} // namespace
+
+// A date given to the chart goes back to the controller, and the list value is shown again,
+// whether the date took its place (`inPlace`: the chart asks for the list value again) or
+// came beside it: from then on the axis reads in the numbers of the orders shown, never as
+// dates, and the caption names the list value, also while the bars stay below the held top
+// (nothing else lays the axis out again).
+void OrdersTest::ExpectOrdersAxisAfterDate(bool inPlace)
+{
+    Live();
+    const auto first = Cycle(0, {230.0, 20.0, 5.0, 1.0});
+    ASSERT_EQ(FirstLabelNotItsNumber(first), "") << p->Stderr();
+    Stop();
+    if (inPlace) {
+        ASSERT_TRUE(c.SendValuesChanged({kHarmonics, WTRequest()}, {}));
+        ASSERT_TRUE(c.SendValuesAdded(0, {kDate}, {kDate}));
+    } else {
+        ASSERT_TRUE(c.SendValuesAdded(0, {kDate}, {kDate, kHarmonics}));
+    }
+    const auto removal = c.Expect(WTPROTOCOL_REMOVEVALUES);
+    ASSERT_TRUE(removal) << p->Stderr();
+    WTRequest back;
+    ASSERT_TRUE(removal->ReadRecord(0, back));
+    EXPECT_TRUE(back == kDate) << back.GetLabel(-1);
+    EXPECT_EQ(FirstLabelNotItsNumber(Harm()), "") << "nor while the date waits to be taken away";
+    // The controller takes the date away (and gives the list value back), then restarts.
+    if (inPlace) {
+        ASSERT_TRUE(c.Expect(WTPROTOCOL_ADDVALUES)) << p->Stderr();
+        ASSERT_TRUE(c.SendValuesChanged({kDate, WTRequest()}, {}));
+        ASSERT_TRUE(c.SendValuesAdded(0, {kHarmonics}, {kHarmonics}));
+    } else {
+        ASSERT_TRUE(c.SendValuesChanged({kDate, WTRequest()}, {kHarmonics}));
+    }
+    RestartLive(4);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        Publish(cycle, {100.0, 10.0 * cycle, 5.0, 1.0});
+        const auto r = p->AskUntil("harm", "", [&](const Report& r) {
+            const auto bars = Bars(r);
+            return bars.size() == 4 && std::strtod(bars[1].magnitude.c_str(), nullptr) == 10.0 * cycle;
+        });
+        ASSERT_EQ(Bars(r).size(), 4u) << p->Stderr();
+        EXPECT_EQ(D(r, "maxhold"), 230.0) << "the held top";
+        EXPECT_LT(N(r, "xzoom"), -1) << "the four bars spread over the width";
+        EXPECT_EQ(FirstLabelNotItsNumber(r), "") << "cycle " << cycle;
+        EXPECT_EQ(S(r, "ycaption"), kHarmonics.GetLabel(-1).utf8_string());
+        EXPECT_EQ(S(r, "visible"), S(first, "visible")) << "the same axis as before the date";
+    }
+    const std::string theme = std::getenv("GTK_THEME") ? "_dark" : "";
+    SaveScreenshot(std::string("orders_after_date_") + (inPlace ? "replaced" : "beside") + theme + ".png", "harm");
+    Stop();
+    CloseFromController();
+}
+
+TEST_F(OrdersTest, AfterADateInPlaceOfTheListValueTheAxisReadsAsTheOrders)
+{
+    ExpectOrdersAxisAfterDate(true);
+}
+
+TEST_F(OrdersTest, AfterADateBesideTheListValueTheAxisReadsAsTheOrders)
+{
+    ExpectOrdersAxisAfterDate(false);
 }

@@ -252,6 +252,24 @@ TEST(KMXSimPages, AChangeSentAsThePageSendsItIsWhatTheNextQueryAndPageShow)
     }
 }
 
+// Ranges the page names with their unit ("600 V") are set and answered as plain numbers, and
+// the page shows the range chosen under its named option.
+TEST(KMXSimPages, RangesNamedWithTheirUnitAreStillSetAndAnsweredAsNumbers)
+{
+    for (const char* model : kModels) {
+        SCOPED_TRACE(model);
+        auto core = Instrument(model);
+        core->SetRangeLabelsWithUnit(true);
+        SetOnPage(*core, 14, 112, "600 V");
+        SetOnPage(*core, 14, 122, "32 A");
+        EXPECT_EQ(Ask(*core, "URNG1?;IRNG1?"), "600;32");
+        const std::string page = Ask(*core, "*TST? 14");
+        EXPECT_NE(page.find("OPTION LABEL='1000 V' IFACE='URNG1 1000'"), std::string::npos) << page;
+        EXPECT_NE(page.find("OPTION LABEL='1 A' IFACE='IRNG1 1'"), std::string::npos) << page;
+        ExpectPagesShowTheQueries(*core, model);
+    }
+}
+
 // Values a page does not offer are refused with the reason and change nothing, whichever
 // channel they are sent for; the KMX8 synchronises only to a fitted channel.
 TEST(KMXSimPages, ValuesThePagesDoNotOfferAreRefusedAndChangeNothing)
