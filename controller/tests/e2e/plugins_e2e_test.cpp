@@ -713,8 +713,9 @@ void ExpectNoGap(const FourPlugins& four, const Gaps& gaps, long longestMs, bool
 {
     for (size_t i = 0; i < gaps.plugins.size(); ++i)
         EXPECT_LT(gaps.plugins[i], longestMs) << four.plugins[i].program;
-    if (reader)
+    if (reader) {
         EXPECT_LT(gaps.reader, longestMs) << "the reader of the block";
+    }
 }
 
 } // namespace
