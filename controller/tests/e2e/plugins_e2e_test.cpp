@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 using ovk::test::WTHookClient;
@@ -660,6 +661,34 @@ std::string HeldBox(const WTHookClient& harm)
     return text.substr(0, text.find('\t'));
 }
 
+// The four plug-ins with the controller's watchdog limits shortened to `limits`, and beside
+// them a reader of the block that is no plug-in of the framework, in a process of its own,
+// asking for a value; the controller lists it.
+void StartWithReader(FourPlugins& four, const char* limits, std::unique_ptr<wtmeasure::Reader>& reader)
+{
+    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", limits});
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    reader = std::make_unique<wtmeasure::Reader>(wttest::PluginPort(four.run), "Reader");
+    const auto listed = four.run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
+    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << four.run.Hook("state");
+}
+
+// The chart's value selection: its list value out, UTRMS1 in. The chart hands UTRMS1 back and
+// says so in its real box, which stands from here on; the dialog stays open.
+void HandBackInChartDialog(ProgramRun& run, WTHookClient& harm)
+{
+    harm.Command(std::to_string(6001));
+    ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
+    run.Command("valuedialog remove 0");
+    run.Command("valuedialog search 0 UTRMS");
+    ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
+    run.Command("valuedialog add");
+    wxStopWatch opened;
+    while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
+        wxMilliSleep(10);
+    ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
+}
+
 // The longest time each plug-in and the reader of the block went without a new cycle while
 // `standing` held.
 struct Gaps
@@ -736,14 +765,12 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
     constexpr int kHoldMs = 10000;
     constexpr long kLongestGapMs = 1000;
     FourPlugins four("plugins_box", 20);
-    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", "report=2,repeat=2"});
-    ASSERT_NO_FATAL_FAILURE(four.Start());
+    std::unique_ptr<wtmeasure::Reader> started;
+    ASSERT_NO_FATAL_FAILURE(StartWithReader(four, "report=2,repeat=2", started));
+    wtmeasure::Reader& reader = *started;
     ProgramRun& run = four.run;
     WTHookClient& harm = *four.hooks[1];
     const std::string harmonic = "UHAM1 (0:20) (V)";
-    wtmeasure::Reader reader(wttest::PluginPort(run), "Reader");
-    const auto listed = run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
-    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << run.Hook("state");
 
     struct Case
     {
@@ -765,18 +792,8 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         std::ofstream(run.hooks.utf8_string() + "/plugin_orders/answers", std::ios::app)
             << "hold:" << kHoldMs << "\n";
 
-        // The chart's value selection: its list value out, UTRMS1 in.
-        harm.Command(std::to_string(6001));
-        ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
-        run.Command("valuedialog remove 0");
-        run.Command("valuedialog search 0 UTRMS");
-        ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
-        run.Command("valuedialog add");
+        ASSERT_NO_FATAL_FAILURE(HandBackInChartDialog(run, harm));
         wxStopWatch opened;
-        while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
-            wxMilliSleep(10);
-        ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
-        opened.Start();
         run.Command("valuedialog close");
         ASSERT_TRUE(DialogWhen(run, "shown", "0"));
         if (!k.measuring)
@@ -821,14 +838,12 @@ TEST(PluginsE2E, AHarmonicsBoxStandingThroughTheValueDialogAndRunChangesMakesNoP
     constexpr long kLongestGapMs = 1000;
     constexpr int kWatchMs = 3000; // after each step
     FourPlugins four("plugins_late", 20);
-    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", "report=1,repeat=2"});
-    ASSERT_NO_FATAL_FAILURE(four.Start());
+    std::unique_ptr<wtmeasure::Reader> started;
+    ASSERT_NO_FATAL_FAILURE(StartWithReader(four, "report=1,repeat=2", started));
+    wtmeasure::Reader& reader = *started;
     ProgramRun& run = four.run;
     WTHookClient& harm = *four.hooks[1];
     const std::string harmonic = "UHAM1 (0:20) (V)";
-    wtmeasure::Reader reader(wttest::PluginPort(run), "Reader");
-    const auto listed = run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
-    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << run.Hook("state");
     const wxString path = (Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/plugins_late.wtr";
     wxRemoveFile(path);
 
@@ -880,16 +895,7 @@ TEST(PluginsE2E, AHarmonicsBoxStandingThroughTheValueDialogAndRunChangesMakesNoP
         if (k.dialogMs > 0)
             run.Answer("hold:3000"); // the controller's question, should it come, is real
 
-        harm.Command(std::to_string(6001));
-        ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
-        run.Command("valuedialog remove 0");
-        run.Command("valuedialog search 0 UTRMS");
-        ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
-        run.Command("valuedialog add");
-        wxStopWatch opened;
-        while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
-            wxMilliSleep(10);
-        ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
+        ASSERT_NO_FATAL_FAILURE(HandBackInChartDialog(run, harm));
         wxMilliSleep(k.dialogMs);
         run.Command("valuedialog close");
         ASSERT_TRUE(DialogWhen(run, "shown", "0"));
