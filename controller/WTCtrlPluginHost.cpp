@@ -16,6 +16,7 @@
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -145,6 +146,14 @@ bool WTCtrlPluginHost::AskDetach(const std::vector<int32_t>& numbers)
     // buttons show.
     if (wxWindow* ok = dialog.FindWindow(wxID_OK))
         dialog.SetDefaultItem(ok);
+    // Fitted to one or two rows, the list would be lower than GTK's scroll bar needs (GTK
+    // complains on every showing): it keeps room for several rows.
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (auto* list = dynamic_cast<wxListBox*>(child)) {
+            list->SetMinSize(wxSize(-1, 8 * list->GetCharHeight()));
+            dialog.GetSizer()->SetSizeHints(&dialog);
+        }
+    }
     dialog.Centre();
     return WTShowModal(dialog) != wxID_CANCEL;
 }

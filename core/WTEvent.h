@@ -50,7 +50,10 @@ private:
 struct WTWatchdogEntry
 {
     int32_t kind = 0; // 0x1 stop, 0x2 close, 0x4 configuration
-    time_t since = 0;
+    // The phase of that kind the answers were asked for in (a new one at each stop, close or
+    // configuration request): a report waits and is acted on only while that phase lasts.
+    int32_t phase = 0;
+    time_t since = 0; // from when its plug-ins owe the answer (whole calendar seconds)
     std::vector<WTPluginConnection*> plugins;
     // The same plug-ins by number: the watchdog keeps and compares numbers only, since a
     // record's address may be taken by a later connection.

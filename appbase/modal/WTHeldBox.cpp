@@ -1,5 +1,6 @@
 #include "appbase/modal/WTHeldBox.h"
 
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
@@ -80,6 +81,23 @@ int WTHeldBox::Show(int holdMs, const wxString& message, const wxString& caption
     const int id = dialog.ShowModal();
     timer.Stop();
     return BoxAnswer(id);
+}
+
+int WTHeldBox::ShowDialog(int holdMs, wxDialog& dialog)
+{
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!dialog.IsModal()) {
+            timer.StartOnce(kRetryMs);
+            return;
+        }
+        const wxWindow* button = dialog.GetDefaultItem();
+        dialog.EndModal(button ? button->GetId() : dialog.GetAffirmativeId());
+    });
+    timer.StartOnce(holdMs);
+    const int id = dialog.ShowModal();
+    timer.Stop();
+    return id;
 }
 
 } // namespace ovk

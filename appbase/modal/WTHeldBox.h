@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+class wxDialog;
 class wxWindow;
 
 namespace ovk {
@@ -14,6 +15,9 @@ class WTHeldBox
 {
 public:
     static int Show(int holdMs, const wxString& message, const wxString& caption, long style, wxWindow* parent);
+    // A dialog of the programs' own, shown modally and ended after `holdMs` with its default
+    // button (its affirmative one when it has none); returns that button's id.
+    static int ShowDialog(int holdMs, wxDialog& dialog);
 };
 
 } // namespace ovk

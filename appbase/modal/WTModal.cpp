@@ -78,6 +78,9 @@ wxString WTFileSelector(wxWindow* parent, const wxString& message, const wxStrin
 
 int WTShowModal(wxDialog& dialog)
 {
+    const int holdMs = WTTestHooks::IsActive() ? WTTestHooks::TakeHold() : 0;
+    if (holdMs > 0)
+        return WTTestHooks::ShowHeldDialog(holdMs, dialog);
     if (WTTestHooks::IsActive())
         return WTTestHooks::AnswerDialog(dialog);
     return dialog.ShowModal();

@@ -484,6 +484,15 @@ int WTTestHooks::ShowHeldBox(int holdMs, const wxString& message, const wxString
     return answer;
 }
 
+int WTTestHooks::ShowHeldDialog(int holdMs, wxDialog& dialog)
+{
+    Report("heldbox", "open\t" + dialog.GetTitle() + "\n");
+    const int answer = WTHeldBox::ShowDialog(holdMs, dialog);
+    Remember({"dialog", dialog.GetTitle(), wxString(), dialog.GetWindowStyle(), answer, {}, {}});
+    Report("heldbox", "closed\t" + dialog.GetTitle() + "\n");
+    return answer;
+}
+
 int WTTestHooks::AnswerMessageBox(const wxString& message, const wxString& caption, long style)
 {
     HookState& state = State();

@@ -50,9 +50,10 @@ public:
     // When WATTORA_TEST_HOOKS names a directory, activate the hooks with it:
     //  "<dir>/answers"  read line by line as boxes come: "ok", "yes", "no", "cancel",
     //                   "file:<path>" (several paths separated by "|"), "dialog:<id>",
-    //                   "hold:<ms>" (the next message box is the toolkit's real one, left
-    //                   open for that long and then closed with its default button; while
-    //                   it stands, "<dir>/heldbox" says "open", then "closed");
+    //                   "hold:<ms>" (the next message box is the toolkit's real one, or the
+    //                   next dialog the real dialog, left open for that long and then
+    //                   closed with its default button; while it stands, "<dir>/heldbox"
+    //                   says "open", then "closed");
     //                   a box with no line left gets its default button, a file dialog
     //                   and a dialog are cancelled.
     //  "<dir>/boxes"    one line per box: kind, caption, message and answer separated by tabs
@@ -81,6 +82,9 @@ public:
     // For WTModal.cpp: the time the next message box is to stand open, 0 when the hooks answer
     // it at once. A hold is taken by the call; an answer is left for AnswerMessageBox.
     static int TakeHold();
+    // The same for a dialog of the programs' own (WTShowModal): shown for `holdMs`, then ended
+    // with its default button; recorded as an answered dialog. Returns the button's id.
+    static int ShowHeldDialog(int holdMs, wxDialog& dialog);
     // Shows the real box for `holdMs`, records it as an answered one and reports "heldbox".
     static int ShowHeldBox(int holdMs, const wxString& message, const wxString& caption, long style,
                            wxWindow* parent);

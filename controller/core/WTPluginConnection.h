@@ -3,6 +3,7 @@
 // The controller's record of one connected plug-in: its number, its name, its share of the
 // request list, its acknowledgement state, its socket and its reader thread.
 
+#include "controller/core/WTAnswerClock.h"
 #include "controller/core/WTRequestBlock.h"
 #include "core/WTSocket.h"
 
@@ -71,6 +72,8 @@ public:
     bool stopAcknowledged = true;
     bool closeAcknowledged = true;
     bool configAcknowledged = true;
+    // When each of the three answers was last asked for (WTPluginHost::Ask), for the watchdog.
+    WTAskStamp stopAsked, closeAsked, configAsked;
     bool closeRequested = false;
     // Set on the GUI thread when the plug-in has sent its name; until then run control neither
     // stops nor waits for it, and its reader gives up on it after a while.

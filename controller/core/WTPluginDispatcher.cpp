@@ -262,7 +262,7 @@ void WTPluginDispatcher::OnClose(WTPluginConnection& plugin)
         return;
     }
     plugin.SendType(WTPROTOCOL_STOP);
-    plugin.stopAcknowledged = false;
+    m_host.Ask(plugin, WTCtrlMode::kStopAckAwaited);
 }
 
 } // namespace ovk

@@ -7,6 +7,7 @@
 #include "appbase/WTHtmlText.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include <wx/evtloop.h>
@@ -25,6 +26,18 @@ bool Owes(const WTPluginConnection& plugin, int32_t kind)
     return kind == WTCtrlMode::kStopAckAwaited     ? !plugin.stopAcknowledged
            : kind == WTCtrlMode::kConfigAckAwaited ? !plugin.configAcknowledged
                                        : !plugin.closeAcknowledged;
+}
+
+const WTAskStamp& AskedAt(const WTPluginConnection& plugin, int32_t kind)
+{
+    return kind == WTCtrlMode::kStopAckAwaited     ? plugin.stopAsked
+           : kind == WTCtrlMode::kConfigAckAwaited ? plugin.configAsked
+                                                   : plugin.closeAsked;
+}
+
+size_t PhaseIndex(int32_t kind)
+{
+    return kind == WTCtrlMode::kStopAckAwaited ? 0 : kind == WTCtrlMode::kClosing ? 1 : 2;
 }
 
 // Work that ends this close to the next is taken as handled in the same go of the toolkit.
@@ -49,7 +62,8 @@ void WTPluginHost::WatchdogDeleter::operator()(WTWatchdog* watchdog) const
 }
 
 WTPluginHost::WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owner)
-    : m_session(session), m_owner(owner), m_run(*this), m_dispatcher(*this)
+    : m_session(session), m_owner(owner), m_run(*this), m_dispatcher(*this),
+      m_answerClock([this] { return m_session.GetClockMs(); })
 {
 }
 
@@ -159,13 +173,17 @@ void WTPluginHost::ReplayQueued()
 
 WTPluginHost::ModalScope::ModalScope(WTPluginHost& host) : m_host(host)
 {
-    ++m_host.m_modalDepth;
+    if (m_host.m_modalDepth++ == 0)
+        m_host.m_answerClock.Hold();
 }
 
 WTPluginHost::ModalScope::~ModalScope()
 {
+    if (--m_host.m_modalDepth != 0)
+        return;
+    m_host.m_answerClock.Release();
     // Not from here: the handler that opened the box is still on the stack.
-    if (--m_host.m_modalDepth == 0 && !m_host.m_queued.empty())
+    if (!m_host.m_queued.empty())
         m_host.ScheduleReplay();
 }
 
@@ -379,16 +397,25 @@ void WTPluginHost::OnWatchdogPing(WTWatchdogEvent& event)
         for (int32_t kind : {WTCtrlMode::kStopAckAwaited, WTCtrlMode::kConfigAckAwaited, WTCtrlMode::kClosing}) {
             if (!(flags & kind))
                 continue;
-            WTWatchdogEntry entry;
-            entry.kind = kind;
-            entry.since = m_session.GetFlagTime(kind);
+            // One entry per second from which its plug-ins owe the answer, in connection
+            // order within it: each is owed from when it was asked, not from the phase's start.
+            std::map<time_t, WTWatchdogEntry> bySince;
             for (WTPluginConnection* plugin : m_connections) {
-                if (Owes(*plugin, kind)) {
-                    entry.plugins.push_back(plugin);
-                    entry.numbers.push_back(plugin->number);
-                }
+                if (!Owes(*plugin, kind))
+                    continue;
+                const time_t since = OwedSince(*plugin, kind);
+                WTWatchdogEntry& entry = bySince[since];
+                entry.plugins.push_back(plugin);
+                entry.numbers.push_back(plugin->number);
             }
-            entries->push_back(std::move(entry));
+            if (bySince.empty())
+                bySince[m_session.GetFlagTime(kind)];
+            for (auto& [since, entry] : bySince) {
+                entry.kind = kind;
+                entry.phase = GetPhase(kind);
+                entry.since = since;
+                entries->push_back(std::move(entry));
+            }
         }
         WTWatchdog::Answer(event.GetClientData());
     } catch (const std::runtime_error&) {
@@ -406,51 +433,106 @@ void WTPluginHost::OnPluginsBlocked(WTWatchdogEvent& event)
             return;
         try {
             WTWatchdogUser guard(*m_watchdog, serial);
-            // A report can wait behind a box (the value dialog) while the acknowledgements it
-            // names arrive: only plug-ins that still owe one are asked about.
-            std::vector<int32_t> numbers;
-            for (const WTWatchdogEntry& entry : entries) {
-                if (!(m_session.GetFlags() & entry.kind))
-                    continue;
-                for (int32_t number : entry.numbers) {
-                    const WTPluginConnection* plugin = FindByNumber(number);
-                    if (plugin && Owes(*plugin, entry.kind) &&
-                        std::find(numbers.begin(), numbers.end(), number) == numbers.end())
-                        numbers.push_back(number);
-                }
-            }
-            std::sort(numbers.begin(), numbers.end());
-            bool detach = false;
-            if (!numbers.empty()) {
-                ModalScope modal(*this);
-                detach = GetOwner().AskDetach(numbers);
-            }
-            if (detach) {
-                for (const WTWatchdogEntry& entry : entries) {
-                    if (!(m_session.GetFlags() & entry.kind))
-                        continue;
-                    for (int32_t number : entry.numbers) {
-                        WTPluginConnection* plugin = FindByNumber(number);
-                        if (!plugin || !Owes(*plugin, entry.kind))
-                            continue;
-                        TellDetached(*plugin, _("It did not answer in time."));
-                        plugin->closeRequested = true;
-                        if (entry.kind == WTCtrlMode::kStopAckAwaited)
-                            m_run.OnPluginStopAck(*plugin);
-                        else
-                            RemovePlugin(plugin);
-                    }
-                }
-                // Once for all of them, and after a stop too: a plug-in that owed its stop
-                // and its close (closed while it hung) goes with its stop, and the close phase
-                // it held up must still end.
-                m_run.CheckPhases();
-            }
-            WTWatchdog::Answer(answer);
+            ActOnReport(entries, answer);
         } catch (const std::runtime_error&) {
             // The watchdog stopped waiting for this report.
         }
     });
+}
+
+void WTPluginHost::Ask(WTPluginConnection& plugin, int32_t kind)
+{
+    const WTAskStamp now = m_answerClock.Stamp();
+    if (kind == WTCtrlMode::kStopAckAwaited) {
+        plugin.stopAcknowledged = false;
+        plugin.stopAsked = now;
+    } else if (kind == WTCtrlMode::kClosing) {
+        plugin.closeAcknowledged = false;
+        plugin.closeAsked = now;
+    } else {
+        plugin.configAcknowledged = false;
+        plugin.configAsked = now;
+    }
+}
+
+void WTPluginHost::BeginPhase(int32_t kind)
+{
+    ++m_phases[PhaseIndex(kind)];
+}
+
+int32_t WTPluginHost::GetPhase(int32_t kind) const
+{
+    return m_phases[PhaseIndex(kind)];
+}
+
+time_t WTPluginHost::OwedSince(const WTPluginConnection& plugin, int32_t kind) const
+{
+    const WTAskStamp& asked = AskedAt(plugin, kind);
+    // Owed without having been asked through Ask: from when the phase began.
+    return asked.atMs == 0 ? m_session.GetFlagTime(kind) : m_answerClock.OwedSince(asked);
+}
+
+WTPluginConnection* WTPluginHost::FindOverdue(const WTWatchdogEntry& entry, int32_t number) const
+{
+    if (!(m_session.GetFlags() & entry.kind) || entry.phase != GetPhase(entry.kind))
+        return nullptr;
+    WTPluginConnection* plugin = FindByNumber(number);
+    if (!plugin || !Owes(*plugin, entry.kind))
+        return nullptr;
+    const time_t owed = m_watchdog->Now() - OwedSince(*plugin, entry.kind);
+    return owed > m_watchdog->GetLimits().reportAfterSeconds ? plugin : nullptr;
+}
+
+void WTPluginHost::ActOnReport(const WTWatchdogEntryList& entries, void* answer)
+{
+    // A report can wait behind a box (the value dialog) while the answers it names arrive
+    // and a new phase begins: only plug-ins that owe the answer of the phase the report was
+    // made in, for longer than the limit (the box's time not counted), are asked about.
+    std::vector<int32_t> numbers;
+    for (const WTWatchdogEntry& entry : entries)
+        for (int32_t number : entry.numbers)
+            if (FindOverdue(entry, number) && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                numbers.push_back(number);
+    if (numbers.empty()) {
+        WTWatchdog::Answer(answer, false);
+        return;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    bool detach = false;
+    {
+        ModalScope modal(*this);
+        detach = GetOwner().AskDetach(numbers);
+    }
+    if (detach) {
+        // The question held every plug-in event back: whoever it named still owes that answer.
+        wxString names;
+        for (const WTWatchdogEntry& entry : entries) {
+            for (int32_t number : entry.numbers) {
+                WTPluginConnection* plugin = FindOverdue(entry, number);
+                if (!plugin || std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                    continue;
+                if (!names.empty())
+                    names += ", ";
+                names += wxString::Format("%s (%d)", HtmlEscape(plugin->name), number);
+                TellDetached(*plugin, _("It did not answer in time."));
+                plugin->closeRequested = true;
+                if (entry.kind == WTCtrlMode::kStopAckAwaited)
+                    m_run.OnPluginStopAck(*plugin);
+                else
+                    RemovePlugin(plugin);
+            }
+        }
+        if (!names.empty())
+            m_session.Log(WTHostLog::Warning,
+                          wxString::Format(_("Plugins detached from the controller because they did not "
+                                             "answer in time: %s"),
+                                           names));
+        // Once for all of them, and after a stop too: a plug-in that owed its stop
+        // and its close (closed while it hung) goes with its stop, and the close phase
+        // it held up must still end.
+        m_run.CheckPhases();
+    }
+    WTWatchdog::Answer(answer);
 }
 
 // --- connections -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/WTPluginDescription.h"
+#include "controller/core/WTAnswerClock.h"
 #include "controller/core/WTPluginDispatcher.h"
 #include "controller/core/WTPluginHostOwner.h"
 #include "controller/core/WTPluginLauncher.h"
@@ -92,6 +93,14 @@ public:
     void SetExclusiveOwner(WTPluginConnection* plugin);
     bool HoldsExclusive(const WTPluginConnection& plugin) const;
 
+    // The plug-in is asked now for its answer of this kind (WTCtrlMode::kStopAckAwaited,
+    // kClosing, kConfigAckAwaited): it owes it, from now on, until it answers.
+    void Ask(WTPluginConnection& plugin, int32_t kind);
+    // A new phase of that kind begins (StopPlugins, CloseAllPlugins, a configuration request):
+    // a report the watchdog made in an earlier one is not acted on in it.
+    void BeginPhase(int32_t kind);
+    int32_t GetPhase(int32_t kind) const;
+
     // The watchdog thread, posting to the owner's event target.
     bool StartWatchdog(const WTWatchdogLimits& limits = {});
     void StopWatchdog();
@@ -148,6 +157,13 @@ private:
     void ScheduleReplay();
     class ReplayTimer;
     void HandleGone(int32_t number, const wxString& reason);
+    // From when the plug-in owes its answer of this kind (whole calendar seconds), the time
+    // the controller's boxes held its answers back not counted.
+    time_t OwedSince(const WTPluginConnection& plugin, int32_t kind) const;
+    // The plug-in of the entry, when it still owes that phase's answer past the report limit.
+    WTPluginConnection* FindOverdue(const WTWatchdogEntry& entry, int32_t number) const;
+    // The watchdog's report, acted on when it comes out of the queue.
+    void ActOnReport(const WTWatchdogEntryList& entries, void* answer);
     void ReleaseUnnamedPlace(WTPluginConnection& plugin);
     // Detaches the plug-ins that took no cycle for the silent limit, telling each why.
     void DetachSilent(const std::vector<unsigned>& pairs);
@@ -171,6 +187,8 @@ private:
     int m_caughtUpMs = kCaughtUpMs;
     int64_t m_lastWatchMs = -1; // when WatchMissedCycles last looked
     int m_modalDepth = 0;
+    WTAnswerClock m_answerClock;
+    int32_t m_phases[3] = {0, 0, 0}; // stop, close, configuration
     bool m_replayPosted = false;
     std::deque<std::function<void()>> m_queued;
     std::chrono::steady_clock::duration m_sliceSpent{};

@@ -3,6 +3,7 @@
 #include "controller/core/WTCtrlMode.h"
 #include "core/WTRequest.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -43,6 +44,13 @@ public:
     virtual void ClearFlags(int32_t bits) = 0;
     // When flag 0x1, 0x2 or 0x4 was last set (whole seconds of the calendar clock).
     virtual time_t GetFlagTime(int32_t bit) const = 0;
+    // The same calendar clock in milliseconds (when a plug-in was asked for an answer).
+    virtual int64_t GetClockMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
     virtual bool IsRestricted() const = 0;
     // Stores the result in the plug-in's result code and returns it.
     virtual int CheckPermission(int kind, WTPluginConnection& plugin) = 0;

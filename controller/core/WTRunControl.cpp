@@ -36,8 +36,11 @@ void WTRunControl::StopPlugins()
         return;
     }
     m_session.SetFlags(WTCtrlMode::kStopAckAwaited);
+    m_host.BeginPhase(WTCtrlMode::kStopAckAwaited);
+    // One that still owes an earlier stop was not sent this one: it owes from then.
     for (WTPluginConnection* plugin : stopped)
-        plugin->stopAcknowledged = false;
+        if (plugin->stopAcknowledged)
+            m_host.Ask(*plugin, WTCtrlMode::kStopAckAwaited);
     m_session.SetFlags(WTCtrlMode::kStopped);
 }
 
@@ -315,8 +318,9 @@ void WTRunControl::CloseAllPlugins()
         AllClosed();
         return;
     }
+    m_host.BeginPhase(WTCtrlMode::kClosing);
     for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
-        (*it)->closeAcknowledged = false;
+        m_host.Ask(**it, WTCtrlMode::kClosing);
         (*it)->SendType(WTPROTOCOL_CLOSE);
     }
 }

@@ -84,10 +84,12 @@ bool WTSessionProjects::RequestPluginConfigs()
 {
     bool asked = false;
     // A connection that never named itself owes nothing (it is not waited for either).
-    const std::vector<WTPluginConnection*> plugins = m_session.GetHost().GetConnections();
+    WTPluginHost& host = m_session.GetHost();
+    const std::vector<WTPluginConnection*> plugins = host.GetConnections();
+    host.BeginPhase(WTCtrlMode::kConfigAckAwaited);
     for (WTPluginConnection* plugin : plugins)
         if (plugin->greeted)
-            plugin->configAcknowledged = false;
+            host.Ask(*plugin, WTCtrlMode::kConfigAckAwaited);
     for (WTPluginConnection* plugin : plugins)
         if (plugin->greeted) {
             plugin->SendType(WTPROTOCOL_CONFIGREQUEST);

@@ -89,7 +89,7 @@ bool WTWatchdog::Ping(WTWatchdogEntryList& entries)
     return inTime;
 }
 
-void WTWatchdog::Report(WTWatchdogEntryList& entries)
+bool WTWatchdog::Report(WTWatchdogEntryList& entries)
 {
     m_answer = 0;
     WTWatchdogEvent event(WTEVT_WATCHDOG_REPORT, &entries);
@@ -102,6 +102,7 @@ void WTWatchdog::Report(WTWatchdogEntryList& entries)
     WaitAnswer(-1, false); // the user's answer takes as long as it takes
     wxMutexLocker lock(m_lock);
     ++m_serial;
+    return m_answer.load() == 1;
 }
 
 wxThread::ExitCode WTWatchdog::Entry()
@@ -134,6 +135,7 @@ wxThread::ExitCode WTWatchdog::Entry()
             WTWatchdogEntry kept;
             kept.kind = entry.kind;
             kept.since = entry.since;
+            kept.phase = entry.phase;
             for (size_t i = 0; i < entry.numbers.size(); ++i) {
                 if (m_reportTimes.count(entry.numbers[i]))
                     continue;
@@ -144,8 +146,7 @@ wxThread::ExitCode WTWatchdog::Entry()
             if (!kept.numbers.empty())
                 due.push_back(std::move(kept));
         }
-        if (!due.empty()) {
-            Report(due);
+        if (!due.empty() && Report(due)) {
             const time_t reported = Now();
             for (const WTWatchdogEntry& entry : due)
                 for (int32_t number : entry.numbers)

@@ -54,20 +54,29 @@ public:
     void SetSuspended(bool suspended) { m_suspended = suspended; }
     bool IsSuspended() const { return m_suspended; }
 
-    // What the GUI thread's handler sets when it has answered (the event's client data).
-    static void Answer(void* flag) { static_cast<std::atomic<int32_t>*>(flag)->store(1); }
+    // What the GUI thread's handler sets when it has answered (the event's client data). A
+    // report is answered `asked` false when nobody in it still owed an answer past the limit
+    // (it waited behind a box, or its phase has ended): its plug-ins were not reported.
+    static void Answer(void* flag, bool asked = true)
+    {
+        static_cast<std::atomic<int32_t>*>(flag)->store(asked ? 1 : 2);
+    }
+
+    const WTWatchdogLimits& GetLimits() const { return m_limits; }
+    // The calendar clock in whole seconds that the owed times are measured by.
+    time_t Now() const;
 
 protected:
     ExitCode Entry() override;
 
 private:
     bool Ping(WTWatchdogEntryList& entries);
-    void Report(WTWatchdogEntryList& entries);
+    // True when the user was asked about the entries' plug-ins.
+    bool Report(WTWatchdogEntryList& entries);
     // Waits in steps until the answer flag is set, the stop test holds or (limitMs >= 0) the
     // limit has passed; false on the limit.
     bool WaitAnswer(int limitMs, bool stopOnSuspend);
     void Sleep(int ms);
-    time_t Now() const;
 
     std::map<int32_t, time_t> m_reportTimes; // plug-in number -> when last reported
     wxEvtHandler* m_owner;

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 using ovk::test::WTHookClient;
@@ -660,6 +661,92 @@ std::string HeldBox(const WTHookClient& harm)
     return text.substr(0, text.find('\t'));
 }
 
+// The four plug-ins with the controller's watchdog limits shortened to `limits`, and beside
+// them a reader of the block that is no plug-in of the framework, in a process of its own,
+// asking for a value; the controller lists it.
+void StartWithReader(FourPlugins& four, const char* limits, std::unique_ptr<wtmeasure::Reader>& reader)
+{
+    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", limits});
+    ASSERT_NO_FATAL_FAILURE(four.Start());
+    reader = std::make_unique<wtmeasure::Reader>(wttest::PluginPort(four.run), "Reader");
+    const auto listed = four.run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
+    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << four.run.Hook("state");
+}
+
+// The chart's value selection: its list value out, UTRMS1 in. The chart hands UTRMS1 back and
+// says so in its real box, which stands from here on; the dialog stays open.
+void HandBackInChartDialog(ProgramRun& run, WTHookClient& harm)
+{
+    harm.Command(std::to_string(6001));
+    ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
+    run.Command("valuedialog remove 0");
+    run.Command("valuedialog search 0 UTRMS");
+    ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
+    run.Command("valuedialog add");
+    wxStopWatch opened;
+    while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
+        wxMilliSleep(10);
+    ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
+}
+
+// The longest time each plug-in and the reader of the block went without a new cycle while
+// `standing` held.
+struct Gaps
+{
+    std::vector<long> plugins;
+    int64_t reader = 0;
+};
+
+Gaps WatchGaps(FourPlugins& four, wtmeasure::Reader& reader, const std::function<bool()>& standing,
+               const char* name)
+{
+    Gaps gaps;
+    std::vector<long> counts(four.hooks.size(), -1);
+    std::vector<wxStopWatch> since(four.hooks.size());
+    gaps.plugins.assign(four.hooks.size(), 0);
+    const int64_t from = wtmeasure::NowMs();
+    while (standing()) {
+        for (size_t i = 0; i < four.hooks.size(); ++i) {
+            // A gap is what passes between two looks that find the same count: the time the
+            // looks themselves take (long on a loaded machine) is none.
+            const long now = N(four.hooks[i]->Ask("source"), "count");
+            if (now != counts[i]) {
+                counts[i] = now;
+                since[i].Start();
+            } else {
+                gaps.plugins[i] = std::max(gaps.plugins[i], since[i].Time());
+            }
+        }
+        wxMilliSleep(50);
+    }
+    // The reader's gaps by the times it took its cycles, the look's start and end as well.
+    const int64_t to = wtmeasure::NowMs();
+    int64_t last = from;
+    for (const wtmeasure::Taken& c : reader.WaitCycles(0, from)) {
+        if (c.ms <= to) {
+            gaps.reader = std::max(gaps.reader, c.ms - last);
+            last = c.ms;
+        }
+    }
+    gaps.reader = std::max(gaps.reader, to - last);
+    std::printf("%s: longest gap per plug-in:", name);
+    for (size_t i = 0; i < gaps.plugins.size(); ++i)
+        std::printf(" %s %ld ms", four.plugins[i].program, gaps.plugins[i]);
+    std::printf(" Reader %lld ms\n", static_cast<long long>(gaps.reader));
+    return gaps;
+}
+
+// `reader`: the reader of the block is checked too (it reads the live block only, not a
+// recording).
+void ExpectNoGap(const FourPlugins& four, const Gaps& gaps, long longestMs, bool reader = true)
+{
+    for (size_t i = 0; i < gaps.plugins.size(); ++i)
+        EXPECT_LT(gaps.plugins[i], longestMs) << four.plugins[i].program;
+    if (reader) {
+        EXPECT_LT(gaps.reader, longestMs) << "the reader of the block";
+    }
+}
+
 } // namespace
 
 // Measuring the harmonics with four plug-ins, the user picks a plain value in the chart's own
@@ -678,14 +765,12 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
     constexpr int kHoldMs = 10000;
     constexpr long kLongestGapMs = 1000;
     FourPlugins four("plugins_box", 20);
-    four.run.environment.push_back({"WATTORA_TEST_WATCHDOG_LIMITS", "report=2,repeat=2"});
-    ASSERT_NO_FATAL_FAILURE(four.Start());
+    std::unique_ptr<wtmeasure::Reader> started;
+    ASSERT_NO_FATAL_FAILURE(StartWithReader(four, "report=2,repeat=2", started));
+    wtmeasure::Reader& reader = *started;
     ProgramRun& run = four.run;
     WTHookClient& harm = *four.hooks[1];
     const std::string harmonic = "UHAM1 (0:20) (V)";
-    wtmeasure::Reader reader(wttest::PluginPort(run), "Reader");
-    const auto listed = run.StateWhen([](auto& s) { return s["plugins"].Contains(":Reader"); });
-    ASSERT_TRUE(listed.at("plugins").Contains(":Reader")) << run.Hook("state");
 
     struct Case
     {
@@ -707,18 +792,8 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         std::ofstream(run.hooks.utf8_string() + "/plugin_orders/answers", std::ios::app)
             << "hold:" << kHoldMs << "\n";
 
-        // The chart's value selection: its list value out, UTRMS1 in.
-        harm.Command(std::to_string(6001));
-        ASSERT_TRUE(DialogWhen(run, "shown", "1")) << run.Hook("state");
-        run.Command("valuedialog remove 0");
-        run.Command("valuedialog search 0 UTRMS");
-        ASSERT_TRUE(DialogWhen(run, "param", "UTRMS"));
-        run.Command("valuedialog add");
+        ASSERT_NO_FATAL_FAILURE(HandBackInChartDialog(run, harm));
         wxStopWatch opened;
-        while (HeldBox(harm) != "open" && opened.Time() < WTHookClient::kLimitMs)
-            wxMilliSleep(10);
-        ASSERT_EQ(HeldBox(harm), "open") << run.Hook("state");
-        opened.Start();
         run.Command("valuedialog close");
         ASSERT_TRUE(DialogWhen(run, "shown", "0"));
         if (!k.measuring)
@@ -729,43 +804,11 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
         EXPECT_EQ(S(back, "ycaption"), harmonic);
         // From then on, as long as the box stands, the others take cycles without a gap of
         // a second; the chart as well.
-        std::vector<long> counts(four.hooks.size(), -1);
-        std::vector<wxStopWatch> since(four.hooks.size());
-        std::vector<long> longest(four.hooks.size(), 0);
-        const int64_t from = wtmeasure::NowMs();
-        while (HeldBox(harm) == "open") {
-            for (size_t i = 0; i < four.hooks.size(); ++i) {
-                // A gap is what passes between two looks that find the same count: the time
-                // the looks themselves take (long on a loaded machine) is none.
-                const long now = N(four.hooks[i]->Ask("source"), "count");
-                if (now != counts[i]) {
-                    counts[i] = now;
-                    since[i].Start();
-                } else {
-                    longest[i] = std::max(longest[i], since[i].Time());
-                }
-            }
-            wxMilliSleep(50);
-        }
+        const Gaps gaps = WatchGaps(four, reader, [&] { return HeldBox(harm) == "open"; }, k.name);
         const long stood = opened.Time();
-        // The reader's gaps by the times it took its cycles, the look's start and end as well.
-        const int64_t to = wtmeasure::NowMs();
-        int64_t last = from, readerLongest = 0;
-        for (const wtmeasure::Taken& c : reader.WaitCycles(0, from)) {
-            if (c.ms <= to) {
-                readerLongest = std::max(readerLongest, c.ms - last);
-                last = c.ms;
-            }
-        }
-        readerLongest = std::max(readerLongest, to - last);
-        std::printf("%s: box stood %ld ms; longest gap per plug-in:", k.name, stood);
-        for (size_t i = 0; i < longest.size(); ++i)
-            std::printf(" %s %ld ms", four.plugins[i].program, longest[i]);
-        std::printf(" Reader %lld ms\n", static_cast<long long>(readerLongest));
+        std::printf("%s: box stood %ld ms\n", k.name, stood);
         EXPECT_GE(stood, kHoldMs - 500) << "the box closed early: the rule was not shown";
-        for (size_t i = 0; i < four.hooks.size(); ++i)
-            EXPECT_LT(longest[i], kLongestGapMs) << four.plugins[i].program;
-        EXPECT_LT(readerLongest, kLongestGapMs) << "the reader of the block";
+        ExpectNoGap(four, gaps, kLongestGapMs);
 
         const wxString state = run.Hook("state");
         // The watchdog's question is a dialog; the hooks note its caption.
@@ -782,4 +825,106 @@ TEST(PluginsE2E, AHarmonicsBoxLeftOpenHoldsUpNoPlugin)
                     k.name, c.took, c.taken, c.missed, c.cycles);
     }
     EXPECT_EQ(run.QuitAndWait(), 0);
+}
+
+// The chart's box stands while the controller's value dialog stays open for many times the
+// limit for an owed answer (shortened to 1 s here), and while measuring stops, starts again and
+// a recording starts. Every answer the dialog held back was given in time: nobody is asked
+// about or detached, and after each step every plug-in and the reader of the block take their
+// cycles without a gap of a second. While the dialog stands the controller's own question, had
+// it come, is its real dialog left to its default answer, not one the test hooks answer away.
+TEST(PluginsE2E, AHarmonicsBoxStandingThroughTheValueDialogAndRunChangesMakesNoPluginLate)
+{
+    constexpr long kLongestGapMs = 1000;
+    constexpr int kWatchMs = 3000; // after each step
+    FourPlugins four("plugins_late", 20);
+    std::unique_ptr<wtmeasure::Reader> started;
+    ASSERT_NO_FATAL_FAILURE(StartWithReader(four, "report=1,repeat=2", started));
+    wtmeasure::Reader& reader = *started;
+    ProgramRun& run = four.run;
+    WTHookClient& harm = *four.hooks[1];
+    const std::string harmonic = "UHAM1 (0:20) (V)";
+    const wxString path = (Env("TMPDIR").empty() ? wxString("/tmp") : Env("TMPDIR")) + "/plugins_late.wtr";
+    wxRemoveFile(path);
+
+    auto running = [&](bool on) {
+        for (size_t i = 0; i < four.hooks.size(); ++i) {
+            const long before = N(four.hooks[i]->Ask("source"), "count");
+            const auto r = four.hooks[i]->AskUntil("source", "", [&](const Report& r) {
+                return N(r, "running") == (on ? 1 : 0) && (!on || N(r, "count") > before);
+            });
+            if (N(r, "running") != (on ? 1 : 0))
+                return false;
+        }
+        return true;
+    };
+    auto nobodyLate = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(run.Hook("boxes").Contains("Plugin does not respond")) << run.Hook("boxes");
+        const wxString state = run.Hook("state");
+        EXPECT_FALSE(state.Contains("did not answer in time")) << state;
+        EXPECT_TRUE(DetachedLines(state).empty());
+        const wxString plugins = run.State()["plugins"];
+        EXPECT_EQ(NumberOf(plugins, "Harmonics"), 1002) << plugins;
+        EXPECT_EQ(NumberOf(plugins, "Table"), 1004) << plugins;
+        EXPECT_TRUE(plugins.Contains(":Reader")) << plugins;
+    };
+    auto watch = [&](const char* step, bool live = true) {
+        wxStopWatch watched;
+        ExpectNoGap(four, WatchGaps(four, reader, [&] { return watched.Time() < kWatchMs; }, step), kLongestGapMs,
+                    live);
+        EXPECT_EQ(HeldBox(harm), "open") << step << ": the box closed early";
+        nobodyLate(step);
+    };
+
+    struct Case
+    {
+        const char* name;
+        int dialogMs;    // the value dialog stays open that long after the box came
+        bool runChanges; // then Stop all, Start all, a recording's start
+    };
+    for (const Case& k : {Case{"Stop, Start and a recording's start", 0, true},
+                          Case{"the value dialog left open", 8000, false}}) {
+        SCOPED_TRACE(k.name);
+        run.Command("1006"); // Start all
+        ASSERT_TRUE(running(true)) << run.Hook("state");
+        ASSERT_FALSE(reader.WaitCycles(1, wtmeasure::NowMs()).empty()) << run.Hook("state");
+        // The box stands through every step of the case.
+        std::ofstream(run.hooks.utf8_string() + "/plugin_orders/answers", std::ios::app)
+            << "hold:" << k.dialogMs + (k.runChanges ? 30000 : 10000) << "\n";
+        if (k.dialogMs > 0)
+            run.Answer("hold:3000"); // the controller's question, should it come, is real
+
+        ASSERT_NO_FATAL_FAILURE(HandBackInChartDialog(run, harm));
+        wxMilliSleep(k.dialogMs);
+        run.Command("valuedialog close");
+        ASSERT_TRUE(DialogWhen(run, "shown", "0"));
+        const auto back = harm.AskUntil("harm", "", [&](const Report& r) { return S(r, "ycaption") == harmonic; });
+        EXPECT_EQ(S(back, "ycaption"), harmonic);
+        ASSERT_TRUE(running(true)) << run.Hook("state");
+        watch("after the value dialog");
+
+        if (k.runChanges) {
+            run.Command("1007"); // Stop all
+            ASSERT_TRUE(running(false)) << run.Hook("state");
+            nobodyLate("stopped");
+            run.Command("1006"); // Start all
+            ASSERT_TRUE(running(true)) << run.Hook("state");
+            watch("started again");
+            run.Answer("file:" + path);
+            run.Command("recordingcomment late");
+            run.Command("1012"); // Start recording
+            ASSERT_EQ(run.WaitForState("mode", "3")["mode"], "3") << run.Hook("state") << run.Hook("boxes");
+            watch("recording", false);
+            run.Command("1007"); // the recording ends; its summary is answered "later"
+            ASSERT_EQ(run.WaitForState("mode", "1")["mode"], "1") << run.Hook("boxes");
+        }
+        // The box closes by itself in the end; the next case opens one of its own.
+        wxStopWatch closing;
+        while (HeldBox(harm) == "open" && closing.Time() < 60000)
+            wxMilliSleep(50);
+        ASSERT_EQ(HeldBox(harm), "closed");
+    }
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    wxRemoveFile(path);
 }

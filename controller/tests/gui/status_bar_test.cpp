@@ -167,4 +167,11 @@ TEST_F(StatusBar, TheBoxAboutPluginsThatDoNotRespondDetachesOnItsDefaultAnswer)
     WTTestHooks::SetDialogHandler([](wxDialog&) { return int(wxID_CANCEL); });
     EXPECT_FALSE(frame->GetPluginHost().AskDetach({1001})) << "Cancel keeps waiting";
     WTTestHooks::SetDialogHandler(nullptr);
+
+    // Shown for real, as the user sees it, with one row and with two (too few for GTK to fit
+    // its list's scroll bar in a list fitted to them): its default answer detaches.
+    for (const std::vector<int32_t>& numbers : {std::vector<int32_t>{1002}, std::vector<int32_t>{1002, 1004}}) {
+        WTTestHooks::QueueHold(300);
+        EXPECT_TRUE(frame->GetPluginHost().AskDetach(numbers)) << numbers.size();
+    }
 }

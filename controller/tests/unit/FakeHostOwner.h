@@ -52,6 +52,7 @@ public:
         auto it = flagTimes.find(bit);
         return it == flagTimes.end() ? 0 : it->second;
     }
+    int64_t GetClockMs() const override { return static_cast<int64_t>(now) * 1000; }
     bool IsRestricted() const override { return restricted; }
     int CheckPermission(int kind, WTPluginConnection& plugin) override
     {

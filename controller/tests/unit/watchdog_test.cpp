@@ -269,6 +269,124 @@ TEST_F(WatchdogTest, AnEpisodeTheRunEndsIsLoggedWithTheCountItsPairClosedWith)
 }
 
 
+// The value dialog stands while a value is added: the stop goes out and its answers wait behind
+// the dialog with everything else, the report the watchdog made meanwhile too. After the
+// dialog the answers end that stop, a message queued behind them begins the next stop, and only
+// then the report comes out of the queue: it was made for the stop before and is not acted on,
+// nor does it keep the watchdog from asking at once about a plug-in that owes the new stop
+// past its limit. Detached, the plug-ins are logged by name.
+TEST_F(WatchdogTest, AReportMadeInOneStopIsNotActedOnInTheNext)
+{
+    FakePlugin a, b, c;
+    for (FakePlugin* p : {&a, &b, &c})
+        AcceptGreeted(host, *p);
+    host.GetConnections()[1]->name = "Harmonics";
+    for (FakePlugin* p : {&a, &b, &c})
+        p->Take();
+    owner.flags = WTCtrlMode::kRestartPending;
+    owner.detach = false;
+    host.GetRunControl().StopPlugins(); // asked at 1000
+    for (FakePlugin* p : {&a, &b, &c})
+        p->Take();
+    Start();
+    {
+        WTPluginHost::ModalScope dialog(host);
+        for (FakePlugin* p : {&a, &b, &c})
+            ASSERT_TRUE(p->Send(WTPROTOCOL_STOPACK));
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 3; }));
+        ASSERT_TRUE(c.Send(WTPROTOCOL_CLOSE)); // in interactive mode: everyone is stopped again
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 4; }));
+        g_clock = 1010;
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 5; })) << "the report waits too";
+    }
+    owner.now = 1010; // the dialog closed a moment ago: the answers are read, the next stop goes out
+    g_clock = 1011;
+    PumpFor(owner.target, 300);
+    EXPECT_TRUE(owner.detachAsked.empty()) << "asked about plug-ins that answered the stop the report was made for";
+    ASSERT_TRUE(owner.flags & WTCtrlMode::kStopAckAwaited) << "the next stop is under way";
+    ASSERT_EQ(host.GetConnections().size(), 3u);
+
+    // 1001 answers the new stop, and 1003, which goes with it; 1002 does not, and is owed
+    // past the limit at 1016.
+    host.GetDispatcher().Handle(*host.GetConnections()[2], WTMessage(WTPROTOCOL_STOPACK));
+    host.GetDispatcher().Handle(*host.GetConnections()[0], WTMessage(WTPROTOCOL_STOPACK));
+    ASSERT_EQ(host.GetConnections().size(), 2u);
+    g_clock = 1016;
+    owner.detach = true;
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }))
+        << "the report that was not acted on kept the watchdog from asking";
+    EXPECT_EQ(owner.detachAsked[0], std::vector<int32_t>{1002});
+    ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().size() == 1; }));
+    EXPECT_EQ(host.GetConnections()[0]->number, 1001);
+    EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "Harmonics (1002)")) << "the log names whom it detached";
+}
+
+// Time in which a box of the controller held every plug-in event back counts against no
+// plug-in: one that answered while the box stood is never asked about, however long it stood,
+// and one that does not answer is asked about once it has owed the answer past the limit
+// outside the box.
+TEST_F(WatchdogTest, TimeABoxHeldTheAnswersBackCountsAgainstNoPlugin)
+{
+    struct Case
+    {
+        const char* name;
+        bool answers;    // while the box stands
+        int boxSeconds;  // opened 3 s after the stop
+        int afterSeconds;
+        bool asked;
+    };
+    for (const Case& k : {Case{"answered in the box", true, 30, 1, false},
+                          Case{"answered in a very long box", true, 600, 1, false},
+                          Case{"silent, not yet past the limit outside the box", false, 300, 2, false},
+                          Case{"silent, past the limit outside the box", false, 300, 3, true}}) {
+        SCOPED_TRACE(k.name);
+        FakePlugin a;
+        AcceptGreeted(host, a);
+        a.Take();
+        owner.flags = 0;
+        owner.detach = false;
+        owner.detachAsked.clear();
+        owner.now = 1000;
+        g_clock = 1000;
+        host.GetRunControl().StopPlugins();
+        a.Take();
+        Start();
+        time_t t = 1003;
+        owner.now = t;
+        g_clock = t;
+        PumpFor(owner.target, 50);
+        {
+            WTPluginHost::ModalScope box(host);
+            if (k.answers) {
+                ASSERT_TRUE(a.Send(WTPROTOCOL_STOPACK));
+                ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetQueuedCount() == 1; }));
+            }
+            // The box stands: pings go on being answered, in steps of the clock.
+            for (int s = 0; s < k.boxSeconds; s += std::max(1, k.boxSeconds / 10)) {
+                t = 1003 + s;
+                owner.now = t;
+                g_clock = t;
+                PumpFor(owner.target, 30);
+            }
+            t = 1003 + k.boxSeconds;
+            owner.now = t;
+            g_clock = t;
+            PumpFor(owner.target, 30);
+        }
+        owner.now = t + k.afterSeconds;
+        g_clock = t + k.afterSeconds;
+        if (k.asked) {
+            EXPECT_TRUE(PumpUntil(owner.target, [&] { return !owner.detachAsked.empty(); }));
+        } else {
+            PumpFor(owner.target, 300);
+            EXPECT_TRUE(owner.detachAsked.empty());
+        }
+        EXPECT_EQ(host.GetConnections().size(), 1u) << "kept by the user";
+        host.StopWatchdog();
+        host.DeleteAllPlugins();
+    }
+}
+
 // The shorter limits an end-to-end test hands the real controller: what is named is taken,
 // anything malformed leaves every limit as it was.
 TEST(WatchdogLimitsText, NamedLimitsAreTakenAndAMalformedTextChangesNothing)
