@@ -37,7 +37,12 @@ WTCtrlSampling::~WTCtrlSampling() = default;
 int WTCtrlSampling::SamplingRun()
 {
     WTSamplingRun run(*this);
-    const int result = run.Run();
+    int result = -1;
+    {
+        // Its dialogs and progress window let plug-in messages through while it has the line.
+        WTInstrumentLoan loan(m_frame.GetSession().GetConnection(), WTInstrumentHolder::SamplingRun);
+        result = run.Run();
+    }
     SetBusy(wxString());
     Close();
     return result;

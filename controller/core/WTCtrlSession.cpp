@@ -335,8 +335,8 @@ void WTCtrlSession::OnFetchEnded(WTEvent& event)
     if (lost)
         TellInstrumentLost();
     else
-        ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt()));
-    if (!event.GetString().empty())
+        ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt(), event.GetString()));
+    if (!event.GetString().empty() && event.GetInt() != WTFetch::END_UNREADABLE)
         ReportToUser(kDebug, event.GetString());
     if (lost) {
         // The link itself is gone (unplugged, switched off): there is no error list to read,

@@ -206,6 +206,8 @@ public:
     // WTCtrlModeOwner, WTPluginHostOwner.
     void ShowModeText(const wxString& text) override;
     bool IsInstrumentConnected() const override;
+    bool IsInstrumentLent() const override { return m_connection.GetHolder() != WTInstrumentHolder::Controller; }
+    wxString GetInstrumentLentReason() const override { return DescribeInstrumentHolder(m_connection.GetHolder()); }
 
     // WTInstrumentOwner: to the view; the watchdog is suspended here.
     void ShowDeviceState(const DeviceData& device, bool connected) override;
