@@ -37,12 +37,9 @@ WTCtrlSampling::~WTCtrlSampling() = default;
 int WTCtrlSampling::SamplingRun()
 {
     WTSamplingRun run(*this);
-    int result = -1;
-    {
-        // Its dialogs and progress window let plug-in messages through while it has the line.
-        WTInstrumentLoan loan(m_frame.GetSession().GetConnection(), WTInstrumentHolder::SamplingRun);
-        result = run.Run();
-    }
+    m_loan.emplace(m_frame.GetSession().GetConnection(), WTInstrumentHolder::SamplingRun);
+    const int result = run.Run();
+    m_loan.reset();
     SetBusy(wxString());
     Close();
     return result;
@@ -157,6 +154,8 @@ void WTCtrlSampling::SetCurrentRecording(WTRecordFile* file)
 
 void WTCtrlSampling::EnterSamplingMode(int32_t flags)
 {
+    // Done with the line: what follows is the controller's.
+    m_loan.reset();
     WTCtrlSession& session = m_frame.GetSession();
     session.SetMode(WTCtrlMode::kSampling);
     session.ClearFlags(~int32_t(0));

@@ -441,6 +441,10 @@ int WTCtrlSession::GetMeasuringMode() const
 
 void WTCtrlSession::WriteInstrument(const void* bytes, size_t n)
 {
+    // A lent line is its holder's: a stop of the plug-ins meanwhile (one that closes) has no
+    // run to stop and must not land in the holder's exchange.
+    if (IsInstrumentLent())
+        return;
     if (WTKMXBase* driver = GetCurrentDriver())
         driver->Write(wxString(static_cast<const char*>(bytes), wxConvISO8859_1, n), static_cast<int>(n));
 }

@@ -255,7 +255,8 @@ public:
     void InitBlocks(int values) override { m_shm.InitBlocks(values); }
     int GetValueCount() const override;
     bool StartMeasuring() override { return m_dataPath.StartMeasuring(); }
-    void StopMeasuring() override { m_dataPath.StopMeasuring(); }
+    // No run is active while the instrument is lent (none starts): nothing is sent then.
+    void StopMeasuring() override { IsInstrumentLent() ? m_dataPath.StopFetch() : m_dataPath.StopMeasuring(); }
     void ClearCommunicationError() override { m_communicationError = false; }
     wxString GetRecordingPath() const override;
     void StampRecordingDate() override;
