@@ -166,8 +166,8 @@ void WTMeasuringRun::TellUnreadableRows(uint64_t rows, const std::string& shown)
 
 wxString WTMeasuringRun::DescribeUnreadable(uint64_t rows, const wxString& shown)
 {
-    return wxString::Format(_("The instrument sent %s rows that are no measured values; they were skipped. "
-                              "The first: \"%s\""),
+    return wxString::Format(_("The instrument sent rows that are no measured values; they were skipped (%s in "
+                              "all, the first: \"%s\")."),
                             wxString::Format("%llu", static_cast<unsigned long long>(rows)), HtmlEscape(shown));
 }
 

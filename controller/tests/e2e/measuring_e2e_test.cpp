@@ -232,11 +232,20 @@ TEST_F(MeasuringE2E, AnInstrumentThatSendsTextIsToldAndTheRunEndsEachTime)
         EXPECT_TRUE(flags & 0x20) << "paused, for Start all";
         EXPECT_EQ(kmx->core->GetFormat(), 1);
     }
-    // Brought back: Start all measures.
+    // Brought back: Start all measures. Rows that are no blocks among its cycles are told
+    // once, with their count, and the run goes on.
     run->Command("1006");
     const Placement placed = AwaitStart(plugin);
     CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
     EXPECT_GE(reader.WaitCycles(20).size(), 20u);
+    kmx->core->InjectOutput("-350,\"Queue overflow\"\n");
+    kmx->core->InjectOutput("-350,\"Queue overflow\"\n");
+    // The instrument's text is escaped for the log's HTML.
+    const wxString skipped = "they were skipped (2 in all, the first: \"-350,&quot;Queue overflow&quot;\").";
+    ASSERT_TRUE(wttest::WaitUntil([&] { return run->StateText().Contains(skipped); })) << run->StateText();
+    EXPECT_GE(reader.WaitCycles(200).size(), 200u);
+    EXPECT_EQ(toldTimes(), 2) << "the run went on";
+    EXPECT_EQ(run->StateText().Replace(skipped, ""), 1u);
     reader.Stop();
     plugin.Close();
     WaitFor(*run, "plugins", "");
