@@ -11,6 +11,7 @@
 #include "core/WTVersion.h"
 #include "dialogdesc/dialog/wxRemoteKmxDialog.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/drivers/WTFetch.h"
 #include "instrument/drivers/WTKMXBase.h"
 #include "instrument/search/DeviceSearch.h"
 #include "recording/dialogs/RecordProgrammingDialog.h"
@@ -487,6 +488,8 @@ void WTCtrl::OnRemoteSetup(WTEvent&)
     WTKMXBase* driver = GetCurrentDriver();
     if (!IsDeviceConnected() || !m_session->IsIdle())
         return;
+    // The dialog talks over the controller's own link, in text answers.
+    WTInstrumentLoan loan(m_session->GetConnection(), WTInstrumentHolder::RemoteSetup);
     std::unique_ptr<wxRemoteKmxDialog> dialog;
     {
         wxBusyInfo busy(_("Starting remote configuration..."), this);
@@ -603,6 +606,13 @@ void WTCtrl::RegisterTestCommands()
         long ms = -1;
         rest.ToLong(&ms);
         m_session->GetSharedMemoryBlock().SetFirstCycleLimit(static_cast<int>(ms));
+    });
+    // "unreadablelimit <ms>": how long a run may read only rows that are no blocks before it
+    // ends (0: the named limit).
+    WTTestHooks::AddCommand("unreadablelimit", [](const wxString& rest) {
+        long ms = 0;
+        rest.ToLong(&ms);
+        WTFetch::SetUnreadableLimit(static_cast<int>(ms));
     });
     // One tick of the status bar's clock, without waiting a second for it.
     WTTestHooks::AddCommand("clocktick", [this](const wxString&) {

@@ -37,7 +37,9 @@ WTCtrlSampling::~WTCtrlSampling() = default;
 int WTCtrlSampling::SamplingRun()
 {
     WTSamplingRun run(*this);
+    m_loan.emplace(m_frame.GetSession().GetConnection(), WTInstrumentHolder::SamplingRun);
     const int result = run.Run();
+    m_loan.reset();
     SetBusy(wxString());
     Close();
     return result;
@@ -152,6 +154,8 @@ void WTCtrlSampling::SetCurrentRecording(WTRecordFile* file)
 
 void WTCtrlSampling::EnterSamplingMode(int32_t flags)
 {
+    // Done with the line: what follows is the controller's.
+    m_loan.reset();
     WTCtrlSession& session = m_frame.GetSession();
     session.SetMode(WTCtrlMode::kSampling);
     session.ClearFlags(~int32_t(0));

@@ -4,6 +4,7 @@
 // the sampling dialog, the file dialog, the progress window of the capture, and the current
 // recording and mode of the frame. WTCtrl owns one; everything runs on the GUI thread.
 
+#include "controller/core/WTInstrumentLoan.h"
 #include "controller/core/WTSamplingRun.h"
 #include "instrument/drivers/WTSamplingCapture.h"
 
@@ -67,6 +68,9 @@ private:
 
     WTCtrl& m_frame;
     std::unique_ptr<wxBusyInfo> m_busy;
+    // The run has the instrument from its start until it hands its file over (or fails): its
+    // dialogs and progress window let plug-in messages through meanwhile.
+    std::optional<WTInstrumentLoan> m_loan;
     std::unique_ptr<wxGenericProgressDialog> m_progress;
     std::optional<TestChoice> m_testChoice;
     wxString m_testShot;

@@ -58,6 +58,9 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
     WTKMXBase* driver = GetCurrentDriver();
     if (driver == nullptr || !IsDeviceConnected())
         return;
+    // Held by the editor from here until the controller's link is back: not by a scope, since
+    // the controller may be gone when the editor's loop ends.
+    frame.GetSession().GetConnection().SetHolder(WTInstrumentHolder::ScriptEditor);
     driver->Write("FRMT 0\n");
     frame.GetSession().GetConnection().ReleaseLink();
 
@@ -108,6 +111,7 @@ void WTCtrlScriptEditor::Run(WTCtrl& frame)
     if (!frameAlive)
         return;
     frame.GetSession().GetConnection().RestoreLink();
+    frame.GetSession().GetConnection().SetHolder(WTInstrumentHolder::Controller);
     frame.GetSession().GetConnection().ReadScriptVariables();
 }
 

@@ -54,6 +54,7 @@ void WTCtrlSettings::ShowDeviceInfo()
         return;
     const DeviceData device = driver->GetDeviceData();
     auto busy = std::make_unique<wxBusyInfo>(_("Accessing device information..."), &m_frame);
+    WTInstrumentLoan loan(m_frame.GetSession().GetConnection(), WTInstrumentHolder::DeviceInformation);
     m_frame.GetSession().GetConnection().ReleaseLink();
     {
         KMXInfoDialog dialog(device, WTClientArea::ResourceArchive(), &m_frame,

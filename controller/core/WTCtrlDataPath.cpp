@@ -88,6 +88,14 @@ void WTCtrlDataPath::PostFetchEnded(int reason, const std::string& detail)
     wxQueueEvent(&m_session, event.Clone());
 }
 
+void WTCtrlDataPath::TellFromRun(const wxString& text)
+{
+    // Queued for the GUI thread, which alone reaches the log.
+    m_session.CallAfter([session = &m_session, text] {
+        session->ReportToUser(WTInstrumentOwner::kWarning, text);
+    });
+}
+
 void WTCtrlDataPath::SendRawToExclusivePlugin(const char* bytes, size_t count)
 {
     // The owner is fixed while the run lasts; its connection has its own send lock.

@@ -55,6 +55,7 @@ public:
     WTCycleTriggers* GetTriggers() override { return this; }
     void PostFetchEnded(int reason, const std::string& detail) override;
     void SendRawToExclusivePlugin(const char* bytes, size_t count) override;
+    void TellFromRun(const wxString& text) override;
 
     // WTCycleTriggers: the trigger program and the record programming dialog's time source.
     bool UsePcClock() const override;

@@ -71,7 +71,9 @@ int32_t WTCtrlMode::Check(int kind, const WTPluginConnection* plugin) const
     const bool connected = m_owner && m_owner->IsInstrumentConnected();
     const bool holdsExclusive =
         plugin != nullptr && m_owner && m_owner->GetExclusivePlugin() == plugin;
-    const int32_t ifConnected = connected ? kGranted : kRefusedNotConnected;
+    // A lent instrument is the reason before a closed link: lending it closes the link.
+    const bool lent = m_owner && m_owner->IsInstrumentLent();
+    const int32_t ifConnected = lent ? kRefusedInstrumentLent : connected ? kGranted : kRefusedNotConnected;
     switch (kind) {
     case kRemoveValues:
     case kAddValues:

@@ -22,6 +22,8 @@ public:
     virtual bool IsInstrumentConnected() const = 0;
     // The plug-in that holds exclusive instrument access, or null.
     virtual const WTPluginConnection* GetExclusivePlugin() const = 0;
+    // A window or a run other than the controller's has the instrument (WTInstrumentLoan).
+    virtual bool IsInstrumentLent() const { return false; }
 };
 
 // The controller's mode (where the plug-ins' values come from), its flags (what it waits for
@@ -73,7 +75,8 @@ public:
         kRefusedRecording = 4,
         kRefusedExclusive = 5,
         kRefusedNotExclusive = 6,
-        kRefusedNotConnected = 12
+        kRefusedNotConnected = 12,
+        kRefusedInstrumentLent = 13 // another part of the controller has the instrument
     };
 
     struct FlagTime

@@ -335,8 +335,8 @@ void WTCtrlSession::OnFetchEnded(WTEvent& event)
     if (lost)
         TellInstrumentLost();
     else
-        ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt()));
-    if (!event.GetString().empty())
+        ReportToUser(kError, WTMeasuringRun::DescribeEnd(event.GetInt(), event.GetString()));
+    if (!event.GetString().empty() && event.GetInt() != WTFetch::END_UNREADABLE)
         ReportToUser(kDebug, event.GetString());
     if (lost) {
         // The link itself is gone (unplugged, switched off): there is no error list to read,
@@ -441,6 +441,10 @@ int WTCtrlSession::GetMeasuringMode() const
 
 void WTCtrlSession::WriteInstrument(const void* bytes, size_t n)
 {
+    // A lent line is its holder's: a stop of the plug-ins meanwhile (one that closes) has no
+    // run to stop and must not land in the holder's exchange.
+    if (IsInstrumentLent())
+        return;
     if (WTKMXBase* driver = GetCurrentDriver())
         driver->Write(wxString(static_cast<const char*>(bytes), wxConvISO8859_1, n), static_cast<int>(n));
 }

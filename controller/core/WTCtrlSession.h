@@ -206,6 +206,8 @@ public:
     // WTCtrlModeOwner, WTPluginHostOwner.
     void ShowModeText(const wxString& text) override;
     bool IsInstrumentConnected() const override;
+    bool IsInstrumentLent() const override { return m_connection.GetHolder() != WTInstrumentHolder::Controller; }
+    wxString GetInstrumentLentReason() const override { return DescribeInstrumentHolder(m_connection.GetHolder()); }
 
     // WTInstrumentOwner: to the view; the watchdog is suspended here.
     void ShowDeviceState(const DeviceData& device, bool connected) override;
@@ -253,7 +255,8 @@ public:
     void InitBlocks(int values) override { m_shm.InitBlocks(values); }
     int GetValueCount() const override;
     bool StartMeasuring() override { return m_dataPath.StartMeasuring(); }
-    void StopMeasuring() override { m_dataPath.StopMeasuring(); }
+    // No run is active while the instrument is lent (none starts): nothing is sent then.
+    void StopMeasuring() override { IsInstrumentLent() ? m_dataPath.StopFetch() : m_dataPath.StopMeasuring(); }
     void ClearCommunicationError() override { m_communicationError = false; }
     wxString GetRecordingPath() const override;
     void StampRecordingDate() override;

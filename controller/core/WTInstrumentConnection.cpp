@@ -542,6 +542,7 @@ int WTInstrumentConnection::StartConfigAction(int action)
         m_owner.ReportToUser(WTInstrumentOwner::kError, _("Error: Could not start action"));
         return KMXConfigActionCtrl::kNotStarted;
     }
+    m_holder = WTInstrumentHolder::ConfigurationAction;
     CloseDeviceLink();
     if (!m_configCore.IsLinkOpen()) {
         m_configCore.SetDevice(driver->GetDeviceData());
@@ -648,6 +649,7 @@ void WTInstrumentConnection::EndConfigAction()
     if (m_configCore.IsLinkOpen())
         m_configCore.CloseLink();
     RestoreLink();
+    m_holder = WTInstrumentHolder::Controller;
 }
 
 void WTInstrumentConnection::ReleaseLink()

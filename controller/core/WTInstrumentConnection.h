@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/core/WTInstrumentLoan.h"
 #include "core/KMXModeSet.h"
 #include "instrument/io/DeviceData.h"
 
@@ -177,6 +178,10 @@ public:
     // port that does not open again goes to the owner's LinkLost).
     void ReleaseLink();
     void RestoreLink();
+    // Who has the instrument now (WTInstrumentLoan sets it; a configuration action holds it
+    // from its start to EndConfigAction).
+    WTInstrumentHolder GetHolder() const { return m_holder; }
+    void SetHolder(WTInstrumentHolder holder) { m_holder = holder; }
 
     // Runs `work` with the link in text answers ("FRMT 0" before, "FRMT 1" after).
     template <class Work>
@@ -218,6 +223,7 @@ private:
     KMXConfigActionCtrl& m_actions;
     wxConfigBase* m_config = nullptr;
     int m_heldAction = 0;
+    WTInstrumentHolder m_holder = WTInstrumentHolder::Controller;
     wxString m_missing;
     int m_tries = 0;
     bool m_toldOutOfStep = false;

@@ -70,6 +70,8 @@ public:
     virtual void PostFetchEnded(int reason, const std::string& detail) = 0;
     // Exclusive mode: the raw bytes for the owning plug-in (acquisition thread).
     virtual void SendRawToExclusivePlugin(const char* bytes, size_t count) = 0;
+    // A text for the user, from the acquisition thread: the session shows it on its own thread.
+    virtual void TellFromRun(const wxString& text) { (void)text; }
 };
 
 } // namespace ovk

@@ -6,6 +6,7 @@
 #include "core/wxSHM.h"
 #include "instrument/drivers/WTKMXBase.h"
 #include "instrument/io/KMXLinkLimits.h"
+#include "appbase/WTHtmlText.h"
 
 #include <ctime>
 
@@ -158,6 +159,18 @@ void WTMeasuringRun::SendRawToExclusivePlugin(const char* bytes, size_t count)
     m_owner.SendRawToExclusivePlugin(bytes, count);
 }
 
+void WTMeasuringRun::TellUnreadableRows(uint64_t rows, const std::string& shown)
+{
+    m_owner.TellFromRun(DescribeUnreadable(rows, wxString::FromUTF8(shown)));
+}
+
+wxString WTMeasuringRun::DescribeUnreadable(uint64_t rows, const wxString& shown)
+{
+    return wxString::Format(_("The instrument sent rows that are no measured values; they were skipped (%s in "
+                              "all, the first: \"%s\")."),
+                            wxString::Format("%llu", static_cast<unsigned long long>(rows)), HtmlEscape(shown));
+}
+
 int WTMeasuringRun::InputWord(const wxString& model, double dist, double dist1, double dist2)
 {
     if (model == "KMX2")
@@ -197,9 +210,11 @@ void WTMeasuringRun::EvaluateTriggers()
         m_assembler.SetRecordEvery(true);
 }
 
-wxString WTMeasuringRun::DescribeEnd(int reason)
+wxString WTMeasuringRun::DescribeEnd(int reason, const wxString& detail)
 {
     switch (reason) {
+    case WTFetch::END_UNREADABLE:
+        return wxString::Format(_("The instrument sent text instead of measured values: \"%s\""), HtmlEscape(detail));
     case WTFetch::END_READ_ERROR:
         return _("The connection to the instrument was lost.");
     case WTFetch::END_STREAM_ERROR:

@@ -54,9 +54,13 @@ public:
     bool ProcessValues(const uint32_t* first, const uint32_t* end) override;
     void PostFetchEnded(int reason, const std::string& detail) override;
     void SendRawToExclusivePlugin(const char* bytes, size_t count) override;
+    void TellUnreadableRows(uint64_t rows, const std::string& shown) override;
 
-    // The user's words for why a run ended by itself (translated).
-    static wxString DescribeEnd(int reason);
+    // The user's words for why a run ended by itself (translated); `detail` is the fetch-ended
+    // event's text, which some reasons show (HTML-escaped here).
+    static wxString DescribeEnd(int reason, const wxString& detail = wxString());
+    // The user's words for rows of a run that could not be read (HTML).
+    static wxString DescribeUnreadable(uint64_t rows, const wxString& shown);
     // The instrument's digital inputs as one word: KMX2 "DIST"; the others 64 x "DIST2" +
     // "DIST1".
     static int InputWord(const wxString& model, double dist, double dist1, double dist2);

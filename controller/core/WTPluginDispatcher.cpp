@@ -58,6 +58,8 @@ void WTPluginDispatcher::OnExclusive(WTPluginConnection& plugin)
     if (r != 0) {
         if (r == WTCtrlMode::kRefusedRecording)
             session.Log(WTHostLog::ErrorBox, _("Exclusive plugins cannot be started while recording"));
+        else if (r == WTCtrlMode::kRefusedInstrumentLent)
+            TellInstrumentLent(_("The plugin cannot have the KMX now."));
         else if (r == WTCtrlMode::kRefusedExclusive)
             TellExclusiveTaken();
         plugin.resultCode = r;
@@ -80,6 +82,11 @@ void WTPluginDispatcher::TellExclusiveTaken()
         wxString::Format(_("The plugin cannot start now: <i>%s</i> uses the KMX exclusively. Close it "
                            "first, then start the plugin again."),
                          HtmlEscape(owner ? owner->name : wxString(_("another plugin")))));
+}
+
+void WTPluginDispatcher::TellInstrumentLent(const wxString& what)
+{
+    m_host.GetSession().Log(WTHostLog::Warning, what + " " + m_host.GetSession().GetInstrumentLentReason());
 }
 
 void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage& message)
@@ -106,6 +113,14 @@ void WTPluginDispatcher::OnAddValues(WTPluginConnection& plugin, const WTMessage
     for (size_t i = 0; i < codes.size() && i < requests.size(); ++i)
         if (codes[i] != 0)
             failed.push_back(i);
+    // Refused as a whole: the values may well be available, only not now.
+    if (!failed.empty() && codes[failed[0]] == WTCtrlMode::kRefusedInstrumentLent) {
+        TellInstrumentLent(failed.size() == 1
+                               ? wxString::Format(_("Measuring value <i>%s</i> was not added."),
+                                                  HtmlEscape(requests[failed[0]].GetName()))
+                               : wxString::Format(_("%d measuring values were not added."), int(failed.size())));
+        return;
+    }
     if (failed.size() == 1) {
         session.Log(WTHostLog::Error,
                   wxString::Format(_("Error adding measuring value <i>%s</i>. This value is not "
@@ -165,8 +180,11 @@ void WTPluginDispatcher::OnSelectValues(WTPluginConnection& plugin, const WTMess
         return;
     }
     WTPluginHostSession& session = m_host.GetSession();
-    if (session.CheckPermission(WTCtrlMode::kAddValues, plugin) != 0)
+    if (session.CheckPermission(WTCtrlMode::kAddValues, plugin) != 0) {
+        if (plugin.resultCode == WTCtrlMode::kRefusedInstrumentLent)
+            TellInstrumentLent(_("No measuring values can be chosen now."));
         return;
+    }
     plugin.maxValues = maximum;
     if (session.HasCommandList() || session.GetMode() != WTCtrlMode::kInteractive) {
         m_host.GetOwner().SetDialogPlugin(&plugin);

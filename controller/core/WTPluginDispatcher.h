@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/string.h>
+
 namespace ovk {
 
 class WTMessage;
@@ -33,6 +35,9 @@ private:
     void OnExclusive(WTPluginConnection& plugin);
     // Tells the user why a plug-in asking for exclusive access cannot have it: another holds it.
     void TellExclusiveTaken();
+    // `what` was refused because another part of the controller has the instrument: the user
+    // is told which.
+    void TellInstrumentLent(const wxString& what);
     void OnAddValues(WTPluginConnection& plugin, const WTMessage& message);
     void OnRemoveValues(WTPluginConnection& plugin, const WTMessage& message);
     void OnStatus(WTPluginConnection& plugin);

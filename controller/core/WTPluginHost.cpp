@@ -698,6 +698,8 @@ bool WTPluginHost::StartFromLink(const wxString& link)
                                                "<i>%s</i>"),
                                              KMXMeasuringMode(mode).GetName(),
                                              description->modes.GetNames()));
+            else if (const wxString lent = m_session.GetInstrumentLentReason(); !lent.empty())
+                m_session.Log(WTHostLog::Warning, lent);
             else
                 m_session.Log(WTHostLog::Warning,
                             _("You cannot start plugins until you either connected to an KMX or or "

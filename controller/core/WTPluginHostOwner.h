@@ -57,6 +57,9 @@ public:
 
     // The instrument: a driver exists and its link is open.
     virtual bool IsInstrumentConnected() const = 0;
+    // Why no run can start now because another part of the controller has the instrument
+    // (WTInstrumentLoan); empty while the controller has it.
+    virtual wxString GetInstrumentLentReason() const { return wxString(); }
     // The instrument's current measuring mode, -1 when unknown.
     virtual int GetMeasuringMode() const = 0;
     // The driver's plain write with its write time limit; the result is not used.

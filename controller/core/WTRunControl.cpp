@@ -50,8 +50,24 @@ void WTRunControl::RestartPlugins()
     StopPlugins();
 }
 
+bool WTRunControl::RefusedWhileLent()
+{
+    // A viewed recording needs no instrument.
+    const wxString reason = m_session.GetInstrumentLentReason();
+    if (reason.empty() || m_session.GetMode() == WTCtrlMode::kViewRecord)
+        return false;
+    m_session.Log(WTHostLog::Warning, reason);
+    return true;
+}
+
 bool WTRunControl::StartPlugins()
 {
+    // No run starts on a line that another part of the controller has: it would read that
+    // part's answers, or a closed link. Paused, so that Start all starts it once it is back.
+    if (RefusedWhileLent()) {
+        m_session.SetFlags(WTCtrlMode::kPaused);
+        return false;
+    }
     const int mode = m_session.GetMode();
     if (m_session.GetFlags() & WTCtrlMode::kRecordStartPending) {
         m_session.StampRecordingDate();
@@ -537,6 +553,8 @@ bool WTRunControl::OnStartAll()
     const int32_t flags = m_session.GetFlags();
     if ((flags & WTCtrlMode::kClosing) || !(flags & WTCtrlMode::kPaused))
         return false;
+    if (RefusedWhileLent())
+        return true;
     // A mode set at the instrument's own keys while paused would otherwise go unnoticed
     // until a reconnect, with the catalogue offering the old mode's values.
     TakeModeChangedOnInstrument();

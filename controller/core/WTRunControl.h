@@ -81,6 +81,9 @@ private:
     void TakeModeChangedOnInstrument();
     // The plug-ins back on the shared memory in interactive mode, or idle without plug-ins.
     void BackToLiveValues();
+    // Another part of the controller has the instrument: the user is told who (true), and
+    // nothing may start.
+    bool RefusedWhileLent();
 
     WTPluginHost& m_host;
     WTPluginHostSession& m_session;

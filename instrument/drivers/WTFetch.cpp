@@ -2,6 +2,7 @@
 
 #include "core/WTThreadLatency.h"
 #include "instrument/io/KMXIOBase.h"
+#include "instrument/io/KMXLinkLog.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,10 @@ namespace {
 
 std::atomic<int> g_idlePauseMs{WTFetch::kIdlePauseMs};
 std::atomic<int> g_silenceLimitMs{WTFetch::kSilenceLimitMs};
+std::atomic<int> g_unreadableLimitMs{WTFetch::kUnreadableLimitMs};
+
+// What the user is shown of an unreadable row.
+constexpr size_t kShownBytes = 40;
 
 } // namespace
 
@@ -42,6 +47,16 @@ int WTFetch::GetSilenceLimitMs()
     return g_silenceLimitMs;
 }
 
+void WTFetch::SetUnreadableLimit(int ms)
+{
+    g_unreadableLimitMs = ms > 0 ? ms : kUnreadableLimitMs;
+}
+
+int WTFetch::GetUnreadableLimitMs()
+{
+    return g_unreadableLimitMs;
+}
+
 int WTFetch::Entry()
 {
     // The instrument's bytes and the readers' releases are what this thread waits for; taken
@@ -51,7 +66,55 @@ int WTFetch::Entry()
         RawLoop();
     else
         BlockLoop();
+    // However the run ended, rows it could not read are told.
+    TellEpisode();
     return 0;
+}
+
+bool WTFetch::NoteUnreadable(bool tookItems, std::chrono::steady_clock::time_point now)
+{
+    if (tookItems) {
+        m_lastItems = now;
+        m_rowsSinceItems = 0;
+        m_bytesSinceItems = 0;
+    }
+    if (m_parser.HasSkipped()) {
+        KMXBlockParser::Skipped skipped = m_parser.TakeSkipped();
+        // The first row of the episode is what the user is shown; it may come in pieces.
+        if (m_episode.rows == 0 && m_episode.excerpt.size() < KMXBlockParser::kExcerptBytes)
+            m_episode.excerpt += skipped.excerpt.substr(0, KMXBlockParser::kExcerptBytes - m_episode.excerpt.size());
+        m_episode.rows += skipped.rows;
+        m_episode.bytes += skipped.bytes;
+        m_rowsSinceItems += skipped.rows;
+        m_bytesSinceItems += skipped.bytes;
+        m_lastUnreadable = now;
+    } else if (m_episode.bytes == 0) {
+        return false;
+    }
+    const auto limit = std::chrono::milliseconds(g_unreadableLimitMs.load());
+    // Several rows, or a read's worth of bytes that hold no line end at all.
+    const bool several = m_rowsSinceItems >= kUnreadableRows || m_bytesSinceItems >= kReadSize;
+    if (several && now - m_lastItems >= limit) {
+        const std::string shown = KMXLinkLog::Shown(m_episode.excerpt, kShownBytes).utf8_string();
+        m_episode = KMXBlockParser::Skipped();
+        m_owner.PostFetchEnded(END_UNREADABLE, shown);
+        return true;
+    }
+    // Over once the run has measured again, without an unreadable row, for the same time.
+    if (m_lastItems > m_lastUnreadable && now - m_lastUnreadable >= limit)
+        TellEpisode();
+    return false;
+}
+
+void WTFetch::TellEpisode()
+{
+    if (m_episode.bytes == 0)
+        return;
+    // A row cut off by the end of the run is a row as well.
+    const uint64_t rows = m_episode.rows > 0 ? m_episode.rows : 1;
+    const std::string shown = KMXLinkLog::Shown(m_episode.excerpt, kShownBytes).utf8_string();
+    m_episode = KMXBlockParser::Skipped();
+    m_owner.TellUnreadableRows(rows, shown);
 }
 
 void WTFetch::Pause()
@@ -88,6 +151,7 @@ void WTFetch::BlockLoop()
         return;
     }
     Clock::time_point lastData = Clock::now();
+    m_lastItems = lastData;
     for (;;) {
         const int n = m_io->Read(m_buffer, kReadSize);
         if (n < 0) {
@@ -112,15 +176,20 @@ void WTFetch::BlockLoop()
                 if (!m_owner.ProcessValues(items + first, items + count))
                     return;
             }
+            if (NoteUnreadable(first < count, lastData))
+                return;
             // A read short of the buffer took all that was there: the next bytes are waited
             // for (the wait ends at once when some came meanwhile) rather than read for nothing.
             if (static_cast<size_t>(n) < kReadSize)
                 Idle();
         } else {
-            if (Clock::now() - lastData >= std::chrono::milliseconds(g_silenceLimitMs.load())) {
+            const Clock::time_point now = Clock::now();
+            if (now - lastData >= std::chrono::milliseconds(g_silenceLimitMs.load())) {
                 m_owner.PostFetchEnded(END_SILENT, std::string());
                 return;
             }
+            if (NoteUnreadable(false, now))
+                return;
             Idle();
         }
         // Checked after every read, also while data keeps coming, so a stop never waits for

@@ -4,6 +4,7 @@
 #include "instrument/io/KMXBlockParser.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,13 @@ public:
     virtual void PostFetchEnded(int reason, const std::string& detail) = 0;
     // Exclusive mode: the instrument's bytes as they came, for the plug-in that owns it.
     virtual void SendRawToExclusivePlugin(const char* bytes, size_t count) = 0;
+    // Thread-safe: rows the thread could not read in a run that otherwise measures, once their
+    // episode is over (or the run ends): how many, and the start of the first as readable text.
+    virtual void TellUnreadableRows(uint64_t rows, const std::string& shown)
+    {
+        (void)rows;
+        (void)shown;
+    }
 };
 
 // The acquisition thread: the only reader of the instrument link while measuring. It reads
@@ -42,6 +50,12 @@ public:
     // instrument's averaging cycle, which the user sets (seconds, in practice well below a
     // minute).
     static constexpr int kSilenceLimitMs = 60000;
+    // A run that has read no cycle for this long while the instrument sent rows that are no
+    // blocks (at least kUnreadableRows of them: several of its cycles) ends: it would stay
+    // "running" for ever on an instrument that answers in text or answers something else.
+    // The same quiet time ends an episode of unreadable rows in a run that measures.
+    static constexpr int kUnreadableLimitMs = 5000;
+    static constexpr uint64_t kUnreadableRows = 3;
 
     // Why the thread ended by itself (the owner's own reasons count on from END_OWNER).
     enum EndReason
@@ -49,6 +63,7 @@ public:
         END_READ_ERROR = 1, // the link reported an error (hung up, EOF, I/O error)
         END_STREAM_ERROR,   // the bytes are not a block stream
         END_SILENT,         // nothing came for the silence limit
+        END_UNREADABLE,     // only rows that are no blocks came for the unreadable limit
         END_OWNER = 16
     };
 
@@ -60,6 +75,8 @@ public:
     static void SetLimits(int idlePauseMs, int silenceLimitMs);
     static int GetIdlePauseMs();
     static int GetSilenceLimitMs();
+    static void SetUnreadableLimit(int ms);
+    static int GetUnreadableLimitMs();
 
     // Items the thread has handed on, for the benchmarks and tests.
     uint64_t GetItemCount() const { return m_items.load(std::memory_order_relaxed); }
@@ -72,6 +89,10 @@ private:
     void RawLoop();
     void Pause();
     void Idle();
+    // What the parser skipped in the last read, and whether the run has read nothing it can
+    // use for the unreadable limit (the end is posted then).
+    bool NoteUnreadable(bool tookItems, std::chrono::steady_clock::time_point now);
+    void TellEpisode();
 
     WTFetchOwner& m_owner;
     KMXIOBase* m_io;
@@ -81,6 +102,12 @@ private:
     // The last idle wait ended because the link said it had bytes.
     bool m_wokenByLink = false;
     std::atomic<uint64_t> m_items{0};
+    // The unreadable rows of the episode not told yet; since the last items handed on.
+    KMXBlockParser::Skipped m_episode;
+    uint64_t m_rowsSinceItems = 0;
+    uint64_t m_bytesSinceItems = 0;
+    std::chrono::steady_clock::time_point m_lastItems;
+    std::chrono::steady_clock::time_point m_lastUnreadable;
 };
 
 } // namespace ovk

@@ -38,6 +38,36 @@ void KMXBlockParser::Reset()
     m_inputPosition = 0;
     m_completeBlocks = 0;
     m_errorText.clear();
+    m_skipped = Skipped();
+    m_skipRowOpen = false;
+}
+
+KMXBlockParser::Skipped KMXBlockParser::TakeSkipped()
+{
+    Skipped taken = std::move(m_skipped);
+    m_skipped = Skipped();
+    return taken;
+}
+
+// Off the hot path: only bytes that are no block come here.
+void KMXBlockParser::NoteSkipped(const unsigned char* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        if (c == '\n') {
+            EndSkippedRow();
+            continue;
+        }
+        if (!m_skipRowOpen) {
+            if (c == ' ' || c == '\r' || c == '\t')
+                continue;
+            m_skipRowOpen = true;
+        }
+        ++m_skipped.bytes;
+        // The line end's carriage return is no part of what is shown.
+        if (m_skipped.rows == 0 && m_skipped.excerpt.size() < kExcerptBytes && c != '\r')
+            m_skipped.excerpt.push_back(static_cast<char>(c));
+    }
 }
 
 bool KMXBlockParser::Grow(size_t count)
@@ -82,8 +112,12 @@ void KMXBlockParser::Feed(unsigned char c)
 {
     switch (m_state) {
     case EXPECT_HASH:
-        if (c == '#')
+        if (c == '#') {
+            EndSkippedRow();
             m_state = EXPECT_DIGITS;
+        } else {
+            NoteSkipped(&c, 1);
+        }
         return;
     case EXPECT_DIGITS:
         if (c < '1' || c > '9') {
@@ -222,10 +256,13 @@ size_t KMXBlockParser::TakeWholeBlocks(const unsigned char* bytes, size_t length
                 ++pos;
             } else {
                 const void* hash = pos < length ? std::memchr(bytes + pos, '#', length - pos) : nullptr;
+                const size_t at = hash ? size_t(static_cast<const unsigned char*>(hash) - bytes) : length;
+                NoteSkipped(bytes + pos, at - pos);
                 if (!hash)
                     return length;
-                pos = size_t(static_cast<const unsigned char*>(hash) - bytes) + 1;
+                pos = at + 1;
             }
+            EndSkippedRow();
             m_state = EXPECT_DIGITS;
         }
         // EXPECT_DIGITS: the digit count, the length digits and the data, all in this input.

@@ -43,12 +43,35 @@ public:
     // The text of the last stream error ("error read beginning with: 'X'").
     const std::string& GetErrorText() const { return m_errorText; }
 
+    // What was skipped where a block was due: rows that are not blocks (the text answers of an
+    // instrument left in "FRMT 0", an answer to something else) and bytes before a block. A row
+    // of blanks alone (a stray line feed) is nothing the instrument meant to say and is not
+    // counted. The excerpt is the start of the first row counted since the last TakeSkipped.
+    struct Skipped
+    {
+        uint64_t rows = 0;  // rows ended (by a line feed or the next block)
+        uint64_t bytes = 0; // their bytes, blanks before a row's first character left out
+        std::string excerpt;
+    };
+    static constexpr size_t kExcerptBytes = 48;
+    bool HasSkipped() const { return m_skipped.bytes != 0; }
+    // The counts so far, then from 0 again.
+    Skipped TakeSkipped();
+
 private:
     void AppendItem();
     void TakeData(const unsigned char* bytes, size_t length);
     size_t TakeWholeBlocks(const unsigned char* bytes, size_t length, size_t pos, int blockLimit,
                            bool& limitReached);
     void Fail(unsigned char c);
+    void NoteSkipped(const unsigned char* bytes, size_t length);
+    void EndSkippedRow()
+    {
+        if (m_skipRowOpen) {
+            ++m_skipped.rows;
+            m_skipRowOpen = false;
+        }
+    }
 
     std::vector<uint32_t> m_items;
     unsigned char m_scratch[12] = {};
@@ -59,6 +82,8 @@ private:
     size_t m_inputPosition = 0;
     int m_completeBlocks = 0;
     std::string m_errorText;
+    Skipped m_skipped;
+    bool m_skipRowOpen = false;
 };
 
 } // namespace ovk

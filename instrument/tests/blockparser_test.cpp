@@ -126,6 +126,8 @@ TEST(KMXBlockParser, WholeBlockPassMatchesTheByteSteps)
         for (int l = 0; l < lines; ++l) {
             if (pick(0, 9) == 0)
                 stream += std::string(size_t(pick(1, 3)), 'x'); // skipped before a block
+            if (pick(0, 19) == 0)
+                stream += " 1.5E+00,2\r\n"; // a text row where a block is due
             const int blocks = pick(1, 4);
             for (int b = 0; b < blocks; ++b) {
                 const int length = pick(0, 9) == 0 ? pick(0, 7) : 4 * pick(0, 300);
@@ -170,6 +172,42 @@ TEST(KMXBlockParser, WholeBlockPassMatchesTheByteSteps)
         EXPECT_EQ(seenLines, expectedLines) << "round " << round;
         EXPECT_EQ(p.GetState(), reference.GetState()) << "round " << round;
         EXPECT_EQ(p.GetErrorText(), reference.GetErrorText()) << "round " << round;
+        const KMXBlockParser::Skipped skipped = p.TakeSkipped(), expectedSkipped = reference.TakeSkipped();
+        EXPECT_EQ(skipped.rows, expectedSkipped.rows) << "round " << round;
+        EXPECT_EQ(skipped.bytes, expectedSkipped.bytes) << "round " << round;
+        EXPECT_EQ(skipped.excerpt, expectedSkipped.excerpt) << "round " << round;
+    }
+}
+
+// What is skipped where a block is due is counted by rows: text rows, bytes before a block,
+// each once, blanks before a row and a row of blanks alone (a stray line feed) not at all; the
+// excerpt is the start of the first row, without its carriage return.
+TEST(KMXBlockParser, SkippedRowsAreCounted)
+{
+    const struct
+    {
+        std::string stream;
+        uint64_t rows;
+        uint64_t bytes;
+        std::string excerpt;
+    } cases[] = {
+        {"#14abcd\n", 0, 0, ""},
+        {"\n\r\n #14abcd\n", 0, 0, ""},
+        {"1.0E+00,2.0E+00\r\n3.0E+00\n#14abcd\n", 2, 23, "1.0E+00,2.0E+00"},
+        {"#14abcd\n  ERR#14efgh\n", 1, 3, "ERR"},
+        {"#14abcd\nstill open", 0, 10, "still open"},
+        {std::string(60, 'z') + "\n", 1, 60, std::string(KMXBlockParser::kExcerptBytes, 'z')},
+    };
+    for (const auto& c : cases) {
+        KMXBlockParser p;
+        auto b = Bytes(c.stream);
+        p.Parse(b.data(), b.size());
+        EXPECT_EQ(p.HasSkipped(), c.bytes != 0) << c.stream;
+        const KMXBlockParser::Skipped skipped = p.TakeSkipped();
+        EXPECT_EQ(skipped.rows, c.rows) << c.stream;
+        EXPECT_EQ(skipped.bytes, c.bytes) << c.stream;
+        EXPECT_EQ(skipped.excerpt, c.excerpt) << c.stream;
+        EXPECT_FALSE(p.HasSkipped()) << "taken";
     }
 }
 

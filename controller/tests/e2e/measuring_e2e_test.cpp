@@ -187,6 +187,71 @@ TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayou
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
 
+// An instrument that answers in text where the controller reads blocks, left so by another link
+// before the start or switched while measuring, is told with what it sent, and the run ends
+// rather than staying "running" without a cycle: the plug-in is stopped, the controller paused,
+// and Start all measures again (reading the error list leaves the instrument in binary answers).
+TEST_F(MeasuringE2E, AnInstrumentThatSendsTextIsToldAndTheRunEndsEachTime)
+{
+    Start("Text");
+    run->Command("unreadablelimit 500");
+    WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+    AddValues(plugin, {Ask("UTRMS", 1)});
+    EXPECT_EQ(AddedCount(plugin), 1);
+    const wxString told = "The instrument sent text instead of measured values: \"";
+    const auto toldTimes = [&] {
+        int n = 0;
+        for (const wxString& line : wxSplit(run->StateText(), '\n', '\0'))
+            if (line.StartsWith("log=") && line.Contains(told))
+                ++n;
+        return n;
+    };
+    for (const bool whileMeasuring : {false, true}) {
+        SCOPED_TRACE(whileMeasuring ? "switched while measuring" : "left in text answers");
+        if (!whileMeasuring)
+            kmx->core->Receive("FRMT 0\n", 7);
+        run->Command("1006"); // Start all
+        const Placement placed = AwaitStart(plugin);
+        {
+            CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+            if (whileMeasuring) {
+                ASSERT_GE(reader.WaitCycles(20).size(), 20u);
+                kmx->core->Receive("FRMT 0\n", 7);
+            }
+            ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+        }
+        ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        ASSERT_TRUE(wttest::WaitUntil([&] { return toldTimes() == (whileMeasuring ? 2 : 1); })) << run->StateText();
+        const wxString state = run->StateText();
+        // What came: the simulator's text answers of one cycle, joined by ";".
+        const wxString shown = state.Mid(state.rfind(told) + told.length());
+        EXPECT_TRUE(wxIsdigit(shown[0]) && shown.BeforeFirst('"').Contains(";")) << state;
+        long flags = 0;
+        ASSERT_TRUE(State(*run)["flags"].ToLong(&flags));
+        EXPECT_TRUE(flags & 0x20) << "paused, for Start all";
+        EXPECT_EQ(kmx->core->GetFormat(), 1);
+    }
+    // Brought back: Start all measures. Rows that are no blocks among its cycles are told
+    // once, with their count, and the run goes on.
+    run->Command("1006");
+    const Placement placed = AwaitStart(plugin);
+    CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+    EXPECT_GE(reader.WaitCycles(20).size(), 20u);
+    kmx->core->InjectOutput("-350,\"Queue overflow\"\n");
+    kmx->core->InjectOutput("-350,\"Queue overflow\"\n");
+    // The instrument's text is escaped for the log's HTML.
+    const wxString skipped = "they were skipped (2 in all, the first: \"-350,&quot;Queue overflow&quot;\").";
+    ASSERT_TRUE(wttest::WaitUntil([&] { return run->StateText().Contains(skipped); })) << run->StateText();
+    EXPECT_GE(reader.WaitCycles(200).size(), 200u);
+    EXPECT_EQ(toldTimes(), 2) << "the run went on";
+    EXPECT_EQ(run->StateText().Replace(skipped, ""), 1u);
+    reader.Stop();
+    plugin.Close();
+    WaitFor(*run, "plugins", "");
+    EXPECT_EQ(run->QuitAndWait(), 0);
+}
+
 // One plug-in that vanishes (its process killed: the connection closes, nobody takes cycles)
 // or hangs (connected, but no longer taking cycles) does not stop the other's values: the
 // other's largest gap stays short, and the hung one is detached, told why, once it has taken

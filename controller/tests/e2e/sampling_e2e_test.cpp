@@ -2,6 +2,7 @@
 // dialog's entries given through the test hooks: the ".wts" holds the simulator's waveform at
 // the positions transferred, the ".wth" beside it the known harmonics, and the ".wth" is the
 // recording the controller offers for viewing.
+#include "controller/tests/e2e/WTMeasuringSteps.h"
 #include "core/WTRecordFile.h"
 #include "core/WTSpectrumRecordHeader.h"
 #include "core/WTWaveRecordHeader.h"
@@ -282,6 +283,47 @@ TEST_P(SamplingE2E, AnInstrumentPulledWhileTheDialogIsOpenIsShownLostAtOnceAndCo
         return it != s.end() && it->second == wth && s.at("mode") == "5";
     });
     EXPECT_EQ(state["recordfile"], wth) << run->Hook("boxes");
+}
+
+// While the sampling run has the instrument (its dialog open), a plug-in that connects is
+// refused its values and Start starts nothing, each time with the sampling run named and
+// nothing sent; once the run is over, the same values and Start measure.
+TEST_P(SamplingE2E, NothingMeasuresWhileTheSamplingRunHasTheInstrument)
+{
+    const char* model = GetParam();
+    if (std::string(model) != "KMX8")
+        GTEST_SKIP() << "one model is enough for the holding";
+    ASSERT_NO_FATAL_FAILURE(Start(model));
+    run->Command("samplingchoice auto 20 0 HIAM1,HUAM1");
+    run->Command("samplinghold");
+    run->Command(kSampling);
+    ASSERT_TRUE(wttest::WaitUntil([&] { return run->HasHook("samplingheld"); })) << run->Hook("boxes");
+    long port = 0;
+    ASSERT_TRUE(run->Hook("port").ToLong(&port));
+    wtmeasure::WTScriptedPlugin plugin;
+    ASSERT_TRUE(plugin.Connect(static_cast<int>(port)) && plugin.Greet("Reader"));
+    core->ClearTranscript();
+    const wxString held = "The instrument is in use by the sampling run; measuring can start once it has ended.";
+    wtmeasure::AddValues(plugin, {wtmeasure::Ask("UTRMS", 1)});
+    ASSERT_TRUE(wttest::WaitUntil([&] { return StateText().Contains("was not added. " + held); })) << StateText();
+    run->Command("1006");
+    ASSERT_TRUE(wttest::WaitUntil([&] { return StateText().Contains("log=1 " + held); })) << StateText();
+    const wxString state = StateText();
+    EXPECT_FALSE(state.Contains("You are starting the interactive mode")) << state;
+    EXPECT_FALSE(state.Contains("request=UTRMS")) << state;
+    EXPECT_EQ(core->GetReceived(), "");
+
+    run->Command("samplingpress abort");
+    ASSERT_TRUE(wttest::WaitUntil([&] { return !run->HasHook("samplingheld") || run->HasHook("samplingpressed"); }));
+    wtmeasure::AddValues(plugin, {wtmeasure::Ask("UTRMS", 1)});
+    EXPECT_EQ(wtmeasure::AddedCount(plugin), 1);
+    run->Command("1006");
+    const wtmeasure::Placement placed = wtmeasure::AwaitStart(plugin);
+    wtmeasure::CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+    EXPECT_GE(reader.WaitCycles(10).size(), 10u);
+    reader.Stop();
+    plugin.Close();
+    run->WaitForState("plugins", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SamplingE2E, ::testing::Values("KMX8", "KMX6", "KMX2"));

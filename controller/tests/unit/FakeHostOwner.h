@@ -63,6 +63,7 @@ public:
     }
 
     bool IsInstrumentConnected() const override { return connected; }
+    wxString GetInstrumentLentReason() const override { return lentReason; }
     int GetMeasuringMode() const override { return measuringMode; }
     void WriteInstrument(const void* bytes, size_t n) override
     {
@@ -244,6 +245,7 @@ public:
     bool queryOk = true;
     bool blocks = true;
     bool startOk = true;
+    wxString lentReason; // empty: the controller has its instrument
     bool saveOk = true;
     bool summaryView = false;
     bool commError = false;

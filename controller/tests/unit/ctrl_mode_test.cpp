@@ -15,9 +15,11 @@ struct FakeOwner : ovk::WTCtrlModeOwner
     void ShowModeText(const wxString& text) override { shown = text; }
     bool IsInstrumentConnected() const override { return connected; }
     const WTPluginConnection* GetExclusivePlugin() const override { return exclusive; }
+    bool IsInstrumentLent() const override { return lent; }
 
     wxString shown;
     bool connected = false;
+    bool lent = false;
     const WTPluginConnection* exclusive = nullptr;
 };
 
@@ -77,6 +79,40 @@ TEST(CtrlMode, PermissionByModeKindAndFlags)
                 << "mode " << row.mode << " kind " << row.kind << " closing " << row.closing << " connected "
                 << owner.connected << " holder " << (combo & 1);
             EXPECT_EQ(asking.resultCode, result) << "the result is stored in the connection";
+        }
+    }
+}
+
+// While another part of the controller has the instrument (its link closed for a window of
+// its own, or open for a dialog or a run that uses it), whatever would reach the instrument is
+// refused with its own code, connected or not; what needs no instrument, or is refused for
+// another reason first, is as before.
+TEST(CtrlMode, ALentInstrumentRefusesWhatWouldReachIt)
+{
+    const struct
+    {
+        int mode;
+        int kind;
+        int expected;
+    } rows[] = {
+        {1, 0, 13}, {1, 1, 13}, {6, 1, 13}, {3, 1, 13}, {1, 3, 13}, {6, 3, 13}, {4, 3, 13},
+        {2, 2, 13}, // the owner's own instrument command
+        {5, 1, 0},  {5, 3, 4},  {0, 1, 3},  {2, 1, 5},  {1, 2, 6},
+    };
+    for (const auto& row : rows) {
+        for (bool connected : {false, true}) {
+            FakeOwner owner;
+            owner.lent = true;
+            owner.connected = connected;
+            WTCtrlMode mode(&owner);
+            WTPluginConnection asking(1001, -1);
+            owner.exclusive = &asking;
+            mode.SetMode(row.mode);
+            EXPECT_EQ(mode.CheckPermission(row.kind, &asking), row.expected)
+                << "mode " << row.mode << " kind " << row.kind << " connected " << connected;
+            EXPECT_EQ(asking.resultCode, row.expected);
+            owner.lent = false; // given back: as before
+            EXPECT_EQ(mode.CheckPermission(row.kind, &asking) == WTCtrlMode::kRefusedInstrumentLent, false);
         }
     }
 }

@@ -261,6 +261,49 @@ TEST_F(DispatcherTest, CommandsReachTheInstrumentOnlyFromTheExclusiveOwner)
     EXPECT_EQ(owner.written[0], std::string("*IDN?\n", 7)) << "all bytes, the NUL included";
 }
 
+// Refused because another part of the controller has the instrument: the values, the value
+// dialog and exclusive access each say who has it, one line a message, and the values are
+// never called unavailable.
+TEST_F(DispatcherTest, WhatALentInstrumentRefusesNamesItsHolder)
+{
+    owner.lentReason = "The instrument is in use by the script editor; close it to measure.";
+    owner.permission = [](int, WTPluginConnection&) { return int(WTCtrlMode::kRefusedInstrumentLent); };
+    const WTRequestRecord a = Record("URMS", "URMS?"), b = Record("P", "P?");
+    WTMessage one(WTPROTOCOL_ADDVALUES), two(WTPROTOCOL_ADDVALUES), select(WTPROTOCOL_SELECTVALUES);
+    one.AppendInt32(0);
+    one.AppendBytes(&a, sizeof a);
+    two.AppendInt32(0);
+    two.AppendBytes(&a, sizeof a);
+    two.AppendBytes(&b, sizeof b);
+    select.AppendInt32(10);
+    const struct
+    {
+        const char* name;
+        WTMessage message;
+        const char* told;
+    } rows[] = {
+        {"one value", one, "Measuring value <i>URMS"},
+        {"two values", two, "2 measuring values were not added."},
+        {"value dialog", select, "No measuring values can be chosen now."},
+        {"exclusive access", WTMessage(WTPROTOCOL_EXCLUSIVE), "The plugin cannot have the KMX now."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        owner.logs.clear();
+        owner.addCodes.assign(row.message.GetType() == WTPROTOCOL_ADDVALUES ? size_t((row.message.GetLength() - 4) / 62) : 0,
+                              WTCtrlMode::kRefusedInstrumentLent);
+        Handle(row.message);
+        ASSERT_EQ(owner.logs.size(), 1u);
+        EXPECT_EQ(owner.logs[0].first, WTHostLog::Warning);
+        EXPECT_TRUE(owner.logs[0].second.Contains(row.told)) << owner.logs[0].second;
+        EXPECT_TRUE(owner.logs[0].second.EndsWith(owner.lentReason)) << owner.logs[0].second;
+        if (row.message.GetType() != WTPROTOCOL_ADDVALUES) { // the request list sets its own
+            EXPECT_EQ(p->resultCode, WTCtrlMode::kRefusedInstrumentLent);
+        }
+        EXPECT_EQ(host.GetExclusiveOwnerNumber(), 0);
+    }
+}
+
 TEST_F(DispatcherTest, ExclusiveAccessGrantedAndRefused)
 {
     FakePlugin other;

@@ -452,6 +452,7 @@ TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
     ASSERT_EQ(connection->StartConfigAction(3), KMXConfigActionCtrl::kStarted);
     EXPECT_FALSE(GetCurrentDriver()->IsOpen()) << "the main link is closed during the action";
     EXPECT_TRUE(core.IsLinkOpen());
+    EXPECT_EQ(connection->GetHolder(), WTInstrumentHolder::ConfigurationAction) << "nothing measures meanwhile";
     while (worker->IsRunning())
         wxMilliSleep(5);
     EXPECT_EQ(worker->answer, "OVK,KMX8,12345,4.066");
@@ -460,6 +461,7 @@ TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
     connection->EndConfigAction();
     EXPECT_FALSE(core.IsLinkOpen());
     EXPECT_TRUE(IsDeviceConnected());
+    EXPECT_EQ(connection->GetHolder(), WTInstrumentHolder::Controller);
     EXPECT_EQ(sim.Received("*CLS\n*CLS;FRMT 0\n*CLS\n*IDN?\n*CLS\nFRMT 1\n"), "*CLS\n*CLS;FRMT 0\n*CLS\n*IDN?\n*CLS\nFRMT 1\n");
     EXPECT_EQ(sim.core->GetFormat(), 1);
 
@@ -469,6 +471,7 @@ TEST_F(Connection, ConfigurationActionTakesTheLinkAndGivesItBack)
     EXPECT_TRUE(owner.Logged(WTInstrumentOwner::kError, "Error: Could not start action"));
     EXPECT_TRUE(IsDeviceConnected());
     EXPECT_FALSE(core.IsLinkOpen());
+    EXPECT_EQ(connection->GetHolder(), WTInstrumentHolder::Controller);
     wxMilliSleep(50);
     EXPECT_EQ(sim.core->GetFormat(), 1);
     EXPECT_TRUE(sim.Received().find("FRMT 1\n") != std::string::npos);

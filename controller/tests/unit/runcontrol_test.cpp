@@ -385,6 +385,44 @@ TEST_F(RunControlTest, StartAllIsToldOnlyOfARunThatStarted)
     }
 }
 
+// While another part of the controller has the instrument, neither Start all nor the restart
+// after a stop starts anything: the user is told who has it, no run is called started, the
+// plug-ins are sent no start and the controller is left paused; once it is back Start all
+// measures.
+TEST_F(RunControlTest, NothingStartsWhileTheInstrumentIsLent)
+{
+    const char* const ways[] = {"start all", "restart"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        FakePlugin a;
+        WTPluginConnection* pa = Add(a);
+        owner.logs.clear();
+        owner.calls.clear();
+        owner.lentReason = "The instrument is in use by the script editor; close it to measure.";
+        if (std::string(way) == "start all") {
+            owner.flags = WTCtrlMode::kStopped | WTCtrlMode::kPaused;
+            EXPECT_TRUE(run.OnStartAll());
+        } else {
+            owner.flags = WTCtrlMode::kStopped;
+            run.RestartPlugins();
+            EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_STOP}));
+            run.OnPluginStopAck(*pa);
+        }
+        EXPECT_FALSE(owner.Called("StartMeasuring"));
+        EXPECT_TRUE(owner.Logged(WTHostLog::Warning, "in use by the script editor"));
+        EXPECT_FALSE(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"));
+        EXPECT_EQ(a.TakeTypes(false), std::vector<int32_t>{});
+        EXPECT_TRUE(owner.flags & WTCtrlMode::kPaused);
+
+        owner.lentReason.clear();
+        EXPECT_TRUE(run.OnStartAll());
+        EXPECT_TRUE(owner.Called("StartMeasuring"));
+        EXPECT_TRUE(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"));
+        EXPECT_EQ(a.TakeTypes(), (std::vector<int32_t>{WTPROTOCOL_START}));
+        host.DeleteAllPlugins();
+    }
+}
+
 // Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
 // tells the plug-ins their source again and offers to remove what the new mode lacks; an
 // unchanged mode or a failed query starts as before.
