@@ -145,8 +145,8 @@ wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
 {
     const wxString filter = _("KMX recording") + " (*.wtr)|*.wtr|" + _("KMX sampling values recording") +
                             " (*.wts)|*.wts|" + _("KMX spectrum recording") + " (*.wth)|*.wth";
-    return WTFileSelector(&m_frame, _("Please select the recording to open"), WTStartFolderFrom(folder), wxString(), filter,
-                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return WTFileSelector(&m_frame, _("Please select the recording to open"), WTStartFolderFrom(folder), wxString(),
+                          filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
 bool WTCtrlRecording::AskYesNo(const wxString& text, const wxString& caption)
