@@ -8,6 +8,7 @@
 #include "recording/dialogs/WTPostRecDlg.h"
 #include "recording/dialogs/WTRecDlg.h"
 #include "ui/WTLog.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -16,7 +17,6 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
-#include <wx/stdpaths.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -145,9 +145,8 @@ wxString WTCtrlRecording::AskRecordingToOpen(const wxString& folder)
 {
     const wxString filter = _("KMX recording") + " (*.wtr)|*.wtr|" + _("KMX sampling values recording") +
                             " (*.wts)|*.wts|" + _("KMX spectrum recording") + " (*.wth)|*.wth";
-    const wxString start = !folder.empty() && wxDirExists(folder) ? folder : wxStandardPaths::Get().GetDocumentsDir();
-    return WTFileSelector(&m_frame, _("Please select the recording to open"), start, wxString(), filter,
-                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return WTFileSelector(&m_frame, _("Please select the recording to open"), WTStartFolderFrom(folder), wxString(),
+                          filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
 bool WTCtrlRecording::AskYesNo(const wxString& text, const wxString& caption)

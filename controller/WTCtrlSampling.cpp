@@ -8,6 +8,7 @@
 #include "recording/dialogs/WTSamplingDialog.h"
 #include "recording/dialogs/WTValueSelectionPanel.h"
 #include "ui/WTLog.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 #include "appbase/modal/WTTestHooks.h"
 
@@ -143,8 +144,13 @@ bool WTCtrlSampling::ShowSamplingDialog(WTSamplingCapture& capture, WTSamplingAn
 
 wxString WTCtrlSampling::AskSamplingFile()
 {
-    return WTFileSelector(&m_frame, _("Please select a filename for the record file"), wxString(), wxString(),
-                          _("KMX sampling values recording") + " (*.wts)|*.wts", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // A sampling run's files are recordings: they go where the recordings go.
+    const wxString path =
+        WTFileSelector(&m_frame, _("Please select a filename for the record file"), WTStartFolder(kRecordFolderKey),
+                       wxString(), _("KMX sampling values recording") + " (*.wts)|*.wts",
+                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    WTRememberFolder(kRecordFolderKey, path);
+    return path;
 }
 
 void WTCtrlSampling::SetCurrentRecording(WTRecordFile* file)

@@ -8,15 +8,31 @@
 
 namespace ovk {
 
-wxString WTStartFolder(const wxString& key)
+namespace {
+
+wxString ReadFolder(const wxString& key)
 {
     const wxConfigBase* config = wxConfigBase::Get(false);
-    const wxString folder = config ? config->Read(key, wxString()) : wxString();
+    return config ? config->Read(key, wxString()) : wxString();
+}
+
+} // namespace
+
+wxString WTStartFolderFrom(const wxString& folder)
+{
     if (!folder.empty() && wxDirExists(folder))
         return folder;
+    const wxString recordings = ReadFolder(kRecordFolderKey);
+    if (!recordings.empty() && wxDirExists(recordings))
+        return recordings;
     // A fresh account may have no documents folder yet: its home then, which always exists.
     const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
     return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
+wxString WTStartFolder(const wxString& key)
+{
+    return WTStartFolderFrom(ReadFolder(key));
 }
 
 void WTRememberFolder(const wxString& key, const wxString& path)

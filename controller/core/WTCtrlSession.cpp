@@ -33,6 +33,7 @@ WTCtrlSession::WTCtrlSession(WTCtrlSessionView* view, wxEvtHandler* configTarget
     Bind(WTEVT_PLUGIN_ACCEPTED, &WTPluginHost::OnPluginAccepted, &m_host);
     Bind(WTEVT_PLUGIN_REFUSED, &WTPluginHost::OnPluginRefused, &m_host);
     Bind(WTEVT_PLUGIN_GONE, &WTPluginHost::OnPluginGone, &m_host);
+    Bind(WTEVT_PROGRAM_ENDED, &WTPluginHost::OnViewerEnded, &m_host);
     Bind(WTEVT_PLUGIN_MESSAGE, &WTPluginHost::OnPluginMessage, &m_host);
     Bind(WTEVT_WATCHDOG_PING, &WTPluginHost::OnWatchdogPing, &m_host);
     Bind(WTEVT_WATCHDOG_REPORT, &WTPluginHost::OnPluginsBlocked, &m_host);

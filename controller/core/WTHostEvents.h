@@ -10,8 +10,11 @@ namespace ovk {
 //                         many were refused since the last line of that kind
 //  WTEVT_PLUGIN_GONE      a reader ended because its connection broke; int = plug-in number,
 //                         string = why
+//  WTEVT_PROGRAM_ENDED    a plug-in program started for viewing a recording has ended (posted
+//                         by the thread that reaped it)
 wxDECLARE_EVENT(WTEVT_PLUGIN_ACCEPTED, WTEvent);
 wxDECLARE_EVENT(WTEVT_PLUGIN_REFUSED, WTEvent);
 wxDECLARE_EVENT(WTEVT_PLUGIN_GONE, WTEvent);
+wxDECLARE_EVENT(WTEVT_PROGRAM_ENDED, WTEvent);
 
 } // namespace ovk

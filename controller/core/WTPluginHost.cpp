@@ -69,6 +69,10 @@ WTPluginHost::WTPluginHost(WTPluginHostSession& session, WTPluginHostOwner* owne
 
 WTPluginHost::~WTPluginHost()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_endTarget->lock);
+        m_endTarget->handler = nullptr;
+    }
     *m_alive = false;
     m_replayTimer.reset();
     StopWatchdog();
@@ -255,6 +259,17 @@ void WTPluginHost::HandleGone(int32_t number, const wxString& reason)
     const bool named = plugin->greeted;
     RemovePlugin(plugin);
     m_run.CheckPhases(named);
+}
+
+void WTPluginHost::OnViewerEnded(WTEvent&)
+{
+    Deliver([this] {
+        if (m_viewersRunning > 0)
+            --m_viewersRunning;
+        // Its connection, if it ever made one, may still be here (its reader has not seen the
+        // end yet); its going then ends the viewing.
+        m_run.CheckPhases(false);
+    });
 }
 
 void WTPluginHost::DetachSilent(const std::vector<unsigned>& pairs)
@@ -656,7 +671,16 @@ const WTPluginDescription* WTPluginHost::FindDescription(const wxString& program
     return nullptr;
 }
 
-bool WTPluginHost::StartPlugin(const WTPluginDescription& description, const int* slot)
+void WTPluginHost::SetStarter(WTProgramStarter starter)
+{
+    m_starter = [starter = std::move(starter)](const std::vector<std::string>& argv, WTProgramEnded) {
+        return starter(argv);
+    };
+}
+
+namespace {
+
+std::vector<std::string> PluginArguments(const WTPluginDescription& description, const int* slot, int port)
 {
     std::vector<std::string> argv{static_cast<const char*>(description.programPath.fn_str())};
     if (slot) {
@@ -664,8 +688,33 @@ bool WTPluginHost::StartPlugin(const WTPluginDescription& description, const int
         argv.push_back(std::to_string(*slot));
     }
     argv.push_back("-p");
-    argv.push_back(std::to_string(GetPort()));
-    return m_starter(argv);
+    argv.push_back(std::to_string(port));
+    return argv;
+}
+
+} // namespace
+
+bool WTPluginHost::StartPlugin(const WTPluginDescription& description, const int* slot)
+{
+    return m_starter(PluginArguments(description, slot, GetPort()), {});
+}
+
+bool WTPluginHost::StartViewer(const WTPluginDescription& description)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_endTarget->lock);
+        m_endTarget->handler = m_session.GetPluginEventTarget();
+    }
+    const int slot = -1;
+    std::shared_ptr<EndTarget> target = m_endTarget;
+    const bool started = m_starter(PluginArguments(description, &slot, GetPort()), [target] {
+        std::lock_guard<std::mutex> hold(target->lock);
+        if (target->handler)
+            target->handler->QueueEvent(new WTEvent(WTEVT_PROGRAM_ENDED));
+    });
+    if (started)
+        ++m_viewersRunning;
+    return started;
 }
 
 wxString WTPluginHost::ProgramOfLink(const wxString& link)

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ovk {
@@ -63,6 +64,8 @@ public:
     void OnPluginAccepted(WTEvent& event);
     void OnPluginRefused(WTEvent& event);
     void OnPluginGone(WTEvent& event);
+    // A program StartViewer started has ended.
+    void OnViewerEnded(WTEvent& event);
     void OnPluginMessage(WTEvent& event);
     void OnWatchdogPing(WTWatchdogEvent& event);
     void OnPluginsBlocked(WTWatchdogEvent& event);
@@ -111,9 +114,16 @@ public:
     const std::vector<WTPluginDescription>& GetDescriptions() const { return m_descriptions; }
     // The description whose program path is exactly this one, or null.
     const WTPluginDescription* FindDescription(const wxString& programPath) const;
-    void SetStarter(WTProgramStarter starter) { m_starter = std::move(starter); }
+    void SetStarter(WTProgramStarter starter);
+    void SetWatchedStarter(WTWatchedStarter starter) { m_starter = std::move(starter); }
     // Starts the described program with "-p <port>", or "-c <slot> -p <port>" for a slot.
     bool StartPlugin(const WTPluginDescription& description, const int* slot = nullptr);
+    // Starts the program that shows a viewed recording ("-c -1"), watching its process: the
+    // viewing must end when it ends before it ever connected or named itself, which no
+    // connection would tell.
+    bool StartViewer(const WTPluginDescription& description);
+    // A program StartViewer started still runs.
+    bool IsViewerRunning() const { return m_viewersRunning > 0; }
     // A link "kmx://plugins/start?<program path>" of the launcher panel or the menu: starts
     // the scanned plug-in it names when a value source exists and the instrument's measuring
     // mode suits it; true when it was started.
@@ -196,7 +206,18 @@ private:
     std::unique_ptr<ReplayTimer> m_replayTimer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<WTPluginDescription> m_descriptions;
-    WTProgramStarter m_starter = WTStartPluginProgram;
+    WTWatchedStarter m_starter = [](const std::vector<std::string>& argv, WTProgramEnded ended) {
+        return WTStartPluginProgram(argv, std::move(ended));
+    };
+    int m_viewersRunning = 0;
+    // Where the reaping threads post a viewer's end; cleared when the host goes, since a
+    // program may end after it.
+    struct EndTarget
+    {
+        std::mutex lock;
+        wxEvtHandler* handler = nullptr;
+    };
+    std::shared_ptr<EndTarget> m_endTarget = std::make_shared<EndTarget>();
     struct WatchdogDeleter
     {
         void operator()(WTWatchdog* watchdog) const;

@@ -18,19 +18,21 @@ namespace ovk {
 
 namespace {
 
-void ReapLater(pid_t pid)
+void ReapLater(pid_t pid, WTProgramEnded ended)
 {
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (ended)
+            ended();
     }).detach();
 }
 
 // fork and exec rather than posix_spawn: a plug-in's death signal can only be asked for in the
 // child before the program runs. Everything the child touches is made before the fork, and the
 // child calls only async-signal-safe functions (other threads may hold locks at the fork).
-bool Spawn(const std::vector<std::string>& argv, char** envp, bool tied)
+bool Spawn(const std::vector<std::string>& argv, char** envp, bool tied, WTProgramEnded ended)
 {
     if (argv.empty())
         return false;
@@ -83,7 +85,7 @@ bool Spawn(const std::vector<std::string>& argv, char** envp, bool tied)
         }
         return false;
     }
-    ReapLater(pid);
+    ReapLater(pid, std::move(ended));
     return true;
 }
 
@@ -91,10 +93,10 @@ bool Spawn(const std::vector<std::string>& argv, char** envp, bool tied)
 
 bool WTStartProgram(const std::vector<std::string>& argv)
 {
-    return Spawn(argv, environ, false);
+    return Spawn(argv, environ, false, {});
 }
 
-bool WTStartPluginProgram(const std::vector<std::string>& argv)
+bool WTStartPluginProgram(const std::vector<std::string>& argv, WTProgramEnded ended)
 {
     static const std::string stamp = WTOwnStartedByValue();
     const size_t nameLength = std::strlen(kWTStartedByVariable);
@@ -113,7 +115,7 @@ bool WTStartPluginProgram(const std::vector<std::string>& argv)
     envp.push_back(nullptr);
     // The death signal follows the thread that forks, not the process.
     const bool mainThread = gettid() == getpid();
-    return Spawn(argv, envp.data(), mainThread);
+    return Spawn(argv, envp.data(), mainThread, std::move(ended));
 }
 
 } // namespace ovk

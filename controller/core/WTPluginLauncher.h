@@ -17,9 +17,15 @@ bool WTStartProgram(const std::vector<std::string>& argv);
 // as the thread that started it ends. That thread is the main thread, whose end is the
 // controller's; started from another thread, the plug-in is not tied to the thread's end and
 // relies on the variable alone.
-bool WTStartPluginProgram(const std::vector<std::string>& argv);
+// `ended`, when given, is called on the thread that reaps the program once it has ended
+// (however it ended: before it connected, crashed, killed, closed); it must only post.
+using WTProgramEnded = std::function<void()>;
+bool WTStartPluginProgram(const std::vector<std::string>& argv, WTProgramEnded ended = {});
 
 // The starter the host uses; tests put a recorder here.
 using WTProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
+// A starter that also tells when the started program has ended (a test keeps `ended` and
+// calls it as the program's end).
+using WTWatchedStarter = std::function<bool(const std::vector<std::string>& argv, WTProgramEnded ended)>;
 
 } // namespace ovk

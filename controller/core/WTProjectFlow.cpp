@@ -5,9 +5,14 @@
 #include "instrument/io/KMXDevice.h"
 #include "appbase/WTHtmlText.h"
 
+#include "recording/triggers/RecordingTriggerList.h"
+
+#include <tinyxml.h>
 #include <wx/defs.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+
+#include <algorithm>
 
 namespace ovk {
 
@@ -75,6 +80,7 @@ void WTProjectFlow::NewProject()
         m_owner.SetFlags(M::kPaused);
         m_project = std::make_unique<WTProject>();
         m_slotsFromFile = false;
+        m_asInFile = false;
         UpdateTitle();
         return;
     }
@@ -100,8 +106,24 @@ int WTProjectFlow::CloseProject()
         if (named)
             m_startedWithProject = false;
     } else if (m_owner.HasPlugins() && !m_owner.IsRestricted()) {
-        answer = AskSaveProject();
+        if (!m_asInFile || m_project->GetPath().empty())
+            return TakeCloseAnswer(AskSaveProject());
+        // Whether the plug-ins' settings changed since the save only they can tell: each is
+        // asked for its configuration, and the last answer decides whether to ask the user.
+        m_comparing = true;
+        m_answers.clear();
+        m_owner.SetFlags(M::kConfigAckAwaited);
+        if (m_owner.RequestPluginConfigs())
+            return kComparing;
+        m_comparing = false;
+        m_owner.ClearFlags(M::kConfigAckAwaited);
+        answer = ChangedSinceSave() ? AskSaveProject() : wxNO;
     }
+    return TakeCloseAnswer(answer);
+}
+
+int WTProjectFlow::TakeCloseAnswer(int answer)
+{
     if (answer == wxYES)
         BeginSaveProject(); // the plug-ins close once the project has been written
     else if (answer == wxNO)
@@ -109,6 +131,47 @@ int WTProjectFlow::CloseProject()
     else
         m_closing = false;
     return answer;
+}
+
+void WTProjectFlow::FinishComparison()
+{
+    m_comparing = false;
+    m_owner.ClearFlags(M::kConfigAckAwaited);
+    // Plug-ins that went meanwhile changed the project as much as any other change.
+    const int answer = m_owner.HasPlugins() && ChangedSinceSave() ? AskSaveProject() : wxNO;
+    TakeCloseAnswer(answer);
+    if (answer == wxCANCEL)
+        CancelPending(); // the new, open or quit that waited for the close is given up
+    else if (m_quitPending)
+        m_owner.ClearFlags(M::kRestartPending); // no restart of a run the quit ends
+}
+
+bool WTProjectFlow::ChangedSinceSave() const
+{
+    if (!m_project)
+        return false;
+    // The same programs with the same configurations, in whatever order they answered.
+    auto texts = [](const std::vector<WTProjectPlugin>& plugins) {
+        std::vector<wxString> out;
+        for (const WTProjectPlugin& plugin : plugins)
+            out.push_back(plugin.exec + "\n" + plugin.config);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (texts(m_answers) != texts(m_project->GetPlugins()))
+        return true;
+    const bool connected = m_owner.IsInstrumentConnected();
+    if (m_project->HasDevice() != connected ||
+        (connected && !(m_project->GetDevice() == m_owner.GetConnectedDevice())))
+        return true;
+    auto printed = [](const RecordingTriggerList& triggers) {
+        TiXmlElement section("recordingtriggerlist");
+        triggers.WriteXml(&section);
+        TiXmlPrinter printer;
+        section.Accept(&printer);
+        return std::string(printer.CStr());
+    };
+    return printed(m_project->GetTriggerProgram()) != printed(m_owner.GetTriggers());
 }
 
 int WTProjectFlow::AskSaveProject()
@@ -195,8 +258,12 @@ void WTProjectFlow::RequestPluginConfigs()
 
 void WTProjectFlow::AddProjectPlugin(const std::string& program, const std::string& config)
 {
-    if (m_project)
-        m_project->AddPlugin(wxString(program.c_str(), wxConvISO8859_1), wxString(config.c_str(), wxConvISO8859_1));
+    const wxString exec(program.c_str(), wxConvISO8859_1);
+    const wxString text(config.c_str(), wxConvISO8859_1);
+    if (m_comparing)
+        m_answers.push_back({exec, text, static_cast<int>(m_answers.size())});
+    else if (m_project)
+        m_project->AddPlugin(exec, text);
 }
 
 bool WTProjectFlow::FindProjectConfig(int slot, std::string& config) const
@@ -219,6 +286,10 @@ void WTProjectFlow::FinishSaveProject()
     // Reached from the last answer and from a plug-in that went without one: only once.
     if (!(m_owner.GetFlags() & M::kConfigAckAwaited))
         return;
+    if (m_comparing) {
+        FinishComparison();
+        return;
+    }
     bool saved = false;
     if (m_project) {
         BusyScope busy(m_view, _("Saving device configuration..."));
@@ -228,6 +299,7 @@ void WTProjectFlow::FinishSaveProject()
             m_owner.DownloadSettings(settings);
         saved = m_project->Save();
     }
+    m_asInFile = saved;
     if (!saved) {
         Report(WTProjectView::kError, wxString::Format(_("Error saving project <i>%s</i>"),
                                                        HtmlEscape(m_project ? m_project->GetName() : wxString())));
@@ -257,6 +329,7 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
     const wxString wanted = givenPath;
     m_project = std::make_unique<WTProject>();
     m_slotsFromFile = false;
+    m_asInFile = false;
     m_owner.SetFlags(M::kPaused);
     wxString path = wanted;
     if (path.empty()) {
@@ -316,6 +389,7 @@ void WTProjectFlow::OpenProject(const wxString& givenPath)
         }
     }
     m_owner.GetTriggers() = m_project->GetTriggerProgram();
+    m_asInFile = true;
     if (m_owner.IsInstrumentConnected()) {
         if (!m_project->GetConfiguration().GetValues().IsEmpty()) {
             BusyScope busy(m_view, _("Loading device configuration..."));

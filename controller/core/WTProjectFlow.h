@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ovk {
 
@@ -106,6 +107,10 @@ class WTProjectFlow
 public:
     // The answer of CloseProject when the project was deleted (the second call).
     static constexpr int kDeleted = -1;
+    // The answer of CloseProject while it asks the plug-ins for their configurations to tell
+    // whether the project changed since it was saved: the close goes on (or is given up)
+    // once the last has answered.
+    static constexpr int kComparing = -2;
 
     WTProjectFlow(WTProjectOwner& owner, WTProjectView* view = nullptr);
     ~WTProjectFlow();
@@ -136,7 +141,7 @@ public:
     // The last plug-in has closed: the pending action goes on.
     void OnAllPluginsClosed();
 
-    // A plug-in's configuration (message 1) during a save.
+    // A plug-in's configuration (message 1) during a save or a close's comparison.
     void AddProjectPlugin(const std::string& program, const std::string& config);
     // The configuration stored for a project slot ("-c n"); false when there is none.
     bool FindProjectConfig(int slot, std::string& config) const;
@@ -162,6 +167,14 @@ private:
     void Busy(const wxString& text);
     // The pending new, open, close and quit actions are given up (a failed or cancelled save).
     void CancelPending();
+    // CloseProject's answer carried out: Yes saves (the plug-ins close after), No closes the
+    // plug-ins, Cancel ends the close.
+    int TakeCloseAnswer(int answer);
+    // The last plug-in's configuration came for the close's comparison.
+    void FinishComparison();
+    // The plug-ins' configurations (as they answered now), the instrument and the trigger
+    // program differ from what the project's file holds.
+    bool ChangedSinceSave() const;
     void StartProjectPlugins();
 
     WTProjectOwner& m_owner;
@@ -175,6 +188,12 @@ private:
     bool m_startedWithProject = false;
     // The plug-in list came from the file (numbered by its slots), not from a save's answers.
     bool m_slotsFromFile = false;
+    // The project holds what its file holds (it was saved or opened): a close asks to save it
+    // only when something changed since.
+    bool m_asInFile = false;
+    // A close is collecting the plug-ins' configurations to compare (kComparing).
+    bool m_comparing = false;
+    std::vector<WTProjectPlugin> m_answers;
 };
 
 } // namespace ovk

@@ -194,11 +194,10 @@ bool WTRunControl::StartViewing()
     m_session.CatalogueFromRecording();
     // The table plug-in shows the recording by itself. Its program is told by its own name:
     // the directory it is installed in may contain "grid" too.
-    const int slot = -1;
     for (const WTPluginDescription& description : m_host.GetDescriptions())
         if (wxFileName(description.programPath).GetFullName().Matches("*grid*") &&
             wxFileExists(description.programPath))
-            m_host.StartPlugin(description, &slot);
+            m_host.StartViewer(description);
     return true;
 }
 
@@ -410,7 +409,10 @@ void WTRunControl::CheckPhases(bool named)
     const int mode = m_session.GetMode();
     if (continued || m_host.HasPlugins() || (m_session.GetFlags() & phases))
         return;
-    if (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && named))
+    // A stray connection going while the viewing's table is still on its way ends nothing;
+    // once the table's program has ended, nothing more will come to show the recording.
+    const bool viewingOver = named || !m_host.IsViewerRunning();
+    if (mode == WTCtrlMode::kInteractive || (mode == WTCtrlMode::kViewRecord && viewingOver))
         StopPlugins();
 }
 

@@ -34,7 +34,8 @@ public:
 
     // After a plug-in went without its handshake: ends the phases that only it kept open.
     // `named`: the one that went had named itself (a viewed recording ends with the last
-    // such plug-in, not with a stray connection before the table has come).
+    // such plug-in, not with a stray connection before the table has come; once the table's
+    // program has ended, with the last connection of any kind).
     void CheckPhases(bool named = true);
 
     int SetUpSharedMemory();

@@ -10,6 +10,7 @@
 #include "plugin/plotwidgets/wxPlotterGraphPainter.h"
 #include "plugin/plotwidgets/wxPlotterLabelY.h"
 #include "plugin/plotwidgets/wxPlotterRuler.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
 #include <cmath>
@@ -473,10 +474,12 @@ bool WTPlotFrame::SaveImage()
     const wxString wildcard = _("Image files") + " (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|" + _("Bitmap files") +
                               " (*.bmp)|*.bmp|" + _("PNG files") + " (*.png)|*.png|" + _("JPG files") +
                               " (*.jpg)|*.jpg";
-    const wxString path = WTFileSelector(this, _("Please choose a filename to save"), wxEmptyString, wxEmptyString,
-                                         wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // Pictures go where the last one went, the first one where the user's recordings are.
+    const wxString path = WTFileSelector(this, _("Please choose a filename to save"), WTStartFolder(kImageFolderKey),
+                                         wxEmptyString, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (path.empty())
         return false;
+    WTRememberFolder(kImageFolderKey, path);
     wxString why;
     if (!WTPlotImage::Save(picture.ConvertToImage(), path, WTPlotImage::KindOf(path), &why)) {
         wxLogDebug("plot image %s: %s", path, why);

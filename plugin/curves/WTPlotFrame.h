@@ -38,6 +38,8 @@ public:
         kPlotId = 10009,
     };
     static constexpr float kZoomYFactor = 1.33f;
+    // Saved pictures go where the last one went.
+    static constexpr const char* kImageFolderKey = "/paths/imagedir";
 
     WTPlotFrame();
     ~WTPlotFrame() override;

@@ -20,10 +20,6 @@
 
 namespace ovk {
 
-namespace {
-constexpr const char* kRecordFolderKey = "/paths/recorddir";
-}
-
 WTRecDlg::WTRecDlg(wxWindow* controller, const std::vector<WTRequest>& requests)
     : wxDialog(controller, wxID_ANY, _("Start recording mode")), m_controller(controller)
 {

@@ -7,6 +7,7 @@
 #include "scripteditor/gui/ScriptColours.h"
 #include "scripteditor/ScriptText.h"
 #include "scripteditor/ScriptTokenizer.h"
+#include "appbase/modal/WTFileFolders.h"
 #include "appbase/modal/WTModal.h"
 
 #include <wx/cmndata.h>
@@ -295,7 +296,8 @@ void ScriptEditorFrame::OnOpen(wxCommandEvent&)
 {
     if (!ConfirmDiscardChanges())
         return;
-    const wxString path = WTFileSelector(this, _("Open file dialog"), ".", wxString(), ScriptFilter(), wxFD_OPEN);
+    const wxString path = WTFileSelector(this, _("Open file dialog"), WTStartFolder(kScriptFolderKey), wxString(),
+                                         ScriptFilter(), wxFD_OPEN);
     if (path.empty())
         return;
     wxFFileInputStream in(path);
@@ -322,6 +324,7 @@ void ScriptEditorFrame::OnOpen(wxCommandEvent&)
     m_script->SetScriptText(text);
     m_script->EmptyUndoBuffer();
     m_fileName = path;
+    WTRememberFolder(kScriptFolderKey, path);
     m_script->SetSavePoint();
     UpdateTitle();
 }
@@ -330,7 +333,8 @@ void ScriptEditorFrame::OnSave(wxCommandEvent& event)
 {
     wxString path = m_fileName;
     if (event.GetId() == kIdSaveAs || m_fileName == _("unnamed")) {
-        path = WTFileSelector(this, _("Save file dialog"), wxString(), wxString(), ScriptFilter(), wxFD_SAVE);
+        path = WTFileSelector(this, _("Save file dialog"), WTStartFolder(kScriptFolderKey), wxString(), ScriptFilter(),
+                              wxFD_SAVE);
         if (path.empty())
             return;
         if (path != m_fileName && wxFileName::FileExists(path) &&
@@ -341,6 +345,7 @@ void ScriptEditorFrame::OnSave(wxCommandEvent& event)
     if (!SaveTo(path))
         return;
     m_fileName = path;
+    WTRememberFolder(kScriptFolderKey, path);
     m_script->SetSavePoint();
     UpdateTitle();
 }

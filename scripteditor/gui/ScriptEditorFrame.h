@@ -25,6 +25,8 @@ class MyStyledTextCtrl;
 class ScriptEditorFrame : public wxFrame
 {
 public:
+    // Script files are opened and saved where the last one was.
+    static constexpr const char* kScriptFolderKey = "/paths/scriptdir";
     enum
     {
         kIdExit = 6000,

@@ -199,7 +199,10 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     EXPECT_TRUE(projectXml.Contains("name=\"AVER\"")) << projectXml;
     EXPECT_TRUE(projectXml.Contains("<durationtrigger")) << projectXml;
 
-    // Quitting asks whether to save; "No" closes the plug-ins and ends the program.
+    // The table moved after the save: quitting asks whether to save; "No" closes the
+    // plug-ins and ends the program.
+    hooks[0]->Command("size 420 330 20 600");
+    hooks[0]->Ask("painted");
     first.Answer("no");
     EXPECT_EQ(first.QuitAndWait(), 0);
     EXPECT_TRUE(Boxes(first).Contains("Do you want to save project 'work place'?")) << Boxes(first);
@@ -264,6 +267,69 @@ TEST(ProjectE2E, SavedWorkPlaceComesBackFromTheCommandLine)
     // Opened from the command line, the project closes without the question.
     EXPECT_EQ(second.QuitAndWait(), 0);
     EXPECT_FALSE(Boxes(second).Contains("Exit..")) << Boxes(second);
+}
+
+// How often the program asked whether to save a project.
+int SavePrompts(ProgramRun& run)
+{
+    int count = 0;
+    for (const wxString& line : wxSplit(Boxes(run), '\n', '\0'))
+        if (line.Contains("Do you want to save"))
+            ++count;
+    return count;
+}
+
+// Saves the project ("Save project as" to `path`, "Save project" to its own path, which is
+// `path`) and waits until the file is written and no configuration is awaited.
+void SaveProject(ProgramRun& run, const wxString& path, const char* command)
+{
+    if (wxFileExists(path))
+        wxRemoveFile(path);
+    if (wxString(command) == "1003") // "Save project as" asks for the file
+        run.Answer("file:" + path);
+    run.Command(command);
+    ASSERT_TRUE(wxFileExists(WaitForFile(path))) << Boxes(run);
+    auto state = run.StateWhen([](auto& s) { return (wxAtoi(s["flags"]) & 0x4) == 0; });
+    ASSERT_EQ(wxAtoi(state["flags"]) & 0x4, 0) << run.Hook("state");
+}
+
+// Only a project changed since its save asks to be saved: with the real table, a quit right
+// after the save ends the program without the question; after the table was moved it asks
+// (cancelled: the program stays), and saved once more it quits without it again.
+TEST(ProjectE2E, OnlyAProjectChangedSinceItsSaveAsksToBeSaved)
+{
+    ASSERT_TRUE(wxFileExists(Env("WT_APP_DIR") + "/plugins/plugin_grid"));
+    wttest::SimInstrument kmx("ProjectChanged");
+    ProgramRun run("project-changed");
+    run.Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx.Config());
+    run.Start({});
+    ASSERT_TRUE(run.WaitStarted());
+    ASSERT_EQ(run.WaitForState("connected", "1")["connected"], "1");
+    run.Command("link kmx://plugins/start?" + Env("WT_APP_DIR") + "/plugins/plugin_grid");
+    auto state = run.StateWhen([](auto& s) { return s["plugins"].Contains("Table #1001"); });
+    ASSERT_TRUE(state["plugins"].Contains("Table #1001")) << run.Hook("state");
+    WTHookClient table((run.hooks + "/plugin_grid").utf8_string());
+    table.Command("request UTRMS 1");
+    table.AskUntil("source", "", [](const Report& r) { return N(r, "values") == 1; });
+    table.Command("size 420 330 0 600");
+    table.Ask("painted");
+
+    const wxString path = run.cwd + "/changed.wtp";
+    ASSERT_NO_FATAL_FAILURE(SaveProject(run, path, "1003"));
+    // Moved after the save: the quit asks, and Cancel keeps everything as it was.
+    table.Command("size 420 330 40 600");
+    table.Ask("painted");
+    run.Answer("cancel");
+    run.Command("quit");
+    ASSERT_TRUE(wttest::WaitUntil([&] { return SavePrompts(run) == 1; })) << Boxes(run);
+    EXPECT_TRUE(Boxes(run).Contains("Do you want to save project 'changed'?")) << Boxes(run);
+    state = run.StateWhen([](auto& s) { return (wxAtoi(s["flags"]) & 0x4) == 0; });
+    EXPECT_EQ(state["projectpending"], "") << run.Hook("state");
+    EXPECT_TRUE(state["plugins"].Contains("Table #1001")) << state["plugins"];
+
+    ASSERT_NO_FATAL_FAILURE(SaveProject(run, path, "1002"));
+    EXPECT_EQ(run.QuitAndWait(), 0);
+    EXPECT_EQ(SavePrompts(run), 1) << "a project unchanged since its save was asked about: " << Boxes(run);
 }
 
 // The save prompt in German, cancelled (the program stays), then answered "No" (it ends).

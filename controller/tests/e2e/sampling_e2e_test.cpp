@@ -59,8 +59,12 @@ protected:
         std::string error;
         ASSERT_TRUE(pty->Open(link, 38400, &error)) << error;
         run = std::make_unique<ProgramRun>(name);
-        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n[device/params]\nidn=OVK," + model +
-                       ",12345,4.066\ntype=0\nport=" + wxString(link) + "\nbaud=38400\n");
+        // The user's recordings are in a folder of their own, not where the program runs.
+        recordings = TempDir() + "/recordings_" + model;
+        wxMkdir(recordings);
+        run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\nrecorddir=" + recordings +
+                       "\n[device/params]\nidn=OVK," + model + ",12345,4.066\ntype=0\nport=" + wxString(link) +
+                       "\nbaud=38400\n");
         run->Start({});
         ASSERT_TRUE(run->WaitStarted());
         ASSERT_EQ(run->WaitForState("connected", "1")["connected"], "1");
@@ -92,6 +96,7 @@ protected:
     std::string link;
     std::unique_ptr<ProgramRun> run;
     wxString wts, wth;
+    wxString recordings;
 };
 
 TEST_P(SamplingE2E, KnownSinesGiveTheWaveformAndItsHarmonics)
@@ -113,6 +118,12 @@ TEST_P(SamplingE2E, KnownSinesGiveTheWaveformAndItsHarmonics)
     ASSERT_EQ(state.at("recordfile"), wth) << run->Hook("boxes");
     EXPECT_EQ(run->Hook("boxes").Find("Error"), wxNOT_FOUND) << run->Hook("boxes");
     EXPECT_FALSE(core->IsFrozen());
+    // The file dialog started in the user's recordings (never in the program's folder), and
+    // the folder the files went to is where the next recording dialog starts.
+    const wxString dialogs = run->Hook("filedialogs");
+    EXPECT_TRUE(dialogs.Contains("Please select a filename for the record file\t" + recordings + "\t")) << dialogs;
+    EXPECT_FALSE(dialogs.Contains("\t" + run->cwd + "\t")) << dialogs;
+    EXPECT_NE(run->Config().Find("recorddir=" + TempDir() + "\n"), wxNOT_FOUND) << run->Config();
 
     WTRecordFile samples;
     ASSERT_TRUE(samples.Open(wts)) << samples.GetLastError();

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using ovk::WTRecordFile;
 using ovk::test::WTHookClient;
@@ -104,6 +105,8 @@ protected:
         run = std::make_unique<ProgramRun>("view_" + name);
         run->environment.push_back({"WATTORA_GPIB_LIBRARY", "/nonexistent/libgpib.so.0"});
         run->environment.push_back({"WATTORA_SERIAL_PORTS", ""});
+        if (holdTables)
+            run->environment.push_back({"WATTORA_PLUGIN_STOP_BEFORE_CONNECT", "1"});
         run->Configure("[paths]\nappdir=" + Env("WT_APP_DIR") + "\n" + kmx->Config());
         run->Start({});
         ASSERT_TRUE(run->WaitStarted());
@@ -143,6 +146,39 @@ protected:
         ASSERT_EQ(state["mode"], kViewRecord) << run->Hook("state");
         ASSERT_TRUE(state["plugins"].Contains("Table")) << state["plugins"];
         ASSERT_TRUE(WaitUntil([&] { return ViewingTablePid(port) > 0; })) << "the viewing table runs";
+    }
+
+    // File > Open recording, not waiting for the table to name itself: the process id of the
+    // table started for it, as soon as it runs.
+    long OpenForViewing(const wxString& path)
+    {
+        ForgetTableCommands();
+        run->Answer("file:" + path);
+        run->Command(kOpenRecording);
+        long pid = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (pid = ViewingTablePid(port)) > 0; })) << run->Hook("state");
+        return pid;
+    }
+
+    // The viewing table's program ends within moments of its start, each time by `signal`,
+    // and the controller is idle again. A table held before it connects is let go after the
+    // signal, which it then takes before it goes on.
+    void EndTablesAtOnce(const std::vector<int>& signals)
+    {
+        for (int signal : signals) {
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(::testing::Message() << "signal " << signal << ", round " << round);
+                const long pid = OpenForViewing(recording);
+                ASSERT_GT(pid, 0);
+                ASSERT_EQ(kill(pid_t(pid), signal), 0);
+                if (holdTables)
+                    kill(pid_t(pid), SIGCONT); // gone already after SIGKILL
+                ExpectIdleAfterViewing();
+                if (HasFailure())
+                    return; // each further round would wait its whole limit
+                ASSERT_TRUE(WaitUntil([&] { return ViewingTablePid(port) == 0; })) << "the table still runs";
+            }
+        }
     }
 
     // Idle, no plug-in, no recording held, the catalogue back on the instrument, and nothing
@@ -191,6 +227,8 @@ protected:
         EXPECT_EQ(wxAtoi(state["flags"]) & 0x30, 0) << "running: neither stopped nor paused";
     }
 
+    // Every plug-in program the controller starts stops itself before it connects.
+    bool holdTables = false;
     std::string name;
     std::unique_ptr<wttest::SimInstrument> kmx;
     std::unique_ptr<ProgramRun> run;
@@ -231,6 +269,32 @@ TEST_F(ViewingE2E, TheViewingTableGoingByItselfLeavesTheControllerIdle)
     ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
     ExpectIdleAfterViewing();
     ExpectNewTableMeasures();
+}
+
+// The viewing table ends right after its start, wherever its start has got to (connected or
+// not, named or not): killed, or ended by a termination signal as a closed session would.
+TEST_F(ViewingE2E, TheViewingTableEndingRightAfterItsStartLeavesTheControllerIdle)
+{
+    EndTablesAtOnce({SIGKILL, SIGTERM});
+    ExpectNewTableMeasures();
+}
+
+// Held before it connects, the table never reaches the controller: its program's end alone
+// ends the viewing.
+class ViewingHeldE2E : public ViewingE2E
+{
+protected:
+    ViewingHeldE2E() { holdTables = true; }
+};
+
+TEST_F(ViewingHeldE2E, ATableThatEndsBeforeItConnectsLeavesTheControllerIdle)
+{
+    EndTablesAtOnce({SIGKILL, SIGTERM});
+    // Open project is not refused: it runs and asks for its file (answered by a cancel).
+    run->Answer("cancel");
+    run->Command("1004");
+    EXPECT_TRUE(WaitUntil([&] { return run->Hook("filedialogs").Contains("Please choose a filename"); }))
+        << run->Hook("boxes");
 }
 
 // Opening another recording while one is viewed views the new one; Stop (Pause all) then ends

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/WTTestDirs.h"
+
 #include <wx/app.h>
+#include <wx/file.h>
+#include <wx/filefn.h>
 
 namespace ovk::test {
 
@@ -142,8 +146,35 @@ void BindHost(FakeHostOwner& owner, WTPluginHost& host)
     owner.target.Bind(WTEVT_PLUGIN_ACCEPTED, &WTPluginHost::OnPluginAccepted, &host);
     owner.target.Bind(WTEVT_PLUGIN_REFUSED, &WTPluginHost::OnPluginRefused, &host);
     owner.target.Bind(WTEVT_PLUGIN_GONE, &WTPluginHost::OnPluginGone, &host);
+    owner.target.Bind(WTEVT_PROGRAM_ENDED, &WTPluginHost::OnViewerEnded, &host);
     owner.target.Bind(WTEVT_WATCHDOG_PING, &WTPluginHost::OnWatchdogPing, &host);
     owner.target.Bind(WTEVT_WATCHDOG_REPORT, &WTPluginHost::OnPluginsBlocked, &host);
+}
+
+FakeViewing::FakeViewing(WTPluginHost& host)
+    : program(std::string(wttest::TempDir()) + "/plugin_grid")
+{
+    wxFile file(program, wxFile::write); // the run control starts only a table that exists
+    WTPluginDescription table;
+    table.programPath = program;
+    host.SetDescriptions({table});
+    host.SetWatchedStarter([this](const std::vector<std::string>& argv, WTProgramEnded ended) {
+        started.push_back(argv);
+        ends.push_back(std::move(ended));
+        return true;
+    });
+}
+
+FakeViewing::~FakeViewing()
+{
+    wxRemoveFile(program);
+}
+
+void FakeViewing::Begin(FakeHostOwner& owner, WTRunControl& run)
+{
+    owner.mode = WTCtrlMode::kInteractive;
+    owner.flags = WTCtrlMode::kViewRecordPending | WTCtrlMode::kRestartPending;
+    run.StopPlugins();
 }
 
 WTPluginConnection* AcceptGreeted(WTPluginHost& host, const FakePlugin& plugin)

@@ -308,4 +308,21 @@ void PumpFor(wxEvtHandler& target, int ms);
 // Binds the host's handlers to the owner's target, as the frame's event table does.
 void BindHost(FakeHostOwner& owner, WTPluginHost& host);
 
+// A recording opened for viewing as "Open recording" does it (view pending, restart after the
+// stop), with a table program that is only a file: the table's start is recorded, not run,
+// and `ends` gets, for each table started, the call that tells its program's end.
+struct FakeViewing
+{
+    explicit FakeViewing(WTPluginHost& host);
+    ~FakeViewing();
+    FakeViewing(const FakeViewing&) = delete;
+    FakeViewing& operator=(const FakeViewing&) = delete;
+    // Begins the viewing (no plug-in to wait for): the mode is then 5 and a table started.
+    void Begin(FakeHostOwner& owner, WTRunControl& run);
+
+    std::string program;
+    std::vector<std::vector<std::string>> started;
+    std::vector<WTProgramEnded> ends;
+};
+
 } // namespace ovk::test

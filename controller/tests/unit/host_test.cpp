@@ -334,10 +334,14 @@ TEST_F(HostTest, TheLastPluginGoingInAnyWayLeavesTheControllerIdle)
 }
 
 // The table started for a recording connects after the viewing has begun: a connection that
-// goes before it named itself is no viewer whose end ends the viewing.
+// goes before it named itself is no viewer whose end ends the viewing while the table's
+// program still runs.
 TEST_F(HostTest, AConnectionWithoutANameGoingDoesNotEndTheViewing)
 {
-    owner.mode = WTCtrlMode::kViewRecord;
+    FakeViewing viewing(host);
+    viewing.Begin(owner, host.GetRunControl());
+    ASSERT_EQ(owner.mode, WTCtrlMode::kViewRecord);
+    owner.calls.clear();
     FakePlugin stray;
     host.AcceptConnection(stray.nearFd);
     stray.Take();

@@ -437,6 +437,110 @@ TEST_F(ProjectFlow, StoredConfigurationsAnswerTheirSlotsOnly)
     wxRemoveFile(path);
 }
 
+// A project saved, then quit: the plug-ins are asked for their configurations once more, and
+// the question comes only when something differs from the file (their answers in another
+// order are no change). Opened from its file, the project is compared with the file alike.
+const std::pair<std::string, std::string> kGrid{"/x/plugin_grid", "<grid rows=\"3\"/>"};
+const std::pair<std::string, std::string> kPlot{"/x/plugin_curves", "<plot scale=\"2\"/>"};
+
+struct ChangeCase
+{
+    const char* name;
+    bool reopen; // opened from the saved file before the quit
+    std::vector<std::pair<std::string, std::string>> answers;
+    bool changeTriggers;
+    bool asked;
+};
+
+class ProjectFlowChanges : public ProjectFlow, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ProjectFlowChanges, AQuitAsksOnlyWhenTheProjectChangedSinceItsFile)
+{
+    const ChangeCase& c = GetParam();
+    owner.plugins = true;
+    view.savePath = wxString(wttest::TempDir()) + "/changes.wtp";
+    flow.SaveAs();
+    ASSERT_TRUE(owner.flags & M::kConfigAckAwaited);
+    flow.AddProjectPlugin(kGrid.first, kGrid.second);
+    flow.AddProjectPlugin(kPlot.first, kPlot.second);
+    flow.FinishSaveProject();
+    ASSERT_FALSE(owner.flags & M::kConfigAckAwaited);
+    ASSERT_TRUE(wxFileExists(view.savePath));
+    if (c.reopen) {
+        view.answer = wxCANCEL; // not asked: no plug-in is connected when it is opened
+        owner.plugins = false;
+        flow.OpenProject(view.savePath);
+        ASSERT_EQ(flow.GetProject()->GetPlugins().size(), 2u);
+        owner.plugins = true;
+    }
+    if (c.changeTriggers)
+        owner.triggers.AddDurationTrigger(wxTimeSpan::Hours(1), 2);
+    owner.calls.clear();
+    view.prompts.clear();
+    view.answer = wxNO;
+
+    EXPECT_TRUE(flow.OnClose(true));
+    ASSERT_TRUE(owner.Called("configs"));
+    EXPECT_TRUE(view.prompts.empty()) << "nothing is asked before the plug-ins have answered";
+    EXPECT_FALSE(owner.Called("closeall"));
+    EXPECT_TRUE(owner.flags & M::kConfigAckAwaited);
+    for (const auto& [program, config] : c.answers)
+        flow.AddProjectPlugin(program, config);
+    flow.FinishSaveProject();
+
+    EXPECT_FALSE(owner.flags & M::kConfigAckAwaited);
+    EXPECT_EQ(view.prompts.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(view.prompts[0], "Do you want to save project 'changes'?");
+    }
+    // The file is what it was: the comparison wrote nothing into the project.
+    EXPECT_EQ(flow.GetProject()->GetPlugins().size(), 2u);
+    ASSERT_TRUE(owner.Called("closeall"));
+    owner.AllClosed();
+    EXPECT_EQ(view.destroyed, 1);
+    EXPECT_TRUE(NonePending());
+    wxRemoveFile(view.savePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ProjectFlowChanges,
+    ::testing::Values(
+        ChangeCase{"Unchanged", false, {kPlot, kGrid}, false, false},
+        ChangeCase{"UnchangedAfterOpening", true, {kGrid, kPlot}, false, false},
+        ChangeCase{"ASettingOfAPlugin", false, {kGrid, {kPlot.first, "<plot scale=\"4\"/>"}}, false, true},
+        ChangeCase{"APluginClosed", false, {kGrid}, false, true},
+        ChangeCase{"APluginAdded", false, {kGrid, kPlot, {kGrid.first, "<grid rows=\"0\"/>"}}, false, true},
+        ChangeCase{"TheTriggerProgram", false, {kGrid, kPlot}, true, true},
+        ChangeCase{"AChangeAfterOpening", true, {{kGrid.first, "<grid rows=\"4\"/>"}, kPlot}, false, true}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// Cancelled after the comparison, the quit is given up and nothing waits; the next quit
+// compares again.
+TEST_F(ProjectFlow, ACancelledQuestionAfterTheComparisonKeepsTheProgram)
+{
+    owner.plugins = true;
+    view.savePath = wxString(wttest::TempDir()) + "/cancelled.wtp";
+    flow.SaveAs();
+    flow.AddProjectPlugin("/x/plugin_grid", "<grid/>");
+    flow.FinishSaveProject();
+    view.answer = wxCANCEL;
+    for (int round = 0; round < 2; ++round) {
+        owner.calls.clear();
+        EXPECT_TRUE(flow.OnClose(true));
+        ASSERT_TRUE(owner.Called("configs")) << round;
+        flow.AddProjectPlugin("/x/plugin_grid", "<grid changed=\"1\"/>");
+        flow.FinishSaveProject();
+        EXPECT_EQ(view.prompts.size(), size_t(round + 1));
+        EXPECT_FALSE(owner.Called("closeall"));
+        EXPECT_TRUE(NonePending());
+        EXPECT_FALSE(owner.flags & M::kConfigAckAwaited);
+    }
+    EXPECT_EQ(view.destroyed, 0);
+    wxRemoveFile(view.savePath);
+}
+
 // The session's side: a project file names programs, the plug-in scan decides which run.
 TEST(SessionProjects, OnlyScannedPluginProgramsStartFromAProject)
 {

@@ -556,5 +556,34 @@ TEST_F(RunControlTest, ClosingAViewedRecordingWithOnlyANamelessConnectionEndsAtO
     EXPECT_FALSE(owner.flags & WTCtrlMode::kClosing);
 }
 
+// The table started for a viewing ends however early: a nameless connection going while the
+// table's program still runs ends nothing, the program's end does, whether it ever connected
+// or not.
+TEST_F(RunControlTest, TheViewingEndsWithTheEndOfItsTablesProgram)
+{
+    FakeViewing viewing(host);
+    for (const bool connects : {false, true}) {
+        SCOPED_TRACE(connects ? "connected without a name" : "never connected");
+        viewing.Begin(owner, run);
+        ASSERT_EQ(owner.mode, WTCtrlMode::kViewRecord);
+        ASSERT_FALSE(viewing.started.empty());
+        const std::vector<std::string> expected{viewing.program, "-c", "-1", "-p", std::to_string(host.GetPort())};
+        EXPECT_EQ(viewing.started.back(), expected);
+        if (connects) {
+            FakePlugin starting;
+            host.AcceptConnection(starting.nearFd);
+            starting.Take();
+            starting.far->Close();
+            ASSERT_TRUE(PumpUntil(owner.target, [&] { return host.GetConnections().empty(); }));
+            EXPECT_EQ(owner.mode, WTCtrlMode::kViewRecord) << "its program still runs";
+        }
+        viewing.ends.back()(); // on the reaping thread in the program
+        ASSERT_TRUE(PumpUntil(owner.target, [&] { return owner.mode == WTCtrlMode::kConfig; }))
+            << "the viewing ends with its table's program";
+        EXPECT_FALSE(owner.flags & (WTCtrlMode::kStopAckAwaited | WTCtrlMode::kClosing));
+        EXPECT_EQ(viewing.started.size(), viewing.ends.size()) << "no second table";
+    }
+}
+
 } // namespace
 } // namespace ovk::test
