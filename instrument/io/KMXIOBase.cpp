@@ -1,6 +1,7 @@
 #include "instrument/io/KMXIOBase.h"
 
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXWaitBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,8 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
         return -1;
     long long dropped = 0;
     char buffer[4096];
+    KMXWaitBudget::Wait wait(dataMs, KMXWaitBudget::Wait::kAnswer, m_asking);
+    dataMs = wait.LimitMs();
     // First the announced data, as long as it keeps coming within the limit.
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(dataMs, 0));
     while (count > 0) {
@@ -80,6 +83,7 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
         const int left = RemainingMs(deadline);
         if (left == 0)
             break;
+        wait.Blocking();
         if (WaitForInput(std::min(left, 50)) < 0)
             return -1;
     }
@@ -99,8 +103,9 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
             const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastByte).count();
             if (quiet >= quietMs)
                 break;
-            const int wait = std::min<int>(static_cast<int>(quietMs - quiet), 50);
-            if (WaitForInput(std::min(wait, std::max(RemainingMs(deadline), 1))) < 0)
+            const int pause = std::min<int>(static_cast<int>(quietMs - quiet), 50);
+            wait.Blocking();
+            if (WaitForInput(std::min(pause, std::max(RemainingMs(deadline), 1))) < 0)
                 return -1;
         }
         if (now >= deadline)
@@ -132,7 +137,8 @@ int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
 {
     if (!IsOpen())
         return -1;
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    KMXWaitBudget::Wait wait(timeoutMs, KMXWaitBudget::Wait::kAnswer, m_asking);
+    auto deadline = Clock::now() + std::chrono::milliseconds(wait.LimitMs());
     size_t got = 0;
     while (got < length) {
         int n = Read(buffer + got, length - got);
@@ -144,6 +150,8 @@ int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
         int left = RemainingMs(deadline);
         if (left == 0)
             break;
+        if (n == 0)
+            wait.Blocking();
         if (n == 0 && WaitForInput(std::min(left, 50)) < 0)
             return got ? static_cast<int>(got) : -1;
     }
@@ -164,7 +172,8 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
         return -1;
     if (eos.empty())
         return -1;
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    KMXWaitBudget::Wait wait(timeoutMs, KMXWaitBudget::Wait::kAnswer, m_asking);
+    auto deadline = Clock::now() + std::chrono::milliseconds(wait.LimitMs());
     char chunk[1024];
     auto fail = [&](int code) {
         if (!KeepsPartialAnswer()) {
@@ -211,6 +220,8 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
         const int left = RemainingMs(deadline);
         if (left == 0)
             return fail(0);
+        if (nothingNew)
+            wait.Blocking();
         if (nothingNew && WaitForInput(std::min(left, 50)) < 0)
             return fail(-1);
     }
