@@ -115,16 +115,18 @@ void ExpectShownWaiting(ProgramRun& run, const char* question, const std::string
 // close after it: none leaves a ping unanswered for longer than one limit and the slack.
 TEST(WaitsE2E, NoActionLeavesTheWindowWaitingLongerThanOneInStepLimit)
 {
-    // The connect at start-up: the last device is found and connected with its mode late.
+    // A connect (the user's Reconnect after a Disconnect) whose mode answer is late; the
+    // instrument is connected by itself once it has come.
     {
         SimInstrument kmx("KMX8", "WaitsConnect");
-        kmx.core->SetFault("MODE?", Held(2));
         ProgramRun run("waits-connect");
         run.environment = {{"WATTORA_TEST_LINK_LIMITS", Limits(kLimitMs)}};
-        run.Configure(wttest::AppDirConfig() + kmx.Config());
-        run.Start({});
-        ASSERT_TRUE(run.WaitStarted()) << run.Stdout();
+        ASSERT_NO_FATAL_FAILURE(wttest::StartConnected(run, kmx));
+        run.Command("1020"); // Disconnect
+        ASSERT_EQ(WaitFor(run, "connected", "0")["connected"], "0");
+        kmx.core->SetFault("MODE?", Held(2));
         Pinger pinger(run);
+        run.Command("1019"); // Reconnect
         ASSERT_EQ(WaitFor(run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1");
         const long longest = pinger.Stop();
         std::printf("connect, mode held 2x: longest unanswered ping %ld ms (limit %d ms)\n", longest, kLimitMs);
