@@ -28,11 +28,15 @@ void ReportShown(wxStatusBar* bar)
 WTCtrlWaitView::WTCtrlWaitView(wxFrame& frame) : m_frame(frame)
 {
     KMXWaitBudget::SetObserver(this);
+    if (WTTestHooks::IsActive())
+        WTTestHooks::AddCommand("waitscreenshot", [this](const wxString& path) { m_screenshot = path; });
 }
 
 WTCtrlWaitView::~WTCtrlWaitView()
 {
     KMXWaitBudget::SetObserver(nullptr);
+    if (WTTestHooks::IsActive())
+        WTTestHooks::AddCommand("waitscreenshot", [](const wxString&) {});
     if (m_pushed)
         WaitEnds();
 }
@@ -49,6 +53,10 @@ void WTCtrlWaitView::WaitBegins(const wxString& what)
         bar->Update();
     }
     ReportShown(bar);
+    if (!m_screenshot.empty()) {
+        WTTestHooks::SaveScreenshot(m_screenshot, &m_frame);
+        m_screenshot.clear();
+    }
 }
 
 void WTCtrlWaitView::WaitEnds()

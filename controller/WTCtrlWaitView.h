@@ -2,6 +2,8 @@
 
 #include "instrument/io/KMXWaitObserver.h"
 
+#include <wx/string.h>
+
 class wxFrame;
 
 namespace ovk {
@@ -26,6 +28,7 @@ public:
 private:
     wxFrame& m_frame;
     bool m_pushed = false;
+    wxString m_screenshot; // a test's picture of the next wait, taken inside it
 };
 
 } // namespace ovk

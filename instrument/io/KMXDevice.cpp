@@ -6,7 +6,6 @@
 #include "instrument/io/KMXLinkLimits.h"
 #include "instrument/io/KMXLinkLog.h"
 #include "instrument/io/KMXSerialPort.h"
-#include "instrument/io/KMXWaitBudget.h"
 #include "instrument/io/wxGPIBBuffered.h"
 
 #include <wx/datetime.h>
@@ -132,9 +131,6 @@ int KMXDevice::Open()
             Close();
             return -2;
         }
-        // The line needs its settle time whatever is left of the action's wait budget; it is
-        // a wait of the action all the same, and leaves that much less for the answers.
-        KMXWaitBudget::Wait settle(limits.serialSettleMs, KMXWaitBudget::Wait::kAnswer, std::string());
         std::this_thread::sleep_for(std::chrono::milliseconds(limits.serialSettleMs));
     } else if (type == KMX_IF_GPIB || type == KMX_IF_GPIB_BUFFERED) {
         std::unique_ptr<KMXGPIB> gpib;

@@ -107,9 +107,9 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
     // after it, so each line is looked at on its own as well.
     KMXOwedAnswer answer = m_owed.IsOwed() ? m_owed : KMXOwedAnswer::Block(std::string(), 0);
     std::string current, line;
-    KMXWaitBudget::Wait wait(limitMs, KMXWaitBudget::Wait::kInStep,
+    KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kInStep,
                              m_owed.IsOwed() && !m_owed.GetQuestion().empty() ? m_owed.GetQuestion() : m_asking);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(wait.LimitMs());
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
     auto giveUp = [&](int code) {
         m_owed = answer;
         return code;
@@ -160,13 +160,16 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pastLimit = left <= 0;
         if (n > 0) {
+            wait.Came();
             m_pending.append(chunk, static_cast<size_t>(n));
             continue;
         }
         if (pastLimit)
             return giveUp(-1);
-        wait.Blocking();
-        if (WaitForInput(static_cast<int>(std::min<long long>(left, 50))) < 0)
+        const int step = wait.Step(static_cast<int>(std::min<long long>(left, 50)));
+        if (step == 0)
+            return giveUp(-1);
+        if (WaitForInput(step) < 0)
             return giveUp(-1);
     }
 }

@@ -91,39 +91,47 @@ void KMXWaitBudget::SetObserver(KMXWaitObserver* observer)
     g_observer = observer;
 }
 
-KMXWaitBudget::Wait::Wait(int limitMs, Kind kind, const std::string& question)
-    : m_start(Clock::now()), m_limitMs(std::max(limitMs, 0)), m_kind(kind), m_question(question),
-      m_inBudget(IsOpen())
+KMXWaitBudget::Wait::Wait(Kind kind, const std::string& question)
+    : m_start(Clock::now()), m_mark(m_start), m_kind(kind), m_question(question), m_inBudget(IsOpen())
 {
-    if (m_inBudget)
-        m_limitMs = std::min(m_limitMs, LeftMs());
 }
 
 KMXWaitBudget::Wait::~Wait()
 {
+    Charge();
     if (m_told)
         if (KMXWaitObserver* observer = g_observer.load())
             observer->WaitEnds();
-    std::vector<Budget>& budgets = Budgets();
-    if (!m_inBudget || budgets.empty())
-        return;
-    Budget& budget = budgets.back();
-    budget.left = std::max(budget.left - (Clock::now() - m_start), Clock::duration::zero());
 }
 
-void KMXWaitBudget::Wait::Blocking()
+void KMXWaitBudget::Wait::Charge()
 {
-    if (m_told || !m_inBudget || Clock::now() - m_start < std::chrono::milliseconds(kTellAfterMs))
-        return;
+    const auto now = Clock::now();
+    std::vector<Budget>& budgets = Budgets();
+    if (m_inBudget && !m_came && !budgets.empty()) {
+        Budget& budget = budgets.back();
+        budget.left = std::max(budget.left - (now - m_mark), Clock::duration::zero());
+    }
+    m_mark = now;
+    m_came = false;
+}
+
+int KMXWaitBudget::Wait::Step(int ms)
+{
+    if (!m_inBudget)
+        return ms;
+    Charge();
+    const int left = LeftMs();
+    if (left <= 0)
+        return 0;
     KMXWaitObserver* observer = g_observer.load();
-    if (observer == nullptr)
-        return;
-    m_told = true;
-    // Told outside the wait's own time: what the window does to show it is no wait on the
-    // instrument.
-    const auto before = Clock::now();
-    observer->WaitBegins(Describe(m_kind, m_question));
-    m_start += Clock::now() - before;
+    if (!m_told && observer != nullptr && Clock::now() - m_start >= std::chrono::milliseconds(kTellAfterMs)) {
+        m_told = true;
+        observer->WaitBegins(Describe(m_kind, m_question));
+        // What the window does to show it is no wait on the instrument.
+        m_mark = Clock::now();
+    }
+    return std::min(ms, left);
 }
 
 } // namespace ovk

@@ -10,10 +10,12 @@ class KMXWaitObserver;
 // What one action may wait on the instrument in all. A user's action on the GUI thread often
 // asks several questions in a row (a connect asks four); each may wait its answer's limit,
 // and a line out of step waits again to come back in step. Opened on the thread around the
-// action, a budget caps the sum of the link's blocking waits inside it at one in-step limit
-// (KMXLinkLimits::InStepMs); once it is spent, every further wait of that action gives up at
-// once: its answer stays owed, as it would at the wait's own limit, and the in-step machinery
-// takes it up later from a wait that blocks no more.
+// action, a budget caps the time the link's waits inside it spend with nothing coming from
+// the instrument at one in-step limit (KMXLinkLimits::InStepMs) in all; once it is spent,
+// every further wait of that action gives up at once: its answer stays owed, as it would at
+// the wait's own limit, and the in-step machinery takes it up later from a wait that blocks
+// no more. Time in which the answer's bytes come is not charged: an instrument that answers,
+// however long its answer, is not late.
 //
 // Budgets are per thread; a thread that never opens one (the acquisition thread, the search,
 // the configuration workers) waits its limits as before. A budget opened while another is open
@@ -45,9 +47,9 @@ public:
     // that flickers its text at every question says nothing.
     static constexpr int kTellAfterMs = 100;
 
-    // One blocking wait of the link: the limit it may take under the budget, the time it
-    // took charged to the budget when it ends, and, once it lasts, the observer told what it
-    // waits for.
+    // One wait of the link for the instrument: its stretches with nothing coming are charged
+    // to the thread's budget, each blocking step is cut to what the budget has left, and once
+    // the wait lasts the observer is told what it waits for.
     class Wait
     {
     public:
@@ -56,21 +58,25 @@ public:
             kAnswer, // the answer to `question`
             kInStep  // the late answer to `question`, and the line back in step
         };
-        Wait(int limitMs, Kind kind, const std::string& question);
+        Wait(Kind kind, const std::string& question);
         ~Wait();
         Wait(const Wait&) = delete;
         Wait& operator=(const Wait&) = delete;
-        // The limit, cut to what the budget has left.
-        int LimitMs() const { return m_limitMs; }
-        // Called before each blocking step of the wait.
-        void Blocking();
+        // The next blocking step of at most `ms` (> 0): what it may take; 0 once the action's
+        // budget is spent, and the wait then gives up as at its own limit.
+        int Step(int ms);
+        // Bytes came since the last step: that stretch was no wait on a late answer.
+        void Came() { m_came = true; }
 
     private:
+        void Charge();
+
         std::chrono::steady_clock::time_point m_start;
-        int m_limitMs;
+        std::chrono::steady_clock::time_point m_mark;
         Kind m_kind;
         std::string m_question;
         bool m_inBudget;
+        bool m_came = false;
         bool m_told = false;
     };
 };

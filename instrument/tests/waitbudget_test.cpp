@@ -148,12 +148,19 @@ TEST(KMXWaitBudget, NestedBudgetsShareUnlessFresh)
     ovk::KMXLinkLimits::Set(limits);
     EXPECT_EQ(KMXWaitBudget::LeftMs(), -1);
     {
-        KMXWaitBudget::Wait outside(5000, KMXWaitBudget::Wait::kAnswer, "X");
-        EXPECT_EQ(outside.LimitMs(), 5000);
+        KMXWaitBudget::Wait outside(KMXWaitBudget::Wait::kAnswer, "X");
+        EXPECT_EQ(outside.Step(5000), 5000);
     }
+    // A wait with nothing coming for `ms`, in steps as the link takes them.
     auto spend = [](int ms) {
-        KMXWaitBudget::Wait wait(ms, KMXWaitBudget::Wait::kAnswer, "X");
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait.LimitMs()));
+        KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kAnswer, "X");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            const int step = wait.Step(20);
+            if (step == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        }
     };
     {
         KMXWaitBudget action(true);
@@ -163,8 +170,8 @@ TEST(KMXWaitBudget, NestedBudgetsShareUnlessFresh)
             EXPECT_LE(KMXWaitBudget::LeftMs(), 50);
             spend(1000);
             EXPECT_EQ(KMXWaitBudget::LeftMs(), 0);
-            KMXWaitBudget::Wait spent(1000, KMXWaitBudget::Wait::kAnswer, "X");
-            EXPECT_EQ(spent.LimitMs(), 0);
+            KMXWaitBudget::Wait spent(KMXWaitBudget::Wait::kAnswer, "X");
+            EXPECT_EQ(spent.Step(1000), 0);
         }
         EXPECT_EQ(KMXWaitBudget::LeftMs(), 0);
         {
@@ -172,6 +179,14 @@ TEST(KMXWaitBudget, NestedBudgetsShareUnlessFresh)
             EXPECT_EQ(KMXWaitBudget::LeftMs(), 200);
         }
         EXPECT_EQ(KMXWaitBudget::LeftMs(), 200);
+        // Bytes that keep coming: the instrument answers, and nothing is charged.
+        KMXWaitBudget::Wait answering(KMXWaitBudget::Wait::kAnswer, "X");
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(answering.Step(20)));
+            answering.Came();
+        }
+        EXPECT_GE(answering.Step(20), 1);
+        EXPECT_GE(KMXWaitBudget::LeftMs(), 150);
     }
     EXPECT_FALSE(KMXWaitBudget::IsOpen());
     ovk::KMXLinkLimits::Restore();

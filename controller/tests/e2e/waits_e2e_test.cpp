@@ -154,6 +154,9 @@ TEST(WaitsE2E, NoActionLeavesTheWindowWaitingLongerThanOneInStepLimit)
         kmx.core->ClearTranscript();
         kmx.core->SetFault("MODE?", Held(c.times));
         Pinger pinger(run);
+        if (!wttest::Env("WT_SCREENSHOT_DIR").empty())
+            run.Command("waitscreenshot " + wttest::Env("WT_SCREENSHOT_DIR") + "/waiting_" +
+                        wxString::Format("%d", c.times) + ".png");
         run.Command("1006"); // Start all
         ASSERT_TRUE(Asked(kmx, "MODE?"));
         // Long enough for every wait the start chains after the mode question.
