@@ -37,6 +37,10 @@ Clock::duration Full()
 
 std::atomic<KMXWaitObserver*> g_observer{nullptr};
 
+// While the observer draws what is waited for, the handlers that drawing runs (its paint)
+// are part of the wait, never an action of their own that would refill the budget.
+thread_local bool t_telling = false;
+
 wxString Describe(KMXWaitBudget::Wait::Kind kind, const std::string& question)
 {
     const wxString asked = KMXLinkLog::Shown(question);
@@ -52,7 +56,7 @@ wxString Describe(KMXWaitBudget::Wait::Kind kind, const std::string& question)
 void KMXWaitBudget::Enter(bool fresh)
 {
     std::vector<Budget>& budgets = Budgets();
-    if (!fresh && !budgets.empty())
+    if ((!fresh || t_telling) && !budgets.empty())
         ++budgets.back().depth;
     else
         budgets.push_back(Budget{Full()});
@@ -92,23 +96,33 @@ void KMXWaitBudget::SetObserver(KMXWaitObserver* observer)
 }
 
 KMXWaitBudget::Wait::Wait(Kind kind, const std::string& question)
-    : m_start(Clock::now()), m_mark(m_start), m_kind(kind), m_question(question), m_inBudget(IsOpen())
+    : m_inBudget(IsOpen()), m_kind(kind)
 {
+    // A thread without a budget (the acquisition thread, once per read) pays for nothing more.
+    if (!m_inBudget)
+        return;
+    m_start = m_mark = Clock::now();
+    m_question = question;
 }
 
 KMXWaitBudget::Wait::~Wait()
 {
     Charge();
     if (m_told)
-        if (KMXWaitObserver* observer = g_observer.load())
+        if (KMXWaitObserver* observer = g_observer.load()) {
+            t_telling = true;
             observer->WaitEnds();
+            t_telling = false;
+        }
 }
 
 void KMXWaitBudget::Wait::Charge()
 {
+    if (!m_inBudget)
+        return;
     const auto now = Clock::now();
     std::vector<Budget>& budgets = Budgets();
-    if (m_inBudget && !m_came && !budgets.empty()) {
+    if (!m_came && !budgets.empty()) {
         Budget& budget = budgets.back();
         budget.left = std::max(budget.left - (now - m_mark), Clock::duration::zero());
     }
@@ -127,7 +141,9 @@ int KMXWaitBudget::Wait::Step(int ms)
     KMXWaitObserver* observer = g_observer.load();
     if (!m_told && observer != nullptr && Clock::now() - m_start >= std::chrono::milliseconds(kTellAfterMs)) {
         m_told = true;
+        t_telling = true;
         observer->WaitBegins(Describe(m_kind, m_question));
+        t_telling = false;
         // What the window does to show it is no wait on the instrument.
         m_mark = Clock::now();
     }

@@ -71,11 +71,11 @@ public:
     private:
         void Charge();
 
+        bool m_inBudget; // first: the rest is only kept inside a budget
         std::chrono::steady_clock::time_point m_start;
         std::chrono::steady_clock::time_point m_mark;
         Kind m_kind;
         std::string m_question;
-        bool m_inBudget;
         bool m_came = false;
         bool m_told = false;
     };
