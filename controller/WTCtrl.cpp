@@ -8,6 +8,7 @@
 #include "controller/WTCtrlSampling.h"
 #include "controller/WTCtrlSettings.h"
 #include "controller/WTCtrlValueDialog.h"
+#include "controller/WTCtrlWaitView.h"
 #include "core/WTVersion.h"
 #include "dialogdesc/dialog/wxRemoteKmxDialog.h"
 #include "instrument/io/KMXLinkLimits.h"
@@ -96,6 +97,7 @@ WTCtrl::WTCtrl()
     m_session->GetHost().StartWatchdog(watchdogLimits);
     m_logWindow = new WTLogWnd(this); // hidden until asked for
     SetUpStatusBar();
+    m_waitView = std::make_unique<WTCtrlWaitView>(*this);
     m_commands.CreateMenuBar();
     // The plug-in scan fills the descriptions and the "Start plugin" menu.
     m_pluginHost->ScanPlugins();
@@ -507,6 +509,20 @@ void WTCtrl::OnRemoteSetup(WTEvent&)
 
 void WTCtrl::OnReconnect(WTEvent&)
 {
+    // A connect that waits for the instrument's answer is connected by itself once it comes.
+    // Closed now, it would leave its port to a probe that the instrument, still busy with the
+    // answer, cannot answer either: nothing would be found, and nothing connected.
+    const WTInstrumentConnection& connection = m_session->GetConnection();
+    if (!m_session->IsInstrumentConnected() && GetCurrentDriver() != nullptr && connection.IsConnectWaiting()) {
+        const wxString missing = connection.GetMissingAnswer();
+        WTLog::Message(missing == "*IDN?"
+                           ? wxString(_("Still waiting for the instrument's late answers; it is connected as soon "
+                                        "as they have come."))
+                           : HtmlEscape(wxString::Format(_("Still waiting for the instrument's answer to \"%s\"; "
+                                                           "it is connected as soon as the answer comes."),
+                                                         missing)));
+        return;
+    }
     // A lost instrument is disconnected already; stopping the plug-ins again would only ask
     // them for another acknowledgement.
     if (m_session->IsInstrumentConnected())

@@ -28,6 +28,7 @@ class WTCtrlReport;
 class WTCtrlSampling;
 class WTCtrlSettings;
 class WTCtrlValueDialog;
+class WTCtrlWaitView;
 class WTEvent;
 class WTLogWnd;
 
@@ -143,6 +144,8 @@ private:
     void OnCloseAll(wxCommandEvent& event);
 
     // The session goes last: the helpers below hold it.
+    // Before the session: the session's last words on the link may still wait.
+    std::unique_ptr<WTCtrlWaitView> m_waitView;
     std::unique_ptr<WTCtrlSession> m_session;
     wxTimer* m_clockTimer = nullptr;
     wxProgressDialog* m_actionProgress = nullptr;

@@ -33,7 +33,9 @@ void RegisterTestCommands(ScriptEditorFrame* editor)
             text.Replace("\\n", "\r\n");
             editor->GetScriptControl()->SetText(text);
         } else if (verb == "send") {
-            editor->SendScript();
+            // As the tool bar's button sends it: handled as the window's own event.
+            wxCommandEvent send(wxEVT_MENU, ScriptEditorFrame::kIdSend);
+            editor->GetEventHandler()->ProcessEvent(send);
         } else if (verb == "close") {
             editor->Close(false);
             return;

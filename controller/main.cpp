@@ -4,7 +4,9 @@
 #include "appbase/modal/WTTestHooks.h"
 #include "instrument/io/KMXLinkLimits.h"
 #include "instrument/io/KMXLinkLog.h"
+#include "instrument/io/KMXWaitBudget.h"
 #include "ui/WTApp.h"
+#include "ui/WTDispatchHooks.h"
 #include "ui/WTLog.h"
 
 #include <cstdlib>
@@ -20,6 +22,9 @@ int main(int argc, char** argv)
     if (limits != nullptr && std::getenv(ovk::WTTestHooks::kEnvironmentVariable) != nullptr &&
         !ovk::KMXLinkLimits::SetFromText(limits))
         return 2;
+    // No user action keeps the window waiting on the instrument for more than one in-step
+    // limit in all: each handling of the window's events waits within one budget.
+    ovk::WTDispatchHooks::Set(&ovk::KMXWaitBudget::Enter, &ovk::KMXWaitBudget::Leave);
     ovk::KMXLinkLog::SetSink([](const wxString& text) { ovk::WTLog::DebugIfEnabled(text); });
     ovk::WTApp::SetMainWindowFactory([]() -> ovk::WTMainWindow* {
         auto* frame = new ovk::WTCtrl();

@@ -1,5 +1,6 @@
 #include "ui/WTApp.h"
 
+#include "ui/WTDispatchHooks.h"
 #include "ui/WTEmbeddedImages.h"
 #include "appbase/WTLanguage.h"
 #include "appbase/WTSessionBus.h"
@@ -86,6 +87,20 @@ void WTApp::DeleteConfigAndLocale()
         delete m_config; // a file store writes itself out here
         m_config = nullptr;
     }
+}
+
+void WTApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const
+{
+    WTDispatchHooks::Scope scope;
+    wxApp::CallEventHandler(handler, functor, event);
+}
+
+void WTApp::ProcessPendingEvents()
+{
+    // Posted events handled in one round are one stretch of the window standing still,
+    // calls queued with CallAfter among them.
+    WTDispatchHooks::Scope scope;
+    wxApp::ProcessPendingEvents();
 }
 
 bool WTApp::OnInit()

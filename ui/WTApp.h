@@ -33,6 +33,9 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    // Each handling in the brackets a program installed (WTDispatchHooks).
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
+    void ProcessPendingEvents() override;
 
     // Creates the locale for the language stored under "/misc/language" and adds the catalogue
     // "wattora_de" (looked up below the working directory); whether the catalogue was added.

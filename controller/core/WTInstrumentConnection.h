@@ -110,6 +110,9 @@ public:
     static constexpr int kIncomplete = -2;
     // The question whose answer the unfinished connect is missing; empty when none.
     const wxString& GetMissingAnswer() const { return m_missing; }
+    // The unfinished connect still waits for the instrument's answer and finishes by itself
+    // once it comes (not yet told as failed).
+    bool IsConnectWaiting() const { return !m_missing.empty() && m_retryTimer.IsRunning(); }
     // The unfinished connect, looked at again: when the line has come in step (only what
     // has arrived is looked at, nothing waits), the connect's questions are asked again.
     // True when it is connected now. The retry timer calls it every kRetryPollMs.

@@ -3,6 +3,7 @@
 #include "controller/core/WTHostEvents.h"
 #include "controller/core/WTPluginConnection.h"
 #include "controller/core/WTPluginHostOwner.h"
+#include "instrument/io/KMXWaitBudget.h"
 #include "core/WTMessage.h"
 #include "appbase/WTHtmlText.h"
 
@@ -49,7 +50,14 @@ class WTPluginHost::ReplayTimer : public wxTimer
 {
 public:
     explicit ReplayTimer(WTPluginHost& host) : m_host(host) {}
-    void Notify() override { m_host.ReplayQueued(); }
+    void Notify() override
+    {
+        // Called by the toolkit's timer itself, outside any event handler: the queued events
+        // it takes up are one action of the window, whose waits on the instrument share one
+        // budget as every handler's do.
+        KMXWaitBudget action(true);
+        m_host.ReplayQueued();
+    }
 
 private:
     WTPluginHost& m_host;

@@ -301,6 +301,7 @@ int KMXDevice::BeginQuestion(const wxString& command)
     m_question = ToLatin1(command);
     while (!m_question.empty() && m_question.back() == '\n')
         m_question.pop_back();
+    m_io->NoteQuestion(m_question);
     return 0;
 }
 

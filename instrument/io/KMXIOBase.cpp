@@ -1,6 +1,7 @@
 #include "instrument/io/KMXIOBase.h"
 
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXWaitBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,7 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
         return -1;
     long long dropped = 0;
     char buffer[4096];
+    KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kAnswer, m_asking);
     // First the announced data, as long as it keeps coming within the limit.
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(dataMs, 0));
     while (count > 0) {
@@ -73,14 +75,16 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
         if (n < 0)
             return n;
         if (n > 0) {
+            wait.Came();
             count -= static_cast<uint64_t>(n);
             dropped += n;
             continue;
         }
         const int left = RemainingMs(deadline);
-        if (left == 0)
+        const int step = left == 0 ? 0 : wait.Step(std::min(left, 50));
+        if (step == 0)
             break;
-        if (WaitForInput(std::min(left, 50)) < 0)
+        if (WaitForInput(step) < 0)
             return -1;
     }
     // Then the rest of the answer (a line end, further blocks), until the line is quiet. An
@@ -93,14 +97,18 @@ long long KMXIOBase::Discard(uint64_t count, int dataMs, int quietMs)
             return n;
         const auto now = Clock::now();
         if (n > 0) {
+            wait.Came();
             dropped += n;
             lastByte = now;
         } else {
             const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastByte).count();
             if (quiet >= quietMs)
                 break;
-            const int wait = std::min<int>(static_cast<int>(quietMs - quiet), 50);
-            if (WaitForInput(std::min(wait, std::max(RemainingMs(deadline), 1))) < 0)
+            const int pause = std::min<int>(static_cast<int>(quietMs - quiet), 50);
+            const int step = wait.Step(std::min(pause, std::max(RemainingMs(deadline), 1)));
+            if (step == 0)
+                break;
+            if (WaitForInput(step) < 0)
                 return -1;
         }
         if (now >= deadline)
@@ -132,6 +140,7 @@ int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
 {
     if (!IsOpen())
         return -1;
+    KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kAnswer, m_asking);
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     size_t got = 0;
     while (got < length) {
@@ -141,10 +150,17 @@ int KMXIOBase::Readv(char* buffer, size_t length, int timeoutMs)
         got += static_cast<size_t>(n);
         if (got == length)
             break;
-        int left = RemainingMs(deadline);
+        const int left = RemainingMs(deadline);
         if (left == 0)
             break;
-        if (n == 0 && WaitForInput(std::min(left, 50)) < 0)
+        if (n > 0) {
+            wait.Came();
+            continue;
+        }
+        const int step = wait.Step(std::min(left, 50));
+        if (step == 0)
+            break;
+        if (WaitForInput(step) < 0)
             return got ? static_cast<int>(got) : -1;
     }
     return static_cast<int>(got);
@@ -164,6 +180,7 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
         return -1;
     if (eos.empty())
         return -1;
+    KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kAnswer, m_asking);
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     char chunk[1024];
     auto fail = [&](int code) {
@@ -179,8 +196,10 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
             int n = RawRead(chunk, sizeof chunk);
             if (n < 0)
                 return fail(n);
-            if (n > 0)
+            if (n > 0) {
+                wait.Came();
                 m_pending.append(chunk, static_cast<size_t>(n));
+            }
             nothingNew = n == 0;
         }
         // Search on from where the last round stopped; the quote count of the bytes before
@@ -211,7 +230,12 @@ int KMXIOBase::ReadUntilEOS(std::string& result, const std::string& eos, int tim
         const int left = RemainingMs(deadline);
         if (left == 0)
             return fail(0);
-        if (nothingNew && WaitForInput(std::min(left, 50)) < 0)
+        if (!nothingNew)
+            continue;
+        const int step = wait.Step(std::min(left, 50));
+        if (step == 0)
+            return fail(0);
+        if (WaitForInput(step) < 0)
             return fail(-1);
     }
 }

@@ -57,6 +57,9 @@ public:
     // A copy: the reading and a writing thread may both be setting it.
     wxString GetLastError() const;
 
+    // The question now asked on the line, named to the user while its answer is waited for.
+    void NoteQuestion(const std::string& question) { m_asking = question; }
+
     // The answer this line still owes: a question gave up before its answer (or the rest of
     // it) came. It is kept with the line, not with whoever asked, so that the next question
     // on the line, whoever asks it, first brings the line back in step.
@@ -147,7 +150,7 @@ private:
     bool m_inStepAsked = false;
     int m_inStepCopies = 0;
     std::chrono::steady_clock::time_point m_inStepAskedAt;
-
+    std::string m_asking;
 };
 
 } // namespace ovk

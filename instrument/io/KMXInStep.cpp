@@ -1,6 +1,7 @@
 #include "instrument/io/KMXIOBase.h"
 
 #include "instrument/io/KMXLinkLimits.h"
+#include "instrument/io/KMXWaitBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +107,8 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
     // after it, so each line is looked at on its own as well.
     KMXOwedAnswer answer = m_owed.IsOwed() ? m_owed : KMXOwedAnswer::Block(std::string(), 0);
     std::string current, line;
+    KMXWaitBudget::Wait wait(KMXWaitBudget::Wait::kInStep,
+                             m_owed.IsOwed() && !m_owed.GetQuestion().empty() ? m_owed.GetQuestion() : m_asking);
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
     auto giveUp = [&](int code) {
         m_owed = answer;
@@ -157,12 +160,16 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pastLimit = left <= 0;
         if (n > 0) {
+            wait.Came();
             m_pending.append(chunk, static_cast<size_t>(n));
             continue;
         }
         if (pastLimit)
             return giveUp(-1);
-        if (WaitForInput(static_cast<int>(std::min<long long>(left, 50))) < 0)
+        const int step = wait.Step(static_cast<int>(std::min<long long>(left, 50)));
+        if (step == 0)
+            return giveUp(-1);
+        if (WaitForInput(step) < 0)
             return giveUp(-1);
     }
 }
@@ -184,6 +191,7 @@ int KMXIOBase::Ask(const std::string& question, std::string& answer, int writeMs
     char drain[4096];
     while (Read(drain, sizeof drain) > 0) {
     }
+    NoteQuestion(question);
     if (Writev(question.data(), question.size(), writeMs) != static_cast<int>(question.size()))
         return -1;
     const int rc = ReadUntilEOS(answer, "\n", readMs, '"');
