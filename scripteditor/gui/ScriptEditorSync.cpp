@@ -126,6 +126,9 @@ void ScriptEditorFrame::ReceiveScript()
     case ScriptTransfer::kReceiveReadFailed:
         AppendState(_("!transfer error or invalid connection\n"));
         break;
+    case ScriptTransfer::kReceiveLate:
+        AppendState(_("!the instrument did not answer in time: the script was not received\n"));
+        break;
     default:
         break;
     }

@@ -387,7 +387,7 @@ TEST_F(RunControlTest, StartAllIsToldOnlyOfARunThatStarted)
 
 // Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
 // tells the plug-ins their source again and offers to remove what the new mode lacks; an
-// unchanged mode or a failed query starts as before.
+// unchanged mode starts as before, and a mode that did not come starts no run and says so.
 TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
 {
     struct Row
@@ -401,7 +401,7 @@ TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
     const Row rows[] = {
         {"changed", 3, true, {WTPROTOCOL_SHAREDMEMORY, WTPROTOCOL_START}, true},
         {"unchanged", 0, true, {WTPROTOCOL_START}, false},
-        {"query failed", 3, false, {WTPROTOCOL_START}, false},
+        {"query failed", 3, false, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -422,8 +422,11 @@ TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
         EXPECT_TRUE(owner.Called("QueryMeasuringMode"));
         EXPECT_EQ(owner.Called("CatalogueFromInstrument"), row.catalogue);
         EXPECT_EQ(owner.Called("AskYesNo"), row.catalogue) << "asked only after a change";
-        EXPECT_EQ(owner.Logged(WTHostLog::Error, "Error updating measuring mode"), !row.queryOk);
-        EXPECT_EQ(a.TakeTypes(), row.messages);
+        EXPECT_EQ(owner.Logged(WTHostLog::Error, "The measuring run was not started"), !row.queryOk);
+        EXPECT_EQ(owner.Called("StartMeasuring"), row.queryOk);
+        EXPECT_EQ(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"), row.queryOk);
+        EXPECT_EQ(static_cast<bool>(owner.flags & WTCtrlMode::kPaused), !row.queryOk);
+        EXPECT_EQ(a.TakeTypes(!row.messages.empty()), row.messages);
         host.DeleteAllPlugins();
     }
 }

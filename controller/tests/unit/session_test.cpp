@@ -298,7 +298,8 @@ TEST_F(Session, ResettingTheInstrumentWaitsForItThenRestoresLanguageAndBinaryAns
 
 // The measuring mode set at the instrument's own keys while paused: Start all asks the
 // instrument first, so the catalogue offers the new mode's values (harmonic lists only in
-// mode 3); a mode query the instrument does not answer is reported once and starts anyway.
+// mode 3); a mode query the instrument does not answer (asked again as well) is reported
+// once and starts no run.
 TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
 {
     ASSERT_TRUE(session->CreateSharedMemory());
@@ -335,9 +336,11 @@ TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
     EXPECT_TRUE(session->GetRun().OnStartAll());
     int reported = 0;
     for (const auto& [level, text] : view.log)
-        if (level == WTInstrumentOwner::kError && text.Contains("Error updating measuring mode"))
+        if (level == WTInstrumentOwner::kError && text.Contains("did not tell its measuring mode"))
             ++reported;
     EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(session->GetFlags() & WTCtrlMode::kPaused) << "no run started";
+    EXPECT_FALSE(session->IsMeasuring());
     EXPECT_EQ(session->GetMeasuringMode(), 3) << "an unanswered query keeps the known mode";
     EXPECT_TRUE(offered("UHAM"));
     EXPECT_TRUE(session->IsInstrumentConnected());
