@@ -127,7 +127,7 @@ void ScriptEditorFrame::ReceiveScript()
         AppendState(_("!transfer error or invalid connection\n"));
         break;
     case ScriptTransfer::kReceiveLate:
-        AppendState(_("!the instrument did not answer in time: the script was not received\n"));
+        AppendState(_("!the instrument did not answer in time\n"));
         break;
     default:
         break;

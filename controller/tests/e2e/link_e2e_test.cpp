@@ -335,8 +335,10 @@ TEST_F(LinkE2E, AfterALateScriptReceiveTheControllerSetsItsLineUpAgainBeforeItMe
             EXPECT_TRUE(run->Hook("scripteditor_state").Contains("did not answer in time"))
                 << run->Hook("scripteditor_state");
         }
-        if (!wttest::Env("WT_SCREENSHOT_DIR").empty() && c.times == 10 && !c.send)
+        if (!wttest::Env("WT_SCREENSHOT_DIR").empty() && c.times == 10 && !c.send) {
+            wxMilliSleep(1000); // the editor on the screen once its first wait is over
             run->Command("scripteditor screenshot " + wttest::Env("WT_SCREENSHOT_DIR") + "/scripteditor_late.png");
+        }
         kmx->core->ClearTranscript();
         if (c.send) {
             run->Command("scripteditor set $a\\t=\\t1");
