@@ -77,20 +77,19 @@ void KMXIOBase::NoteSetUp(const char* buffer, size_t length)
     };
     std::string command;
     bool quoted = false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = buffer[i];
+    for (size_t i = 0; i <= length; ++i) {
+        const char c = i < length ? buffer[i] : '\n';
         if (c == '"')
             quoted = !quoted;
-        if (!quoted && (c == ';' || c == '\n')) {
-            take(command);
-            command.clear();
-        } else if (command.size() < 32) {
-            command.push_back(c); // a set-up command is short; a longer one is something else
-        } else {
-            command = std::string(33, 'x');
+        if (quoted || (c != ';' && c != '\n')) {
+            // A set-up command is short: of a longer one (a script) only its start is kept.
+            if (command.size() < 64)
+                command.push_back(c);
+            continue;
         }
+        take(command);
+        command.clear();
     }
-    take(command);
 }
 
 int KMXIOBase::SendSetUp(int writeMs)

@@ -791,3 +791,34 @@ TEST_F(SimLink, ALinkTakingOverALineOutOfStepSetsItUpBeforeItsFirstQuestion)
         core->ClearFaults();
     }
 }
+
+// The set-up a link sends again is taken from its own commands, also within a line of several,
+// in either command form and case; never from a script's quoted text, which may hold anything.
+TEST_F(SimLink, TheLinksSetUpComesFromItsCommandsNeverFromQuotedText)
+{
+    const struct
+    {
+        const char* sent;
+        int format;
+        bool shortCommands;
+    } rows[] = {
+        {"*CLS;FRMT 1\n", 1, false},
+        {":SYST:LANG OVK\nfrmt 0", 0, true},
+        {"*CLS;SYST:LANG OVK;FRMT 1", 1, true},
+        {"LANG OVK;FRMT 1;FRMT 0", 0, true},
+        {"FORM \"FRMT 1;LANG OVK\nFRMT 0\"\n*TST? 5;*TST? 4", -1, false},
+        {"FRMT 2", -1, false},
+        {"FRMT 1?", -1, false},
+        {"MODE 3;*OPC?", -1, false},
+    };
+    ovk::KMXIOBase* io = device->GetIO();
+    ASSERT_NE(io, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sent);
+        io->SetSetUp(ovk::KMXIOBase::SetUp());
+        const std::string sent = row.sent;
+        io->NoteSetUp(sent.data(), sent.size());
+        EXPECT_EQ(io->GetSetUp().format, row.format);
+        EXPECT_EQ(io->GetSetUp().shortCommands, row.shortCommands);
+    }
+}
