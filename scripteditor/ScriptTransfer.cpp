@@ -56,7 +56,7 @@ ScriptTransfer::ReceiveResult ScriptTransfer::Receive(wxString& text)
         return kReceiveWriteFailed;
     wxString answer;
     if (m_device.ReadAnswer(answer, KMXLinkLimits::Get().answerMs) < 0)
-        return kReceiveReadFailed;
+        return m_device.OwesAnswer() && !m_device.IsHungUp() ? kReceiveLate : kReceiveReadFailed;
     text = ScriptText::FromWire(answer);
     return kReceived;
 }

@@ -32,7 +32,8 @@ public:
         kReceived = 0,
         kReceiveNotOpen = -1,
         kReceiveWriteFailed = -2,
-        kReceiveReadFailed = -3
+        kReceiveReadFailed = -3,
+        kReceiveLate = -4 // asked, but no whole answer came within the limit: the line owes it
     };
 
     explicit ScriptTransfer(KMXDevice& device) : m_device(device) {}

@@ -583,8 +583,19 @@ bool WTCtrlSession::QueryMeasuringMode(int& mode)
 {
     // The caller reports a failure (the connection's own update would report it a second time).
     WTKMXBase* driver = GetCurrentDriver();
-    if (driver == nullptr || !driver->IsOpen() || !driver->QueryMode(m_measuringMode))
+    if (driver == nullptr || !driver->IsOpen())
         return false;
+    if (!driver->QueryMode(m_measuringMode)) {
+        // The question went out and its answer was late or not the one asked for: the line
+        // owes it, and asked once more, on the line back in step, the question gets its own
+        // answer. One the line refused (still waiting for an earlier answer) is not asked
+        // again: that would only wait once more.
+        KMXIOBase* io = driver->GetIO();
+        if (!driver->OwesAnswer() || io == nullptr || io->IsOutOfStep() || !driver->QueryMode(m_measuringMode))
+            return false;
+        Log(WTHostLog::Message, _("The instrument's measuring mode did not come at the first \"MODE?\"; "
+                                  "asked again, it came."));
+    }
     mode = m_measuringMode.GetNumber();
     return true;
 }

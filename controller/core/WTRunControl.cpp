@@ -232,7 +232,17 @@ bool WTRunControl::LeaveExclusive()
 {
     m_host.SetExclusiveOwner(nullptr);
     m_session.PrepareDevice();
-    const bool changed = QueryInstrumentMode();
+    bool read = false;
+    const bool changed = QueryInstrumentMode(read);
+    if (!read) {
+        m_session.Log(WTHostLog::Error, _("Error updating measuring mode"));
+        // No run starts on a mode the instrument did not tell.
+        if (m_session.GetFlags() & WTCtrlMode::kRestartPending) {
+            m_session.ClearFlags(WTCtrlMode::kRestartPending);
+            m_session.SetFlags(WTCtrlMode::kPaused);
+            TellRunNotStarted();
+        }
+    }
     m_session.CatalogueFromInstrument();
     BackToLiveValues();
     if (changed)
@@ -240,14 +250,19 @@ bool WTRunControl::LeaveExclusive()
     return true;
 }
 
-bool WTRunControl::QueryInstrumentMode()
+bool WTRunControl::QueryInstrumentMode(bool& read)
 {
     const int before = m_session.GetMeasuringMode();
     int mode = before;
-    if (m_session.QueryMeasuringMode(mode))
-        return mode != before;
-    m_session.Log(WTHostLog::Error, _("Error updating measuring mode"));
-    return false;
+    read = m_session.QueryMeasuringMode(mode);
+    return read && mode != before;
+}
+
+void WTRunControl::TellRunNotStarted()
+{
+    m_session.Log(WTHostLog::Error,
+                  _("The measuring run was not started: the instrument did not tell its measuring mode "
+                    "(\"MODE?\"). Start again once it answers, or reconnect the instrument."));
 }
 
 void WTRunControl::OfferToRemoveUnavailable()
@@ -283,19 +298,21 @@ void WTRunControl::OfferToRemoveUnavailable()
     m_session.ClearFlags(WTCtrlMode::kRestartPending);
 }
 
-void WTRunControl::TakeModeChangedOnInstrument()
+bool WTRunControl::TakeModeChangedOnInstrument()
 {
     const int mode = m_session.GetMode();
     if (!m_session.IsInstrumentConnected() ||
         (mode != WTCtrlMode::kInteractive && mode != WTCtrlMode::kConfig))
-        return;
-    if (!QueryInstrumentMode())
-        return;
+        return true;
+    bool read = false;
+    if (!QueryInstrumentMode(read))
+        return read;
     m_session.CatalogueFromInstrument();
     // The plug-ins read the new mode's values from the catalogue when told their source again.
     if (m_host.HasPlugins())
         SendToAllPlugins(WTPROTOCOL_SHAREDMEMORY);
     OfferToRemoveUnavailable();
+    return true;
 }
 
 bool WTRunControl::StartExclusive()
@@ -558,8 +575,12 @@ bool WTRunControl::OnStartAll()
     if (RefusedWhileLent())
         return true;
     // A mode set at the instrument's own keys while paused would otherwise go unnoticed
-    // until a reconnect, with the catalogue offering the old mode's values.
-    TakeModeChangedOnInstrument();
+    // until a reconnect, with the catalogue offering the old mode's values. A mode the
+    // instrument did not tell starts no run: its values would be asked of a mode unknown.
+    if (!TakeModeChangedOnInstrument()) {
+        TellRunNotStarted();
+        return true;
+    }
     m_session.ClearFlags(WTCtrlMode::kPaused);
     // While the plug-ins still owe the answers to a stop, the start waits for them: a run laid
     // out now would hand them pairs and a block behind messages they have not taken yet.

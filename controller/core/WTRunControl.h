@@ -74,12 +74,15 @@ private:
     // With no plug-in connected, interactive mode ends in idle: true when it went idle.
     bool IdleWithoutPlugins();
     // Asks the instrument for its measuring mode and stores it: true when it changed; a failed
-    // query is logged and counts as unchanged.
-    bool QueryInstrumentMode();
+    // query counts as unchanged, and `read` says whether the mode came.
+    bool QueryInstrumentMode(bool& read);
+    // The error that a run was not started because the instrument did not tell its mode.
+    void TellRunNotStarted();
     // After a mode change: asks whether to remove the requests the catalogue no longer offers.
     void OfferToRemoveUnavailable();
     // Start all: a mode changed on the instrument reaches the catalogue and the plug-ins.
-    void TakeModeChangedOnInstrument();
+    // False when the instrument's mode could not be read.
+    bool TakeModeChangedOnInstrument();
     // The plug-ins back on the shared memory in interactive mode, or idle without plug-ins.
     void BackToLiveValues();
     // Another part of the controller has the instrument: the user is told who (true), and

@@ -149,6 +149,7 @@ int KMXDevice::Open()
     } else {
         return -1;
     }
+    m_io->SetSetUp(m_setUp);
     TakeOverLineDebt();
     ClearStatus();
     return 0;
@@ -231,6 +232,7 @@ int KMXDevice::Close()
     m_cachedInt = -1;
     int rc = 0;
     if (m_open && m_io) {
+        m_setUp = m_io->GetSetUp();
         LeaveLineDebt();
         rc = m_io->Close();
     }
@@ -333,9 +335,12 @@ int KMXDevice::Write(const wxString& command)
 {
     if (!m_open || !m_io)
         return -1;
+    std::string bytes = ToLatin1(command);
+    // Noted also when the line refuses it (out of step): it is sent with the set-up once
+    // the line is in step again.
+    m_io->NoteSetUp(bytes.data(), bytes.size());
     if (BringInStep() != 0 || FlushInput() != 0 || BeginQuestion(command) != 0)
         return -1;
-    std::string bytes = ToLatin1(command);
     if (bytes.empty() || bytes.back() != '\n')
         bytes.push_back('\n');
     return WriteBytes(bytes);

@@ -125,6 +125,9 @@ private:
     wxString m_lastError;
     bool m_stepError = false; // m_lastError says the line is out of step
     std::string m_question; // the last one written, for the debug log
+    // This link's set-up of the instrument, kept while the link is closed: it is sent again
+    // whenever the line comes back in step (KMXIOBase::SetUp).
+    KMXIOBase::SetUp m_setUp;
 };
 
 } // namespace ovk

@@ -36,7 +36,12 @@ public:
     // before anything moved).
     int Readv(char* buffer, size_t length, int timeoutMs);
     int Writev(const char* buffer, size_t length, int timeoutMs);
-    int Write(const char* buffer, size_t length) { return Writev(buffer, length, 0); }
+    // A command of the link's own: a set-up it holds is noted (NoteSetUp).
+    int Write(const char* buffer, size_t length)
+    {
+        NoteSetUp(buffer, length);
+        return Writev(buffer, length, 0);
+    }
     // Reads up to the end string that lies outside the quote character (0: no quoting);
     // the result holds the answer without the end string. Returns 1 when the end string came,
     // 0 at the time limit (the result then holds what came, or nothing on a buffered GPIB
@@ -117,6 +122,24 @@ public:
     // A command without an answer from such a reader: written once the line is in step.
     int WriteInStep(const char* buffer, size_t length, int writeMs, int inStepMs);
 
+    // How the link on this line set the instrument up: its output format ("FRMT 0" or
+    // "FRMT 1") and the short command set. The instrument keeps one set-up for whoever talks
+    // to it, so a line that was out of step may have been set up by some other link meanwhile
+    // (the script editor's in text answers, say), and a set-up command sent while it was out
+    // of step was refused. Each time the line comes back in step, this set-up goes out again
+    // before anything else is asked.
+    struct SetUp
+    {
+        int format = -1; // -1: never set by this link
+        bool shortCommands = false;
+        std::string Commands() const;
+    };
+    // Takes the set-up from commands this link sends (or meant to send): "FRMT n" and the
+    // command set, also within a line of several commands; quoted text is not looked into.
+    void NoteSetUp(const char* buffer, size_t length);
+    const SetUp& GetSetUp() const { return m_setUp; }
+    void SetSetUp(const SetUp& setUp) { m_setUp = setUp; }
+
 protected:
     // The interface's own read: returns what it has without waiting (GPIB waits for its
     // short device time-out).
@@ -141,6 +164,9 @@ protected:
     void ForgetOwed() { m_owed = KMXOwedAnswer(); m_inStepAsked = false; m_inStepCopies = 0; }
 
 private:
+    // The set-up once more (the line has just come back in step): 0, or -1 when not written.
+    int SendSetUp(int writeMs);
+
     std::string m_pending;
     size_t m_searchFrom = 0;
     size_t m_quotes = 0;
@@ -151,6 +177,7 @@ private:
     int m_inStepCopies = 0;
     std::chrono::steady_clock::time_point m_inStepAskedAt;
     std::string m_asking;
+    SetUp m_setUp;
 };
 
 } // namespace ovk

@@ -4,6 +4,7 @@
 #include "instrument/io/KMXWaitBudget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -47,6 +48,57 @@ bool KMXIOBase::IsInStepAnswer(const std::string& line, int copies)
             return false;
     }
     return true;
+}
+
+std::string KMXIOBase::SetUp::Commands() const
+{
+    std::string commands;
+    if (shortCommands)
+        commands += ":SYST:LANG OVK\n";
+    if (format >= 0)
+        commands += "FRMT " + std::to_string(format) + "\n";
+    return commands;
+}
+
+void KMXIOBase::NoteSetUp(const char* buffer, size_t length)
+{
+    auto take = [this](std::string command) {
+        const size_t start = command.find_first_not_of(" \t\r:");
+        command.erase(0, start == std::string::npos ? command.size() : start);
+        while (!command.empty() && (command.back() == ' ' || command.back() == '\t' || command.back() == '\r'))
+            command.pop_back();
+        for (char& c : command)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (command == "FRMT 0" || command == "FRMT 1")
+            m_setUp.format = command.back() - '0';
+        else if (command == "SYST:LANG OVK" || command == "LANG OVK")
+            m_setUp.shortCommands = true;
+        else if (command == "SYST:LANG SCPI" || command == "LANG SCPI")
+            m_setUp.shortCommands = false;
+    };
+    std::string command;
+    bool quoted = false;
+    for (size_t i = 0; i <= length; ++i) {
+        const char c = i < length ? buffer[i] : '\n';
+        if (c == '"')
+            quoted = !quoted;
+        if (quoted || (c != ';' && c != '\n')) {
+            // A set-up command is short: of a longer one (a script) only its start is kept.
+            if (command.size() < 64)
+                command.push_back(c);
+            continue;
+        }
+        take(command);
+        command.clear();
+    }
+}
+
+int KMXIOBase::SendSetUp(int writeMs)
+{
+    const std::string commands = m_setUp.Commands();
+    if (commands.empty())
+        return 0;
+    return Writev(commands.data(), commands.size(), writeMs) == static_cast<int>(commands.size()) ? 0 : -1;
 }
 
 KMXIOBase::Debt KMXIOBase::GetDebt() const
@@ -139,7 +191,7 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
                 m_owed = KMXOwedAnswer();
                 m_inStepAsked = false;
                 m_inStepCopies = 0;
-                return 0;
+                return SendSetUp(writeMs);
             }
             if (c == '\n')
                 line.clear();
@@ -176,6 +228,7 @@ int KMXIOBase::BringInStep(int writeMs, int limitMs, std::string& dropped)
 
 int KMXIOBase::WriteInStep(const char* buffer, size_t length, int writeMs, int inStepMs)
 {
+    NoteSetUp(buffer, length);
     std::string dropped;
     if (BringInStep(writeMs, inStepMs, dropped) != 0)
         return -1;

@@ -662,7 +662,8 @@ TEST_F(SimLink, AnOutOfStepLineSendsNothingUntilItIsInStepAgain)
     EXPECT_EQ(device->Query("*OPC?", answer), 0);
     EXPECT_EQ(answer, "1");
     EXPECT_TRUE(device->GetLastError().empty()) << device->GetLastError();
-    EXPECT_TRUE(inStepOnly(Received(), "*OPC?\n")) << Received();
+    // Back in step, the link's set-up (the short command set) goes first.
+    EXPECT_TRUE(inStepOnly(Received(), ":SYST:LANG OVK\n*OPC?\n")) << Received();
 }
 
 // A link that closes while an answer is late (the script editor's, closed on a late script)
@@ -734,4 +735,90 @@ TEST_F(SimLink, ANewLinkAfterARestartAsksItsInStepQuestionAgainAtOnce)
     EXPECT_EQ(device->Query("*OPC?", answer), 0) << device->GetLastError();
     EXPECT_EQ(answer, "1");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A link that takes over a line whose last link ended out of step, in text answers, sets the
+// line up its own way again (its command set and binary answers) right after the line is back
+// in step, before its first question: however late the last link's answer came, or when it
+// never came, and whether its own set-up was kept from before it closed or refused just now.
+TEST_F(SimLink, ALinkTakingOverALineOutOfStepSetsItUpBeforeItsFirstQuestion)
+{
+    constexpr int kLimitMs = 100;
+    ovk::KMXLinkLimits limits = wttest::GenerousLimits();
+    limits.answerMs = limits.blockReadMs = limits.lateAnswerMs = kLimitMs;
+    ShortBinary();
+    ASSERT_GT(device->SendCommand("MODE 3"), 0);
+    const struct
+    {
+        int late; // in limits; 0: the answer never comes
+        bool setUpRefused;
+    } rows[] = {{1, false}, {2, false}, {10, true}, {0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.late << " late, set-up refused: " << row.setUpRefused);
+        KMXSimFault late = Fault(row.late > 0 ? KMXSimFault::DELAY : KMXSimFault::SILENCE);
+        late.delayMs = row.late * kLimitMs + kLimitMs / 2;
+        late.times = 1;
+        core->SetFault("FORM?", late);
+        ovk::KMXLinkLimits::Set(limits);
+        device->Close();
+        {
+            ovk::KMXDevice editor(device->GetDeviceData());
+            ASSERT_EQ(editor.Open(), 0);
+            ASSERT_GT(editor.SendCommand("FRMT 0"), 0);
+            wxString answer;
+            ASSERT_GT(editor.Write("FORM?"), 0);
+            ASSERT_EQ(editor.ReadAnswer(answer, kLimitMs), -1);
+        }
+        ASSERT_EQ(core->GetFormat(), 0);
+        core->ClearTranscript();
+        ASSERT_EQ(device->Open(), 0);
+        if (row.setUpRefused && device->OwesAnswer()) {
+            EXPECT_LT(device->SendCommand("FRMT 1"), 0);
+        }
+        std::vector<unsigned char> bytes;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
+            bytes.clear();
+            if (device->Write("MODE?") > 0 && device->ReadBlock(bytes, 4) == 4)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << device->GetLastError();
+        }
+        EXPECT_EQ(bytes[0], 3);
+        const std::string sent = Received();
+        const size_t inStep = sent.rfind("*IDN?;*IDN?");
+        ASSERT_NE(inStep, std::string::npos) << sent;
+        EXPECT_EQ(sent.compare(sent.find('\n', inStep) + 1, 22, ":SYST:LANG OVK\nFRMT 1\n"), 0) << sent;
+        EXPECT_EQ(core->GetFormat(), 1);
+        core->ClearFaults();
+    }
+}
+
+// The set-up a link sends again is taken from its own commands, also within a line of several,
+// in either command form and case; never from a script's quoted text, which may hold anything.
+TEST_F(SimLink, TheLinksSetUpComesFromItsCommandsNeverFromQuotedText)
+{
+    const struct
+    {
+        const char* sent;
+        int format;
+        bool shortCommands;
+    } rows[] = {
+        {"*CLS;FRMT 1\n", 1, false},
+        {":SYST:LANG OVK\nfrmt 0", 0, true},
+        {"*CLS;SYST:LANG OVK;FRMT 1", 1, true},
+        {"LANG OVK;FRMT 1;FRMT 0", 0, true},
+        {"FORM \"FRMT 1;LANG OVK\nFRMT 0\"\n*TST? 5;*TST? 4", -1, false},
+        {"FRMT 2", -1, false},
+        {"FRMT 1?", -1, false},
+        {"MODE 3;*OPC?", -1, false},
+    };
+    ovk::KMXIOBase* io = device->GetIO();
+    ASSERT_NE(io, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sent);
+        io->SetSetUp(ovk::KMXIOBase::SetUp());
+        const std::string sent = row.sent;
+        io->NoteSetUp(sent.data(), sent.size());
+        EXPECT_EQ(io->GetSetUp().format, row.format);
+        EXPECT_EQ(io->GetSetUp().shortCommands, row.shortCommands);
+    }
 }

@@ -126,6 +126,9 @@ void ScriptEditorFrame::ReceiveScript()
     case ScriptTransfer::kReceiveReadFailed:
         AppendState(_("!transfer error or invalid connection\n"));
         break;
+    case ScriptTransfer::kReceiveLate:
+        AppendState(_("!the instrument did not answer in time\n"));
+        break;
     default:
         break;
     }

@@ -112,8 +112,10 @@ TEST_F(Transfer, AFailedQueryIsReportedAndLeftOutNeverStoredAsTheErrorList)
     core->SetFault("AVER?", wttest::Fault(ovk::KMXSimFault::SILENCE));
     Quiet();
     ASSERT_EQ(device->DownloadConfig(&events, nullptr), KMXConfigDevice::kTransferDone);
-    // The silent query leaves its answer owed: the line is brought in step before the next.
-    EXPECT_EQ(Received(), ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\n*IDN?;*IDN?\nERRALL?\n*CLS\nUNIT?\nGTL\n")
+    // The silent query leaves its answer owed: the line is brought in step before the next,
+    // and set up again (the short command set) as its link had it.
+    EXPECT_EQ(Received(),
+              ":SYST:LANG OVK\n*CLS\n*IDN?\nTIME?\nAVER?\n*IDN?;*IDN?\n:SYST:LANG OVK\nERRALL?\n*CLS\nUNIT?\nGTL\n")
         << "the next setting is still asked";
     EXPECT_EQ(ValueOf("AVER"), "<missing>");
     EXPECT_EQ(ValueOf("UNIT"), "W");
@@ -328,7 +330,8 @@ TEST_F(Transfer, ACompletionThatNeverComesIsAFailureAndTheNextValueIsSent)
     Quiet();
     ASSERT_EQ(device->UploadConfig(&events, nullptr), 0);
     EXPECT_EQ(Received(),
-              ":SYST:LANG OVK\n*CLS\nAVER 3;*opc?\n*IDN?;*IDN?\nERRALL?\n*CLS\n*CLS\nUNIT V;*opc?\nERRALL?\n*CLS\nGTL\n");
+              ":SYST:LANG OVK\n*CLS\nAVER 3;*opc?\n*IDN?;*IDN?\n:SYST:LANG OVK\nERRALL?\n*CLS\n*CLS\nUNIT V;*opc?\nERRALL?\n*CLS\n"
+              "GTL\n");
     ASSERT_EQ(device->GetFailedSettings().GetCount(), 1u);
     const auto messages = EventLog::Only(events.Take(), OVKEVT_MESSAGE);
     ASSERT_EQ(messages.size(), 1u);

@@ -292,3 +292,109 @@ TEST_F(LinkE2E, ReconnectWorksFromEveryState)
     ExpectNoLateCycle("reconnect", true);
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
+
+// The script editor's Receive held 1, 2 and 10 times the limit, or dropped, and the editor
+// closed (once after a Send typed in it): the editor says the instrument did not answer in
+// time. Once the late answer is through, a plug-in's run either measures, the controller's own
+// binary answers set up again before its questions, or is told as not started, and one
+// Reconnect makes it measure. No run is called started without its cycles.
+TEST_F(LinkE2E, AfterALateScriptReceiveTheControllerSetsItsLineUpAgainBeforeItMeasures)
+{
+    const struct
+    {
+        int times; // the hold in limits; -1: dropped
+        bool send; // a line typed and sent in the editor before it is closed
+    } cases[] = {{1, false}, {2, false}, {10, false}, {10, true}, {-1, false}};
+    for (const auto& c : cases) {
+        const std::string name = Name("FORM?", c.times) + (c.send ? "Send" : "");
+        SCOPED_TRACE(name);
+        kmx.reset();
+        run.reset();
+        kmx = std::make_unique<SimInstrument>("KMX8", "LinkEditor" + name);
+        ASSERT_NO_FATAL_FAILURE(Start("Editor" + name));
+        ASSERT_EQ(WaitFor(*run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1") << StateText(*run);
+        auto hookBecomes = [&](const char* hook, const char* value) {
+            wxStopWatch watch;
+            while (!(run->HasHook(hook) && run->Hook(hook) == value) && watch.Time() < wttest::kConnectLimitMs)
+                wxMilliSleep(10);
+            return run->HasHook(hook) && run->Hook(hook) == value;
+        };
+        KMXSimFault fault;
+        fault.kind = c.times > 0 ? KMXSimFault::DELAY : KMXSimFault::SILENCE;
+        fault.delayMs = c.times * kLimitMs;
+        fault.times = 1;
+        kmx->core->SetFault("FORM?", fault);
+        run->Command("1028"); // Device > Edit user-defined script in the KMX
+        wxStopWatch asked;
+        while (kmx->core->GetReceived().find("FORM?") == std::string::npos && asked.Time() < wttest::kConnectLimitMs)
+            wxMilliSleep(2);
+        asked.Start();
+        ASSERT_TRUE(hookBecomes("scripteditor", "open"));
+        // Held just its limit, the script may still have come in time on a loaded machine.
+        if (c.times != 1) {
+            EXPECT_TRUE(run->Hook("scripteditor_state").Contains("did not answer in time"))
+                << run->Hook("scripteditor_state");
+        }
+        if (!wttest::Env("WT_SCREENSHOT_DIR").empty() && c.times == 10 && !c.send) {
+            wxMilliSleep(1000); // the editor on the screen once its first wait is over
+            run->Command("scripteditor screenshot " + wttest::Env("WT_SCREENSHOT_DIR") + "/scripteditor_late.png");
+        }
+        kmx->core->ClearTranscript();
+        if (c.send) {
+            run->Command("scripteditor set $a\\t=\\t1");
+            run->Command("scripteditor send");
+            run->Answer("yes"); // the unsent script is given up at the close
+        }
+        run->Command("scripteditor close");
+        ASSERT_TRUE(hookBecomes("scripteditor", "closed"));
+        // The late answer let through.
+        while (asked.Time() < fault.delayMs + kLimitMs)
+            wxMilliSleep(20);
+
+        WTScriptedPlugin plugin;
+        ASSERT_TRUE(plugin.Connect(port) && plugin.Greet("Reader"));
+        AddValues(plugin, {Ask("UTRMS", 1)});
+        ASSERT_EQ(AddedCount(plugin), 1) << StateText(*run);
+        run->Command("1006"); // Start all
+        wxString state;
+        wxStopWatch watch;
+        do {
+            state = StateText(*run);
+        } while (!state.Contains("You are starting the interactive mode") && !state.Contains("was not started") &&
+                 watch.Time() < wttest::kConnectLimitMs && (wxMilliSleep(20), true));
+        const bool started = state.Contains("You are starting the interactive mode");
+        if (started) {
+            EXPECT_FALSE(state.Contains("was not started")) << state;
+            const Placement placed = AwaitStart(plugin);
+            ASSERT_EQ(placed.layout.size(), 1u);
+            CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
+            const std::vector<Cycle> cycles = reader.WaitCycles(30);
+            ASSERT_GE(cycles.size(), 30u) << "called started, it measures\n" << StateText(*run);
+            ExpectWaveform(cycles, {{"UTRMS", 1, 0}});
+            // The controller's binary answers were set up again before its run's questions.
+            const std::string received = kmx->core->GetReceived();
+            const size_t query = received.find("UTRMS1?");
+            ASSERT_NE(query, std::string::npos) << received;
+            const size_t format = received.rfind("FRMT ", query);
+            ASSERT_NE(format, std::string::npos) << received;
+            EXPECT_EQ(received.compare(format, 7, "FRMT 1\n"), 0) << received;
+            EXPECT_EQ(kmx->core->GetFormat(), 1);
+            run->Command("1007"); // Pause all
+            ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+            reader.Stop();
+            ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+        } else {
+            EXPECT_TRUE(state.Contains("was not started")) << "told why it did not start\n" << state;
+        }
+        plugin.Close();
+        WaitFor(*run, "plugins", "");
+        if (!started) {
+            run->Command("1019"); // one Reconnect
+            ASSERT_EQ(WaitFor(*run, "connected", "1", wttest::kConnectLimitMs)["connected"], "1") << StateText(*run);
+            ASSERT_NO_FATAL_FAILURE(ExpectMeasures(name));
+        }
+        ExpectNoLateCycle(name, true);
+        EXPECT_FALSE(StateText(*run).Contains("ommunication error")) << StateText(*run);
+        EXPECT_EQ(run->QuitAndWait(), 0);
+    }
+}

@@ -146,11 +146,14 @@ TEST_F(RunControlTest, LeavingExclusiveModeAsksOnlyAboutAModeThatReallyChanged)
         int queried;
         bool yes;
         bool asked, removed, error;
+        int32_t flags = 0;
     } cases[] = {
         {"changed, removed", true, 3, true, true, true, false},
         {"changed, kept", true, 3, false, true, false, false},
         {"unchanged", true, 1, true, false, false, false},
         {"query failed", false, 3, true, false, false, true},
+        {"query failed, a restart waiting", false, 3, true, false, false, true, WTCtrlMode::kRestartPending},
+        {"unchanged, a restart waiting", true, 1, true, false, false, false, WTCtrlMode::kRestartPending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +163,7 @@ TEST_F(RunControlTest, LeavingExclusiveModeAsksOnlyAboutAModeThatReallyChanged)
         FakePlugin plugin;
         Add(plugin);
         owner.mode = WTCtrlMode::kExclusive;
-        owner.flags = 0;
+        owner.flags = c.flags;
         owner.measuringMode = 1;
         owner.queriedMode = c.queried;
         owner.queryOk = c.queryOk;
@@ -178,9 +181,16 @@ TEST_F(RunControlTest, LeavingExclusiveModeAsksOnlyAboutAModeThatReallyChanged)
         for (const auto& [level, text] : owner.logs)
             error = error || (level == WTHostLog::Error && text == "Error updating measuring mode");
         EXPECT_EQ(error, c.error);
+        // A restart waits on the mode: one the instrument did not tell starts no run.
+        const bool restart = (c.flags & WTCtrlMode::kRestartPending) != 0;
+        EXPECT_EQ(has("StartMeasuring"), restart && c.queryOk);
+        EXPECT_EQ(owner.Logged(WTHostLog::Error, "The measuring run was not started"), restart && !c.queryOk);
         EXPECT_TRUE(has("CatalogueFromInstrument")) << "the catalogue is read again in every case";
         EXPECT_EQ(owner.mode, WTCtrlMode::kInteractive);
-        EXPECT_EQ(plugin.TakeTypes(), std::vector<int32_t>{WTPROTOCOL_SHAREDMEMORY});
+        std::vector<int32_t> told{WTPROTOCOL_SHAREDMEMORY};
+        if (restart && c.queryOk)
+            told.push_back(WTPROTOCOL_START);
+        EXPECT_EQ(plugin.TakeTypes(), told);
         host.DeleteAllPlugins();
     }
 }
@@ -425,7 +435,7 @@ TEST_F(RunControlTest, NothingStartsWhileTheInstrumentIsLent)
 
 // Start all asks the instrument for its mode first: a changed mode rebuilds the catalogue,
 // tells the plug-ins their source again and offers to remove what the new mode lacks; an
-// unchanged mode or a failed query starts as before.
+// unchanged mode starts as before, and a mode that did not come starts no run and says so.
 TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
 {
     struct Row
@@ -439,7 +449,7 @@ TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
     const Row rows[] = {
         {"changed", 3, true, {WTPROTOCOL_SHAREDMEMORY, WTPROTOCOL_START}, true},
         {"unchanged", 0, true, {WTPROTOCOL_START}, false},
-        {"query failed", 3, false, {WTPROTOCOL_START}, false},
+        {"query failed", 3, false, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -460,8 +470,11 @@ TEST_F(RunControlTest, StartAllTakesTheInstrumentsMode)
         EXPECT_TRUE(owner.Called("QueryMeasuringMode"));
         EXPECT_EQ(owner.Called("CatalogueFromInstrument"), row.catalogue);
         EXPECT_EQ(owner.Called("AskYesNo"), row.catalogue) << "asked only after a change";
-        EXPECT_EQ(owner.Logged(WTHostLog::Error, "Error updating measuring mode"), !row.queryOk);
-        EXPECT_EQ(a.TakeTypes(), row.messages);
+        EXPECT_EQ(owner.Logged(WTHostLog::Error, "The measuring run was not started"), !row.queryOk);
+        EXPECT_EQ(owner.Called("StartMeasuring"), row.queryOk);
+        EXPECT_EQ(owner.Logged(WTHostLog::Message, "You are starting the interactive mode"), row.queryOk);
+        EXPECT_EQ(static_cast<bool>(owner.flags & WTCtrlMode::kPaused), !row.queryOk);
+        EXPECT_EQ(a.TakeTypes(!row.messages.empty()), row.messages);
         host.DeleteAllPlugins();
     }
 }

@@ -298,7 +298,8 @@ TEST_F(Session, ResettingTheInstrumentWaitsForItThenRestoresLanguageAndBinaryAns
 
 // The measuring mode set at the instrument's own keys while paused: Start all asks the
 // instrument first, so the catalogue offers the new mode's values (harmonic lists only in
-// mode 3); a mode query the instrument does not answer is reported once and starts anyway.
+// mode 3); a mode query the instrument does not answer (asked again as well) is reported
+// once and starts no run.
 TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
 {
     ASSERT_TRUE(session->CreateSharedMemory());
@@ -325,21 +326,40 @@ TEST_F(Session, StartAllTakesAModeChangedOnTheInstrument)
     EXPECT_NE(sim.core->GetReceived().find("MODE?\n"), std::string::npos);
 
     KMXLinkLimits::Set(wttest::ShortLimits());
+    auto logged = [&](WTInstrumentOwner::Level level, const char* part) {
+        int times = 0;
+        for (const auto& [at, text] : view.log)
+            if (at == level && text.Contains(part))
+                ++times;
+        return times;
+    };
+    // An answer dropped once: asked again on the line back in step, the mode comes, and the
+    // user is told that, not an error.
     KMXSimFault silent;
     silent.kind = KMXSimFault::SILENCE;
+    silent.times = 1;
+    sim.core->SetFault("MODE?", silent);
+    sim.core->ChangeOnPanel("MODE", "1");
+    session->SetMode(WTCtrlMode::kInteractive);
+    session->SetFlags(WTCtrlMode::kPaused);
+    view.log.clear();
+    EXPECT_TRUE(session->GetRun().OnStartAll());
+    EXPECT_EQ(session->GetMeasuringMode(), 1);
+    EXPECT_EQ(logged(WTInstrumentOwner::kMessage, "asked again, it came"), 1);
+    EXPECT_EQ(logged(WTInstrumentOwner::kError, "measuring mode"), 0);
+
+    silent.times = -1;
     sim.core->SetFault("MODE?", silent);
     sim.core->ChangeOnPanel("MODE", "0");
     session->SetMode(WTCtrlMode::kInteractive);
     session->SetFlags(WTCtrlMode::kPaused);
     view.log.clear();
     EXPECT_TRUE(session->GetRun().OnStartAll());
-    int reported = 0;
-    for (const auto& [level, text] : view.log)
-        if (level == WTInstrumentOwner::kError && text.Contains("Error updating measuring mode"))
-            ++reported;
-    EXPECT_EQ(reported, 1);
-    EXPECT_EQ(session->GetMeasuringMode(), 3) << "an unanswered query keeps the known mode";
-    EXPECT_TRUE(offered("UHAM"));
+    EXPECT_EQ(logged(WTInstrumentOwner::kError, "did not tell its measuring mode"), 1);
+    EXPECT_TRUE(session->GetFlags() & WTCtrlMode::kPaused) << "no run started";
+    EXPECT_FALSE(session->IsMeasuring());
+    EXPECT_EQ(session->GetMeasuringMode(), 1) << "an unanswered query keeps the known mode";
+    EXPECT_FALSE(offered("UHAM"));
     EXPECT_TRUE(session->IsInstrumentConnected());
 }
 

@@ -138,7 +138,7 @@ TEST_F(ScriptTransferTest, ALateReceiveStopsNeitherTheNextSendNorTheControllersN
         ASSERT_EQ(editor.Open(), 0);
         ScriptTransfer transfer(editor);
         wxString text;
-        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveReadFailed);
+        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveLate);
         if (times == 0)
             core->SetFault("*IDN?", fault);
         else
@@ -159,7 +159,7 @@ TEST_F(ScriptTransferTest, ALateReceiveStopsNeitherTheNextSendNorTheControllersN
 
         // Closed on a second late Receive; the controller's next question is its own.
         core->SetFault("FORM?", fault);
-        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveReadFailed);
+        ASSERT_EQ(transfer.Receive(text), ScriptTransfer::kReceiveLate);
         editor.Close();
         ASSERT_EQ(device->Open(), 0);
         KMXLinkLimits::Set(wttest::GenerousLimits());
