@@ -187,8 +187,9 @@ TEST_F(MeasuringE2E, AValueAddedWhileMeasuringRestartsEveryPluginWithItsNewLayou
     EXPECT_EQ(run->QuitAndWait(), 0);
 }
 
-// An instrument that answers in text where the controller reads blocks, left so by another link
-// before the start or switched while measuring, is told with what it sent, and the run ends
+// An instrument that answers in text where the controller reads blocks. Left so by another link
+// before the start, the mode's answer shows it: the controller's line set-up goes out again and
+// the run measures. Switched while measuring, it is told with what it sent, and the run ends
 // rather than staying "running" without a cycle: the plug-in is stopped, the controller paused,
 // and Start all measures again (reading the error list leaves the instrument in binary answers).
 TEST_F(MeasuringE2E, AnInstrumentThatSendsTextIsToldAndTheRunEndsEachTime)
@@ -207,22 +208,24 @@ TEST_F(MeasuringE2E, AnInstrumentThatSendsTextIsToldAndTheRunEndsEachTime)
                 ++n;
         return n;
     };
-    for (const bool whileMeasuring : {false, true}) {
-        SCOPED_TRACE(whileMeasuring ? "switched while measuring" : "left in text answers");
-        if (!whileMeasuring)
+    for (const bool leftBefore : {true, false}) {
+        SCOPED_TRACE(leftBefore ? "left in text answers before the start" : "in binary answers at the start");
+        if (leftBefore)
             kmx->core->Receive("FRMT 0\n", 7);
         run->Command("1006"); // Start all
         const Placement placed = AwaitStart(plugin);
         {
             CycleReader reader(static_cast<unsigned>(placed.pair), placed.layout);
-            if (whileMeasuring) {
-                ASSERT_GE(reader.WaitCycles(20).size(), 20u);
-                kmx->core->Receive("FRMT 0\n", 7);
-            }
-            ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP));
+            ASSERT_GE(reader.WaitCycles(20).size(), 20u) << run->StateText();
+            kmx->core->Receive("FRMT 0\n", 7);
+            ASSERT_TRUE(plugin.WaitFor(ovk::WTPROTOCOL_STOP)) << run->StateText();
+        }
+        if (leftBefore) {
+            EXPECT_NE(run->StateText().Find("did not come at the first \"MODE?\"; asked again, it came."),
+                      wxNOT_FOUND);
         }
         ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
-        ASSERT_TRUE(wttest::WaitUntil([&] { return toldTimes() == (whileMeasuring ? 2 : 1); })) << run->StateText();
+        ASSERT_TRUE(wttest::WaitUntil([&] { return toldTimes() == (leftBefore ? 1 : 2); })) << run->StateText();
         const wxString state = run->StateText();
         // What came: the simulator's text answers of one cycle, joined by ";".
         const wxString shown = state.Mid(state.rfind(told) + told.length());
