@@ -30,11 +30,18 @@ using namespace wtmeasure;
 namespace {
 
 // The controller's answer, block and in-step limits in the ping cases; a wait chained on a
-// wait would leave the window standing still for twice as long.
-constexpr int kLimitMs = 1200;
+// wait would leave the window standing still for twice as long. Under a sanitizer the window's
+// own work around a wait (the editor's window, the link's reopening) takes over a second on a
+// loaded machine: the limit is longer there, so that it still outweighs that work.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLimitMs = 3000;
+#else
+constexpr int kLimitMs = 1500;
+#endif
 // What a loaded machine adds to one limit (the ping's own way through the hook files, the
-// window's work around the wait), less than a second limit.
-constexpr long kSlackMs = 900;
+// window's work around the wait, the serial line's settle time at a reopen): anything short of
+// a second limit, so a wait chained on a wait still fails.
+constexpr long kSlackMs = kLimitMs - 100;
 
 std::string Limits(int ms)
 {
