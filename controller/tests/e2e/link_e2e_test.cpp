@@ -227,6 +227,13 @@ TEST_F(LinkE2E, ReconnectWorksFromEveryState)
         reader.Stop();
         if (!pull) {
             ASSERT_TRUE(plugin.Send(ovk::WTPROTOCOL_STOPACK));
+            // The answer and the test's next command reach the controller by different ways:
+            // a Disconnect taken before the answer finds the stop still owed and rightly sends
+            // no second one, which the next step would wait for in vain.
+            ASSERT_TRUE(wttest::WaitUntil([&] {
+                long flags = 0;
+                return wttest::State(*run)["flags"].ToLong(&flags) && !(flags & 0x1);
+            })) << name << ": the stop's answer was not taken\n" << StateText(*run);
         }
     };
 
