@@ -42,8 +42,15 @@ check() {
         # The sleep itself holds the lock, so that ending it frees the lock.
         (exec 9> "$lists_lock"; flock 9; exec sleep 60) &
         holder=$!
-        # The holder has the lock once /proc/locks says so.
-        for _ in $(seq 100); do lock_held "$lists_lock" && break; sleep 0.05; done
+        # The holder has the lock once /proc/locks says so; on a loaded machine its start can
+        # take seconds, so the wait is generous (it only lasts that long when something broke).
+        for _ in $(seq 1200); do lock_held "$lists_lock" && break; sleep 0.05; done
+        if ! lock_held "$lists_lock"; then
+            echo "FAIL $name: the stand-in holder never took the lock"
+            failures=$((failures + 1))
+            kill "$holder"; wait "$holder" 2> /dev/null; holder=""
+            return
+        fi
     fi
     local out rc calls
     out=$(update_lists 2>&1)
