@@ -1,5 +1,7 @@
 #include "core/WTThread.h"
 
+#include "core/WTToolkitGlobals.h"
+
 #include <system_error>
 #include <thread>
 
@@ -35,6 +37,7 @@ wxThreadError WTThread::Run()
 {
     if (m_running)
         return wxTHREAD_RUNNING;
+    MakeToolkitGlobals();
     try {
         m_impl->thread = std::thread([this] { Finish(Entry()); });
     } catch (const std::system_error&) {

@@ -1,6 +1,6 @@
 #include "instrument/OVKThread.h"
 
-#include <wx/xlocale.h>
+#include "core/WTToolkitGlobals.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,10 +51,9 @@ int Thread::Start()
     if (m_handle)
         Join();
     m_running = true;
-    // The toolkit makes its C locale (what every number parse of a worker uses) on first use,
-    // without a lock: probe threads started together each made one, and all but one leaked.
-    // Made here, before any worker runs, it is made once.
-    wxXLocale::GetCLocale();
+    // Probe threads started together each made the toolkit's C locale, and all but one
+    // leaked; they raced on its text conversions too.
+    MakeToolkitGlobals();
     m_handle = std::make_unique<std::thread>(&Thread::Run, this);
     return 0;
 }

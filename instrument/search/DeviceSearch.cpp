@@ -1,5 +1,7 @@
 #include "instrument/search/DeviceSearch.h"
 
+#include "core/WTXmlValue.h"
+
 #include "instrument/io/GPIBLibrary.h"
 #include "instrument/io/KMXIOBase.h"
 #include "instrument/io/KMXGPIB.h"
@@ -149,7 +151,7 @@ wxString QueryInterfaceThread::Ask(int attempt)
     KMXLinkLog::Debug(wxString::Format("probe of %s at %ld, try %d of %d: sent \"%s\" (%d of %zu bytes), %s after %ld ms",
                                        m_interface.GetPort(), m_interface.GetParameter(), attempt, times.tries,
                                        KMXLinkLog::Shown(kIdentifyQuery), written, length, saw, ms));
-    return wxString(answer.c_str(), wxConvISO8859_1);
+    return FromLatin1(answer);
 }
 
 int QueryInterfaceThread::Entry(int)

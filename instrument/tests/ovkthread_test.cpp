@@ -4,6 +4,8 @@
 #include <wx/app.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,7 +65,43 @@ private:
     bool m_loop;
 };
 
+// Converts text with the toolkit's predefined conversions, as probes and readers do.
+class Converter : public Thread
+{
+public:
+    Converter(ThreadContext* c, wxEvtHandler* target) : Thread(c, target, true) {}
+    ~Converter() override { Stop(); }
+    wxString latin;
+    std::string utf8;
+
+protected:
+    int Entry(int) override
+    {
+        latin = wxString("\xb5", wxConvISO8859_1);
+        utf8 = std::string(latin.mb_str(wxConvUTF8));
+        return 0;
+    }
+};
+
 } // namespace
+
+// The conversions' pointers are set on first use without a lock: workers that used them first
+// together raced (a thread sanitizer report). Started together, they find them made.
+TEST(OVKThread, WorkersStartedTogetherShareTheToolkitsConversions)
+{
+    ThreadContext ctx;
+    Recorder r;
+    std::vector<std::unique_ptr<Converter>> workers;
+    for (int i = 0; i < 8; ++i)
+        workers.push_back(std::make_unique<Converter>(&ctx, &r));
+    for (auto& w : workers)
+        w->Start();
+    for (auto& w : workers) {
+        w->Wait();
+        EXPECT_EQ(w->latin, wxString(wxUniChar(0xb5)));
+        EXPECT_EQ(w->utf8, "\xc2\xb5");
+    }
+}
 
 TEST(OVKThread, ExitPostsTheEndEventAndEndsTheBody)
 {
