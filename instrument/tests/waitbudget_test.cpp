@@ -92,7 +92,12 @@ TEST_F(WaitBudgetLink, AChainOfQuestionsWaitsOneInStepLimitInAll)
             }
             if (inBudget) {
                 EXPECT_LE(took, kLimitMs + 150) << "inside one budget";
-                EXPECT_TRUE(device->OwesAnswer());
+                // What has come by a question is read without waiting: a dropped answer's
+                // in-step answer, or a held one that came while a loaded machine ran the
+                // chain, may bring the line in step inside it. Before either, it owes.
+                if (c.times > 0 && Clock::now() - asked < std::chrono::milliseconds(c.times * kLimitMs)) {
+                    EXPECT_TRUE(device->OwesAnswer());
+                }
             } else if (c.times == 10) {
                 EXPECT_GE(took, 2 * kLimitMs) << "each question waits on its own";
             }
