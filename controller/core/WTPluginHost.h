@@ -206,9 +206,7 @@ private:
     std::unique_ptr<ReplayTimer> m_replayTimer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<WTPluginDescription> m_descriptions;
-    WTWatchedStarter m_starter = [](const std::vector<std::string>& argv, WTProgramEnded ended) {
-        return WTStartPluginProgram(argv, std::move(ended));
-    };
+    WTWatchedStarter m_starter = WTStartPluginProgram;
     int m_viewersRunning = 0;
     // Where the reaping threads post a viewer's end; cleared when the host goes, since a
     // program may end after it.
